@@ -19,7 +19,7 @@ void core_audio_free(void);
 
 // Ends the frame's sound and writes at most capacity stereo frames (left, right) to out;
 // returns the number written. Samples beyond capacity stay buffered for the next frame.
-int32_t core_audio_mix_frame(int16_t* out, int32_t capacity);
+int32_t core_audio_mix_frame(int16_t *out, int32_t capacity);
 
 // Run-ahead's copies of the FM and PSG, Mega CD PCM and CD audio buffers: 1 when every
 // buffer that exists can be copied (none while a cartridge add-on buffer exists); the

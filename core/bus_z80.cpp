@@ -21,8 +21,7 @@ uint8_t fm_status(uint32_t time, uint32_t address) { return fm_read ? (uint8_t)f
 
 void fm_data(uint32_t time, uint32_t address, uint32_t data)
 {
-    if (fm_write)
-        fm_write(time, address, data & 0xFF);
+    if (fm_write) fm_write(time, address, data & 0xFF);
 }
 
 bool fm_unit_present(void) { return (core_config.ym2413_mode & 1) != 0; }
@@ -32,18 +31,16 @@ bool io_chip_disabled(void) { return (io_registers[14] & 4) != 0; }
 // One byte of a 68000 bank without a window handler (host-order words).
 uint8_t bank_byte(uint32_t address)
 {
-    const uint16_t* base = cpu68k_main_state.memory_map[(address >> 16) & 0xFF].base;
-    if (!base)
-        return 0xFF;
+    const uint16_t *base = cpu68k_main_state.memory_map[(address >> 16) & 0xFF].base;
+    if (!base) return 0xFF;
     return (uint8_t)byte_of(base[(address & 0xFFFF) >> 1], address);
 }
 
 void bank_store(uint32_t address, uint8_t data)
 {
-    uint16_t* base = cpu68k_main_state.memory_map[(address >> 16) & 0xFF].base;
-    if (!base)
-        return;
-    uint16_t& w = base[(address & 0xFFFF) >> 1];
+    uint16_t *base = cpu68k_main_state.memory_map[(address >> 16) & 0xFF].base;
+    if (!base) return;
+    uint16_t &w = base[(address & 0xFFFF) >> 1];
     w = (address & 1) ? (uint16_t)((w & 0xFF00) | data) : (uint16_t)((w & 0x00FF) | (data << 8));
 }
 
@@ -51,10 +48,9 @@ void bank_store(uint32_t address, uint8_t data)
 // instruction; every other model reads 0xFF.
 uint8_t open_bus_8bit(void)
 {
-    if (console_model != MODEL_SMS)
-        return 0xFF;
+    if (console_model != MODEL_SMS) return 0xFF;
     uint32_t a = (z80_state.pc - 1) & 0xFFFF;
-    const uint8_t* page = z80_bus.read_pages[a >> 10];
+    const uint8_t *page = z80_bus.read_pages[a >> 10];
     return page ? page[a & 0x3FF] : 0xFF;
 }
 
@@ -66,18 +62,15 @@ uint8_t hv_counter_byte(uint32_t port, uint32_t time)
 
 uint8_t vdp_port_read(uint32_t port)
 {
-    if (port & 1)
-        return (uint8_t)vdp_read_status_z80(now());
+    if (port & 1) return (uint8_t)vdp_read_status_z80(now());
     return (uint8_t)vdp.read_data_z80();
 }
 
 // $80-$BF writes: data on even ports, control on odd ones through the model's routine.
 void vdp_port_write(uint32_t port, uint8_t data, void (*control)(uint32_t))
 {
-    if (port & 1)
-        control(data);
-    else
-        vdp.write_data_z80(data);
+    if (port & 1) control(data);
+    else vdp.write_data_z80(data);
 }
 
 bool is_pad_port(uint32_t port) { return port == 0xC0 || port == 0xC1 || port == 0xDC || port == 0xDD; }
@@ -88,19 +81,14 @@ bool is_pad_port(uint32_t port) { return port == 0xC0 || port == 0xC1 || port ==
 typedef uint8_t (*PortRead)(uint32_t port);
 typedef void (*PortWrite)(uint32_t port, uint8_t data);
 
-template <PortRead Low, PortRead High>
-inline uint8_t read_port_8bit(uint32_t port, uint32_t counter_time)
+template <PortRead Low, PortRead High> inline uint8_t read_port_8bit(uint32_t port, uint32_t counter_time)
 {
     port &= 0xFF;
     switch (port & 0xC0) {
-    case 0x00:
-        return Low(port);
-    case 0x40:
-        return hv_counter_byte(port, counter_time);
-    case 0x80:
-        return vdp_port_read(port);
-    default:
-        return High(port);
+    case 0x00: return Low(port);
+    case 0x40: return hv_counter_byte(port, counter_time);
+    case 0x80: return vdp_port_read(port);
+    default: return High(port);
     }
 }
 
@@ -109,18 +97,10 @@ inline void write_port_8bit(uint32_t port, uint8_t data, void (*control)(uint32_
 {
     port &= 0xFF;
     switch (port & 0xC0) {
-    case 0x00:
-        Low(port, data);
-        return;
-    case 0x40:
-        bus_psg_write(now(), data);
-        return;
-    case 0x80:
-        vdp_port_write(port, data, control);
-        return;
-    default:
-        High(port, data);
-        return;
+    case 0x00: Low(port, data); return;
+    case 0x40: bus_psg_write(now(), data); return;
+    case 0x80: vdp_port_write(port, data, control); return;
+    default: High(port, data); return;
     }
 }
 
@@ -133,8 +113,7 @@ void psg_switch(bool on) { sn76489_configure(now(), core_config.psg_preamp, on ?
 
 void bus_lockup_z80(void)
 {
-    if (core_config.no_lock_ups)
-        return;
+    if (core_config.no_lock_ups) return;
     z80_state.cycles = 0xFFFFFFFFu;
     z80_bus_state = 0;
 }
@@ -144,8 +123,7 @@ void z80_window_wait(void)
     // A DMA from the 68000's bus holds the bus: the Z80 waits for its end.
     if (z80_state.cycles < vdp.dma_end_cycle && vdp.dma_kind < 2) {
         z80_state.cycles = vdp.dma_end_cycle + 45;
-        if (vdp.dma_remaining)
-            z80_bus_state |= Z80_DMA_WAIT;
+        if (vdp.dma_remaining) z80_bus_state |= Z80_DMA_WAIT;
         return;
     }
     z80_state.cycles += 45;
@@ -168,8 +146,7 @@ uint32_t zbank_read_ctrl_io(uint32_t address)
         bus_lockup_z80();
         return 0xFF;
     }
-    if (page == CTRL_IO_BOOT_ROM)
-        return (address & 1) ? (boot_rom_status() | 0xFE) & 0xFF : 0xFF;
+    if (page == CTRL_IO_BOOT_ROM) return (address & 1) ? (boot_rom_status() | 0xFE) & 0xFF : 0xFF;
     int value = ctrl_io_read8(page, address);
     return value >= 0 ? (uint32_t)value : 0xFF;
 }
@@ -177,10 +154,8 @@ uint32_t zbank_read_ctrl_io(uint32_t address)
 void zbank_write_ctrl_io(uint32_t address, uint32_t data)
 {
     CtrlIoPage page = ctrl_io_page(address, true);
-    if (page == CTRL_IO_LOCKUP)
-        bus_lockup_z80();
-    else
-        ctrl_io_write8(page, address, data, now());
+    if (page == CTRL_IO_LOCKUP) bus_lockup_z80();
+    else ctrl_io_write8(page, address, data, now());
 }
 
 namespace {
@@ -206,10 +181,8 @@ uint8_t z80_md_read_memory(uint32_t address)
     address &= 0xFFFF;
     switch (address >> 13) {
     case 0:
-    case 1:
-        return z80_ram[address & 0x1FFF];
-    case 2:
-        return fm_status(now(), address & 3);
+    case 1: return z80_ram[address & 0x1FFF];
+    case 2: return fm_status(now(), address & 3);
     case 3:
         if ((address >> 8) == 0x7F) {
             z80_window_wait();
@@ -219,7 +192,7 @@ uint8_t z80_md_read_memory(uint32_t address)
     default: {
         z80_window_wait();
         uint32_t a = (z80_bank | (address & 0x7FFF)) & 0xFFFFFF;
-        const Z80BankHandler& h = z80_bank_map[a >> 16];
+        const Z80BankHandler &h = z80_bank_map[a >> 16];
         return h.read ? (uint8_t)h.read(a) : bank_byte(a);
     }
     }
@@ -230,12 +203,8 @@ void z80_md_write_memory(uint32_t address, uint8_t data)
     address &= 0xFFFF;
     switch (address >> 13) {
     case 0:
-    case 1:
-        z80_ram[address & 0x1FFF] = data;
-        return;
-    case 2:
-        fm_data(now(), address & 3, data);
-        return;
+    case 1: z80_ram[address & 0x1FFF] = data; return;
+    case 2: fm_data(now(), address & 3, data); return;
     case 3:
         if ((address >> 8) == 0x7F) {
             z80_window_wait();
@@ -247,11 +216,9 @@ void z80_md_write_memory(uint32_t address, uint8_t data)
     default: {
         z80_window_wait();
         uint32_t a = (z80_bank | (address & 0x7FFF)) & 0xFFFFFF;
-        const Z80BankHandler& h = z80_bank_map[a >> 16];
-        if (h.write)
-            h.write(a, data);
-        else
-            bank_store(a, data);
+        const Z80BankHandler &h = z80_bank_map[a >> 16];
+        if (h.write) h.write(a, data);
+        else bank_store(a, data);
         return;
     }
     }
@@ -267,13 +234,10 @@ uint8_t z80_sg_read_port(uint32_t port)
     port &= 0xFF;
     switch (port & 0xC1) {
     case 0x80:
-    case 0x81:
-        return vdp_port_read(port);
+    case 0x81: return vdp_port_read(port);
     case 0xC0:
-    case 0xC1:
-        return (uint8_t)io_port_read(port & 1);
-    default:
-        return open_bus_8bit();
+    case 0xC1: return (uint8_t)io_port_read(port & 1);
+    default: return open_bus_8bit();
     }
 }
 
@@ -288,11 +252,8 @@ void z80_sg_write_port(uint32_t port, uint8_t data)
         z80_state.cycles += 32 * Z80_MCLOCKS_PER_TSTATE;
         return;
     case 0x80:
-    case 0x81:
-        vdp_port_write(port, data, vdp_write_control_tms);
-        return;
-    default:
-        return;
+    case 0x81: vdp_port_write(port, data, vdp_write_control_tms); return;
+    default: return;
     }
 }
 
@@ -302,19 +263,16 @@ namespace {
 
 uint8_t m3_read_high(uint32_t port)
 {
-    if (fm_unit_present() && !(port & 4))
-        return fm_status(now(), port);
+    if (fm_unit_present() && !(port & 4)) return fm_status(now(), port);
     return (uint8_t)io_port_read(port & 1);
 }
 
 void m3_write_high(uint32_t port, uint8_t data)
 {
-    if (!fm_unit_present() || (port & 4))
-        return;
+    if (!fm_unit_present() || (port & 4)) return;
     fm_data(now(), port, data);
     // Audio control: bit 0 set hands the output to the FM unit alone.
-    if (port & 2)
-        psg_switch(!(data & 1));
+    if (port & 2) psg_switch(!(data & 1));
 }
 
 }  // namespace
@@ -333,17 +291,13 @@ namespace {
 uint8_t sms_read_high(uint32_t port)
 {
     if (region_bits == REGION_JAPAN) {
-        if (port == 0xF2)
-            return io_registers[6] & 3;
-        if (is_pad_port(port) && !io_chip_disabled())
-            return (uint8_t)io_port_read(port & 1);
+        if (port == 0xF2) return io_registers[6] & 3;
+        if (is_pad_port(port) && !io_chip_disabled()) return (uint8_t)io_port_read(port & 1);
         return open_bus_8bit();
     } else {
         uint8_t v = 0xFF;
-        if (!(port & 4) && fm_unit_present())
-            v = fm_status(now(), port);
-        if (io_chip_disabled())
-            return v;
+        if (!(port & 4) && fm_unit_present()) v = fm_status(now(), port);
+        if (io_chip_disabled()) return v;
         return v & (uint8_t)io_port_read(port & 1);
     }
 }
@@ -351,18 +305,15 @@ uint8_t sms_read_high(uint32_t port)
 void sms_write_low(uint32_t port, uint8_t data)
 {
     // The Japanese console decodes the I/O ports fully.
-    if (region_bits == REGION_JAPAN && port != 0x3E && port != 0x3F)
-        return;
+    if (region_bits == REGION_JAPAN && port != 0x3E && port != 0x3F) return;
     io_port_control_write(port & 1, data, now() + 530);
 }
 
 void sms_write_high(uint32_t port, uint8_t data)
 {
-    if (!fm_unit_present())
-        return;
+    if (!fm_unit_present()) return;
     if (region_bits != REGION_JAPAN) {
-        if (!(port & 4))
-            fm_data(now(), port, data);
+        if (!(port & 4)) fm_data(now(), port, data);
         return;
     }
     if (port == 0xF0 || port == 0xF1) {
@@ -391,23 +342,20 @@ namespace {
 
 uint8_t gg_read_low(uint32_t port)
 {
-    if (console_model == MODEL_GAME_GEAR && port <= 0x06)
-        return (uint8_t)gg_port_read(port);
+    if (console_model == MODEL_GAME_GEAR && port <= 0x06) return (uint8_t)gg_port_read(port);
     return 0xFF;
 }
 
 uint8_t gg_read_high(uint32_t port)
 {
-    if (is_pad_port(port))
-        return (uint8_t)io_port_read(port & 1);
+    if (is_pad_port(port)) return (uint8_t)io_port_read(port & 1);
     return 0xFF;
 }
 
 void gg_write_low(uint32_t port, uint8_t data)
 {
     if (port <= 0x06) {
-        if (console_model == MODEL_GAME_GEAR)
-            gg_port_write(port, data);
+        if (console_model == MODEL_GAME_GEAR) gg_port_write(port, data);
     } else if (port == 0x3E || port == 0x3F) {
         io_port_control_write(port & 1, data, now() + 530);
     }
@@ -428,23 +376,19 @@ namespace {
 
 uint8_t pbc_read_high(uint32_t port)
 {
-    if (is_pad_port(port))
-        return (uint8_t)io_port_read(port & 1);
-    if (port >= 0xF0 && fm_unit_present())
-        return fm_status(now(), port);
+    if (is_pad_port(port)) return (uint8_t)io_port_read(port & 1);
+    if (port >= 0xF0 && fm_unit_present()) return fm_status(now(), port);
     return open_bus_8bit();
 }
 
 void pbc_write_low(uint32_t port, uint8_t data)
 {
-    if (port & 1)
-        io_port_control_write(1, data, now() + 560);
+    if (port & 1) io_port_control_write(1, data, now() + 560);
 }
 
 void pbc_write_high(uint32_t port, uint8_t data)
 {
-    if (port >= 0xF0 && fm_unit_present())
-        fm_data(now(), port, data);
+    if (port >= 0xF0 && fm_unit_present()) fm_data(now(), port, data);
 }
 
 }  // namespace

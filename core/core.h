@@ -36,7 +36,7 @@ extern uint8_t pico_page;
 // the program (the preferred region order, a forced video mode).
 void core_set_region(uint8_t region, uint8_t pal, uint32_t clock_hz);
 // The Mega Drive boot ROM (64 KB in host word order), and whether it is there to run.
-void core_set_boot_rom(const uint8_t* rom, int present);
+void core_set_boot_rom(const uint8_t *rom, int present);
 // The Storyware page the Sega Pico shows (0 closed book, up to 7).
 void core_set_pico_page(uint8_t page);
 // The master-clock time the next sound mix runs the chips to (a frame's lines x 3420).
@@ -54,7 +54,7 @@ void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump)
 // The program's buffer the core draws into (RGB565, width x height pixels, pitch bytes a
 // row); the viewport starts over and is sized at the next frame. A null buffer detaches
 // it and nothing is drawn.
-void core_set_video_buffer(uint16_t* pixels, int32_t width, int32_t height, int32_t pitch);
+void core_set_video_buffer(uint16_t *pixels, int32_t width, int32_t height, int32_t pitch);
 // The program's view of the borders changed: the core sizes the viewport again at the next
 // frame.
 void core_picture_changed(void);
@@ -65,10 +65,10 @@ void core_set_left_border(int32_t x);
 int core_take_picture_resized(void);
 // The viewport as a whole, for the program's rewind history, which keeps it with a frame's
 // picture and puts it back with it.
-void core_viewport_get(FrameViewport* out);
-void core_viewport_set(const FrameViewport* in);
+void core_viewport_get(FrameViewport *out);
+void core_viewport_set(const FrameViewport *in);
 // The geometry of the frame the frame bitmap holds.
-void core_picture_geometry(FrameGeometry* out);
+void core_picture_geometry(FrameGeometry *out);
 // A picture of width x height that was drawn elsewhere (the 32X core library's) fills the
 // frame bitmap: the viewport takes its size without borders, and the geometry reads it as
 // progressive and of its width class until the machine resets. 1 when the viewport
@@ -86,21 +86,21 @@ void core_set_port_kind(int port, uint8_t kind);
 // Where the game really came from (the archive or the file), for the cartridges that
 // read files beside it; then the load itself, which also tells the cartridges with
 // hardware of their own by their header: positive on success.
-void core_set_game_source(const char* path);
-int core_load_game(const char* path);
+void core_set_game_source(const char *path);
+int core_load_game(const char *path);
 // Frees what the last game's cartridge kept (its soundtrack).
 void core_release_game(void);
 // The reason of the last failed load, for the shell's message.
-const char* rom_load_error(void);
+const char *rom_load_error(void);
 // What the user should know about the last loaded game ("" when nothing): a game file cut
 // to the ROM buffer.
-const char* rom_load_warning(void);
+const char *rom_load_warning(void);
 // Sets region_bits, pal_mode and system_clock_hz from the image (size bytes at buffer),
 // or, with a null buffer, re-applies the settings to the region detected last.
-void rom_detect_region(const uint8_t* buffer, uint32_t size);
+void rom_detect_region(const uint8_t *buffer, uint32_t size);
 
 // The slot's ROM buffer (MD_ROM_CAPACITY bytes) and the size of the game in it.
-uint8_t* cart_rom_buffer(void);
+uint8_t *cart_rom_buffer(void);
 uint32_t cart_rom_size(void);
 // The cartridge's special-hardware flags (the J-Cart, lock-on, MegaSD and MP3 bits).
 uint8_t cart_special_flags(void);
@@ -116,19 +116,19 @@ int cd_drive_tray_open(void);
 void cd_drive_disc_swapped(void);
 // Opens the image at path beside the one in the drive and closes the old one only when
 // the new one holds a disc; 1 then, else 0 with the old disc kept.
-int disc_image_swap(const char* path);
+int disc_image_swap(const char *path);
 // Closes every file and decoder of the disc and clears the table; loaded := 0.
 void disc_image_close(void);
 // Why the last disc_image_open gave no disc for a file that is one by its name (a .cue,
 // .iso or .chd) or by its first sector, for the loader's message; "" when it gave one, or
 // when the file is no disc image at all.
-const char* disc_image_refusal(void);
+const char *disc_image_refusal(void);
 // Data sector lba of the data track: the 2,048 bytes of user data into data or, with a
 // subheader destination and 2,352-byte frames, the 4-byte mode-2 sub-header into
 // subheader and the 2,328 bytes after it into data. 1 when read; 0 for a negative lba or
 // a disc without a data track, leaving the destinations as they were. A CHD hunk that
 // cannot be read gives a zero sector.
-int disc_image_read_sector(int32_t lba, uint8_t* data, uint8_t* subheader);
+int disc_image_read_sector(int32_t lba, uint8_t *data, uint8_t *subheader);
 
 // Running ---------------------------------------------------------------------------
 void core_init(void);
@@ -160,12 +160,12 @@ void soundchips_psg_init(void);
 // The PSG's volume (percent) and its enabled channels of each side.
 void sn76489_configure(uint32_t time, int preamp, uint8_t mask);
 // The Pico's speech for the frame, added into count stereo frames of out.
-void pico_pcm_mix(int16_t* out, int count);
+void pico_pcm_mix(int16_t *out, int count);
 
 // Run-ahead's sound counting: the host's wrappers of host.h count each step and hand it
 // on to these.
-int bandbuf_add_delta(BandLimitedBuffer* buffer, uint32_t time, int32_t left, int32_t right);
-int bandbuf_add_delta_linear(BandLimitedBuffer* buffer, uint32_t time, int32_t left, int32_t right);
+int bandbuf_add_delta(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right);
+int bandbuf_add_delta_linear(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right);
 void sn76489_end_frame(uint32_t time);
 int32_t soundchips_run_frame(uint32_t end);
 void soundchips_reset(void);
@@ -178,18 +178,18 @@ enum : uint32_t {
 };
 // Writes the running machine's state into buffer (CORE_STATE_MAX_SIZE bytes of room);
 // returns the number of bytes written.
-int32_t core_state_save(uint8_t* buffer);
+int32_t core_state_save(uint8_t *buffer);
 // Checks the whole stream against length first; a stream that is refused (bad
 // signature, a block longer than what is left, no Mega CD marker) returns 0 and leaves
 // the machine exactly as it was. Otherwise resets the machine, restores it and returns
 // the number of bytes read. The stream must come from the same machine set-up and game.
-int32_t core_state_load(const uint8_t* buffer, uint32_t length);
+int32_t core_state_load(const uint8_t *buffer, uint32_t length);
 // The bytes the stream's blocks take, as core_state_load would read them, without
 // loading anything; 0 when it would refuse the stream (with the reason below).
-int32_t core_state_length(const uint8_t* buffer, uint32_t length);
+int32_t core_state_length(const uint8_t *buffer, uint32_t length);
 // Why the last core_state_load refused its stream, for the shell's message; "" after a
 // stream that was taken.
-const char* core_state_error(void);
+const char *core_state_error(void);
 // The kind of that refusal: a stream that is damaged or no state at all, one of another
 // version, or one of another game or disc (a cut-short stream may be either of the
 // first and last).
@@ -213,23 +213,23 @@ uint32_t soundchips_state_size(void);
 // data and address registers but A7, its condition codes and USP, the cycle-exact FM
 // core's output phase) set to zero through the state image, so that two machines reset
 // alike hold equal states. scratch holds CORE_STATE_MAX_SIZE bytes.
-void core_state_clear_reset_leftovers(uint8_t* scratch);
+void core_state_clear_reset_leftovers(uint8_t *scratch);
 
 // The speech chip's block of a Pico state (PICO_PCM_BLOCK_SIZE bytes ending in "PPCM"),
 // which the shell appends to the core state. The loader returns 0 and changes nothing for
 // a short block, one without its marker, or on another console.
-uint32_t pico_pcm_save_state(uint8_t* out);
-uint32_t pico_pcm_load_state(const uint8_t* buffer, uint32_t length);
+uint32_t pico_pcm_save_state(uint8_t *out);
+uint32_t pico_pcm_load_state(const uint8_t *buffer, uint32_t length);
 
 // Battery RAM -----------------------------------------------------------------------
 // The cartridge's battery RAM (64 KB, cartridge byte order) while it is on, else null;
 // its first and last 68000 address.
-uint8_t* backup_ram_data(void);
-void backup_ram_range(uint32_t* start, uint32_t* end);
+uint8_t *backup_ram_data(void);
+void backup_ram_range(uint32_t *start, uint32_t *end);
 // The Mega CD's backup RAM: 8 KB, one byte per entry.
-uint8_t* megacd_backup_ram(void);
+uint8_t *megacd_backup_ram(void);
 // The Mega CD's RAM cartridge (MCD_RAM_CART_SIZE bytes) when one is in, else null.
-uint8_t* mcd_ram_cart(void);
+uint8_t *mcd_ram_cart(void);
 
 // The debugger ------------------------------------------------------------------------
 // Installs the debugger's access hook in both 68000s and the video chip (null removes it).

@@ -8,8 +8,8 @@
 
 enum : uint32_t {
     CORE_STATE_SIGNATURE_SIZE = 16,
-    CORE_STATE_MD_PREFIX = 73765,    // signature, work RAM, Z80 RAM and bus, I/O registers
-    CORE_STATE_8BIT_PREFIX = 8224,   // signature, 8 KB work RAM, I/O registers
+    CORE_STATE_MD_PREFIX = 73765,   // signature, work RAM, Z80 RAM and bus, I/O registers
+    CORE_STATE_8BIT_PREFIX = 8224,  // signature, 8 KB work RAM, I/O registers
 };
 
 // "CALDRTH-QX 1.7.6", the signature every state is written with.
@@ -17,7 +17,7 @@ extern const char core_state_signature[CORE_STATE_SIGNATURE_SIZE + 1];
 
 // 1 when the first 16 bytes are the product word and a version of 1.7.5 or later,
 // each of its three digits compared on its own.
-int core_state_signature_ok(const uint8_t* buffer);
+int core_state_signature_ok(const uint8_t *buffer);
 
 // The main 68000's block (Mega Drive family only), at these offsets: D0-D7 and A0-A7
 // (A7 the active stack pointer) and the PC as 32 bits each, the status register in 16,
@@ -38,5 +38,5 @@ enum : uint32_t {
 // The loader masks the interrupt level and keeps only the stop bits this machine can
 // have; it returns 0 and changes nothing when length is short of the block.
 uint32_t main68k_state_size(void);
-uint32_t main68k_save_state(uint8_t* buffer);
-uint32_t main68k_load_state(const uint8_t* buffer, uint32_t length);
+uint32_t main68k_save_state(uint8_t *buffer);
+uint32_t main68k_load_state(const uint8_t *buffer, uint32_t length);

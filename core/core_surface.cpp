@@ -16,7 +16,8 @@ OutsidePicture outside_picture;
 
 }  // namespace
 
-void core_picture_geometry(FrameGeometry* out) {
+void core_picture_geometry(FrameGeometry *out)
+{
     if (outside_picture.shown) {
         out->wide = outside_picture.wide;
         out->interlaced = 0;
@@ -28,12 +29,12 @@ void core_picture_geometry(FrameGeometry* out) {
     out->lines = vdp.frame_lines;
 }
 
-int core_picture_from_outside(int32_t width, int32_t height) {
+int core_picture_from_outside(int32_t width, int32_t height)
+{
     outside_picture.shown = 1;
     outside_picture.wide = width > 319;
-    FrameViewport& vp = frame_bitmap.viewport;
-    if (width == vp.w && height == vp.h && vp.x == 0 && vp.y == 0)
-        return 0;
+    FrameViewport &vp = frame_bitmap.viewport;
+    if (width == vp.w && height == vp.h && vp.x == 0 && vp.y == 0) return 0;
     vp.w = width;
     vp.h = height;
     vp.x = vp.y = 0;

@@ -19,20 +19,22 @@
 uint8_t frame_pause_edge;
 
 // The special-hardware flags of the cartridge in the slot.
-uint8_t* cart_special_byte(void) { return &md_cart.special; }
+uint8_t *cart_special_byte(void) { return &md_cart.special; }
 uint8_t cart_special_flags(void) { return md_cart.special; }
 
-void frame_single_field(void) {
+void frame_single_field(void)
+{
     if (vdp.interlaced && !core_config.interlaced_double_height) vdp.odd_field = 1;
 }
 
-double core_machine_frame_rate(void) {
-    if (!system_clock_hz || !vdp.frame_lines)
-        return 0;
+double core_machine_frame_rate(void)
+{
+    if (!system_clock_hz || !vdp.frame_lines) return 0;
     return (double)system_clock_hz / (vdp.frame_lines * (double)MCLOCKS_PER_LINE);
 }
 
-void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump) {
+void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump)
+{
     io_registers[0] = version;
     pal_mode = (uint8_t)(pal != 0);
     if (model_is_md_family(console_model))
@@ -41,24 +43,28 @@ void region_set_in_place(uint8_t version, int pal, int lines, int vcounter_jump)
     vdp.vcount_last = (uint16_t)vcounter_jump;
 }
 
-static void clear_fifo_slots(void) {
-    for (uint32_t& t : vdp.fifo_slot_time) t = 0;
+static void clear_fifo_slots(void)
+{
+    for (uint32_t &t : vdp.fifo_slot_time) t = 0;
 }
 
-static void draw_border_line(int line) {
-    const FrameViewport& vp = frame_bitmap.viewport;
+static void draw_border_line(int line)
+{
+    const FrameViewport &vp = frame_bitmap.viewport;
     render_blank_line(line, -vp.x, vp.w + 2 * vp.x);
 }
 
 // A blanking line lies in the drawn border when it is among the y lines after the
 // picture or the y lines before the frame's end; a negative y draws none.
-static bool is_border_line(int line, int first_blank) {
+static bool is_border_line(int line, int first_blank)
+{
     int32_t y = frame_bitmap.viewport.y;
     return line < first_blank + y || line >= (int)vdp.frame_lines - y;
 }
 
-void frame_update_viewport(void) {
-    FrameViewport& vp = frame_bitmap.viewport;
+void frame_update_viewport(void)
+{
+    FrameViewport &vp = frame_bitmap.viewport;
     int32_t h, y;
     bool borders = (core_config.overscan & 1) != 0;
     if (model_has_md_vdp(console_model)) {
@@ -90,12 +96,10 @@ void frame_update_viewport(void) {
         // Mode 4 with M2 set has 224 lines with M1, 240 with M3.
         uint32_t m = (vdp.regs[0] & (VDP_R0_M4 | VDP_R0_M2)) | (vdp.regs[1] & (VDP_R1_M1 | VDP_R1_M3));
         h = m == (VDP_R0_M4 | VDP_R0_M2 | VDP_R1_M3) ? 240 : m == (VDP_R0_M4 | VDP_R0_M2 | VDP_R1_M1) ? 224 : 192;
-        if (borders)
-            y = (pal_mode * 48 + 240 - h) / 2;
+        if (borders) y = (pal_mode * 48 + 240 - h) / 2;
         else if (console_model == MODEL_GAME_GEAR && !core_config.gg_extended_screen)
             y = (144 - h) / 2;  // negative: crops the picture to 144 lines
-        else
-            y = 0;
+        else y = 0;
     }
     vp.h = h;
     vp.y = y;
@@ -109,12 +113,14 @@ void frame_update_viewport(void) {
 // A counter moves back by the frame's length; one that stood still before the frame's
 // end (a processor held in reset or waiting) starts the next frame at 0 instead of
 // wrapping around.
-static uint32_t rebased(uint32_t cycles, uint32_t frame_length) {
+static uint32_t rebased(uint32_t cycles, uint32_t frame_length)
+{
     return cycles > frame_length ? cycles - frame_length : 0;
 }
 
-static void note_width_change(void) {
-    FrameViewport& vp = frame_bitmap.viewport;
+static void note_width_change(void)
+{
+    FrameViewport &vp = frame_bitmap.viewport;
     if (vp.w != vp.old_w) {
         vp.changed |= 1;
         vp.old_w = vp.w;
@@ -125,17 +131,17 @@ static void note_width_change(void) {
 
 // The main 68000 (with the sub 68000 on the Mega CD), then the Z80 and the SVP, to the
 // end of the current line.
-static void run_md_line(bool mcd, uint32_t end) {
-    if (mcd)
-        megacd_run(end);
-    else
-        cpu68k_main_execute_until(end);
+static void run_md_line(bool mcd, uint32_t end)
+{
+    if (mcd) megacd_run(end);
+    else cpu68k_main_execute_until(end);
     if (z80_bus_state == Z80_RUNNING) z80_execute_until(end);
     if (!mcd && svp_record) svp_dsp_run(800);
 }
 
-static void run_frame_md_family(int skip, bool mcd) {
-    FrameViewport& vp = frame_bitmap.viewport;
+static void run_frame_md_family(int skip, bool mcd)
+{
+    FrameViewport &vp = frame_bitmap.viewport;
     line_start_cycle = 0;
     clear_fifo_slots();
     cram_dots_pending = 0;  // a write between frames belongs to no line
@@ -227,7 +233,8 @@ void core_run_frame_mcd(int skip) { run_frame_md_family(skip, true); }
 
 // Line interrupt; one that falls with the Z80 exactly at a line start is taken one
 // instruction later.
-static void raise_line_irq_8bit(void) {
+static void raise_line_irq_8bit(void)
+{
     vdp.h_irq_pending = VDP_HINT_PENDING;
     if (vdp.regs[0] & VDP_R0_HINT_ENABLE) {
         if (z80_state.cycles % MCLOCKS_PER_LINE == 0) z80_execute_until(z80_state.cycles + 1);
@@ -238,8 +245,9 @@ static void raise_line_irq_8bit(void) {
 // The 3-D glasses' shutter is closed: bit 0 of work RAM $1FFB in a 3-D game.
 static bool shutter_closed(void) { return (work_ram[0x1FFB] & 1) && (*cart_special_byte() & 1); }
 
-void core_run_frame_8bit(int skip) {
-    FrameViewport& vp = frame_bitmap.viewport;
+void core_run_frame_8bit(int skip)
+{
+    FrameViewport &vp = frame_bitmap.viewport;
     bool pbc = console_model == MODEL_PBC;
     bool tms_chip = !model_has_md_vdp(console_model);
     line_start_cycle = 0;
@@ -342,7 +350,8 @@ void core_run_frame_8bit(int skip) {
 
 // Line drawing ---------------------------------------------------------------------
 
-void render_line_hooked(int line) {
+void render_line_hooked(int line)
+{
     pico_pcm_line(line);
     if (shell_deinterlacing() && vdp.interlaced && core_config.interlaced_double_height && game_running &&
         !lib32x_active() && model_is_md_family(console_model)) {

@@ -16,4 +16,4 @@ void frame_update_viewport(void);
 extern uint8_t frame_pause_edge;
 
 // The cartridge's special-hardware flags; bit 0 a 3-D game.
-uint8_t* cart_special_byte(void);
+uint8_t *cart_special_byte(void);

@@ -4,9 +4,10 @@
 #include "paprium_entry.h"
 #include "rom_loader.h"
 
-void core_set_game_source(const char* path) { paprium_set_source_path(path); }
+void core_set_game_source(const char *path) { paprium_set_source_path(path); }
 
-int core_load_game(const char* path) {
+int core_load_game(const char *path)
+{
     const int result = rom_load_game(path);
     paprium_recognize(result, path);
     return result;

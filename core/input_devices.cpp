@@ -47,15 +47,17 @@ static uint8_t tablet_busy;
 enum : uint32_t {
     LINE_TR = 0x20,
     LINE_TH = 0x40,
-    TH_RELEASE_DELAY = 172,  // master clocks TH still reads low after it stops being driven
+    TH_RELEASE_DELAY = 172,   // master clocks TH still reads low after it stops being driven
     SIX_BUTTON_TIMEOUT = 26,  // lines after the last TH rising edge
 };
 
-static uint32_t input_now(void) {
+static uint32_t input_now(void)
+{
     return model_is_md_family(console_model) ? cpu68k_main_state.cycles : z80_state.cycles;
 }
 
-static uint8_t merge_lines(uint8_t old, uint32_t data, uint32_t mask) {
+static uint8_t merge_lines(uint8_t old, uint32_t data, uint32_t mask)
+{
     return (uint8_t)((old & ~mask) | (data & mask));
 }
 
@@ -63,8 +65,9 @@ static uint32_t analog_byte(int slot, int axis) { return (uint32_t)input_state.a
 
 // ------------------------------------------------------------ control pad
 
-static uint32_t pad_read(int slot) {
-    const PadState& ps = input_pads[slot];
+static uint32_t pad_read(int slot)
+{
+    const PadState &ps = input_pads[slot];
     const uint32_t p = input_state.pad[slot];
     const bool low = ps.th == 0 || input_now() < ps.th_delay_until;
     uint32_t cleared;
@@ -72,19 +75,17 @@ static uint32_t pad_read(int slot) {
         cleared = ps.step == 6 ? ((p >> 8) & 0x0F) : (p & 0x0F);
         cleared |= p & (PAD_B | PAD_C);
     } else {
-        if (ps.step == 4)
-            cleared = 0x0F;
-        else if (ps.step == 6)
-            cleared = 0;
-        else
-            cleared = (p & 0x03) | 0x0C;
+        if (ps.step == 4) cleared = 0x0F;
+        else if (ps.step == 6) cleared = 0;
+        else cleared = (p & 0x03) | 0x0C;
         cleared |= (p & (PAD_A | PAD_START)) >> 2;
     }
     return ((uint32_t)ps.th | 0x3F) & ~cleared;
 }
 
-static void pad_write(int slot, uint32_t data, uint32_t mask, bool six) {
-    PadState& ps = input_pads[slot];
+static void pad_write(int slot, uint32_t data, uint32_t mask, bool six)
+{
+    PadState &ps = input_pads[slot];
     if (mask & LINE_TH) {
         ps.th_delay_until = 0;
         if (six && ps.th == 0 && (data & LINE_TH) && ps.step <= 7) {
@@ -98,7 +99,8 @@ static void pad_write(int slot, uint32_t data, uint32_t mask, bool six) {
     }
 }
 
-static void pad_reset(int slot) {
+static void pad_reset(int slot)
+{
     input_pads[slot] = PadState{LINE_TH, 0, 0, 0};
     tap_select = 0;
     tap_lines[slot >> 2] = 0;
@@ -112,7 +114,8 @@ static void pad_write_2(uint32_t d, uint32_t m) { pad_write(4, d, m, input_state
 
 // ------------------------------------------------------------ Master Tap
 
-static void master_tap_write(int port, uint32_t data, uint32_t mask) {
+static void master_tap_write(int port, uint32_t data, uint32_t mask)
+{
     const uint8_t v = merge_lines(tap_lines[port], data, mask);
     if ((tap_lines[port] & LINE_TH) && !(v & LINE_TH)) tap_index[port] = (uint8_t)((tap_index[port] + 1) & 3);
     tap_lines[port] = v;
@@ -125,8 +128,9 @@ static void master_tap_write_2(uint32_t d, uint32_t m) { master_tap_write(1, d, 
 
 // ------------------------------------------------------------ Team Player
 
-static void team_player_build_table(int port) {
-    TeamPlayerState& tp = input_team_player[port];
+static void team_player_build_table(int port)
+{
+    TeamPlayerState &tp = input_team_player[port];
     tp.table_size = 0;
     for (int i = 0; i < 4; i++) {
         const uint8_t slot = (uint8_t)(port * 4 + i);
@@ -139,13 +143,15 @@ static void team_player_build_table(int port) {
     }
 }
 
-static void team_player_reset(int port) {
+static void team_player_reset(int port)
+{
     input_team_player[port].tp_lines = 0x60;
     input_team_player[port].tp_counter = 0;
 }
 
-static void team_player_write(int port, uint32_t data, uint32_t mask) {
-    TeamPlayerState& tp = input_team_player[port];
+static void team_player_write(int port, uint32_t data, uint32_t mask)
+{
+    TeamPlayerState &tp = input_team_player[port];
     const uint8_t v = merge_lines(tp.tp_lines, data, mask);
     if (v & LINE_TH) {
         tp.tp_counter = 0;
@@ -156,22 +162,17 @@ static void team_player_write(int port, uint32_t data, uint32_t mask) {
     tp.tp_lines = v;
 }
 
-static uint32_t team_player_read(int port) {
-    const TeamPlayerState& tp = input_team_player[port];
+static uint32_t team_player_read(int port)
+{
+    const TeamPlayerState &tp = input_team_player[port];
     const uint32_t n = tp.tp_counter;
     uint32_t nib;
-    if (n == 0)
-        nib = 3;
-    else if (n == 1)
-        nib = 15;
-    else if (n < 4)
-        nib = 0;
-    else if (n < 8)
-        nib = input_state.dev[port * 4 + (n - 4)] & 0x0F;
-    else if (n - 8 < tp.table_size)
-        nib = ~((uint32_t)input_state.pad[tp.table[n - 8][0]] >> tp.table[n - 8][1]) & 0x0F;
-    else
-        nib = 0x0F;  // past the last pad: nothing pressed
+    if (n == 0) nib = 3;
+    else if (n == 1) nib = 15;
+    else if (n < 4) nib = 0;
+    else if (n < 8) nib = input_state.dev[port * 4 + (n - 4)] & 0x0F;
+    else if (n - 8 < tp.table_size) nib = ~((uint32_t)input_state.pad[tp.table[n - 8][0]] >> tp.table[n - 8][1]) & 0x0F;
+    else nib = 0x0F;  // past the last pad: nothing pressed
     return nib | ((tp.tp_lines & LINE_TR) >> 1);
 }
 
@@ -184,20 +185,23 @@ static void team_player_write_2(uint32_t d, uint32_t m) { team_player_write(1, d
 
 static uint32_t four_way_read_1(uint32_t) { return (tap_select & 4) ? 0x7C : pad_read(tap_select & 3); }
 
-static void four_way_write_1(uint32_t d, uint32_t m) {
+static void four_way_write_1(uint32_t d, uint32_t m)
+{
     const int slot = tap_select & 3;
     pad_write(slot, d, m, input_state.dev[slot] == DEVICE_PAD6);
 }
 
 static uint32_t four_way_read_2(uint32_t) { return 0x7F; }
 
-static void four_way_write_2(uint32_t d, uint32_t m) {
+static void four_way_write_2(uint32_t d, uint32_t m)
+{
     if ((m & 3) == 3 && (d & 3) == 0) tap_select = (uint8_t)((~(m & ~d) >> 4) & 7);
 }
 
 // ------------------------------------------------------------ Mega Mouse
 
-static void mouse_reset(int slot) {
+static void mouse_reset(int slot)
+{
     mouse_step = 0;
     mouse_busy = 0;
     mouse_slot = (uint8_t)slot;
@@ -206,7 +210,8 @@ static void mouse_reset(int slot) {
     mouse_lines = 0x60;
 }
 
-static void mouse_write(uint32_t data, uint32_t mask) {
+static void mouse_write(uint32_t data, uint32_t mask)
+{
     const uint8_t v = merge_lines(mouse_lines, data, mask);
     const uint8_t changed = v ^ mouse_lines;
     if ((changed & LINE_TR) && mouse_step >= 1 && mouse_step <= 8) {
@@ -217,14 +222,16 @@ static void mouse_write(uint32_t data, uint32_t mask) {
     mouse_lines = v;
 }
 
-static uint32_t mouse_read(uint32_t) {
+static uint32_t mouse_read(uint32_t)
+{
     const int s = mouse_slot;
     const uint32_t x = analog_byte(s, 0), y = analog_byte(s, 1);
     uint32_t nib;
     switch (mouse_step) {
     case 0: nib = 0; break;
     case 1: nib = 0x0B; break;
-    case 2: case 3: nib = 0x0F; break;
+    case 2:
+    case 3: nib = 0x0F; break;
     case 4: nib = (input_state.analog[s][0] < 0 ? 1u : 0u) | (input_state.analog[s][1] < 0 ? 2u : 0u); break;
     case 5: nib = (input_state.pad[s] >> 4) & 0x0F; break;
     case 6: nib = x >> 4; break;
@@ -243,7 +250,8 @@ static uint32_t mouse_read(uint32_t) {
 
 // ------------------------------------------------------------ light guns
 
-static void gun_reset(int slot) {
+static void gun_reset(int slot)
+{
     input_state.analog[slot][0] = (int16_t)(frame_bitmap.viewport.w / 2);
     input_state.analog[slot][1] = (int16_t)(frame_bitmap.viewport.h / 2);
     gun_latch = 0x40;
@@ -251,7 +259,8 @@ static void gun_reset(int slot) {
 }
 
 // The H counter as the 68000 sees it for pixel pair p.
-static uint32_t gun_h_counter(int32_t p) {
+static uint32_t gun_h_counter(int32_t p)
+{
     const bool h40 = vdp_h40();
     const int32_t period = h40 ? 210 : 171;
     const int32_t first = h40 ? 0xB7 : 0x94;  // entries before the jump
@@ -261,7 +270,8 @@ static uint32_t gun_h_counter(int32_t p) {
     return (uint32_t)(i < first ? i : resume + (i - first));
 }
 
-static void gun_update_line(void) {
+static void gun_update_line(void)
+{
     const int slot = gun_slot;
     if (slot > 7 || input_state.dev[slot] != DEVICE_LIGHTGUN) return;
     const int32_t line = input_state.analog[slot][1] + input_state.gun_y_offset;
@@ -277,23 +287,27 @@ static void gun_update_line(void) {
                    ((vdp.regs[0] & VDP_R0_HV_LATCH) ? 0x10000u : 0x20000u);
 }
 
-static uint32_t menacer_read(uint32_t) {
+static uint32_t menacer_read(uint32_t)
+{
     const uint32_t p = input_state.pad[4];
     return ((p >> 4) & 1) | ((p >> 5) & 2) | ((p >> 3) & 4) | ((p >> 4) & 8) | 0x40;
 }
 
-static void justifier_write(uint32_t data, uint32_t mask) {
+static void justifier_write(uint32_t data, uint32_t mask)
+{
     gun_latch = (uint8_t)(data & mask);
     gun_slot = (data & mask & LINE_TR) ? 5 : 4;
 }
 
-static uint32_t justifier_read(uint32_t) {
+static uint32_t justifier_read(uint32_t)
+{
     if (gun_latch & LINE_TH) return 0x30;
     const uint32_t p = input_state.pad[gun_slot];
     return ((p & PAD_A) ? 0 : 1) | ((p & PAD_START) ? 0 : 2) | 0x70;
 }
 
-static uint32_t phaser_read(int port) {
+static uint32_t phaser_read(int port)
+{
     const int slot = port * 4;
     const bool trigger = (input_state.pad[slot] & PAD_A) != 0;
     const bool th_input = (io_registers[15] & (port ? 0x08 : 0x02)) != 0;
@@ -316,13 +330,15 @@ static uint32_t phaser_read_2(uint32_t) { return phaser_read(1); }
 
 // ------------------------------------------------------------ paddle
 
-static void paddle_reset(int slot) {
+static void paddle_reset(int slot)
+{
     input_state.analog[slot][0] = 128;
     pad_lines[slot >> 2] = 0x40;
     pad_count[slot >> 2] = 0;
 }
 
-static uint32_t paddle_read(int port) {
+static uint32_t paddle_read(int port)
+{
     const int slot = port * 4;
     if (!(region_bits & 0x80) && ++pad_count[port] >= 3) {
         // The Japanese paddle has no TH from the console and clocks itself.
@@ -342,20 +358,23 @@ static void paddle_write_2(uint32_t d, uint32_t m) { pad_lines[1] = merge_lines(
 
 // ------------------------------------------------------------ Sports Pad
 
-static void sports_pad_reset(int slot) {
+static void sports_pad_reset(int slot)
+{
     input_state.analog[slot][0] = 128;
     input_state.analog[slot][1] = 128;
     sp_lines[slot >> 2] = 0x40;
     sp_count[slot >> 2] = 0;
 }
 
-static void sports_pad_write(int port, uint32_t data, uint32_t mask) {
+static void sports_pad_write(int port, uint32_t data, uint32_t mask)
+{
     const uint8_t v = merge_lines(sp_lines[port], data, mask);
     if ((v ^ sp_lines[port]) & LINE_TH) sp_count[port]++;
     sp_lines[port] = v;
 }
 
-static uint32_t sports_pad_read(int port) {
+static uint32_t sports_pad_read(int port)
+{
     const int slot = port * 4;
     const uint32_t x = analog_byte(slot, 0), y = analog_byte(slot, 1);
     static const uint8_t shift[4] = {0, 4, 0, 4};
@@ -371,7 +390,8 @@ static void sports_pad_write_2(uint32_t d, uint32_t m) { sports_pad_write(1, d, 
 
 // ------------------------------------------------------------ Graphic Board
 
-static void graphic_board_reset(int slot) {
+static void graphic_board_reset(int slot)
+{
     input_state.analog[slot][0] = 128;
     input_state.analog[slot][1] = 128;
     gb_lines = 0x7F;
@@ -379,17 +399,17 @@ static void graphic_board_reset(int slot) {
     gb_slot = (uint8_t)slot;
 }
 
-static void graphic_board_write(uint32_t data, uint32_t mask) {
+static void graphic_board_write(uint32_t data, uint32_t mask)
+{
     const uint8_t v = merge_lines(gb_lines, data, mask);
     const uint8_t changed = v ^ gb_lines;
-    if (changed & LINE_TR)
-        gb_step = 0;
-    else if (changed & LINE_TH)
-        gb_step++;
+    if (changed & LINE_TR) gb_step = 0;
+    else if (changed & LINE_TH) gb_step++;
     gb_lines = v;
 }
 
-static uint32_t graphic_board_read(uint32_t) {
+static uint32_t graphic_board_read(uint32_t)
+{
     if (gb_lines & LINE_TR) return 0x60;
     const uint32_t x = analog_byte(gb_slot, 0), y = analog_byte(gb_slot, 1);
     uint32_t nib;
@@ -406,7 +426,8 @@ static uint32_t graphic_board_read(uint32_t) {
 
 // ------------------------------------------------------------ XE-1AP
 
-static void xe1ap_reset(int slot) {
+static void xe1ap_reset(int slot)
+{
     input_state.analog[slot][0] = 128;
     input_state.analog[slot][1] = 128;
     if (slot < 7) input_state.analog[slot + 1][0] = 128;
@@ -415,7 +436,8 @@ static void xe1ap_reset(int slot) {
     xe_busy[slot >> 2] = 0;
 }
 
-static void xe1ap_write(int port, uint32_t data, uint32_t mask) {
+static void xe1ap_write(int port, uint32_t data, uint32_t mask)
+{
     const uint8_t v = merge_lines(xe_lines[port], data, mask);
     if ((xe_lines[port] & LINE_TH) && !(v & LINE_TH)) {
         xe_step[port] = 0;
@@ -424,7 +446,8 @@ static void xe1ap_write(int port, uint32_t data, uint32_t mask) {
     xe_lines[port] = v;
 }
 
-static uint32_t xe1ap_read(int port) {
+static uint32_t xe1ap_read(int port)
+{
     const int slot = port * 4;
     const uint32_t p = input_state.pad[slot];
     const uint32_t x = analog_byte(slot, 0), y = analog_byte(slot, 1), z = analog_byte(slot + 1, 0);
@@ -432,17 +455,39 @@ static uint32_t xe1ap_read(int port) {
     uint32_t nib = 0, b4 = 0;
     switch (step) {
     case 0: nib = ~p >> 10; break;
-    case 1: nib = ~(((p >> 4) & 0x0F) | (((p >> 8) & 3) << 2)); b4 = 1; break;
+    case 1:
+        nib = ~(((p >> 4) & 0x0F) | (((p >> 8) & 3) << 2));
+        b4 = 1;
+        break;
     case 2: nib = x >> 4; break;
     case 6: nib = x; break;
-    case 3: nib = y >> 4; b4 = 1; break;
-    case 7: nib = y; b4 = 1; break;
-    case 4: case 8: nib = 0; break;
-    case 5: nib = z >> 4; b4 = 1; break;
-    case 9: nib = z; b4 = 1; break;
+    case 3:
+        nib = y >> 4;
+        b4 = 1;
+        break;
+    case 7:
+        nib = y;
+        b4 = 1;
+        break;
+    case 4:
+    case 8: nib = 0; break;
+    case 5:
+        nib = z >> 4;
+        b4 = 1;
+        break;
+    case 9:
+        nib = z;
+        b4 = 1;
+        break;
     case 10: nib = 0x0F; break;
-    case 11: nib = ~p >> 6; b4 = 1; break;
-    default: nib = 0x0F; b4 = step & 1; break;
+    case 11:
+        nib = ~p >> 6;
+        b4 = 1;
+        break;
+    default:
+        nib = 0x0F;
+        b4 = step & 1;
+        break;
     }
     uint32_t b5 = 0;
     if (xe_busy[port]) {
@@ -462,28 +507,27 @@ static void xe1ap_write_2(uint32_t d, uint32_t m) { xe1ap_write(1, d, m); }
 
 // ------------------------------------------------------------ Activator
 
-static void activator_reset(int slot) {
+static void activator_reset(int slot)
+{
     act_lines[slot >> 2] = 0x40;
     act_step[slot >> 2] = 0;
 }
 
-static void activator_write(int port, uint32_t data, uint32_t mask) {
+static void activator_write(int port, uint32_t data, uint32_t mask)
+{
     const uint8_t v = merge_lines(act_lines[port], data, mask);
     const uint8_t changed = v ^ act_lines[port];
-    if (changed & LINE_TH)
-        act_step[port] = 0;
-    else if ((changed & 1) && act_step[port] <= 3)
-        act_step[port]++;
+    if (changed & LINE_TH) act_step[port] = 0;
+    else if ((changed & 1) && act_step[port] <= 3) act_step[port]++;
     act_lines[port] = v;
 }
 
-static uint32_t activator_read(int port) {
+static uint32_t activator_read(int port)
+{
     const uint32_t step = act_step[port];
     uint32_t nib = 0;
-    if (step == 0)
-        nib = 1;
-    else if (step <= 4)
-        nib = ~((uint32_t)input_state.pad[port * 4] >> (4 * (step - 1))) & 0x0F;
+    if (step == 0) nib = 1;
+    else if (step <= 4) nib = ~((uint32_t)input_state.pad[port * 4] >> (4 * (step - 1))) & 0x0F;
     return ((act_lines[port] & 1) << 1) | (nib << 2);
 }
 
@@ -494,12 +538,13 @@ static void activator_write_2(uint32_t d, uint32_t m) { activator_write(1, d, m)
 
 // ------------------------------------------------------------ Smash Controller
 
-static uint32_t smash_read(int port) {
+static uint32_t smash_read(int port)
+{
     static const uint8_t order[9][2] = {
         {1, 0x49}, {6, 0x4D}, {7, 0x42}, {2, 0x46}, {8, 0x43}, {4, 0x47}, {5, 0x4A}, {3, 0x4E}, {0, 0x4B},
     };
     const uint32_t p = input_state.pad[port * 4];
-    for (const auto& e : order)
+    for (const auto &e : order)
         if (p & (1u << e[0])) return e[1];
     return 0x4F;
 }
@@ -509,19 +554,22 @@ static uint32_t smash_read_2(uint32_t) { return smash_read(1); }
 
 // ------------------------------------------------------------ drawing tablet
 
-static void tablet_reset(void) {
+static void tablet_reset(void)
+{
     input_state.analog[0][0] = 128;
     input_state.analog[0][1] = 128;
     tablet_axis = 1;
     tablet_busy = 1;
 }
 
-void cart_tablet_select_axis(uint8_t data) {
+void cart_tablet_select_axis(uint8_t data)
+{
     tablet_axis = (uint8_t)(~data & 1);
     tablet_busy = 1;
 }
 
-uint32_t cart_tablet_read(void) {
+uint32_t cart_tablet_read(void)
+{
     const uint32_t w = analog_byte(0, tablet_axis ? 1 : 0);
     const uint32_t v = w | ((input_state.pad[0] & 0x10) ? 0 : 0x100u) | (tablet_busy ? 0x8000u : 0);
     tablet_busy = 0;
@@ -530,10 +578,11 @@ uint32_t cart_tablet_read(void) {
 
 // ------------------------------------------------------------ J-Cart
 
-void jcart_write_select(uint32_t, uint32_t data) {
+void jcart_write_select(uint32_t, uint32_t data)
+{
     const uint8_t th = (uint8_t)((data & 1) * LINE_TH);
     for (int slot = 5; slot <= 6; slot++) {
-        PadState& ps = input_pads[slot];
+        PadState &ps = input_pads[slot];
         if (input_state.dev[slot] == DEVICE_PAD6 && ps.th == 0 && th && ps.step <= 7) {
             ps.idle_lines = 0;
             ps.step = (uint8_t)(ps.step + 2);
@@ -547,26 +596,30 @@ uint32_t jcart_read_pads(void) { return (pad_read(5) & 0x7F) | ((pad_read(6) & 0
 
 // ------------------------------------------------------------ assignment and per-frame work
 
-static uint8_t auto_pad_type(void) {
+static uint8_t auto_pad_type(void)
+{
     if (!model_is_md_family(detected_model)) return DEVICE_PAD_MS;
     return (rom_header_info.peripherals & 2) ? DEVICE_PAD6 : DEVICE_PAD3;
 }
 
-static uint8_t player_pad_type(int player, uint8_t automatic) {
+static uint8_t player_pad_type(int player, uint8_t automatic)
+{
     const uint8_t t = player < 8 ? core_config.pad_type[player] : 3;
     return t == 3 ? automatic : t;
 }
 
-static uint8_t multitap_pad_type(int player, uint8_t automatic) {
+static uint8_t multitap_pad_type(int player, uint8_t automatic)
+{
     return (uint8_t)(player_pad_type(player, automatic) & 1);
 }
 
-void input_assign_devices(void) {
+void input_assign_devices(void)
+{
     for (int i = 0; i < 8; i++) {
         input_state.dev[i] = DEVICE_NONE;
         input_state.pad[i] = 0;
     }
-    const uint8_t* special = cart_special_byte();
+    const uint8_t *special = cart_special_byte();
     const uint8_t flags = special ? *special : 0;
     if (console_model == MODEL_PICO) {
         input_state.dev[0] = DEVICE_PICO;
@@ -577,9 +630,9 @@ void input_assign_devices(void) {
         return;
     }
     static const uint8_t single_dev[15] = {
-        DEVICE_NONE, DEVICE_NONE, DEVICE_MOUSE, DEVICE_LIGHTGUN, DEVICE_LIGHTGUN, DEVICE_XE1AP,
-        DEVICE_ACTIVATOR, DEVICE_LIGHTGUN, DEVICE_PADDLE, DEVICE_SPORTS_PAD, DEVICE_GRAPHIC_BOARD,
-        DEVICE_SMASH, DEVICE_NONE, DEVICE_NONE, DEVICE_NONE,
+        DEVICE_NONE,          DEVICE_NONE,      DEVICE_MOUSE,    DEVICE_LIGHTGUN, DEVICE_LIGHTGUN,
+        DEVICE_XE1AP,         DEVICE_ACTIVATOR, DEVICE_LIGHTGUN, DEVICE_PADDLE,   DEVICE_SPORTS_PAD,
+        DEVICE_GRAPHIC_BOARD, DEVICE_SMASH,     DEVICE_NONE,     DEVICE_NONE,     DEVICE_NONE,
     };
     const uint8_t automatic = auto_pad_type();
     int player = 0;
@@ -590,9 +643,7 @@ void input_assign_devices(void) {
         if (port == 0 && (kind == PORT_MENACER || kind == PORT_JUSTIFIER)) continue;
         if (port == 1 && kind == PORT_4WAY_PLAY) continue;  // the selector side of port 1's tap
         switch (kind) {
-        case PORT_PAD:
-            input_state.dev[first] = player_pad_type(player++, automatic);
-            break;
+        case PORT_PAD: input_state.dev[first] = player_pad_type(player++, automatic); break;
         case PORT_MASTER_TAP:
             for (int i = 0; i < 4; i++) input_state.dev[first + i] = DEVICE_PAD_MS;
             player += 4;
@@ -618,10 +669,13 @@ void input_assign_devices(void) {
     }
 }
 
-void input_reset_devices(void) {
+void input_reset_devices(void)
+{
     for (int slot = 0; slot < 8; slot++) {
         switch (input_state.dev[slot]) {
-        case DEVICE_PAD3: case DEVICE_PAD6: case DEVICE_PAD_MS: pad_reset(slot); break;
+        case DEVICE_PAD3:
+        case DEVICE_PAD6:
+        case DEVICE_PAD_MS: pad_reset(slot); break;
         case DEVICE_MOUSE: mouse_reset(slot); break;
         case DEVICE_LIGHTGUN: gun_reset(slot); break;
         case DEVICE_PADDLE: paddle_reset(slot); break;
@@ -637,10 +691,11 @@ void input_reset_devices(void) {
         if (input_state.system[port] == PORT_TEAM_PLAYER) team_player_reset(port);
 }
 
-void input_update_line(void) {
+void input_update_line(void)
+{
     for (int slot = 0; slot < 8; slot++) {
         if (input_state.dev[slot] != DEVICE_PAD6) continue;
-        PadState& ps = input_pads[slot];
+        PadState &ps = input_pads[slot];
         if (ps.idle_lines >= SIX_BUTTON_TIMEOUT) {
             ps.step = 0;
             ps.idle_lines = 0;
@@ -651,15 +706,17 @@ void input_update_line(void) {
     if (model_is_md_family(console_model)) gun_update_line();
 }
 
-void input_end_frame(uint32_t frame_length) {
+void input_end_frame(uint32_t frame_length)
+{
     for (int slot = 0; slot < 8; slot++) {
         if (input_state.dev[slot] > DEVICE_PAD6) continue;
-        PadState& ps = input_pads[slot];
+        PadState &ps = input_pads[slot];
         ps.th_delay_until = ps.th_delay_until > frame_length ? ps.th_delay_until - frame_length : 0;
     }
 }
 
-IoPort input_port_handlers(int port, uint8_t kind) {
+IoPort input_port_handlers(int port, uint8_t kind)
+{
     const bool two = port != 0;
     switch (kind) {
     case PORT_PAD: {
@@ -683,9 +740,9 @@ IoPort input_port_handlers(int port, uint8_t kind) {
     case PORT_MASTER_TAP:
         return two ? IoPort{master_tap_read_2, master_tap_write_2} : IoPort{master_tap_read_1, master_tap_write_1};
     case PORT_TEAM_PLAYER:
-        return two ? IoPort{team_player_read_2, team_player_write_2}
-                   : IoPort{team_player_read_1, team_player_write_1};
-    case PORT_4WAY_PLAY: return two ? IoPort{four_way_read_2, four_way_write_2} : IoPort{four_way_read_1, four_way_write_1};
+        return two ? IoPort{team_player_read_2, team_player_write_2} : IoPort{team_player_read_1, team_player_write_1};
+    case PORT_4WAY_PLAY:
+        return two ? IoPort{four_way_read_2, four_way_write_2} : IoPort{four_way_read_1, four_way_write_1};
     default: return IoPort{nullptr, nullptr};
     }
 }

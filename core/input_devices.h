@@ -54,8 +54,8 @@ enum : uint8_t {
 
 // Per-slot pad state.
 struct PadState {
-    uint8_t th;               // 0x40 or 0
-    uint8_t step;             // 6-button sequence position, even 0-8
+    uint8_t th;    // 0x40 or 0
+    uint8_t step;  // 6-button sequence position, even 0-8
     uint8_t idle_lines;
     uint32_t th_delay_until;  // master-clock time TH still reads low after release
 };

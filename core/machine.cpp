@@ -20,12 +20,11 @@
 
 namespace {
 
-uint16_t* words(uint8_t* bytes) { return reinterpret_cast<uint16_t*>(bytes); }
+uint16_t *words(uint8_t *bytes) { return reinterpret_cast<uint16_t *>(bytes); }
 
 void z80_area_open_bus(void)
 {
-    bus_set_68k_bank(0xA0, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused,
-                     mem68k_write16_unused);
+    bus_set_68k_bank(0xA0, mem68k_read8_open_bus, mem68k_read16_open_bus, mem68k_write8_unused, mem68k_write16_unused);
 }
 
 void z80_area_visible(void)
@@ -37,8 +36,7 @@ uint32_t round_up_15(uint32_t cycles) { return (cycles + 14) / 15 * 15; }
 
 void reset_fm(uint32_t time)
 {
-    if (fm_reset)
-        fm_reset(time);
+    if (fm_reset) fm_reset(time);
 }
 
 // Soft resets land at a pseudo-random point of the frame.
@@ -55,7 +53,7 @@ void setup_md_family_map(void)
     cpu68k_main_init(vdp_irq_ack_68k);
     // A new game finds the 68000's registers cleared, as the Z80's init leaves its own,
     // not as the last game left them.
-    Cpu68kState& main_cpu = cpu68k_main_state;
+    Cpu68kState &main_cpu = cpu68k_main_state;
     std::fill(main_cpu.d, main_cpu.d + 8, 0u);
     std::fill(main_cpu.a, main_cpu.a + 8, 0u);
     main_cpu.usp = main_cpu.isp = 0;
@@ -144,8 +142,7 @@ void setup_8bit_map(void)
         read_port = z80_pbc_read_port;
         write_port = z80_pbc_write_port;
         break;
-    default:
-        return;
+    default: return;
     }
     z80_bus.read_port = read_port;
     z80_bus.write_port = write_port;
@@ -167,10 +164,8 @@ void m68k_set_debug_hook(CpuDebugHook hook)
 void bus_setup_memory_maps(void)
 {
     mdcart_hw_clear();
-    if (model_is_md_family(console_model))
-        setup_md_family_map();
-    else
-        setup_8bit_map();
+    if (model_is_md_family(console_model)) setup_md_family_map();
+    else setup_8bit_map();
 }
 
 void bus_reset(int hard)
@@ -185,8 +180,7 @@ void bus_reset(int hard)
     } else {
         double r = random15() / 32767.0;
         start = (uint32_t)(r * (lines * MCLOCKS_PER_LINE));
-        if (start >= lines * MCLOCKS_PER_LINE)
-            start = lines * MCLOCKS_PER_LINE - 1;
+        if (start >= lines * MCLOCKS_PER_LINE) start = lines * MCLOCKS_PER_LINE - 1;
         reset_fm(0);
     }
     cpu68k_main_state.cycles = start - start % 7;
@@ -199,8 +193,7 @@ void bus_reset(int hard)
         eightbit_cart_reset();
         cpu68k_main_halt();
         z80_core_reset();
-        if (!hard)
-            return;
+        if (!hard) return;
         // Registers as the BIOS would leave them.
         if (console_model == MODEL_PBC) {
             z80_state.r = 4;
@@ -214,10 +207,8 @@ void bus_reset(int hard)
     }
 
     if (console_model == MODEL_MEGA_CD) {
-        if (hard)
-            megacd_reset(1);
-        if (megacd_boot_cartridge())
-            mdcart_reset(hard);
+        if (hard) megacd_reset(1);
+        if (megacd_boot_cartridge()) mdcart_reset(hard);
     } else {
         mdcart_reset(hard);
     }
@@ -227,9 +218,8 @@ void bus_reset(int hard)
     z80_area_open_bus();
 
     if (console_model == MODEL_MEGA_DRIVE && (core_config.bios & 1) && hard && (bios_state & BIOS_MD_BOOT_ROM)) {
-        Cpu68kMapEntry& bank0 = cpu68k_main_state.memory_map[0];
-        if (bank0.base != words(boot_rom))
-            *cart_saved_bank0() = bank0.base;
+        Cpu68kMapEntry &bank0 = cpu68k_main_state.memory_map[0];
+        if (bank0.base != words(boot_rom)) *cart_saved_bank0() = bank0.base;
         bank0.base = words(boot_rom);
     }
     cpu68k_main_reset();
@@ -270,10 +260,8 @@ void z80_reset_write(uint32_t release, uint32_t cycles)
         }
         return;
     }
-    if (z80_bus_state == Z80_RUNNING)
-        z80_execute_until(cycles);
-    else if (z80_bus_state == Z80_BUS_GRANTED)
-        z80_area_open_bus();
+    if (z80_bus_state == Z80_RUNNING) z80_execute_until(cycles);
+    else if (z80_bus_state == Z80_BUS_GRANTED) z80_area_open_bus();
     reset_fm(cycles);
     z80_bus_state &= (uint8_t)~Z80_RESET_RELEASED;
 }
@@ -286,13 +274,11 @@ void z80_bank_write(uint32_t bit)
 
 void boot_rom_select(uint32_t bit)
 {
-    if (!(bios_state & BIOS_MD_BOOT_ROM))
-        return;
-    Cpu68kMapEntry& bank0 = cpu68k_main_state.memory_map[0];
-    uint16_t** saved = cart_saved_bank0();
+    if (!(bios_state & BIOS_MD_BOOT_ROM)) return;
+    Cpu68kMapEntry &bank0 = cpu68k_main_state.memory_map[0];
+    uint16_t **saved = cart_saved_bank0();
     if (bit & 1) {
-        if (bank0.base == words(boot_rom) && *saved)
-            bank0.base = *saved;
+        if (bank0.base == words(boot_rom) && *saved) bank0.base = *saved;
     } else if (bank0.base != words(boot_rom)) {
         *saved = bank0.base;
         bank0.base = words(boot_rom);
@@ -301,8 +287,7 @@ void boot_rom_select(uint32_t bit)
 
 uint32_t boot_rom_status(void)
 {
-    if (!(bios_state & BIOS_MD_BOOT_ROM))
-        return 0xFF;
+    if (!(bios_state & BIOS_MD_BOOT_ROM)) return 0xFF;
     return cpu68k_main_state.memory_map[0].base == words(boot_rom) ? 0 : 1;
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 uint8_t memory_control(void) { return io_registers[0x0E]; }
-const char* game_folder(void) { return rom_game_folder; }
+const char *game_folder(void) { return rom_game_folder; }
 
 int beam_line(void) { return vdp.current_line; }
 int frame_lines(void) { return vdp.frame_lines; }
@@ -23,8 +23,8 @@ int frame_lines(void) { return vdp.frame_lines; }
 
 const CartMachineHooks cart_machine_hooks = {
     core_audio_init, core_audio_set_rates, mem68k_read8_ctrl_io, mem68k_write8_ctrl_io,
-    jcart_read_pads, jcart_write_select, cart_tablet_read, cart_tablet_select_axis,
-    memory_control, rom_load_bios, game_folder,
+    jcart_read_pads, jcart_write_select,   cart_tablet_read,     cart_tablet_select_axis,
+    memory_control,  rom_load_bios,        game_folder,
 };
 
 const PicoPcmHooks pico_pcm_hooks = {beam_line, frame_lines};

@@ -28,7 +28,8 @@ static TmsSprite sprite_list[2][SPRITE_LIST_MAX];
 static uint64_t bit_mask[256];
 static bool masks_built;
 
-static void build_masks(void) {
+static void build_masks(void)
+{
     for (uint32_t p = 0; p < 256; p++) {
         uint8_t bytes[8];
         for (uint32_t m = 0; m < 8; m++) bytes[m] = (p & (0x80u >> m)) ? 0xFF : 0x00;
@@ -44,7 +45,8 @@ static bool eight_bit_console(void) { return !model_is_md_family(console_model);
 static int sprite_limit(void) { return core_config.no_sprite_limit ? SPRITE_LIST_MAX : 0; }
 
 // Eight pixels: foreground where the pattern bit is set, else background.
-static inline void put8(uint8_t* dst, uint32_t pattern, uint32_t fg, uint32_t bg) {
+static inline void put8(uint8_t *dst, uint32_t pattern, uint32_t fg, uint32_t bg)
+{
     uint64_t m = bit_mask[pattern & 0xFF];
     uint64_t v = (splat(0x10 | fg) & m) | (splat(0x10 | bg) & ~m);
     memcpy(dst, &v, 8);
@@ -55,19 +57,22 @@ static inline void put8(uint8_t* dst, uint32_t pattern, uint32_t fg, uint32_t bg
 static uint32_t tms_name_base(void) { return (uint32_t)(vdp.regs[2] & 0x0F) << 10; }
 
 // Graphics II pattern table of the third of the screen the line lies in.
-static uint32_t tms_m2_pattern_base(int line) {
+static uint32_t tms_m2_pattern_base(int line)
+{
     uint32_t t = 4 + (((uint32_t)line >> 6) & 3);
     uint32_t mask = early_model() ? vdp.regs[4] : (vdp.regs[4] | 3u);
     return (t & mask) * 2048;
 }
 
-static void ensure_masks(void) {
+static void ensure_masks(void)
+{
     if (!masks_built) build_masks();
 }
 
-static void graphics_line(int line, uint32_t pattern_base, bool m2) {
+static void graphics_line(int line, uint32_t pattern_base, bool m2)
+{
     ensure_masks();
-    const uint8_t* vram = vdp.vram;
+    const uint8_t *vram = vdp.vram;
     uint32_t names = tms_name_base() + ((uint32_t)line >> 3) * 32;
     uint32_t r = (uint32_t)line & 7;
     uint32_t colour_base = 0, name_mask = 0xFF;
@@ -81,15 +86,13 @@ static void graphics_line(int line, uint32_t pattern_base, bool m2) {
         }
         colour_base = (t & sel) * 2048;
     }
-    uint8_t* dst = line_buffer[0] + BUF;
+    uint8_t *dst = line_buffer[0] + BUF;
     for (uint32_t col = 0; col < 32; col++, dst += 8) {
         uint32_t name = vram[(names + col) & 0x3FFF];
         uint32_t pattern = vram[(pattern_base + name * 8 + r) & 0x3FFF];
         uint32_t colour;
-        if (m2)
-            colour = vram[(colour_base + (name & name_mask) * 8 + r) & 0x3FFF];
-        else
-            colour = vram[(vdp.regs[3] * 64u + (name >> 3)) & 0x3FFF];
+        if (m2) colour = vram[(colour_base + (name & name_mask) * 8 + r) & 0x3FFF];
+        else colour = vram[(vdp.regs[3] * 64u + (name >> 3)) & 0x3FFF];
         put8(dst, pattern, colour >> 4, colour & 15);
     }
 }
@@ -98,12 +101,13 @@ void render_bg_tms_graphics1(int line) { graphics_line(line, (vdp.regs[4] & 7u) 
 
 void render_bg_tms_graphics2(int line) { graphics_line(line, tms_m2_pattern_base(line), true); }
 
-static void multicolor_line(int line, uint32_t pattern_base) {
+static void multicolor_line(int line, uint32_t pattern_base)
+{
     ensure_masks();
-    const uint8_t* vram = vdp.vram;
+    const uint8_t *vram = vdp.vram;
     uint32_t names = tms_name_base() + ((uint32_t)line >> 3) * 32;
     uint32_t r = ((uint32_t)line >> 2) & 7;
-    uint8_t* dst = line_buffer[0] + BUF;
+    uint8_t *dst = line_buffer[0] + BUF;
     for (uint32_t col = 0; col < 32; col++, dst += 8) {
         uint32_t name = vram[(names + col) & 0x3FFF];
         uint32_t c = vram[(pattern_base + name * 8 + r) & 0x3FFF];
@@ -116,15 +120,16 @@ void render_bg_tms_multicolor(int line) { multicolor_line(line, (vdp.regs[4] & 7
 void render_bg_tms_multicolor_m2(int line) { multicolor_line(line, tms_m2_pattern_base(line)); }
 
 // Forty 6-pixel columns between two 8-pixel borders.
-static void text_line(int line, uint32_t pattern_base, bool invalid) {
+static void text_line(int line, uint32_t pattern_base, bool invalid)
+{
     ensure_masks();
-    const uint8_t* vram = vdp.vram;
+    const uint8_t *vram = vdp.vram;
     uint32_t names = (((uint32_t)vdp.regs[2] << 10) & 0x3C00) + ((uint32_t)line >> 3) * 40;
     uint32_t r = (uint32_t)line & 7;
     uint32_t fg = vdp_text_colour_tms(), bg = vdp_backdrop_colour_m4();
-    uint8_t* base = line_buffer[0] + BUF;
+    uint8_t *base = line_buffer[0] + BUF;
     memset(base, 0x40, 8);
-    uint8_t* dst = base + 8;
+    uint8_t *dst = base + 8;
     for (uint32_t col = 0; col < 40; col++, dst += 6) {
         uint32_t pattern;
         if (invalid) {
@@ -149,20 +154,22 @@ void render_bg_tms_invalid(int line) { text_line(line, 0, true); }
 
 static bool m4_short_screen(void) { return frame_bitmap.viewport.h <= 192; }
 
-static uint32_t m4_row_address(uint32_t y) {
+static uint32_t m4_row_address(uint32_t y)
+{
     uint32_t m = (((uint32_t)vdp.regs[2] << 10) ^ 0xC3FFu) & 0xFFFF;
     if (!early_model()) m |= 0x400;
     if (m4_short_screen()) return (((y >> 3) * 64) + 0x3800) & m;
     return (m & 0x3700) + (y >> 3) * 64;
 }
 
-void render_bg_mode4(int line) {
-    const uint8_t* vram = vdp.vram;
+void render_bg_mode4(int line)
+{
+    const uint8_t *vram = vdp.vram;
     uint32_t s = vdp.regs[8];
     if ((vdp.regs[0] & VDP_R0_LOCK_TOP_ROWS) && line < 16) s = 0;
     uint32_t f = s & 7;
     uint32_t c0 = (256 - s) >> 3;
-    uint8_t* out = line_buffer[0] + BUF;
+    uint8_t *out = line_buffer[0] + BUF;
     if (f) {
         memset(out, 0, f);
         c0++;
@@ -207,12 +214,13 @@ void render_bg_mode4(int line) {
 
 // Game Gear window ------------------------------------------------------------------
 
-static void gg_window_finish(void) {
+static void gg_window_finish(void)
+{
     if (console_model != MODEL_GAME_GEAR || core_config.gg_extended_screen) return;
     int32_t line = vdp.current_line;
     if (line >= frame_bitmap.viewport.h) return;
     int32_t d = (frame_bitmap.viewport.h - 144) / 2;
-    uint8_t* out = line_buffer[0] + BUF;
+    uint8_t *out = line_buffer[0] + BUF;
     if (line < d || line >= d + 144) {
         memset(out, 0x40, 256);
     } else if (frame_bitmap.viewport.x >= 1) {
@@ -225,18 +233,19 @@ static void gg_window_finish(void) {
 
 static bool next_line_active(int line) { return line + 1 >= 0 && line + 1 < frame_bitmap.viewport.h; }
 
-void parse_sprites_tms(int line) {
+void parse_sprites_tms(int line)
+{
     int list = (line + 1) & 1;
     sprite_list_count[list] = 0;
     if (vdp.regs[1] & VDP_R1_M1) return;  // the text mode has no sprites
-    const uint8_t* table = vdp.vram + (((uint32_t)vdp.regs[5] << 7) & 0x3F80);
+    const uint8_t *table = vdp.vram + (((uint32_t)vdp.regs[5] << 7) & 0x3F80);
     int mag = (vdp.regs[1] & VDP_R1_SPRITE_ZOOM) ? 1 : 0;
     int height = (vdp.regs[1] & VDP_R1_SPRITE_16) ? 16 : 8;
     int limit = sprite_limit() ? sprite_limit() : 4;
     int count = 0;
     uint32_t stop = 0;
     for (uint32_t k = 0; k < 32; k++) {
-        const uint8_t* e = table + 4 * k;
+        const uint8_t *e = table + 4 * k;
         int y = e[0];
         if (y == 0xD0) {
             stop = k;
@@ -252,7 +261,7 @@ void parse_sprites_tms(int line) {
             stop = k;
             break;
         }
-        TmsSprite& s = sprite_list[list][count++];
+        TmsSprite &s = sprite_list[list][count++];
         s.row = (uint8_t)row;
         s.x = e[1];
         s.pattern = e[2];
@@ -262,10 +271,11 @@ void parse_sprites_tms(int line) {
     vdp.status = (uint16_t)((vdp.status & ~(uint32_t)VDP_STATUS_FIFTH_SPRITE) | stop);
 }
 
-void parse_sprites_m4(int line) {
+void parse_sprites_m4(int line)
+{
     int list = (line + 1) & 1;
     uint32_t base = ((uint32_t)vdp.regs[5] << 7) & 0x3F00;
-    const uint8_t* table = vdp.vram + base;
+    const uint8_t *table = vdp.vram + base;
     uint32_t xp_mask = early_model() ? (0x7Fu | (((uint32_t)vdp.regs[5] & 1) << 7)) : 0xFFu;
     bool short_screen = m4_short_screen();
     int wrap_at = frame_bitmap.viewport.h + 16;
@@ -286,8 +296,8 @@ void parse_sprites_m4(int line) {
             if (next_line_active(line)) sprite_dot_overflow = VDP_STATUS_SPRITE_OVERFLOW;
             break;
         }
-        const uint8_t* xp = table + ((128 + 2 * k) & xp_mask);
-        TmsSprite& s = sprite_list[list][count++];
+        const uint8_t *xp = table + ((128 + 2 * k) & xp_mask);
+        TmsSprite &s = sprite_list[list][count++];
         s.row = (uint8_t)row;
         s.x = xp[0];
         s.pattern = (uint8_t)(height == 16 ? (xp[1] & 0xFE) : xp[1]);
@@ -298,25 +308,28 @@ void parse_sprites_m4(int line) {
 
 // Sprite drawing --------------------------------------------------------------------
 
-static inline void sprite_pixel(uint8_t* buf, int pos, uint32_t colour, int collide_x) {
+static inline void sprite_pixel(uint8_t *buf, int pos, uint32_t colour, int collide_x)
+{
     uint8_t b = buf[pos];
     if ((b & 0x80) && !(vdp.status & VDP_STATUS_COLLISION)) {
         vdp.status |= VDP_STATUS_COLLISION;
-        vdp.collision_position = (uint16_t)(((uint32_t)vdp.current_line << 8) | (((uint32_t)collide_x + 13) >> 1 & 0xFF));
+        vdp.collision_position =
+            (uint16_t)(((uint32_t)vdp.current_line << 8) | (((uint32_t)collide_x + 13) >> 1 & 0xFF));
     }
     buf[pos] = render_tables.sprite_merge_8bit[((uint32_t)b << 8) | colour];
 }
 
-void render_sprites_tms(int list) {
+void render_sprites_tms(int list)
+{
     vdp.status |= sprite_dot_overflow;
     sprite_dot_overflow = 0;
     list &= 1;
     int big = (vdp.regs[1] & VDP_R1_SPRITE_16) ? 1 : 0, mag = (vdp.regs[1] & VDP_R1_SPRITE_ZOOM) ? 1 : 0;
     int d = 8 << big << mag;
     uint32_t gen = ((uint32_t)vdp.regs[6] << 11) & 0x3800;
-    uint8_t* buf = line_buffer[0] + BUF;
+    uint8_t *buf = line_buffer[0] + BUF;
     for (int n = 0; n < sprite_list_count[list]; n++) {
-        const TmsSprite& s = sprite_list[list][n];
+        const TmsSprite &s = sprite_list[list][n];
         int x = (s.colour & 0x80) ? s.x - 32 : s.x;
         uint32_t pat = big ? (s.pattern & ~3u) : s.pattern;
         uint32_t a = gen | s.row | (pat << 3);
@@ -333,7 +346,8 @@ void render_sprites_tms(int list) {
     gg_window_finish();
 }
 
-void render_sprites_m4(int list) {
+void render_sprites_m4(int list)
+{
     vdp.status |= sprite_dot_overflow;
     sprite_dot_overflow = 0;
     list &= 1;
@@ -342,14 +356,14 @@ void render_sprites_m4(int list) {
     bool zoom = eight_bit_console() && (vdp.regs[1] & VDP_R1_SPRITE_ZOOM);
     bool early = early_model();
     int shift = (vdp.regs[0] & VDP_R0_SPRITE_SHIFT) ? 8 : 0;
-    uint8_t* buf = line_buffer[0] + BUF;
+    uint8_t *buf = line_buffer[0] + BUF;
     int count = sprite_list_count[list];
     for (int n = 0; n < count; n++) {
-        const TmsSprite& s = sprite_list[list][n];
+        const TmsSprite &s = sprite_list[list][n];
         if (early && count - n <= 4) zoom = false;
         int x = s.x - shift;
         uint32_t pattern = ((s.pattern | 0x100u) & pmask) | (uint32_t)(s.row >> 3);
-        const uint8_t* src = pattern_cache + (pattern & 0x1FF) * 64 + (s.row & 7) * 8;
+        const uint8_t *src = pattern_cache + (pattern & 0x1FF) * 64 + (s.row & 7) * 8;
         if (!zoom) {
             for (int i = 0; i < 8; i++) {
                 int px = x + i;

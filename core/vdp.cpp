@@ -15,10 +15,10 @@ VdpState vdp;
 
 // Indexed by M1 * 8 + M3 * 4 + M4 * 2 + M2.
 const VdpLineFunc vdp_bg_renderer_table[16] = {
-    render_bg_tms_graphics1,  render_bg_tms_graphics2,  render_bg_mode4, render_bg_mode4,
+    render_bg_tms_graphics1,  render_bg_tms_graphics2,     render_bg_mode4, render_bg_mode4,
     render_bg_tms_multicolor, render_bg_tms_multicolor_m2, render_bg_mode4, render_bg_mode4,
-    render_bg_tms_text,       render_bg_tms_text_m2,    render_bg_mode4, render_bg_mode4,
-    render_bg_tms_invalid,    render_bg_tms_invalid,    render_bg_mode4, render_bg_mode4,
+    render_bg_tms_text,       render_bg_tms_text_m2,       render_bg_mode4, render_bg_mode4,
+    render_bg_tms_invalid,    render_bg_tms_invalid,       render_bg_mode4, render_bg_mode4,
 };
 
 static const uint8_t hscroll_masks[4] = {0x00, 0x07, 0xF8, 0xFF};
@@ -32,7 +32,8 @@ static bool early_in_line(uint32_t cycles) { return (int32_t)(cycles - line_star
 
 static void irq_z80(int level) { z80_set_irq_line((uint8_t)(level != 0)); }
 
-static void select_irq_outputs(void) {
+static void select_irq_outputs(void)
+{
     if (model_is_md_family(console_model)) {
         vdp.irq_late = cpu68k_main_set_irq_level_late;
         vdp.irq_now = cpu68k_main_set_irq_level;
@@ -42,16 +43,16 @@ static void select_irq_outputs(void) {
     }
 }
 
-void vdp_init(void) {
+void vdp_init(void)
+{
     vdp.frame_lines = pal_mode ? 313 : 262;
     select_irq_outputs();
 }
 
-void vdp_update_vcount_last(void) {
-    vdp.vcount_last = vcount_last_table[(vdp.regs[1] >> 2) & 3][pal_mode ? 1 : 0];
-}
+void vdp_update_vcount_last(void) { vdp.vcount_last = vcount_last_table[(vdp.regs[1] >> 2) & 3][pal_mode ? 1 : 0]; }
 
-void vdp_mark_all_dirty(int count) {
+void vdp_mark_all_dirty(int count)
+{
     for (int p = 0; p < count; p++) {
         if (vdp.pattern_dirty[p] == 0) vdp.dirty_list[vdp.dirty_count++] = (uint16_t)p;
         vdp.pattern_dirty[p] = 0xFF;
@@ -60,10 +61,11 @@ void vdp_mark_all_dirty(int count) {
 
 // Rows of each pattern whose four bytes differ between vram and next, added to the
 // rows already waiting for conversion.
-static void note_changed_rows(const uint8_t* vram, const uint8_t* waiting, const uint8_t* next, uint8_t* rows) {
+static void note_changed_rows(const uint8_t *vram, const uint8_t *waiting, const uint8_t *next, uint8_t *rows)
+{
     for (uint32_t p = 0; p < 2048; p++) {
-        const uint8_t* a = vram + 32 * p;
-        const uint8_t* b = next + 32 * p;
+        const uint8_t *a = vram + 32 * p;
+        const uint8_t *b = next + 32 * p;
         uint8_t bits = waiting[p];
         if (memcmp(a, b, 32) != 0) {
             for (uint32_t r = 0; r < 8; r++)
@@ -85,7 +87,8 @@ static struct {
     uint8_t rows[2048];
 } cache_hold;
 
-void vdp_hold_pattern_cache(const uint8_t* next_block) {
+void vdp_hold_pattern_cache(const uint8_t *next_block)
+{
     cache_hold.held = true;
     cache_hold.converter = vdp.pattern_converter;
     note_changed_rows(vdp.vram, vdp.pattern_dirty, next_block + SAVE_VRAM, cache_hold.rows);
@@ -93,18 +96,21 @@ void vdp_hold_pattern_cache(const uint8_t* next_block) {
 
 bool vdp_pattern_cache_held(void) { return cache_hold.held; }
 
-void vdp_recompute_colors_m5(void) {
+void vdp_recompute_colors_m5(void)
+{
     for (int i = 1; i < 64; i++)
         if (i & 0x0F) render_update_color_m5(i, vdp.cram[i]);
     render_update_color_m5(0, vdp.cram[vdp.border & 0x3F]);
 }
 
-void vdp_recompute_colors_m4(void) {
+void vdp_recompute_colors_m4(void)
+{
     for (int i = 0; i < 32; i++) render_update_color_m4(i, vdp.cram[i]);
     render_update_color_m4(0x40, vdp.cram[(vdp.border & 0x0F) | 0x10]);
 }
 
-void vdp_select_m5_renderers(void) {
+void vdp_select_m5_renderers(void)
+{
     bool column = (vdp.regs[11] & VDP_R11_COLUMN_VSCROLL) != 0;
     bool ste = (vdp.regs[12] & VDP_R12_SHADOW_HIGHLIGHT) != 0;
     if (vdp.interlace_mode2) {
@@ -114,53 +120,56 @@ void vdp_select_m5_renderers(void) {
     } else {
         if (column)
             vdp.bg_renderer = core_config.enhanced_vscroll ? render_bg_m5_vscroll_enhanced : render_bg_m5_vscroll;
-        else
-            vdp.bg_renderer = render_bg_m5_fullscroll;
+        else vdp.bg_renderer = render_bg_m5_fullscroll;
         vdp.sprite_renderer = ste ? render_sprites_m5_ste : render_sprites_m5;
         vdp.sprite_scanner = parse_sprites_m5;
     }
     vdp.pattern_converter = update_pattern_cache_m5;
 }
 
-void vdp_follow_enhanced_vscroll(void) {
+void vdp_follow_enhanced_vscroll(void)
+{
     if (vdp.bg_renderer == render_bg_m5_vscroll || vdp.bg_renderer == render_bg_m5_vscroll_enhanced)
         vdp.bg_renderer = core_config.enhanced_vscroll ? render_bg_m5_vscroll_enhanced : render_bg_m5_vscroll;
 }
 
-static void select_m4_renderers(void) {
+static void select_m4_renderers(void)
+{
     vdp.bg_renderer = render_bg_mode4;
     vdp.sprite_renderer = render_sprites_m4;
     vdp.sprite_scanner = parse_sprites_m4;
     vdp.pattern_converter = update_pattern_cache_m4;
 }
 
-void vdp_select_tms_bg(void) {
+void vdp_select_tms_bg(void)
+{
     uint32_t index = ((vdp.regs[1] >> 1) & 8) | ((vdp.regs[1] >> 1) & 4) | ((vdp.regs[0] >> 1) & 1);
     vdp.bg_renderer = vdp_bg_renderer_table[index];
 }
 
 // What the width of the picture decides, one record per mode.
 struct VdpWidthMode {
-    uint16_t pixels;              // a line's pixels, also the sprite pixels a line may fetch
-    uint8_t pixel_clocks;         // master clocks per pixel
-    uint16_t window_mask;         // register 3's address bits
-    uint16_t sprite_table_mask;   // register 5's address bits
+    uint16_t pixels;             // a line's pixels, also the sprite pixels a line may fetch
+    uint8_t pixel_clocks;        // master clocks per pixel
+    uint16_t window_mask;        // register 3's address bits
+    uint16_t sprite_table_mask;  // register 5's address bits
     uint16_t sprite_cache_mask;
-    const uint8_t* hcount_table;
-    const uint16_t* fifo_slot_table;
+    const uint8_t *hcount_table;
+    const uint16_t *fifo_slot_table;
     uint32_t fifo_slot_count;
-    uint32_t vint_cycle;          // line clock of the frame interrupt
-    uint32_t hblank_start;        // line clocks of the status register's HBLANK bit
+    uint32_t vint_cycle;    // line clock of the frame interrupt
+    uint32_t hblank_start;  // line clocks of the status register's HBLANK bit
     uint32_t hblank_end;
 };
 
 static const VdpWidthMode h40_mode = {320, 8, 0xF000, 0xFC00, 0x3FF, vdp_hcount_h40, vdp_slots_h40, 30, 788, 228, 872};
 static const VdpWidthMode h32_mode = {256, 10, 0xF800, 0xFE00, 0x1FF, vdp_hcount_h32, vdp_slots_h32, 28, 770, 280, 860};
 
-static const VdpWidthMode& width_mode(bool h40) { return h40 ? h40_mode : h32_mode; }
+static const VdpWidthMode &width_mode(bool h40) { return h40 ? h40_mode : h32_mode; }
 
-void vdp_set_width(int h40) {
-    const VdpWidthMode& m = width_mode(h40 != 0);
+void vdp_set_width(int h40)
+{
+    const VdpWidthMode &m = width_mode(h40 != 0);
     vdp.window_base = (uint16_t)((vdp.regs[3] << 10) & m.window_mask);
     vdp.sprite_table_mask = m.sprite_table_mask;
     vdp.sprite_cache_mask = m.sprite_cache_mask;
@@ -176,11 +185,13 @@ void vdp_set_width(int h40) {
 }
 
 // Redraw of the current line after a register change, when the change is early enough.
-static void redraw_if_early(uint32_t cycles) {
+static void redraw_if_early(uint32_t cycles)
+{
     if (vdp_line_active() && vdp_display_enabled() && early_in_line(cycles)) render_line_hooked(vdp.current_line);
 }
 
-static void relayout_tms_vram(int now_16k) {
+static void relayout_tms_vram(int now_16k)
+{
     static uint8_t copy[0x4000];
     memcpy(copy, vdp.vram, sizeof copy);
     for (uint32_t j = 0; j < 0x4000; j += 2) {
@@ -191,7 +202,8 @@ static void relayout_tms_vram(int now_16k) {
     }
 }
 
-static void relayout_mode_switch(int entering) {
+static void relayout_mode_switch(int entering)
+{
     uint8_t block[1024];
     for (uint32_t base = 0; base < 0x4000; base += 1024) {
         memcpy(block, vdp.vram + base, sizeof block);
@@ -203,7 +215,8 @@ static void relayout_mode_switch(int entering) {
     }
 }
 
-static void write_reg1(uint32_t data, uint32_t cycles) {
+static void write_reg1(uint32_t data, uint32_t cycles)
+{
     uint8_t old = vdp.regs[1];
     vdp.regs[1] = (uint8_t)data;
     uint8_t changed = old ^ (uint8_t)data;
@@ -213,7 +226,7 @@ static void write_reg1(uint32_t data, uint32_t cycles) {
     if ((changed & VDP_R1_DISPLAY_ENABLE) && vdp_line_active()) {
         int32_t off = (int32_t)(cycles - line_start_cycle);
         bool enabling = (data & VDP_R1_DISPLAY_ENABLE) != 0;
-        const VdpWidthMode& m = width_mode(vdp_h40());
+        const VdpWidthMode &m = width_mode(vdp_h40());
         if (off <= 860) {
             if (enabling && off > 360) vdp.sprite_pixel_budget = 128;
             render_line_hooked(vdp.current_line);
@@ -233,10 +246,8 @@ static void write_reg1(uint32_t data, uint32_t cycles) {
     }
 
     if (vdp.v_irq_pending && (changed & VDP_R1_VINT_ENABLE)) {
-        if (data & VDP_R1_VINT_ENABLE)
-            vdp.irq_late(6);
-        else
-            vdp.irq_now((vdp.regs[0] & vdp.h_irq_pending) ? 4 : 0);
+        if (data & VDP_R1_VINT_ENABLE) vdp.irq_late(6);
+        else vdp.irq_now((vdp.regs[0] & vdp.h_irq_pending) ? 4 : 0);
     }
 
     if (!model_is_md_family(console_model)) {
@@ -273,7 +284,8 @@ static void write_reg1(uint32_t data, uint32_t cycles) {
     }
 }
 
-static void write_reg12(uint32_t data, uint32_t cycles) {
+static void write_reg12(uint32_t data, uint32_t cycles)
+{
     (void)cycles;
     uint8_t old = vdp.regs[12];
     vdp.regs[12] = (uint8_t)data;
@@ -298,7 +310,8 @@ static void write_reg12(uint32_t data, uint32_t cycles) {
     }
 }
 
-void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
+void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles)
+{
     reg &= 0x1F;
     data &= 0xFF;
     if (reg > 10 && !vdp_mode5()) return;
@@ -309,19 +322,14 @@ void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
         vdp.regs[0] = (uint8_t)data;
         uint8_t changed = old ^ (uint8_t)data;
         if (vdp.h_irq_pending && (changed & VDP_R0_HINT_ENABLE)) {
-            if (vdp.regs[1] & vdp.v_irq_pending)
-                vdp.irq_now(6);
-            else if (data & VDP_R0_HINT_ENABLE)
-                vdp.irq_late(4);
-            else
-                vdp.irq_now(0);
+            if (vdp.regs[1] & vdp.v_irq_pending) vdp.irq_now(6);
+            else if (data & VDP_R0_HINT_ENABLE) vdp.irq_late(4);
+            else vdp.irq_now(0);
         }
         if (model_is_md_family(console_model)) {
             if (changed & VDP_R0_FULL_COLOUR) {
-                if (vdp_mode5())
-                    vdp_recompute_colors_m5();
-                else
-                    vdp_recompute_colors_m4();
+                if (vdp_mode5()) vdp_recompute_colors_m5();
+                else vdp_recompute_colors_m4();
             }
             if ((changed & VDP_R0_HV_LATCH) && vdp_mode5()) {
                 vdp.hv_latch = 0;
@@ -330,9 +338,7 @@ void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
         }
         return;
     }
-    case 1:
-        write_reg1(data, cycles);
-        return;
+    case 1: write_reg1(data, cycles); return;
     case 2:
         vdp.regs[2] = (uint8_t)data;
         vdp.plane_a_base = (uint16_t)((data << 10) & 0xE000);
@@ -358,10 +364,8 @@ void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
         uint8_t index = data & 0x3F;
         if (index != vdp.border) {
             vdp.border = index;
-            if (vdp_mode5())
-                render_update_color_m5(0, vdp.cram[index]);
-            else
-                render_update_color_m4(0x40, vdp.cram[(data & 0x0F) | 0x10]);
+            if (vdp_mode5()) render_update_color_m5(0, vdp.cram[index]);
+            else render_update_color_m4(0x40, vdp.cram[(data & 0x0F) | 0x10]);
             if (vdp_line_active() && early_in_line(cycles)) render_output_line(vdp.current_line);
         }
         return;
@@ -377,9 +381,7 @@ void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
         vdp.hscroll_line_mask = hscroll_masks[data & 3];
         vdp_select_m5_renderers();
         return;
-    case 12:
-        write_reg12(data, cycles);
-        return;
+    case 12: write_reg12(data, cycles); return;
     case 13:
         vdp.regs[13] = (uint8_t)data;
         vdp.hscroll_base = (uint16_t)(data << 10);
@@ -394,13 +396,12 @@ void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles) {
         vdp.regs[17] = (uint8_t)data;
         window_clip_setup();
         return;
-    default:
-        vdp.regs[reg] = (uint8_t)data;
-        return;
+    default: vdp.regs[reg] = (uint8_t)data; return;
     }
 }
 
-int vdp_irq_ack_68k(int level) {
+int vdp_irq_ack_68k(int level)
+{
     (void)level;
     if (vdp.regs[1] & vdp.v_irq_pending) {
         vdp.status &= ~VDP_STATUS_VINT;
@@ -420,13 +421,15 @@ static const uint8_t bios_left_regs[11] = {0x36, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0
 
 static bool bios_runs(uint8_t bios) { return (core_config.bios & 1) && (bios_state & bios); }
 
-static void start_as_bios_left(void) {
+static void start_as_bios_left(void)
+{
     for (uint32_t r = 0; r < sizeof bios_left_regs; r++) vdp_write_register(r, bios_left_regs[r], 0);
     select_m4_renderers();
     vdp_mark_all_dirty(512);
 }
 
-void vdp_reset(void) {
+void vdp_reset(void)
+{
     if (cache_hold.held) {
         // The state load that follows replaces the whole VRAM.
         static_assert(offsetof(VdpState, cram) == offsetof(VdpState, vram) + sizeof vdp.vram, "VRAM between");
@@ -451,7 +454,7 @@ void vdp_reset(void) {
     vdp_set_width(0);
     vdp_update_vcount_last();
 
-    FrameViewport& vp = frame_bitmap.viewport;
+    FrameViewport &vp = frame_bitmap.viewport;
     vp.w = vp.old_w = 256;
     vp.h = vp.old_h = 192;
     vp.x = (core_config.overscan & 2) ? 14 : 0;
@@ -479,8 +482,7 @@ void vdp_reset(void) {
         break;
     case MODEL_GAME_GEAR:
     case MODEL_GG_SMS:
-        if (!bios_runs(BIOS_GAME_GEAR))
-            start_as_bios_left();
+        if (!bios_runs(BIOS_GAME_GEAR)) start_as_bios_left();
         else
             for (uint32_t r = 2; r <= 6; r++) vdp_write_register(r, 0xFF, 0);
         break;
@@ -493,8 +495,7 @@ void vdp_reset(void) {
             vdp_write_register(15, 0x02, 0);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (!vdp_mode5()) vdp_recompute_colors_m4();
 }
@@ -503,14 +504,16 @@ void vdp_reset(void) {
 
 // The block in stored order: the memories, then the registers and the port's and the
 // DMA's fields. A load passes over the registers in the walk and replays them itself.
-static void vdp_memory_fields(StateIO& io) {
+static void vdp_memory_fields(StateIO &io)
+{
     state_bytes(io, vdp.sprite_cache, sizeof vdp.sprite_cache);
     state_bytes(io, vdp.vram, sizeof vdp.vram);
-    for (uint16_t& word : vdp.cram) state_le16(io, word);
-    for (uint16_t& word : vdp.vsram) state_le16(io, word);
+    for (uint16_t &word : vdp.cram) state_le16(io, word);
+    for (uint16_t &word : vdp.vsram) state_le16(io, word);
 }
 
-static void vdp_register_fields(StateIO& io) {
+static void vdp_register_fields(StateIO &io)
+{
     state_saved_only(io, vdp.regs, sizeof vdp.regs);
     state_le16(io, vdp.addr);
     state_le16(io, vdp.command_latch);
@@ -519,7 +522,7 @@ static void vdp_register_fields(StateIO& io) {
     state_le16(io, vdp.status);
     state_le32(io, vdp.dma_fill_pending);
     state_le32(io, vdp.fifo_next);
-    for (uint16_t& word : vdp.fifo) state_le16(io, word);
+    for (uint16_t &word : vdp.fifo) state_le16(io, word);
     state_u8(io, vdp.h_int_counter);
     state_u8(io, vdp.h_irq_pending);
     state_u8(io, vdp.v_irq_pending);
@@ -531,22 +534,23 @@ static void vdp_register_fields(StateIO& io) {
 
 uint32_t vdp_state_size(void) { return VDP_SAVE_SIZE; }
 
-uint32_t vdp_save_state(uint8_t* buffer) {
+uint32_t vdp_save_state(uint8_t *buffer)
+{
     StateIO io = state_writer(buffer);
     vdp_memory_fields(io);
     vdp_register_fields(io);
     return io.pos;
 }
 
-uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
-    if (!buffer || length < VDP_SAVE_SIZE)
-        return 0;
+uint32_t vdp_load_state(const uint8_t *buffer, uint32_t length)
+{
+    if (!buffer || length < VDP_SAVE_SIZE) return 0;
     // The pattern cache holds the converted VRAM except for the rows marked dirty: with
     // the same converter after the load only rows that differ need converting again.
     // A state load's reset holds the cache with the rows to convert again (see vdp.h).
     static uint8_t own_rows[2048];
     VdpPatternFunc converter_before = vdp.pattern_converter;
-    const uint8_t* rows = own_rows;
+    const uint8_t *rows = own_rows;
     if (cache_hold.held) {
         converter_before = cache_hold.converter;
         rows = cache_hold.rows;
@@ -563,7 +567,7 @@ uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
     vdp.dma_remaining = 0;
     vdp.pending = 0;
 
-    const uint8_t* saved = buffer + io.pos;
+    const uint8_t *saved = buffer + io.pos;
     if (model_is_md_family(console_model)) {
         vdp.regs[1] = (uint8_t)((vdp.regs[1] & ~VDP_R1_MODE5) | (saved[1] & VDP_R1_MODE5));
         for (uint32_t i = 0; i < 32; i++) vdp_write_register(i, saved[i], 0);
@@ -592,10 +596,8 @@ uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length) {
     vdp.v_irq_pending &= 0x20;
     if (vdp.dma_remaining > 0x10000) vdp.dma_remaining = 0x10000;
     vdp.dma_kind &= 3;
-    if (vdp.deferred_control < 0)
-        vdp.deferred_control = -1;
-    else
-        vdp.deferred_control &= 0xFFFF;
+    if (vdp.deferred_control < 0) vdp.deferred_control = -1;
+    else vdp.deferred_control &= 0xFFFF;
     vdp.dma_end_cycle = vdp.dma_fill_pending ? 0xFFFFFFFFu : 0;
     vdp.fifo_two_slots = (vdp.code & 0x0F) < 3;
     if (model_is_md_family(console_model))

@@ -44,7 +44,7 @@ struct VdpState {
     uint32_t fifo_next;
     uint32_t fifo_slot_time[4];
     uint32_t fifo_two_slots;
-    const uint16_t* fifo_slot_table;
+    const uint16_t *fifo_slot_table;
     uint32_t fifo_slot_count;
     int32_t deferred_control;  // also the Game Gear CRAM byte latch
 
@@ -64,7 +64,7 @@ struct VdpState {
     uint16_t current_line;
     uint16_t frame_lines;
     uint16_t vcount_last;
-    const uint8_t* hcount_table;
+    const uint8_t *hcount_table;
     uint32_t hv_latch;
     uint8_t interlaced;
     uint8_t interlace_mode2;
@@ -117,30 +117,30 @@ enum : uint8_t {
     VDP_R0_LOCK_TOP_ROWS = 0x40,       // Mode 4: lines 0-15 do not scroll sideways
     VDP_R0_LOCK_RIGHT_COLUMNS = 0x80,  // Mode 4: columns 24-31 do not scroll vertically
 
-    VDP_R1_SPRITE_ZOOM = 0x01,         // 8-bit: sprites at twice their size
-    VDP_R1_SPRITE_16 = 0x02,           // 8-bit: 16-pixel sprites
+    VDP_R1_SPRITE_ZOOM = 0x01,  // 8-bit: sprites at twice their size
+    VDP_R1_SPRITE_16 = 0x02,    // 8-bit: 16-pixel sprites
     VDP_R1_MODE5 = 0x04,
-    VDP_R1_M3 = 0x08,                  // 8-bit: mode bit M3
-    VDP_R1_V30 = 0x08,                 // Mode 5: 240 lines
-    VDP_R1_M1 = 0x10,                  // 8-bit: mode bit M1
-    VDP_R1_DMA_ENABLE = 0x10,          // Mode 5
-    VDP_R1_VINT_ENABLE = 0x20,         // frame interrupt
+    VDP_R1_M3 = 0x08,           // 8-bit: mode bit M3
+    VDP_R1_V30 = 0x08,          // Mode 5: 240 lines
+    VDP_R1_M1 = 0x10,           // 8-bit: mode bit M1
+    VDP_R1_DMA_ENABLE = 0x10,   // Mode 5
+    VDP_R1_VINT_ENABLE = 0x20,  // frame interrupt
     VDP_R1_DISPLAY_ENABLE = 0x40,
-    VDP_R1_VRAM_16K = 0x80,            // TMS9918: the 16K memory's address layout
+    VDP_R1_VRAM_16K = 0x80,  // TMS9918: the 16K memory's address layout
 
-    VDP_R11_COLUMN_VSCROLL = 0x04,     // vertical scroll by pairs of columns
-    VDP_R11_EXT_INT_ENABLE = 0x08,     // level 2 interrupt from the controller port
+    VDP_R11_COLUMN_VSCROLL = 0x04,  // vertical scroll by pairs of columns
+    VDP_R11_EXT_INT_ENABLE = 0x08,  // level 2 interrupt from the controller port
 
-    VDP_R12_H40 = 0x01,                // 320 pixels wide
+    VDP_R12_H40 = 0x01,  // 320 pixels wide
     VDP_R12_INTERLACE = 0x02,
-    VDP_R12_DOUBLE_INTERLACE = 0x06,   // both interlace bits: double resolution
+    VDP_R12_DOUBLE_INTERLACE = 0x06,  // both interlace bits: double resolution
     VDP_R12_SHADOW_HIGHLIGHT = 0x08,
 
-    VDP_R17_WINDOW_RIGHT = 0x80,       // the window lies right of the split
-    VDP_R18_WINDOW_DOWN = 0x80,        // the window lies below the split
-    VDP_WINDOW_SPLIT = 0x1F,           // field of registers 17 and 18: the split's position
-    VDP_R23_SOURCE_HIGH = 0x7F,        // field of register 23: DMA source address bits 17-23
-    VDP_R23_DMA_NOT_68K = 0x80,        // fill or copy; clear for a transfer from 68000 memory
+    VDP_R17_WINDOW_RIGHT = 0x80,  // the window lies right of the split
+    VDP_R18_WINDOW_DOWN = 0x80,   // the window lies below the split
+    VDP_WINDOW_SPLIT = 0x1F,      // field of registers 17 and 18: the split's position
+    VDP_R23_SOURCE_HIGH = 0x7F,   // field of register 23: DMA source address bits 17-23
+    VDP_R23_DMA_NOT_68K = 0x80,   // fill or copy; clear for a transfer from 68000 memory
 };
 
 // The pending flags hold the value of their own enable bit, so that register & flag
@@ -160,7 +160,7 @@ enum : uint16_t {
     VDP_STATUS_ODD_FIELD = 0x010,
     VDP_STATUS_COLLISION = 0x020,
     VDP_STATUS_SPRITE_OVERFLOW = 0x040,
-    VDP_STATUS_VINT = 0x080,           // frame interrupt pending
+    VDP_STATUS_VINT = 0x080,  // frame interrupt pending
     VDP_STATUS_FIFO_FULL = 0x100,
     VDP_STATUS_FIFO_EMPTY = 0x200,
 };
@@ -189,8 +189,8 @@ void vdp_reset(void);
 // The video chip's save-state block, VDP_SAVE_SIZE bytes. The loader replays the
 // registers through the normal writes; it returns 0 and changes nothing when length is
 // short of the block.
-uint32_t vdp_save_state(uint8_t* buffer);
-uint32_t vdp_load_state(const uint8_t* buffer, uint32_t length);
+uint32_t vdp_save_state(uint8_t *buffer);
+uint32_t vdp_load_state(const uint8_t *buffer, uint32_t length);
 void vdp_write_register(uint32_t reg, uint32_t data, uint32_t cycles);
 int vdp_irq_ack_68k(int level);
 void vdp_update_vcount_last(void);
@@ -202,12 +202,13 @@ void vdp_mark_all_dirty(int count);
 // Called before the reset that a state load starts with, given the VDP block to be
 // loaded: render_reset then keeps the pattern cache, and the next vdp_load_state converts
 // again only the rows whose VRAM differs from the present one, or were waiting.
-void vdp_hold_pattern_cache(const uint8_t* next_block);
+void vdp_hold_pattern_cache(const uint8_t *next_block);
 bool vdp_pattern_cache_held(void);
 void vdp_set_width(int h40);
 
 // Pattern dirty marking for a VRAM byte address.
-inline void vdp_mark_dirty(uint32_t a) {
+inline void vdp_mark_dirty(uint32_t a)
+{
     uint32_t p = (a >> 5) & 0x7FF;
     uint8_t bit = (uint8_t)(1u << ((a >> 2) & 7));
     if (vdp.pattern_dirty[p] == 0) vdp.dirty_list[vdp.dirty_count++] = (uint16_t)p;
@@ -309,7 +310,7 @@ void render_bg_m5_im2_vscroll(int line);
 // leaves what the sprites and later lines read. False when the line needs the renderer.
 bool render_bg_m5_unseen(int line);
 // Merges plane A's line a over plane B's line b in place (bg_merge, or bg_merge_ste).
-void render_merge_planes(uint8_t* b, const uint8_t* a, uint32_t width, bool ste);
+void render_merge_planes(uint8_t *b, const uint8_t *a, uint32_t width, bool ste);
 void render_sprites_m5(int list);
 void render_sprites_m5_ste(int list);
 void render_sprites_m5_im2(int list);

@@ -10,9 +10,8 @@
 #include "vdp.h"
 
 // Access slots of an active line, continued into the next line.
-const uint16_t vdp_slots_h32[28] = {230,  510,  810,  970,  1130, 1450, 1610, 1770, 2090, 2250,
-                                    2410, 2730, 2890, 3050, 3350, 3370, 3650, 3930, 4230, 4390,
-                                    4550, 4870, 5030, 5190, 5510, 5670, 5830, 6150};
+const uint16_t vdp_slots_h32[28] = {230,  510,  810,  970,  1130, 1450, 1610, 1770, 2090, 2250, 2410, 2730, 2890, 3050,
+                                    3350, 3370, 3650, 3930, 4230, 4390, 4550, 4870, 5030, 5190, 5510, 5670, 5830, 6150};
 const uint16_t vdp_slots_h40[30] = {352,  820,  948,  1076, 1332, 1460, 1588, 1844, 1972, 2100,
                                     2356, 2484, 2612, 2868, 2996, 3124, 3364, 3380, 3772, 4240,
                                     4368, 4496, 4752, 4880, 5008, 5264, 5392, 5520, 5776, 5904};
@@ -27,17 +26,20 @@ static struct {
     bool running;
 } dma_clock;
 
-uint32_t vdp_write_cycle(void) {
+uint32_t vdp_write_cycle(void)
+{
     if (!dma_clock.running) return cpu68k_main_state.cycles;
     return dma_clock.start + dma_clock.unit++ * VDP_LINE_CLOCKS / dma_clock.rate;
 }
 
-static uint32_t dma_length(void) {
+static uint32_t dma_length(void)
+{
     uint32_t n = vdp_dma_length();
     return n ? n : 0x10000;
 }
 
-static uint16_t work_ram_word(uint32_t address) {
+static uint16_t work_ram_word(uint32_t address)
+{
     uint16_t w;
     memcpy(&w, work_ram + (address & 0xFFFE), 2);
     return w;
@@ -45,8 +47,9 @@ static uint16_t work_ram_word(uint32_t address) {
 
 typedef uint32_t (*DmaRead)(uint32_t address);
 
-static uint32_t read_68k_bus(uint32_t s) {
-    const Cpu68kMapEntry& bank = cpu68k_main_state.memory_map[(s >> 16) & 0xFF];
+static uint32_t read_68k_bus(uint32_t s)
+{
+    const Cpu68kMapEntry &bank = cpu68k_main_state.memory_map[(s >> 16) & 0xFF];
     if (bank.read16) return bank.read16(s) & 0xFFFF;
     if (!bank.base) return 0;
     return bank.base[(s & 0xFFFF) >> 1];
@@ -54,7 +57,8 @@ static uint32_t read_68k_bus(uint32_t s) {
 
 static uint32_t read_work_ram(uint32_t s) { return work_ram_word(s); }
 
-static uint32_t read_io_area(uint32_t s) {
+static uint32_t read_io_area(uint32_t s)
+{
     if (s >= 0xA10000 && s <= 0xA1001F) {
         uint32_t b = io_read((s >> 1) & 0x0F) & 0xFF;
         return (b << 8) | b;
@@ -63,7 +67,8 @@ static uint32_t read_io_area(uint32_t s) {
     return work_ram_word(s);
 }
 
-static void dma_from_bus(uint32_t n, DmaRead read) {
+static void dma_from_bus(uint32_t n, DmaRead read)
+{
     uint32_t high = (uint32_t)(vdp.regs[23] & VDP_R23_SOURCE_HIGH) << 17;
     uint32_t s = high | ((uint32_t)vdp.dma_source << 1);
     while (n--) {
@@ -77,7 +82,8 @@ void vdp_dma_from_68k_bus(uint32_t n) { dma_from_bus(n, read_68k_bus); }
 void vdp_dma_from_work_ram(uint32_t n) { dma_from_bus(n, read_work_ram); }
 void vdp_dma_from_io_area(uint32_t n) { dma_from_bus(n, read_io_area); }
 
-static void vram_byte_write(uint32_t a, uint8_t byte) {
+static void vram_byte_write(uint32_t a, uint8_t byte)
+{
     a &= 0xFFFF;
     if ((a & vdp.sprite_table_mask) == vdp.sprite_table_base) vdp.sprite_cache[a & vdp.sprite_cache_mask] = byte;
     if (vdp.vram[a] != byte) {
@@ -86,7 +92,8 @@ static void vram_byte_write(uint32_t a, uint8_t byte) {
     }
 }
 
-void vdp_dma_fill(uint32_t n) {
+void vdp_dma_fill(uint32_t n)
+{
     uint32_t step = vdp.regs[15];
     switch (vdp.code & 0x0F) {
     case 1: {
@@ -121,13 +128,12 @@ void vdp_dma_fill(uint32_t n) {
         }
         return;
     }
-    default:
-        vdp.addr = (uint16_t)(vdp.addr + n * step);
-        return;
+    default: vdp.addr = (uint16_t)(vdp.addr + n * step); return;
     }
 }
 
-void vdp_dma_copy(uint32_t n) {
+void vdp_dma_copy(uint32_t n)
+{
     if (!(vdp.code & 0x10)) return;
     uint32_t step = vdp.regs[15];
     for (uint32_t k = 0; k < n; k++) {
@@ -137,27 +143,27 @@ void vdp_dma_copy(uint32_t n) {
     vdp.dma_source = (uint16_t)(vdp.dma_source + n);
 }
 
-static void dma_transfer(uint32_t units) {
+static void dma_transfer(uint32_t units)
+{
     switch (vdp.regs[23] >> 4) {
-    case 0: case 1: case 2: case 3:
-        vdp_dma_from_68k_bus(units);
-        break;
-    case 5:
-        vdp_dma_from_io_area(units);
-        break;
-    case 4: case 6: case 7:
-        vdp_dma_from_work_ram(units);
-        break;
-    case 8: case 9: case 10: case 11:
-        vdp_dma_fill(units);
-        break;
-    default:
-        vdp_dma_copy(units);
-        break;
+    case 0:
+    case 1:
+    case 2:
+    case 3: vdp_dma_from_68k_bus(units); break;
+    case 5: vdp_dma_from_io_area(units); break;
+    case 4:
+    case 6:
+    case 7: vdp_dma_from_work_ram(units); break;
+    case 8:
+    case 9:
+    case 10:
+    case 11: vdp_dma_fill(units); break;
+    default: vdp_dma_copy(units); break;
     }
 }
 
-void vdp_dma_update(uint32_t cycles) {
+void vdp_dma_update(uint32_t cycles)
+{
     uint32_t blanking = ((vdp.status & VDP_STATUS_VBLANK) || !vdp_display_enabled()) ? 1 : 0;
     uint32_t h40 = vdp.regs[12] & VDP_R12_H40;
     uint32_t rate = dma_rates[blanking][h40] >> (vdp.dma_kind & 1);
@@ -168,8 +174,7 @@ void vdp_dma_update(uint32_t cycles) {
     int64_t available;
     if (vdp.status & VDP_STATUS_VBLANK)
         available = (int64_t)(vdp.frame_lines - frame_bitmap.viewport.h - 1) * VDP_LINE_CLOCKS - (int64_t)cycles;
-    else
-        available = (int64_t)line_start_cycle + VDP_LINE_CLOCKS - (int64_t)cycles;
+    else available = (int64_t)line_start_cycle + VDP_LINE_CLOCKS - (int64_t)cycles;
     // A CPU that overshot the line has no time left, not negative time.
     if (available < 0) available = 0;
 
@@ -208,7 +213,8 @@ void vdp_dma_update(uint32_t cycles) {
     }
 }
 
-void vdp_dma_start(uint32_t cycles, int from_68k) {
+void vdp_dma_start(uint32_t cycles, int from_68k)
+{
     switch (vdp_dma_kind()) {
     case 2:
         vdp.status |= VDP_STATUS_DMA;
@@ -243,14 +249,16 @@ void vdp_dma_start(uint32_t cycles, int from_68k) {
     }
 }
 
-void vdp_start_fill(uint32_t cycles, int from_68k) {
+void vdp_start_fill(uint32_t cycles, int from_68k)
+{
     vdp.dma_remaining = dma_length();
     if (!from_68k) vdp.dma_fill_pending = 0;
     vdp_dma_update(cycles);
     vdp.dma_fill_pending = 0;
 }
 
-void vdp_fifo_wait(void) {
+void vdp_fifo_wait(void)
+{
     uint32_t t = cpu68k_main_state.cycles;
     uint32_t i = vdp.fifo_next & 3;
     uint32_t newest = vdp.fifo_slot_time[(i + 3) & 3];

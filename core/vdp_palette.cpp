@@ -25,24 +25,22 @@ const uint8_t tms_to_sms_color[16] = {0, 0, 8, 12, 16, 48, 1, 60, 2, 3, 5, 15, 4
 
 static uint16_t rgb565(uint32_t r5, uint32_t g6, uint32_t b5) { return (uint16_t)((r5 << 11) | (g6 << 5) | b5); }
 
-static uint16_t gg_color(uint32_t value) {
+static uint16_t gg_color(uint32_t value)
+{
     uint32_t r = value & 15, g = (value >> 4) & 15, b = (value >> 8) & 15;
     return rgb565((r << 1) | (r >> 3), (g << 2) | (g >> 2), (b << 1) | (b >> 3));
 }
 
 // Layer merges. Plane pixels: bits 3-0 colour, 5-4 palette, bit 6 priority.
-static uint8_t merge_bg(uint32_t b, uint32_t a, bool ste) {
+static uint8_t merge_bg(uint32_t b, uint32_t a, bool ste)
+{
     bool a_op = (a & 0x0F) != 0, b_op = (b & 0x0F) != 0;
     bool a_pri = (a & 0x40) != 0, b_pri = (b & 0x40) != 0;
     uint32_t chosen;
-    if (a_pri && a_op)
-        chosen = a;
-    else if (b_pri && b_op)
-        chosen = b;
-    else if (a_op)
-        chosen = a;
-    else
-        chosen = b;
+    if (a_pri && a_op) chosen = a;
+    else if (b_pri && b_op) chosen = b;
+    else if (a_op) chosen = a;
+    else chosen = b;
     bool opaque = (chosen & 0x0F) != 0;
     if (!ste) return opaque ? (uint8_t)(chosen & 0x7F) : 0;
     uint32_t r = (a_pri || b_pri) ? 0x80 : 0;
@@ -50,20 +48,23 @@ static uint8_t merge_bg(uint32_t b, uint32_t a, bool ste) {
     return (uint8_t)r;
 }
 
-static uint8_t merge_sprite(uint32_t bg, uint32_t sp) {
+static uint8_t merge_sprite(uint32_t bg, uint32_t sp)
+{
     if (!(sp & 0x0F) || (bg & 0x80)) return (uint8_t)bg;
     uint32_t chosen = (sp & 0x40) ? sp : (((bg & 0x40) && (bg & 0x0F)) ? bg : sp);
     return (uint8_t)((chosen & 0x3F) | 0x80);
 }
 
-static uint8_t merge_sprite_over_sprite(uint32_t buf, uint32_t sp) {
+static uint8_t merge_sprite_over_sprite(uint32_t buf, uint32_t sp)
+{
     if (!(sp & 0x0F) || (buf & 0x80)) return (uint8_t)buf;
     return (uint8_t)((sp & 0x7F) | 0x80);
 }
 
 // Background byte: bit 7 P (a plane pixel had priority), bit 6 Q (the shown plane pixel
 // had priority), bits 5-0 colour. Result bits 7-6: 00 shadow, 01 normal, 10 highlight.
-static uint8_t merge_final_ste(uint32_t bg, uint32_t sp) {
+static uint8_t merge_final_ste(uint32_t bg, uint32_t sp)
+{
     enum : uint32_t { SHADOW = 0x00, NORMAL = 0x40, HIGHLIGHT = 0x80 };
     bool p = (bg & 0x80) != 0, q = (bg & 0x40) != 0;
     uint32_t bgc = bg & 0x3F, spc = sp & 0x3F;
@@ -77,10 +78,8 @@ static uint8_t merge_final_ste(uint32_t bg, uint32_t sp) {
         level = pri ? SHADOW : (q ? NORMAL : SHADOW);
     } else if (spc == 0x3E) {
         colour = bgc;
-        if (pri)
-            level = p ? HIGHLIGHT : NORMAL;
-        else
-            level = q ? NORMAL : (p ? HIGHLIGHT : NORMAL);
+        if (pri) level = p ? HIGHLIGHT : NORMAL;
+        else level = q ? NORMAL : (p ? HIGHLIGHT : NORMAL);
     } else if ((spc & 0x0F) == 0x0E) {
         colour = (pri || !q) ? spc : bgc;
         level = NORMAL;
@@ -94,18 +93,20 @@ static uint8_t merge_final_ste(uint32_t bg, uint32_t sp) {
     return (uint8_t)(colour | level);
 }
 
-static uint8_t merge_sprite_8bit(uint32_t bg, uint32_t sc) {
+static uint8_t merge_sprite_8bit(uint32_t bg, uint32_t sc)
+{
     if (!(sc & 0x0F) || (bg & 0x80)) return (uint8_t)bg;
     if ((bg & 0x20) && (bg & 0x0F)) return (uint8_t)((bg | 0x80) & ~0x40u);
     return (uint8_t)(0x90 | (sc & 0x0F));
 }
 
-void render_init_tables(void) {
+void render_init_tables(void)
+{
     // The tables never change: built by the first machine, kept for every later one.
     static bool built;
     if (built) return;
     built = true;
-    RenderTables& t = render_tables;
+    RenderTables &t = render_tables;
     for (uint32_t hi = 0; hi < 256; hi++) {
         for (uint32_t lo = 0; lo < 256; lo++) {
             uint32_t i = (hi << 8) | lo;
@@ -161,13 +162,14 @@ void render_init_tables(void) {
 // whose bytes and colours equal the line before it copies that line's row.
 static struct {
     uint8_t bytes[512];
-    const uint16_t* data;
-    const uint16_t* row;
+    const uint16_t *data;
+    const uint16_t *row;
     int32_t line, start, count, pitch;
     uint32_t palette_writes;
 } last_output = {{0}, nullptr, nullptr, -2, 0, 0, 0, 0};
 
-void render_reset(void) {
+void render_reset(void)
+{
     // A run-ahead state load keeps the picture of the hidden frames: it is the one shown.
     if (frame_bitmap.data && frame_bitmap.pitch > 0 && frame_bitmap.height > 0 && !core_config.keep_picture_on_reset)
         memset(frame_bitmap.data, 0, (size_t)frame_bitmap.pitch * (size_t)frame_bitmap.height);
@@ -182,7 +184,8 @@ void render_reset(void) {
     cram_dots_pending = 0;
 }
 
-void render_update_color_m5(int entry, uint32_t colour) {
+void render_update_color_m5(int entry, uint32_t colour)
+{
     palette_writes++;
     uint32_t e = (uint32_t)entry & 0x3F;
     uint32_t c = (vdp.regs[0] & VDP_R0_FULL_COLOUR) ? (colour & 0x1FF) : (colour & 0x49);
@@ -196,7 +199,8 @@ void render_update_color_m5(int entry, uint32_t colour) {
     }
 }
 
-void render_update_color_m4(int entry, uint32_t value) {
+void render_update_color_m4(int entry, uint32_t value)
+{
     palette_writes++;
     uint32_t a = (uint32_t)entry & 0x7F;
     uint8_t model = console_model;
@@ -205,25 +209,17 @@ void render_update_color_m4(int entry, uint32_t value) {
     if (tms_index == 0) tms_index = vdp_backdrop_colour_m4();
     uint16_t e;
     if (vdp.regs[0] & VDP_R0_M4) {
-        if (model == MODEL_GAME_GEAR)
-            e = gg_color(value);
-        else if (sg)
-            e = sg_palette[tms_index];
-        else
-            e = render_tables.color_sms[value & 0x3F];
+        if (model == MODEL_GAME_GEAR) e = gg_color(value);
+        else if (sg) e = sg_palette[tms_index];
+        else e = render_tables.color_sms[value & 0x3F];
         pixel_palette[a] = pixel_palette[a | 0x20] = pixel_palette[a | 0x80] = pixel_palette[a | 0xA0] = e;
         return;
     }
-    if (sg)
-        e = sg_palette[tms_index];
-    else if (model == MODEL_GAME_GEAR)
-        e = gg_color(value);
-    else if (model == MODEL_GG_SMS)
-        e = render_tables.color_sms[value & 0x3F];
-    else if (model_has_md_vdp(model))
-        e = 0;
-    else
-        e = render_tables.color_sms[tms_to_sms_color[tms_index]];
+    if (sg) e = sg_palette[tms_index];
+    else if (model == MODEL_GAME_GEAR) e = gg_color(value);
+    else if (model == MODEL_GG_SMS) e = render_tables.color_sms[value & 0x3F];
+    else if (model_has_md_vdp(model)) e = 0;
+    else e = render_tables.color_sms[tms_to_sms_color[tms_index]];
     if (a == 0x40 || a == (vdp_backdrop_colour_m4() | 0x10u)) {
         pixel_palette[0x10] = pixel_palette[0x30] = pixel_palette[0x40] = e;
         pixel_palette[0x90] = pixel_palette[0xB0] = e;
@@ -235,19 +231,20 @@ void render_update_color_m4(int entry, uint32_t value) {
 
 // Pattern cache -------------------------------------------------------------------
 
-void update_pattern_cache_m5(int count) {
+void update_pattern_cache_m5(int count)
+{
     if (count > 2048) count = 2048;
     for (int i = 0; i < count; i++) {
         uint32_t p = vdp.dirty_list[i] & 0x7FF;
         uint32_t dirty = vdp.pattern_dirty[p];
         for (uint32_t r = 0; r < 8; r++) {
             if (!(dirty & (1u << r))) continue;
-            const uint8_t* src = vdp.vram + 32 * p + 4 * r;
+            const uint8_t *src = vdp.vram + 32 * p + 4 * r;
             uint32_t bits = src[0] | ((uint32_t)src[1] << 8) | ((uint32_t)src[2] << 16) | ((uint32_t)src[3] << 24);
-            uint8_t* n = pattern_cache + ((0u << 11) | p) * 64;
-            uint8_t* h = pattern_cache + ((1u << 11) | p) * 64;
-            uint8_t* v = pattern_cache + ((2u << 11) | p) * 64;
-            uint8_t* hv = pattern_cache + ((3u << 11) | p) * 64;
+            uint8_t *n = pattern_cache + ((0u << 11) | p) * 64;
+            uint8_t *h = pattern_cache + ((1u << 11) | p) * 64;
+            uint8_t *v = pattern_cache + ((2u << 11) | p) * 64;
+            uint8_t *hv = pattern_cache + ((3u << 11) | p) * 64;
             for (uint32_t k = 0; k < 8; k++) {
                 uint8_t px = (uint8_t)((bits >> (4 * k)) & 15);
                 n[r * 8 + (k ^ 3)] = px;
@@ -260,7 +257,8 @@ void update_pattern_cache_m5(int count) {
     }
 }
 
-void update_pattern_cache_m4(int count) {
+void update_pattern_cache_m4(int count)
+{
     if (count > 2048) count = 2048;
     for (int i = 0; i < count; i++) {
         uint32_t p = vdp.dirty_list[i] & 0x7FF;
@@ -269,13 +267,13 @@ void update_pattern_cache_m4(int count) {
         if (p >= 512) continue;
         for (uint32_t r = 0; r < 8; r++) {
             if (!(dirty & (1u << r))) continue;
-            const uint8_t* src = vdp.vram + 32 * p + 4 * r;
+            const uint8_t *src = vdp.vram + 32 * p + 4 * r;
             uint32_t low = src[0] | ((uint32_t)src[1] << 8), high = src[2] | ((uint32_t)src[3] << 8);
             uint32_t bits = (render_tables.bitplane[low] >> 2) | render_tables.bitplane[high];
-            uint8_t* n = pattern_cache + ((0u << 9) | p) * 64;
-            uint8_t* h = pattern_cache + ((1u << 9) | p) * 64;
-            uint8_t* v = pattern_cache + ((2u << 9) | p) * 64;
-            uint8_t* hv = pattern_cache + ((3u << 9) | p) * 64;
+            uint8_t *n = pattern_cache + ((0u << 9) | p) * 64;
+            uint8_t *h = pattern_cache + ((1u << 9) | p) * 64;
+            uint8_t *v = pattern_cache + ((2u << 9) | p) * 64;
+            uint8_t *hv = pattern_cache + ((3u << 9) | p) * 64;
             for (uint32_t m = 0; m < 8; m++) {
                 uint8_t px = (uint8_t)((bits >> (4 * m)) & 15);
                 n[r * 8 + m] = px;
@@ -289,19 +287,18 @@ void update_pattern_cache_m4(int count) {
 
 // Window split ----------------------------------------------------------------------
 
-void window_clip_setup(void) {
+void window_clip_setup(void)
+{
     uint32_t p = vdp.regs[17] & VDP_WINDOW_SPLIT;
     bool right = (vdp.regs[17] & VDP_R17_WINDOW_RIGHT) != 0;
     uint8_t w = vdp_h40() ? 20 : 16;
-    VdpColumnRange& plane = column_split[0];
-    VdpColumnRange& window = column_split[1];
+    VdpColumnRange &plane = column_split[0];
+    VdpColumnRange &window = column_split[1];
     plane = VdpColumnRange{0, 0, 0};
     window = VdpColumnRange{0, 0, 0};
     if (p == 0) {
-        if (right)
-            window = VdpColumnRange{0, w, 1};
-        else
-            plane = VdpColumnRange{0, w, 1};
+        if (right) window = VdpColumnRange{0, w, 1};
+        else plane = VdpColumnRange{0, w, 1};
     } else if (p <= w) {
         if (right) {
             plane = VdpColumnRange{0, (uint8_t)p, 1};
@@ -320,7 +317,8 @@ void window_clip_setup(void) {
 // Line driver and output --------------------------------------------------------------
 
 // Clamps a line-buffer span so that it stays inside the 512-byte buffer.
-static bool clamp_span(int32_t* start, int32_t* count) {
+static bool clamp_span(int32_t *start, int32_t *count)
+{
     if (*start < 0) {
         *count += *start;
         *start = 0;
@@ -329,19 +327,22 @@ static bool clamp_span(int32_t* start, int32_t* count) {
     return *count > 0;
 }
 
-static void fill_backdrop(int32_t start, int32_t count) {
+static void fill_backdrop(int32_t start, int32_t count)
+{
     if (clamp_span(&start, &count)) memset(line_buffer[0] + start, 0x40, (size_t)count);
 }
 
 // A picture no one sees (a run-ahead frame before the one shown) is not put out, unless
 // the next picture is made over it: LCD ghosting blends into it, double-height interlace
 // keeps its field.
-static bool picture_unseen(void) {
+static bool picture_unseen(void)
+{
     return core_config.picture_unseen && !core_config.lcd_ghosting &&
            !(vdp.interlaced && core_config.interlaced_double_height);
 }
 
-void render_line(int line) {
+void render_line(int line)
+{
     int32_t b = frame_bitmap.viewport.x;
     int32_t w = frame_bitmap.viewport.w;
     bool sg = model_is_sg1000(console_model);
@@ -369,14 +370,16 @@ void render_line(int line) {
     render_output_line(line);
 }
 
-void render_blank_line(int line, int x, int width) {
+void render_blank_line(int line, int x, int width)
+{
     fill_backdrop(32 + x, width);
     render_output_line(line);
 }
 
 // Eight pixels a pass: fewer loop steps per load and store.
-[[gnu::always_inline]] static inline void convert_line(uint16_t* dst, const uint8_t* src, int32_t n,
-                                                      const uint16_t* palette) {
+[[gnu::always_inline]] static inline void convert_line(uint16_t *dst, const uint8_t *src, int32_t n,
+                                                       const uint16_t *palette)
+{
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         dst[i] = palette[src[i]];
@@ -391,8 +394,9 @@ void render_blank_line(int line, int x, int width) {
     for (; i < n; i++) dst[i] = palette[src[i]];
 }
 
-static bool repeats_last_output(int line, int32_t start, int32_t n, const uint8_t* src) {
-    const auto& last = last_output;
+static bool repeats_last_output(int line, int32_t start, int32_t n, const uint8_t *src)
+{
+    const auto &last = last_output;
     return line == last.line + 1 && line > 0 && line < frame_bitmap.viewport.h && start == last.start &&
            n == last.count && frame_bitmap.data == last.data && frame_bitmap.pitch == last.pitch &&
            palette_writes == last.palette_writes && memcmp(src, last.bytes, (size_t)n) == 0;
@@ -400,14 +404,15 @@ static bool repeats_last_output(int line, int32_t start, int32_t n, const uint8_
 
 // Converts a line buffer (pixel x at 32 + x) through a palette into the line's bitmap
 // row. Only lines in pixel_palette's colours may copy the row before.
-[[gnu::always_inline]] static inline void output_line(int line, const uint8_t* buffer, const uint16_t* palette) {
+[[gnu::always_inline]] static inline void output_line(int line, const uint8_t *buffer, const uint16_t *palette)
+{
     if (picture_unseen()) {
         last_output.line = -2;
         return;
     }
     bool own_palette = palette != pixel_palette;
     if (own_palette) last_output.line = -2;
-    const FrameViewport& vp = frame_bitmap.viewport;
+    const FrameViewport &vp = frame_bitmap.viewport;
     int32_t lines = vdp.frame_lines ? vdp.frame_lines : 262;
     int32_t row = (line + vp.y) % lines;
     if (row < 0) return;
@@ -417,18 +422,16 @@ static bool repeats_last_output(int line, int32_t start, int32_t n, const uint8_
     int32_t start = 32 - vp.x, n = vp.w + 2 * vp.x;
     if (!clamp_span(&start, &n)) return;
     if (n > frame_bitmap.pitch / 2) n = frame_bitmap.pitch / 2;
-    const uint8_t* src = buffer + start;
+    const uint8_t *src = buffer + start;
 
     if (core_config.ntsc_filter || core_config.lcd_ghosting) last_output.line = -2;
     if (core_config.ntsc_filter) {
-        if (vdp_h40())
-            md_ntsc_filter_line(md_ntsc_table, palette, src, n, row);
-        else
-            sms_ntsc_filter_line(sms_ntsc_table, palette, src, n, row);
+        if (vdp_h40()) md_ntsc_filter_line(md_ntsc_table, palette, src, n, row);
+        else sms_ntsc_filter_line(sms_ntsc_table, palette, src, n, row);
         return;
     }
 
-    uint16_t* dst = (uint16_t*)((uint8_t*)frame_bitmap.data + (size_t)row * (size_t)frame_bitmap.pitch);
+    uint16_t *dst = (uint16_t *)((uint8_t *)frame_bitmap.data + (size_t)row * (size_t)frame_bitmap.pitch);
     uint32_t f = core_config.lcd_ghosting;
     if (!f) {
         if (!own_palette && repeats_last_output(line, start, n, src)) {
@@ -484,14 +487,16 @@ static struct {
     CramDot dots[CRAM_DOTS_MAX];
 } cram_dots;
 
-static uint32_t shown_colour(uint32_t colour) {
+static uint32_t shown_colour(uint32_t colour)
+{
     return (vdp.regs[0] & VDP_R0_FULL_COLOUR) ? (colour & 0x1FF) : (colour & 0x49);
 }
 
 // v / d rounded down, for a positive d.
 static inline int32_t floor_div(int32_t v, int32_t d) { return v >= 0 ? v / d : -((d - 1 - v) / d); }
 
-void render_note_cram_dot(uint32_t cycles, uint32_t entry, uint32_t colour) {
+void render_note_cram_dot(uint32_t cycles, uint32_t entry, uint32_t colour)
+{
     if (cram_dots_pending == 0 || cram_dots.line != vdp.current_line) {
         cram_dots_pending = 0;
         cram_dots.line = vdp.current_line;
@@ -504,13 +509,14 @@ void render_note_cram_dot(uint32_t cycles, uint32_t entry, uint32_t colour) {
     if (o > 2 * line_clocks) o = 2 * line_clocks;
     // The access slot, counted from the picture's first pixel.
     int32_t slot = vdp_h40() ? floor_div(o - VDP_H40_FIRST_PIXEL, 16) : floor_div(o - VDP_H32_FIRST_PIXEL, 20);
-    CramDot& d = cram_dots.dots[cram_dots_pending++];
+    CramDot &d = cram_dots.dots[cram_dots_pending++];
     d.x = 2 * slot + frame_bitmap.viewport.x;
     d.colour = (uint16_t)shown_colour(colour);
     d.after = entry == vdp.border ? d.colour : (uint16_t)shown_colour(vdp.cram[vdp.border]);
 }
 
-void render_cram_dots(int line, bool draw) {
+void render_cram_dots(int line, bool draw)
+{
     uint32_t count = cram_dots_pending;
     cram_dots_pending = 0;
     // A display switched on during the line leaves the line as the register write drew it.
@@ -536,11 +542,11 @@ void render_cram_dots(int line, bool draw) {
     };
     auto within = [](int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; };
 
-    uint8_t* row = buffer + origin;
+    uint8_t *row = buffer + origin;
     int32_t pos = 0;
     uint8_t backdrop = index(cram_dots.before);
     for (uint32_t k = 0; k < count; k++) {
-        const CramDot& d = cram_dots.dots[k];
+        const CramDot &d = cram_dots.dots[k];
         int32_t a = within(d.x, pos, n), e = within(d.x + 2, a, n);
         uint8_t written = index(d.colour);
         if (a > pos) memset(row + pos, backdrop, (size_t)(a - pos));

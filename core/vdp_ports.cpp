@@ -9,7 +9,8 @@
 uint8_t vdp_hcount_h32[3420];
 uint8_t vdp_hcount_h40[3420];
 
-void vdp_build_hcount_tables(void) {
+void vdp_build_hcount_tables(void)
+{
     static bool built = false;  // the tables never change
     if (built) return;
     built = true;
@@ -29,15 +30,18 @@ void vdp_build_hcount_tables(void) {
 
 static bool early_68k(void) { return (int32_t)(cpu68k_main_state.cycles - line_start_cycle) <= 860; }
 
-static void debug_hook(uint32_t kind, uint32_t address, uint32_t value) {
+static void debug_hook(uint32_t kind, uint32_t address, uint32_t value)
+{
     if (debug_access_hook) debug_access_hook(kind, 2, address, value);
 }
 
-static void sprite_cache_byte(uint32_t a, uint8_t byte) {
+static void sprite_cache_byte(uint32_t a, uint8_t byte)
+{
     if ((a & vdp.sprite_table_mask) == vdp.sprite_table_base) vdp.sprite_cache[a & vdp.sprite_cache_mask] = byte;
 }
 
-static void vram_write_byte(uint32_t a, uint8_t byte) {
+static void vram_write_byte(uint32_t a, uint8_t byte)
+{
     if (vdp.vram[a] != byte) {
         vdp.vram[a] = byte;
         vdp_mark_dirty(a);
@@ -45,7 +49,8 @@ static void vram_write_byte(uint32_t a, uint8_t byte) {
 }
 
 // Stores a host-order word at an even VRAM address.
-static void vram_write_word(uint32_t a, uint32_t word) {
+static void vram_write_word(uint32_t a, uint32_t word)
+{
     uint8_t lo = (uint8_t)word, hi = (uint8_t)(word >> 8);
     if (vdp.vram[a] != lo || vdp.vram[a + 1] != hi) {
         vdp.vram[a] = lo;
@@ -58,7 +63,8 @@ static uint32_t vram_read_word(uint32_t a) { return vdp.vram[a] | ((uint32_t)vdp
 
 static uint32_t swap16(uint32_t w) { return ((w >> 8) & 0xFF) | ((w & 0xFF) << 8); }
 
-void vdp_set_port_functions(void) {
+void vdp_set_port_functions(void)
+{
     if (vdp_mode5()) {
         vdp.write_data_68k = vdp_write_data_68k_m5;
         vdp.read_data_68k = vdp_read_data_68k_m5;
@@ -72,32 +78,25 @@ void vdp_set_port_functions(void) {
     switch (console_model) {
     case MODEL_SG1000:
     case MODEL_SG1000_II:
-    case MODEL_SG1000_II_RAM:
-        vdp.write_data_z80 = vdp_write_data_sg;
-        break;
-    case MODEL_GAME_GEAR:
-        vdp.write_data_z80 = vdp_write_data_gg;
-        break;
+    case MODEL_SG1000_II_RAM: vdp.write_data_z80 = vdp_write_data_sg; break;
+    case MODEL_GAME_GEAR: vdp.write_data_z80 = vdp_write_data_gg; break;
     case MODEL_MARK3:
     case MODEL_SMS:
     case MODEL_SMS2:
-    case MODEL_GG_SMS:
-        vdp.write_data_z80 = vdp_write_data_sms;
-        break;
-    default:
-        vdp.write_data_z80 = vdp_write_data_z80_m4;
-        break;
+    case MODEL_GG_SMS: vdp.write_data_z80 = vdp_write_data_sms; break;
+    default: vdp.write_data_z80 = vdp_write_data_z80_m4; break;
     }
 }
 
 // Line catch-up ------------------------------------------------------------------
 
-void vdp_line_catch_up(uint32_t cycles) {
+void vdp_line_catch_up(uint32_t cycles)
+{
     if ((int32_t)(cycles - line_start_cycle) < (int32_t)VDP_LINE_CLOCKS) return;
     uint32_t n = (vdp.current_line + 1u) % (vdp.frame_lines ? vdp.frame_lines : 262);
     if ((int32_t)n >= frame_bitmap.viewport.h) return;
     // Frames that the frame loop skips (3-D glasses shutter closed) are not drawn.
-    const uint8_t* special = cart_special_byte();
+    const uint8_t *special = cart_special_byte();
     if ((work_ram[0x1FFB] & 1) && special && (*special & 1)) return;
     vdp.current_line = (uint16_t)n;
     render_line_hooked((int)n);
@@ -105,7 +104,8 @@ void vdp_line_catch_up(uint32_t cycles) {
 
 // 68000 control and status ---------------------------------------------------------
 
-void vdp_write_control_68k(uint32_t word) {
+void vdp_write_control_68k(uint32_t word)
+{
     word &= 0xFFFF;
     if (vdp.pending == 0) {
         if (vdp.dma_remaining > 0 && vdp.dma_kind <= 1) {
@@ -114,10 +114,8 @@ void vdp_write_control_68k(uint32_t word) {
         }
         vdp.addr = (uint16_t)((word & 0x3FFF) | vdp.command_latch);
         vdp.code = (uint8_t)((vdp.code & 0x3C) | (word >> 14));
-        if ((word & 0xC000) == 0x8000)
-            vdp_write_register((word >> 8) & 0x1F, word & 0xFF, cpu68k_main_state.cycles);
-        else
-            vdp.pending = vdp_mode5() ? 1 : 0;
+        if ((word & 0xC000) == 0x8000) vdp_write_register((word >> 8) & 0x1F, word & 0xFF, cpu68k_main_state.cycles);
+        else vdp.pending = vdp_mode5() ? 1 : 0;
     } else {
         vdp.pending = 0;
         vdp.command_latch = (uint16_t)(word << 14);
@@ -128,17 +126,16 @@ void vdp_write_control_68k(uint32_t word) {
     vdp.fifo_two_slots = (vdp.code & 6) == 0;
 }
 
-uint32_t vdp_read_status_68k(uint32_t cycles) {
+uint32_t vdp_read_status_68k(uint32_t cycles)
+{
     uint32_t t = cycles + cpu68k_main_op_cycles();
     if ((vdp.status & VDP_STATUS_DMA) && vdp.dma_remaining == 0 && t >= vdp.dma_end_cycle)
         vdp.status &= ~VDP_STATUS_DMA;
     vdp.pending = 0;
     uint32_t value = vdp.status;
     vdp.status &= ~(VDP_STATUS_SPRITE_OVERFLOW | VDP_STATUS_COLLISION);
-    if (t >= vdp.fifo_slot_time[(vdp.fifo_next + 3) & 3])
-        value |= VDP_STATUS_FIFO_EMPTY;
-    else if (t < vdp.fifo_slot_time[vdp.fifo_next & 3])
-        value |= VDP_STATUS_FIFO_FULL;
+    if (t >= vdp.fifo_slot_time[(vdp.fifo_next + 3) & 3]) value |= VDP_STATUS_FIFO_EMPTY;
+    else if (t < vdp.fifo_slot_time[vdp.fifo_next & 3]) value |= VDP_STATUS_FIFO_FULL;
     if (!vdp_display_enabled()) value |= VDP_STATUS_VBLANK;
     int32_t o = (int32_t)(t - line_start_cycle);
     if ((int32_t)vdp.current_line == frame_bitmap.viewport.h && o >= (int32_t)vdp.vint_cycle && !z80_state.irq_line)
@@ -147,7 +144,8 @@ uint32_t vdp_read_status_68k(uint32_t cycles) {
     return value & 0x3FF;
 }
 
-uint32_t vdp_read_hv_counter(uint32_t cycles) {
+uint32_t vdp_read_hv_counter(uint32_t cycles)
+{
     if (vdp.hv_latch && vdp_mode5()) return vdp.hv_latch & 0xFFFF;
     uint32_t h = vdp.hv_latch ? (vdp.hv_latch & 0xFF) : vdp.hcount_table[cycles % VDP_LINE_CLOCKS];
     int32_t lines = vdp.frame_lines ? vdp.frame_lines : 262;
@@ -166,7 +164,8 @@ void vdp_write_test_register(uint32_t data) { (void)data; }
 
 // Z80 control ports ------------------------------------------------------------------
 
-void vdp_write_control_z80_m5(uint32_t byte) {
+void vdp_write_control_z80_m5(uint32_t byte)
+{
     byte &= 0xFF;
     switch (vdp.pending & 3) {
     case 0:
@@ -204,7 +203,8 @@ void vdp_write_control_z80_m5(uint32_t byte) {
     }
 }
 
-void vdp_write_control_sms(uint32_t byte) {
+void vdp_write_control_sms(uint32_t byte)
+{
     byte &= 0xFF;
     if (vdp.pending == 0) {
         vdp.command_latch = (uint16_t)byte;
@@ -215,7 +215,8 @@ void vdp_write_control_sms(uint32_t byte) {
     vdp_write_control_sms_command(byte);
 }
 
-void vdp_write_control_sms_command(uint32_t byte) {
+void vdp_write_control_sms_command(uint32_t byte)
+{
     byte &= 0xFF;
     vdp.pending = 0;
     vdp.code = (uint8_t)(byte >> 6);
@@ -228,8 +229,7 @@ void vdp_write_control_sms_command(uint32_t byte) {
     if (vdp.code != 2) return;
     uint8_t old0 = vdp.regs[0], old1 = vdp.regs[1];
     vdp_write_register(byte & 0x0F, vdp.command_latch & 0xFF, z80_state.cycles);
-    if (!(((old0 ^ vdp.regs[0]) & (VDP_R0_M4 | VDP_R0_M2)) || ((old1 ^ vdp.regs[1]) & (VDP_R1_M1 | VDP_R1_M3))))
-        return;
+    if (!(((old0 ^ vdp.regs[0]) & (VDP_R0_M4 | VDP_R0_M2)) || ((old1 ^ vdp.regs[1]) & (VDP_R1_M1 | VDP_R1_M3)))) return;
 
     if (console_model > MODEL_SMS) {
         bool m4m2 = (vdp.regs[0] & (VDP_R0_M4 | VDP_R0_M2)) == (VDP_R0_M4 | VDP_R0_M2);
@@ -262,7 +262,8 @@ void vdp_write_control_sms_command(uint32_t byte) {
     }
 }
 
-void vdp_write_control_tms(uint32_t byte) {
+void vdp_write_control_tms(uint32_t byte)
+{
     byte &= 0xFF;
     if (vdp.pending == 0) {
         vdp.command_latch = (uint16_t)byte;
@@ -282,7 +283,8 @@ void vdp_write_control_tms(uint32_t byte) {
     }
 }
 
-uint32_t vdp_read_status_z80(uint32_t cycles) {
+uint32_t vdp_read_status_z80(uint32_t cycles)
+{
     if ((vdp.status & VDP_STATUS_DMA) && vdp.dma_remaining == 0 && cycles >= vdp.dma_end_cycle)
         vdp.status &= ~VDP_STATUS_DMA;
     uint32_t extra = 0;
@@ -300,8 +302,7 @@ uint32_t vdp_read_status_z80(uint32_t cycles) {
     if (model_is_md_family(console_model))
         value |= (!vdp_display_enabled() ? VDP_STATUS_VBLANK : 0) |
                  ((cycles % VDP_LINE_CLOCKS) < 588 ? VDP_STATUS_HBLANK : 0);
-    else if (vdp.regs[0] & VDP_R0_M4)
-        value |= VDP_STATUS_FIFTH_SPRITE;
+    else if (vdp.regs[0] & VDP_R0_M4) value |= VDP_STATUS_FIFTH_SPRITE;
 
     if ((value & VDP_STATUS_COLLISION) && (vdp.collision_position >> 8) == (vdp.current_line & 0xFF)) {
         bool hidden;
@@ -325,7 +326,8 @@ uint32_t vdp_read_status_z80(uint32_t cycles) {
 // Data ports ----------------------------------------------------------------------
 
 // Out of the VRAM writes' way: CRAM is written seldom.
-[[gnu::noinline]] static void write_cram_m5(uint32_t a, uint32_t word) {
+[[gnu::noinline]] static void write_cram_m5(uint32_t a, uint32_t word)
+{
     uint16_t colour = (uint16_t)(((word >> 3) & 0x1C0) | ((word >> 2) & 0x38) | ((word >> 1) & 7));
     uint32_t e = (a >> 1) & 0x3F;
     // With the display off a line of the picture shows the backdrop, and each write its
@@ -342,7 +344,8 @@ uint32_t vdp_read_status_z80(uint32_t cycles) {
     debug_hook(CPU_DEBUG_CRAM_WRITE, a, colour);
 }
 
-void vdp_write_data_m5(uint32_t word) {
+void vdp_write_data_m5(uint32_t word)
+{
     word &= 0xFFFF;
     vdp.fifo[vdp.fifo_next & 3] = (uint16_t)word;
     vdp.fifo_next = (vdp.fifo_next + 1) & 3;
@@ -360,29 +363,28 @@ void vdp_write_data_m5(uint32_t word) {
         debug_hook(CPU_DEBUG_VRAM_WRITE, a, word);
         break;
     }
-    case 3:
-        write_cram_m5(a, word);
-        break;
+    case 3: write_cram_m5(a, word); break;
     case 5:
         vdp.vsram[(a & 0x7E) >> 1] = (uint16_t)word;
         if ((vdp.regs[11] & VDP_R11_COLUMN_VSCROLL) && vdp_line_active() && vdp_display_enabled() && early_68k())
             render_line_hooked(vdp.current_line);
         debug_hook(CPU_DEBUG_VSRAM_WRITE, a, word);
         break;
-    default:
-        break;
+    default: break;
     }
     vdp.addr = (uint16_t)(vdp.addr + vdp.regs[15]);
 }
 
-void vdp_write_data_68k_m5(uint32_t word) {
+void vdp_write_data_68k_m5(uint32_t word)
+{
     vdp.pending = 0;
     if (!(vdp.status & VDP_STATUS_VBLANK) && vdp_display_enabled()) vdp_fifo_wait();
     vdp_write_data_m5(word);
     if (vdp.dma_fill_pending) vdp_start_fill(cpu68k_main_state.cycles, 1);
 }
 
-uint32_t vdp_read_data_68k_m5(void) {
+uint32_t vdp_read_data_68k_m5(void)
+{
     vdp.pending = 0;
     uint32_t a = vdp.addr;
     uint32_t value = 0;
@@ -408,14 +410,14 @@ uint32_t vdp_read_data_68k_m5(void) {
         value = vdp.vram[a & 0xFFFF] | (latch & 0xFF00);
         debug_hook(CPU_DEBUG_VRAM_READ, a, value);
         break;
-    default:
-        break;
+    default: break;
     }
     vdp.addr = (uint16_t)(vdp.addr + vdp.regs[15]);
     return value;
 }
 
-void vdp_write_data_z80_m5(uint32_t byte) {
+void vdp_write_data_z80_m5(uint32_t byte)
+{
     byte &= 0xFF;
     vdp.pending = 0;
     vdp.fifo[vdp.fifo_next & 3] = (uint16_t)(byte << 8);
@@ -425,10 +427,8 @@ void vdp_write_data_z80_m5(uint32_t byte) {
     case 3: {
         uint32_t e = (a >> 1) & 0x3F;
         uint32_t c = vdp.cram[e];
-        if (a & 1)
-            c = (c & 0x3F) | (((byte >> 1) & 7) << 6);
-        else
-            c = (c & 0x1C0) | (((byte >> 5) & 7) << 3) | ((byte >> 1) & 7);
+        if (a & 1) c = (c & 0x3F) | (((byte >> 1) & 7) << 6);
+        else c = (c & 0x1C0) | (((byte >> 5) & 7) << 3) | ((byte >> 1) & 7);
         if (vdp.cram[e] != c) {
             vdp.cram[e] = (uint16_t)c;
             if (a & 0x1E) render_update_color_m5((int)e, c);
@@ -438,24 +438,22 @@ void vdp_write_data_z80_m5(uint32_t byte) {
     }
     case 5: {
         uint32_t e = (a >> 1) & 0x3F;
-        if (a & 1)
-            vdp.vsram[e] = (uint16_t)((vdp.vsram[e] & 0x00FF) | (byte << 8));
-        else
-            vdp.vsram[e] = (uint16_t)((vdp.vsram[e] & 0xFF00) | byte);
+        if (a & 1) vdp.vsram[e] = (uint16_t)((vdp.vsram[e] & 0x00FF) | (byte << 8));
+        else vdp.vsram[e] = (uint16_t)((vdp.vsram[e] & 0xFF00) | byte);
         break;
     }
     case 1:
         sprite_cache_byte(a ^ 1, (uint8_t)byte);
         vram_write_byte(a, (uint8_t)byte);
         break;
-    default:
-        break;
+    default: break;
     }
     vdp.addr = (uint16_t)(vdp.addr + vdp.regs[15]);
     if (vdp.dma_fill_pending) vdp_start_fill(z80_state.cycles, 0);
 }
 
-uint32_t vdp_read_data_z80_m5(void) {
+uint32_t vdp_read_data_z80_m5(void)
+{
     vdp.pending = 0;
     uint32_t a = vdp.addr;
     uint32_t value = 0;
@@ -470,17 +468,15 @@ uint32_t vdp_read_data_z80_m5(void) {
         value = (a & 1) ? (((c >> 6) & 7) << 1) : ((((c >> 3) & 7) << 5) | ((c & 7) << 1));
         break;
     }
-    case 0:
-        value = vdp.vram[a];
-        break;
-    default:
-        break;
+    case 0: value = vdp.vram[a]; break;
+    default: break;
     }
     vdp.addr = (uint16_t)(vdp.addr + vdp.regs[15]);
     return value & 0xFF;
 }
 
-static void cram_write_m4(uint32_t e, uint32_t value) {
+static void cram_write_m4(uint32_t e, uint32_t value)
+{
     e &= 0x1F;
     if (vdp.cram[e] == value) return;
     vdp.cram[e] = (uint16_t)value;
@@ -488,7 +484,8 @@ static void cram_write_m4(uint32_t e, uint32_t value) {
     if (e == ((vdp.border & 0x0F) | 0x10u)) render_update_color_m4(0x40, value);
 }
 
-void vdp_write_data_68k_m4(uint32_t word) {
+void vdp_write_data_68k_m4(uint32_t word)
+{
     word &= 0xFFFF;
     vdp.pending = 0;
     if (!(vdp.status & VDP_STATUS_VBLANK) && vdp_display_enabled()) vdp_fifo_wait();
@@ -502,24 +499,25 @@ void vdp_write_data_68k_m4(uint32_t word) {
     vdp.addr = (uint16_t)(vdp.addr + vdp.regs[15] + 1);
 }
 
-uint32_t vdp_read_data_68k_m4(void) {
+uint32_t vdp_read_data_68k_m4(void)
+{
     vdp.pending = 0;
     uint32_t value = vram_read_word(vdp.addr & 0x3FFE);
     vdp.addr = (uint16_t)(vdp.addr + vdp.regs[15] + 1);
     return value;
 }
 
-void vdp_write_data_z80_m4(uint32_t byte) {
+void vdp_write_data_z80_m4(uint32_t byte)
+{
     byte &= 0xFF;
     vdp.pending = 0;
-    if (vdp.code & 2)
-        cram_write_m4(vdp.addr, byte);
-    else
-        vram_write_byte(vdp.addr & 0x3FFF, (uint8_t)byte);
+    if (vdp.code & 2) cram_write_m4(vdp.addr, byte);
+    else vram_write_byte(vdp.addr & 0x3FFF, (uint8_t)byte);
     vdp.addr = (uint16_t)(vdp.addr + vdp.regs[15] + 1);
 }
 
-void vdp_write_data_sms(uint32_t byte) {
+void vdp_write_data_sms(uint32_t byte)
+{
     byte &= 0xFF;
     vdp.pending = 0;
     if ((vdp.code & 3) == 3) {
@@ -532,7 +530,8 @@ void vdp_write_data_sms(uint32_t byte) {
     vdp.addr = (uint16_t)((vdp.addr + 1) & 0x3FFF);
 }
 
-void vdp_write_data_gg(uint32_t byte) {
+void vdp_write_data_gg(uint32_t byte)
+{
     byte &= 0xFF;
     vdp.pending = 0;
     if ((vdp.code & 3) == 3) {
@@ -552,13 +551,15 @@ void vdp_write_data_gg(uint32_t byte) {
     vdp.addr = (uint16_t)((vdp.addr + 1) & 0x3FFF);
 }
 
-void vdp_write_data_sg(uint32_t byte) {
+void vdp_write_data_sg(uint32_t byte)
+{
     vdp.pending = 0;
     vdp.vram[vdp.addr & 0x3FFF] = (uint8_t)byte;
     vdp.addr = (uint16_t)((vdp.addr + 1) & 0x3FFF);
 }
 
-uint32_t vdp_read_data_z80_m4(void) {
+uint32_t vdp_read_data_z80_m4(void)
+{
     vdp.pending = 0;
     uint32_t value = vdp.fifo[0] & 0xFF;
     vdp.fifo[0] = vdp.vram[vdp.addr & 0x3FFF];

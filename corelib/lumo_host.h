@@ -10,7 +10,7 @@
 // The log -------------------------------------------------------------------------------
 // Formats into 1,024 bytes (longer text is cut) and hands the text to the host's log at
 // info level; nothing when the host gave no log interface.
-void lprintf(const char* format, ...)
+void lprintf(const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(gnu_printf, 1, 2)))
 #endif
@@ -24,10 +24,9 @@ void lprintf(const char* format, ...)
 #else
 #define LUMO_ACCESS_LOG 0
 #endif
-#define LPRINTF_ACCESS(...)          \
-    do {                             \
-        if (LUMO_ACCESS_LOG)         \
-            lprintf(__VA_ARGS__);    \
+#define LPRINTF_ACCESS(...)                        \
+    do {                                           \
+        if (LUMO_ACCESS_LOG) lprintf(__VA_ARGS__); \
     } while (0)
 
 // The debugger's hooks ---------------------------------------------------------------------
@@ -56,13 +55,13 @@ void LumoBindSystems(void);
 // Zero-filled, read-write, page-aligned anonymous memory of size bytes. A wanted address
 // (0 = any) that the system does not grant logs a warning; with fixed set that is a
 // failure. NULL on failure (logged). The third argument is not used.
-void* plat_mmap(uintptr_t addr, size_t size, int unused, int fixed);
+void *plat_mmap(uintptr_t addr, size_t size, int unused, int fixed);
 // Moves a block made by plat_mmap into a mapping of new_size bytes that keeps the first
 // min(old_size, new_size) bytes; the rest is zero. On failure NULL is returned and ptr
 // stays valid and unchanged.
-void* plat_mremap(void* ptr, size_t old_size, size_t new_size);
+void *plat_mremap(void *ptr, size_t old_size, size_t new_size);
 // Releases a block made by plat_mmap or plat_mremap.
-void plat_munmap(void* ptr, size_t size);
+void plat_munmap(void *ptr, size_t size);
 
 // File streams ------------------------------------------------------------------------------
 // Plain binary files opened for reading. A failed read, seek or tell sets the stream's
@@ -70,18 +69,18 @@ void plat_munmap(void* ptr, size_t size);
 struct RFILE;
 // Opens path for binary reading ("r" or "rb"); NULL when it cannot be opened or for any
 // other mode.
-RFILE* rfopen(const char* path, const char* mode);
+RFILE *rfopen(const char *path, const char *mode);
 // Reads up to size x count bytes; returns the whole items read.
-size_t rfread(void* buffer, size_t size, size_t count, RFILE* stream);
+size_t rfread(void *buffer, size_t size, size_t count, RFILE *stream);
 // Reads a line of at most len - 1 bytes including its '\n' into s and ends it with NUL;
 // NULL at the end of the file (or on an error) with nothing read.
-char* filestream_gets(RFILE* stream, char* s, size_t len);
+char *filestream_gets(RFILE *stream, char *s, size_t len);
 // origin 0 from the start, 1 from the current position, 2 from the end (SEEK_SET,
 // SEEK_CUR, SEEK_END); 0 on success, -1 on failure.
-int rfseek(RFILE* stream, int64_t offset, int origin);
+int rfseek(RFILE *stream, int64_t offset, int origin);
 // The position, or -1 on failure.
-int64_t rftell(RFILE* stream);
+int64_t rftell(RFILE *stream);
 // Non-zero once a read, seek or tell has failed.
-int rferror(RFILE* stream);
+int rferror(RFILE *stream);
 // Closes the stream; 0 on success, -1 on failure (or for NULL).
-int rfclose(RFILE* stream);
+int rfclose(RFILE *stream);

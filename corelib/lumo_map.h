@@ -12,23 +12,14 @@ typedef uint64_t LumoMapEntry;
 
 enum : uint64_t { LUMO_MAP_HANDLER = 1ull << 63 };
 
-inline LumoMapEntry lumo_map_memory(const void* host, uint32_t start)
+inline LumoMapEntry lumo_map_memory(const void *host, uint32_t start)
 {
     return (uint64_t)((uintptr_t)host - start) >> 1;
 }
 
-inline LumoMapEntry lumo_map_handler(uintptr_t handler)
-{
-    return ((uint64_t)handler >> 1) | LUMO_MAP_HANDLER;
-}
+inline LumoMapEntry lumo_map_handler(uintptr_t handler) { return ((uint64_t)handler >> 1) | LUMO_MAP_HANDLER; }
 
-inline bool lumo_map_is_handler(LumoMapEntry entry)
-{
-    return (entry & LUMO_MAP_HANDLER) != 0;
-}
+inline bool lumo_map_is_handler(LumoMapEntry entry) { return (entry & LUMO_MAP_HANDLER) != 0; }
 
 // The host address (memory) or the handler's address (handler) an entry stands for.
-inline uintptr_t lumo_map_base(LumoMapEntry entry)
-{
-    return (uintptr_t)(entry << 1);
-}
+inline uintptr_t lumo_map_base(LumoMapEntry entry) { return (uintptr_t)(entry << 1); }

@@ -82,7 +82,10 @@ int stereo_register(void) { return io_gg_stereo(); }
 void status_message(const char *english) { status_bar_message("%s", english); }
 HBITMAP thumbnail(const char *path) { return (HBITMAP)state_thumbnail_load(path); }
 void notify_slot(const char *english_format, int slot) { notify(english_format, slot); }
-void notify_hosting(const char *english_format, const char *addresses, int port) { notify(english_format, addresses, port); }
+void notify_hosting(const char *english_format, const char *addresses, int port)
+{
+    notify(english_format, addresses, port);
+}
 
 // The hosts LAN discovery found, as the Netplay window lists them.
 int find_hosts(NetplayDialogFound *out, int capacity)

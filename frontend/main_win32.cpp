@@ -71,7 +71,8 @@ int folder_not_writable;
 static void read_system_dpi(void)
 {
     typedef UINT(WINAPI * GetDpiForSystemFn)(void);
-    GetDpiForSystemFn get = (GetDpiForSystemFn)(void *)GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForSystem");
+    GetDpiForSystemFn get =
+        (GetDpiForSystemFn)(void *)GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForSystem");
     int dpi = 0;
     if (get) dpi = (int)get();
     else {
@@ -124,10 +125,12 @@ static void wait_for_previous_copy(const std::vector<const char *> &argv)
     }
 }
 
-static const char *const data_folders[] = {"ROMs",     "Saves",         "States",        "Screenshots",
-                                           "BIOS",     "Cheats",        "Images\\Covers", "Recordings",
-                                           "Images\\Bezels", "Images\\Pico-Storyware", "Plugins", "Shaders"};
-static const char *const console_folders[] = {"MegaDrive", "MasterSystem", "GameGear", "SG1000", "MegaCD", "32X", "Pico"};
+static const char *const data_folders[] = {
+    "ROMs",    "Saves",          "States",     "Screenshots",    "BIOS",
+    "Cheats",  "Images\\Covers", "Recordings", "Images\\Bezels", "Images\\Pico-Storyware",
+    "Plugins", "Shaders"};
+static const char *const console_folders[] = {"MegaDrive", "MasterSystem", "GameGear", "SG1000",
+                                              "MegaCD",    "32X",          "Pico"};
 
 static void create_data_folders(void)
 {
@@ -205,8 +208,9 @@ static void show_browser_hook(void)
 
 static void path_too_long_hook(void)
 {
-    show_message_box(main_window, "That path is too long for the program: a game's path may have at most 511 characters.",
-                     "Vantrel", MB_OK | MB_ICONWARNING);
+    show_message_box(main_window,
+                     "That path is too long for the program: a game's path may have at most 511 characters.", "Vantrel",
+                     MB_OK | MB_ICONWARNING);
 }
 
 static void apply_game_options(const CommandLineOptions &o)
@@ -301,21 +305,18 @@ static void connect_devices(void)
     }
 }
 
-static void fail_box(HWND owner, const char *text)
-{
-    show_message_box(owner, text, "Vantrel", MB_OK | MB_ICONERROR);
-}
+static void fail_box(HWND owner, const char *text) { show_message_box(owner, text, "Vantrel", MB_OK | MB_ICONERROR); }
 
 static int game_on_drive_hook(void) { return file_is_drive_path(game_path()); }
 static unsigned long tick_ms_hook(void) { return GetTickCount(); }
 static void osd_message_hook(const char *text, int seconds) { osd_show_message(text, seconds * 1000); }
-static void warning_box_hook(const char *text) { show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONEXCLAMATION); }
+static void warning_box_hook(const char *text)
+{
+    show_message_box(main_window, text, "Vantrel", MB_OK | MB_ICONEXCLAMATION);
+}
 
 // The Sega Pico check's answers reach the main window's thread as WM_APP+43.
-static int post_pico_result(void *job)
-{
-    return main_window && PostMessageA(main_window, WM_APP + 43, 0, (LPARAM)job);
-}
+static int post_pico_result(void *job) { return main_window && PostMessageA(main_window, WM_APP + 43, 0, (LPARAM)job); }
 
 // Hands the notification, path and settings layers the services of the other modules.
 static void connect_shell_hooks(void)
@@ -343,7 +344,11 @@ static void connect_shell_hooks(void)
 }
 static int delete_tree_hook(const char *f) { return path_delete_tree(f); }
 static void disc_close_hook(void) { core_binding_ops.disc_image_close(); }
-static int settings_wait_hook(int) { settings_wait_writer(); return 1; }
+static int settings_wait_hook(int)
+{
+    settings_wait_writer();
+    return 1;
+}
 static int screenshot_wait_hook(int) { return screenshot_wait_pending(); }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
@@ -379,7 +384,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     crash_report_install();
     log_printf("Vantrel started (%s)", "64-bit");
     if (base_is_local_app_data)
-        log_printf("The program's folder cannot be written to: settings, saves and the rest are kept in %s", base_folder);
+        log_printf("The program's folder cannot be written to: settings, saves and the rest are kept in %s",
+                   base_folder);
     audio_win32_install();  // the sound devices, for the environment lines
     log_environment();
     history_load();
@@ -449,7 +455,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     if (!app_settings.maximized) {
         main_window_size_for_scale();
         if (app_settings.w > 100 && app_settings.h > 100)
-            SetWindowPos(main_window, nullptr, 0, 0, app_settings.w, app_settings.h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(main_window, nullptr, 0, 0, app_settings.w, app_settings.h,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (!settings_scale_in_file) {
         RECT wa, wr;
@@ -483,7 +490,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         char name[64];
         std::snprintf(name, sizeof name, "%s", app_settings.render_filter);
         if (!video_select_render_filter_by_name(name)) {
-            log_printf("The render filter \"%s\" of the settings file is not in this version (removed or renamed): no filter is used", name);
+            log_printf(
+                "The render filter \"%s\" of the settings file is not in this version (removed or renamed): no filter is used",
+                name);
             status_bar_message("The render filter \"%s\" is not in this version: no filter is used", name);
         }
     }
@@ -516,11 +525,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 
     if (folder_not_writable) {
         char text[1024];
-        std::snprintf(text, sizeof text,
-                      "The program cannot write to its own folder or to the Local AppData folder:\n%s\n\nYour settings, "
-                      "hotkeys, saves and covers would not be kept. Move the program to a folder you can write to, such "
-                      "as Documents or the Desktop (not Program Files), and start it from there.",
-                      base_folder);
+        std::snprintf(
+            text, sizeof text,
+            "The program cannot write to its own folder or to the Local AppData folder:\n%s\n\nYour settings, "
+            "hotkeys, saves and covers would not be kept. Move the program to a folder you can write to, such "
+            "as Documents or the Desktop (not Program Files), and start it from there.",
+            base_folder);
         show_message_box(main_window, text, "Folder Not Writable", MB_OK | MB_ICONWARNING);
     }
 

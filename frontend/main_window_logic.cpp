@@ -9,10 +9,8 @@ int accelerator_prefilter(const KeyContext *k)
 {
     if (!k->is_keydown) return 0;
     const int VK_PAGE_UP = 0x21, VK_PAGE_DOWN = 0x22;
-    if ((k->vk == VK_PAGE_UP || k->vk == VK_PAGE_DOWN) && !k->ctrl && !k->alt && !k->shift)
-        return !k->pico_running;
-    if (k->vk >= '0' && k->vk <= '9' && !k->ctrl && !k->alt)
-        return k->game_running ? k->focus_is_edit : 1;
+    if ((k->vk == VK_PAGE_UP || k->vk == VK_PAGE_DOWN) && !k->ctrl && !k->alt && !k->shift) return !k->pico_running;
+    if (k->vk >= '0' && k->vk <= '9' && !k->ctrl && !k->alt) return k->game_running ? k->focus_is_edit : 1;
     if (k->ctrl && (k->vk == 'C' || k->vk == 'X' || k->vk == 'A' || k->vk == 'V' || k->vk == 'Z'))
         return k->focus_is_edit;
     return 0;
@@ -70,7 +68,10 @@ void status_bar_part_edges(int client_width, int slot_width, int fps_width, int 
         if (edges[i] < edges[i - 1]) edges[i] = edges[i - 1];
 }
 
-static const struct { const char *text; int command; } pause_items[PAUSE_MENU_ITEMS] = {
+static const struct {
+    const char *text;
+    int command;
+} pause_items[PAUSE_MENU_ITEMS] = {
     {"Resume", 0},
     {"Save State", CMD_SAVE_CURRENT_SLOT},
     {"Load State", CMD_LOAD_CURRENT_SLOT},

@@ -6,8 +6,8 @@
 
 // Keys that stay with lists and edit boxes instead of reaching the accelerators.
 struct KeyContext {
-    int is_keydown;     // WM_KEYDOWN (any other message: never kept)
-    int vk;             // virtual key
+    int is_keydown;  // WM_KEYDOWN (any other message: never kept)
+    int vk;          // virtual key
     int ctrl, alt, shift;
     int game_running;
     int pico_running;   // a Sega Pico game runs (Page Up/Down turn its pages)
@@ -26,10 +26,18 @@ int menu_timer_frames(double now, double *deadline, double period, int (*tick)(v
 
 // WM_SIZING edges.
 enum SizingEdge {
-    SIZING_LEFT = 1, SIZING_RIGHT = 2, SIZING_TOP = 3, SIZING_TOPLEFT = 4,
-    SIZING_TOPRIGHT = 5, SIZING_BOTTOM = 6, SIZING_BOTTOMLEFT = 7, SIZING_BOTTOMRIGHT = 8,
+    SIZING_LEFT = 1,
+    SIZING_RIGHT = 2,
+    SIZING_TOP = 3,
+    SIZING_TOPLEFT = 4,
+    SIZING_TOPRIGHT = 5,
+    SIZING_BOTTOM = 6,
+    SIZING_BOTTOMLEFT = 7,
+    SIZING_BOTTOMRIGHT = 8,
 };
-struct SizingRect { int left, top, right, bottom; };
+struct SizingRect {
+    int left, top, right, bottom;
+};
 // Keeps the picture's width-to-height ratio while the window is dragged: extra_w
 // and extra_h are the frame, menu, toolbar and status bar around the picture.
 void aspect_lock_sizing(int edge, SizingRect *r, int extra_w, int extra_h, double ratio);

@@ -91,10 +91,12 @@ void main_window_tick_jobs(void)
     int busy = modal_loop_active || ui_modal_depth > 0;
     int hide = runloop_cursor_step(&cursor, over_picture(pt), busy, delay, pt.x, pt.y, now);
     if (hide && !cursor_hidden_now) {
-        while (ShowCursor(FALSE) >= 0) {}
+        while (ShowCursor(FALSE) >= 0) {
+        }
         cursor_hidden_now = 1;
     } else if (!hide && cursor_hidden_now) {
-        while (ShowCursor(TRUE) < 0) {}
+        while (ShowCursor(TRUE) < 0) {
+        }
         cursor_hidden_now = 0;
     }
 
@@ -126,10 +128,7 @@ void main_window_tick_jobs(void)
         toolbar_fullscreen_keep();
         theme_paint_menu_bar(main_window, 0);
         break;
-    case FULLSCREEN_MENU_REPAINT:
-        theme_paint_menu_bar(main_window, 0);
-        break;
-    default:
-        break;
+    case FULLSCREEN_MENU_REPAINT: theme_paint_menu_bar(main_window, 0); break;
+    default: break;
     }
 }

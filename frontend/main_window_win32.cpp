@@ -259,8 +259,10 @@ void status_bar_show_progress(int permille)
         return;
     }
     SendMessageA(progress, PBM_SETBARCOLOR, 0, (LPARAM)theme_selection_color());
-    SendMessageA(progress, PBM_SETBKCOLOR, 0, (LPARAM)(theme_is_dark() ? RGB(0x3A, 0x3A, 0x3A) : RGB(0xD0, 0xD0, 0xD0)));
-    SetWindowPos(progress, nullptr, left, part.top + 4, width, part.bottom - part.top - 8, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageA(progress, PBM_SETBKCOLOR, 0,
+                 (LPARAM)(theme_is_dark() ? RGB(0x3A, 0x3A, 0x3A) : RGB(0xD0, 0xD0, 0xD0)));
+    SetWindowPos(progress, nullptr, left, part.top + 4, width, part.bottom - part.top - 8,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageA(progress, PBM_SETPOS, permille > 1000 ? 1000 : permille, 0);
     ShowWindow(progress, SW_SHOWNA);
     UpdateWindow(progress);
@@ -293,13 +295,14 @@ void main_window_log_geometry(HWND hwnd, int client_w, int client_h, int force)
     MONITORINFO mi = {};
     mi.cbSize = sizeof mi;
     if (GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi)) wa = mi.rcWork;
-    log_printf("Window: client %dx%d, outer %dx%d at %d,%d, screen work area %dx%d, menu bar %s, toolbar %d, status bar "
-               "%s, game %s%s, Window Size %dx, %s",
-               client_w, client_h, (int)(wr.right - wr.left), (int)(wr.bottom - wr.top), (int)wr.left, (int)wr.top,
-               (int)(wa.right - wa.left), (int)(wa.bottom - wa.top), GetMenu(hwnd) ? "shown" : "hidden",
-               toolbar_visible_height(), status_bar && IsWindowVisible(status_bar) ? "shown" : "hidden",
-               game_is_running() ? "running" : "none", game_paused ? " (paused)" : "", app_settings.scale,
-               app_settings.fullscreen ? "fullscreen" : (IsZoomed(hwnd) ? "maximized" : "in a window"));
+    log_printf(
+        "Window: client %dx%d, outer %dx%d at %d,%d, screen work area %dx%d, menu bar %s, toolbar %d, status bar "
+        "%s, game %s%s, Window Size %dx, %s",
+        client_w, client_h, (int)(wr.right - wr.left), (int)(wr.bottom - wr.top), (int)wr.left, (int)wr.top,
+        (int)(wa.right - wa.left), (int)(wa.bottom - wa.top), GetMenu(hwnd) ? "shown" : "hidden",
+        toolbar_visible_height(), status_bar && IsWindowVisible(status_bar) ? "shown" : "hidden",
+        game_is_running() ? "running" : "none", game_paused ? " (paused)" : "", app_settings.scale,
+        app_settings.fullscreen ? "fullscreen" : (IsZoomed(hwnd) ? "maximized" : "in a window"));
 }
 
 void log_window_geometry(void)
@@ -479,7 +482,8 @@ static LRESULT CALLBACK menu_loop_hook(int code, WPARAM wp, LPARAM lp)
 {
     MSG *m = (MSG *)lp;
     if (code == MSGF_MENU && m && menu_selected_command > 0 && keeps_menu_open(menu_selected_command) &&
-        (m->message == WM_LBUTTONUP || (m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_SPACE)))) {
+        (m->message == WM_LBUTTONUP ||
+         (m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_SPACE)))) {
         int id = menu_selected_command;
         if (!(id >= CMD_RENDER_FILTER_FIRST && id <= CMD_RENDER_FILTER_LAST) && id != CMD_RENDER_FILTER_NONE) {
             static const int groups[][2] = {{CMD_LIST_VIEW, 2},        {CMD_GRID_SIZE_TINY, 7},
@@ -681,9 +685,9 @@ static void close_window(HWND hwnd)
         else DestroyWindow(hwnd);
         return;
     }
-    int answer = show_message_box(hwnd,
-                                  "A game is running.\n\nYes: Stop Emulation (back to the game list)\nNo: Exit\nCancel: carry on",
-                                  "Vantrel", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
+    int answer = show_message_box(
+        hwnd, "A game is running.\n\nYes: Stop Emulation (back to the game list)\nNo: Exit\nCancel: carry on",
+        "Vantrel", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON3);
     if (answer == IDYES) game_stop();
     else if (answer == IDNO) DestroyWindow(hwnd);
 }
@@ -734,9 +738,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     switch (msg) {
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_MOVE:
         main_window_remember_placement();
         video_window_moved();
@@ -770,11 +772,10 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             main_window_browser_rect(&r);
             browser_layout(r.left, r.top, r.right, r.bottom);
         }
-        if (theme_is_dark()) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (theme_is_dark())
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         return 0;
-    case WM_ACTIVATE:
-        on_activate(hwnd, wp, lp);
-        return 0;
+    case WM_ACTIVATE: on_activate(hwnd, wp, lp); return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -787,8 +788,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         close_window(hwnd);
         return 0;
     case WM_QUERYENDSESSION:
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_ENDSESSION:
         if (wp) {
             cheats_save_current();
@@ -816,8 +816,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         mm->ptMaxTrackSize.y = 16384;
         return 0;
     }
-    case WM_COPYDATA:
-        return handover_receive(wp, lp);
+    case WM_COPYDATA: return handover_receive(wp, lp);
     case WM_CONTEXTMENU:
         if (browser_context_menu((HWND)wp, (short)LOWORD(lp), (short)HIWORD(lp))) return 0;
         break;
@@ -826,7 +825,8 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         video_invalidate();
         break;
     case WM_COMMAND:
-        if (!browser_handle_command(LOWORD(wp), HIWORD(wp)) && (HIWORD(wp) == 0 || HIWORD(wp) == 1)) command_run(LOWORD(wp));
+        if (!browser_handle_command(LOWORD(wp), HIWORD(wp)) && (HIWORD(wp) == 0 || HIWORD(wp) == 1))
+            command_run(LOWORD(wp));
         return 0;
     case WM_SYSCOMMAND:
         if (((wp & 0xFFF0) == SC_SCREENSAVE || (wp & 0xFFF0) == SC_MONITORPOWER) && game_is_running() && !game_paused)
@@ -962,9 +962,7 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_MENU_BAR_HOT:
         if (app_settings.fullscreen && GetMenu(hwnd)) theme_paint_menu_bar_hot(hwnd, menu_hot_item);
         return 0;
-    case WM_PICO_RESULT:
-        browser_on_pico_check_result((void *)lp);
-        return 0;
+    case WM_PICO_RESULT: browser_on_pico_check_result((void *)lp); return 0;
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN: {
         HBRUSH brush = theme_ctlcolor((HDC)wp, (HWND)lp);
@@ -1002,7 +1000,8 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
                 static int16_t silence[2048 * 2];
                 int frames = (int)(rate / fps + 0.5);
                 if (frames > 2048) frames = 2048;
-                for (int i = 0; i < app_settings.buffered_frames && audio_queued_buffers() < app_settings.buffered_frames; i++)
+                for (int i = 0;
+                     i < app_settings.buffered_frames && audio_queued_buffers() < app_settings.buffered_frames; i++)
                     audio_write(silence, frames);
             }
         }
@@ -1042,7 +1041,8 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_SIZING: {
         double ratio = video_picture_aspect();
-        if (!app_settings.keep_aspect || !game_is_running() || app_settings.fullscreen || IsZoomed(hwnd) || ratio <= 0.1)
+        if (!app_settings.keep_aspect || !game_is_running() || app_settings.fullscreen || IsZoomed(hwnd) ||
+            ratio <= 0.1)
             break;
         RECT wr, cr;
         GetWindowRect(hwnd, &wr);
@@ -1089,7 +1089,8 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         int dpi = HIWORD(wp);
         if (dpi >= 96 && dpi != ui_dpi) {
             ui_dpi = dpi;
-            for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) theme_refresh_font(c, ui_base_font());
+            for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                theme_refresh_font(c, ui_base_font());
             if (status_bar) SendMessageA(status_bar, WM_SETFONT, (WPARAM)ui_base_font(), TRUE);
             theme_apply_window(hwnd);
             browser_redraw_items();
@@ -1109,13 +1110,10 @@ LRESULT CALLBACK main_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         // waits for the dialog the tick gives up its turn, or a frame slower than real time
         // would follow a frame without end. The flag is cleared after the tick, so the pump
         // posts no second one while a frame runs.
-        if (pump_count > 0 && !in_nested_tick && game_is_running() && !modal_messages_waiting())
-            runloop_tick_nested();
+        if (pump_count > 0 && !in_nested_tick && game_is_running() && !modal_messages_waiting()) runloop_tick_nested();
         pump_pending.exchange(0);
         return 0;
-    case WM_LEAVE_EXCLUSIVE:
-        video_leave_true_exclusive();
-        return 0;
+    case WM_LEAVE_EXCLUSIVE: video_leave_true_exclusive(); return 0;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

@@ -17,7 +17,10 @@ static int path_kind(const char *path)
 }
 
 static void delete_file(const char *path) { platform_delete_file(path); }
-static int write_file(const char *path, const void *data, int size) { return file_write_atomic(path, data, (size_t)size); }
+static int write_file(const char *path, const void *data, int size)
+{
+    return file_write_atomic(path, data, (size_t)size);
+}
 static void delete_tree(const char *folder) { path_delete_tree(folder); }
 
 static int box(const char *text, int kind)

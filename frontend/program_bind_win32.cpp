@@ -84,44 +84,44 @@ static int pick_data_folder(HWND owner, const char *title, char *path, int size)
 static struct Bind {
     Bind()
     {
-        platform_ops_bind();        // platform_ops_win32.cpp
-        notice_ops_bind();          // notify.cpp
-        core_binding_bind();        // game_session_core.cpp: core_binding_ops, core_frame_ops, the machine resets
-        audio_output_ops_bind();    // sound_output.cpp
-        video_ops_bind();           // video_ops_win32.cpp
-        window_ops_bind();          // main_window_win32.cpp
-        command_ops_bind();         // commands/commands.cpp
-        runloop_ops_bind();         // runloop_win32.cpp
-        state_slot_ops_bind();      // state_slots_win32.cpp
-        battery_ops_bind();         // battery_save.cpp
-        rewind_ops_bind();          // rewind.cpp
-        settings_file_ops_bind();   // settings_file.cpp
-        devices_fill_input_ops();   // devices/devices_link.h
-        history_ops_bind();         // browser/history_bind.cpp
-        archive_ops_bind();         // archive/archive_bind.cpp
-        drive_bind();               // drive/drive_bind.cpp: the file layer's drive paths, archive_ops
-        browser_bind();             // browser/browser_win32.cpp: showing the list, its build's hooks
-        translation_bind();         // ui/translation_win32.cpp: catalogue files, dialog hook
-        machine_views_bind();       // what the save modules read of the machine
-        lib32x_system_bind();       // lib32x_host_win32.cpp: the 32X core library host
-        disc_change_bind();         // disc_change_win32.cpp: disc and drive commands
+        platform_ops_bind();       // platform_ops_win32.cpp
+        notice_ops_bind();         // notify.cpp
+        core_binding_bind();       // game_session_core.cpp: core_binding_ops, core_frame_ops, the machine resets
+        audio_output_ops_bind();   // sound_output.cpp
+        video_ops_bind();          // video_ops_win32.cpp
+        window_ops_bind();         // main_window_win32.cpp
+        command_ops_bind();        // commands/commands.cpp
+        runloop_ops_bind();        // runloop_win32.cpp
+        state_slot_ops_bind();     // state_slots_win32.cpp
+        battery_ops_bind();        // battery_save.cpp
+        rewind_ops_bind();         // rewind.cpp
+        settings_file_ops_bind();  // settings_file.cpp
+        devices_fill_input_ops();  // devices/devices_link.h
+        history_ops_bind();        // browser/history_bind.cpp
+        archive_ops_bind();        // archive/archive_bind.cpp
+        drive_bind();              // drive/drive_bind.cpp: the file layer's drive paths, archive_ops
+        browser_bind();            // browser/browser_win32.cpp: showing the list, its build's hooks
+        translation_bind();        // ui/translation_win32.cpp: catalogue files, dialog hook
+        machine_views_bind();      // what the save modules read of the machine
+        lib32x_system_bind();      // lib32x_host_win32.cpp: the 32X core library host
+        disc_change_bind();        // disc_change_win32.cpp: disc and drive commands
         disc_change_host.menus_refresh = menu_refresh_state;
-        cheats_bind();              // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
-        cpu_debugger_bind();        // debugger/cpu_debugger_bind.cpp: debugger_ops.holding
-        debugger_windows_bind();    // debugger/debugger_window_win32.cpp: the rest of debugger_ops
-        netplay_ops_bind();         // netplay_bind.cpp
-        movie_ops_bind();           // movie_bind.cpp
-        toasts_bind();              // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
-        vgm_log_ops_bind();         // video/vgm_log.cpp
-        sound_shadow_ops_bind();    // video/sound_shadow.cpp: the replay after an FM core change
-        recorder_ops_bind();        // video/recorder_command.cpp
-        mp4_sink_bind();            // video/recorder_mp4_win32.cpp: Media Foundation
-        d3d9_bind();                // video/video_d3d9_win32.cpp: renderer 1
-        d3d11_bind();               // video/video_d3d11_win32.cpp: renderer 2
-        d3d12_bind();               // video/video_d3d12_win32.cpp: renderer 3
-        settings_window_bind();     // settings_window_bind_win32.cpp: the Settings window's host
-        dialog_hosts_bind();        // dialog_hosts_bind_win32.cpp: the program's own dialogs
-        controls_window_bind();     // controls_window_bind_win32.cpp: the Controls window's hooks
+        cheats_bind();            // debugger/cheats_bind.cpp: cheat_ops, reset and state orders
+        cpu_debugger_bind();      // debugger/cpu_debugger_bind.cpp: debugger_ops.holding
+        debugger_windows_bind();  // debugger/debugger_window_win32.cpp: the rest of debugger_ops
+        netplay_ops_bind();       // netplay_bind.cpp
+        movie_ops_bind();         // movie_bind.cpp
+        toasts_bind();            // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
+        vgm_log_ops_bind();       // video/vgm_log.cpp
+        sound_shadow_ops_bind();  // video/sound_shadow.cpp: the replay after an FM core change
+        recorder_ops_bind();      // video/recorder_command.cpp
+        mp4_sink_bind();          // video/recorder_mp4_win32.cpp: Media Foundation
+        d3d9_bind();              // video/video_d3d9_win32.cpp: renderer 1
+        d3d11_bind();             // video/video_d3d11_win32.cpp: renderer 2
+        d3d12_bind();             // video/video_d3d12_win32.cpp: renderer 3
+        settings_window_bind();   // settings_window_bind_win32.cpp: the Settings window's host
+        dialog_hosts_bind();      // dialog_hosts_bind_win32.cpp: the program's own dialogs
+        controls_window_bind();   // controls_window_bind_win32.cpp: the Controls window's hooks
         // The look lives in the settings record (ui/theme_win32.h).
         AppSettings &s = app_settings;
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};

@@ -12,7 +12,7 @@
 inline void bus_set_68k_bank(uint32_t bank, uint32_t (*read8)(uint32_t), uint32_t (*read16)(uint32_t),
                              void (*write8)(uint32_t, uint32_t), void (*write16)(uint32_t, uint32_t))
 {
-    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[bank & 0xFF];
+    Cpu68kMapEntry &e = cpu68k_main_state.memory_map[bank & 0xFF];
     e.read8 = read8;
     e.read16 = read16;
     e.write8 = write8;
@@ -37,7 +37,7 @@ inline uint32_t byte_of(uint32_t word, uint32_t address)
 inline uint32_t bus_open_bus_word(void)
 {
     const uint32_t pc = cpu68k_main_state.pc & 0xFFFFFF;
-    const uint16_t* base = cpu68k_main_state.memory_map[pc >> 16].base;
+    const uint16_t *base = cpu68k_main_state.memory_map[pc >> 16].base;
     return base ? base[(pc & 0xFFFF) >> 1] : 0xFFFF;
 }
 

@@ -6,7 +6,7 @@
 
 CoreConfig core_config;
 
-void core_config_set_defaults(CoreConfig* c)
+void core_config_set_defaults(CoreConfig *c)
 {
     std::memset(c, 0, sizeof(*c));
     c->hq_fm = 1;
@@ -31,49 +31,42 @@ void core_config_set_defaults(CoreConfig* c)
     c->gun_cursor_2 = 1;
     c->interlaced_double_height = 1;
     c->enhanced_vscroll_step = 3 * 2 + 2;
-    for (int i = 0; i < 8; i++)
-        c->pad_type[i] = 3;
+    for (int i = 0; i < 8; i++) c->pad_type[i] = 3;
 }
 
 namespace {
 
 struct KeyReader {
     CoreConfigKeyReader read;
-    void* context;
+    void *context;
     CoreConfigRangeNote note;
 
     // The key's value clamped into lo..hi, or fallback when the key is absent.
-    long get(const char* section, const char* key, long lo, long hi, long fallback) const
+    long get(const char *section, const char *key, long lo, long hi, long fallback) const
     {
         long v;
-        if (!read || !read(context, section, key, &v))
-            return fallback;
+        if (!read || !read(context, section, key, &v)) return fallback;
         if ((v < lo || v > hi) && note) {
             char allowed[48];
             std::snprintf(allowed, sizeof allowed, "%ld to %ld", lo, hi);
             note(context, section, key, v, allowed);
         }
-        if (v < lo)
-            return lo;
-        if (v > hi)
-            return hi;
+        if (v < lo) return lo;
+        if (v > hi) return hi;
         return v;
     }
 
-    bool present(const char* section, const char* key, long* v) const
-    {
-        return read && read(context, section, key, v);
-    }
+    bool present(const char *section, const char *key, long *v) const { return read && read(context, section, key, v); }
 };
 
 }  // namespace
 
-void core_config_read(CoreConfig* c, CoreConfigKeyReader reader, void* context)
+void core_config_read(CoreConfig *c, CoreConfigKeyReader reader, void *context)
 {
     core_config_read_noting(c, reader, context, nullptr);
 }
 
-void core_config_read_noting(CoreConfig* c, CoreConfigKeyReader reader, void* context, CoreConfigRangeNote note)
+void core_config_read_noting(CoreConfig *c, CoreConfigKeyReader reader, void *context, CoreConfigRangeNote note)
 {
     KeyReader k{reader, context, note};
     CoreConfig d;
@@ -112,12 +105,17 @@ void core_config_read_noting(CoreConfig* c, CoreConfigKeyReader reader, void* co
     long v;
     if (k.present("system", "console", &v)) {
         switch (v) {
-        case 0: case 1: case 2: case 3: case 16: case 32: case 33: case 64: case 128:
-            c->console = (uint8_t)v;
-            break;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 16:
+        case 32:
+        case 33:
+        case 64:
+        case 128: c->console = (uint8_t)v; break;
         default:
-            if (k.note)
-                k.note(k.context, "system", "console", v, "0, 1, 2, 3, 16, 32, 33, 64 or 128");
+            if (k.note) k.note(k.context, "system", "console", v, "0, 1, 2, 3, 16, 32, 33, 64 or 128");
             c->console = 0;
             break;
         }
@@ -137,13 +135,10 @@ void core_config_read_noting(CoreConfig* c, CoreConfigKeyReader reader, void* co
     c->gg_extended_screen = (uint8_t)k.get("video", "gg_extended_screen", 0, 1, d.gg_extended_screen);
     c->ntsc_filter = (uint8_t)k.get("video", "ntsc_filter", 0, 3, d.ntsc_filter);
     long ghost = k.get("video", "lcd_ghosting", 0, 255, d.lcd_ghosting);
-    if (ghost == 96)
-        ghost = 128;
-    else if (ghost == 224)
-        ghost = 192;
+    if (ghost == 96) ghost = 128;
+    else if (ghost == 224) ghost = 192;
     c->lcd_ghosting = (uint8_t)ghost;
-    c->interlaced_double_height =
-        (uint8_t)k.get("video", "interlaced_double_height", 0, 1, d.interlaced_double_height);
+    c->interlaced_double_height = (uint8_t)k.get("video", "interlaced_double_height", 0, 1, d.interlaced_double_height);
     c->enhanced_vscroll = (uint8_t)k.get("video", "enhanced_vscroll", 0, 1, d.enhanced_vscroll);
     c->enhanced_vscroll_step = (uint8_t)(k.get("video", "enhanced_vscroll_limit", 0, 7, 3) * 2 + 2);
     c->no_sprite_limit = (uint8_t)k.get("system", "no_sprite_limit", 0, 1, d.no_sprite_limit);
@@ -151,12 +146,10 @@ void core_config_read_noting(CoreConfig* c, CoreConfigKeyReader reader, void* co
     c->pad_type[1] = (uint8_t)k.get("player2", "pad_type", 0, 3, d.pad_type[1]);
 
     // Migrations from files written by older revisions.
-    if (!k.present("audio", "opll_default_nuked", &v) || v == 0)
-        c->opll_nuked = 1;
+    if (!k.present("audio", "opll_default_nuked", &v) || v == 0) c->opll_nuked = 1;
     if (!k.present("system", "options_rev", &v) || v < 1) {
         c->gun_cursor = 0;
         c->gun_cursor_2 = 0;
     }
-    if (!k.present("general", "defaults_rev", &v) || v <= 3)
-        c->interlaced_double_height = 0;
+    if (!k.present("general", "defaults_rev", &v) || v <= 3) c->interlaced_double_height = 0;
 }

@@ -20,9 +20,9 @@ enum : uint8_t {
     MODEL_SMS = 0x20,
     MODEL_SMS2 = 0x21,
     MODEL_GAME_GEAR = 0x40,
-    MODEL_GG_SMS = 0x41,         // Game Gear running a Master System game
+    MODEL_GG_SMS = 0x41,  // Game Gear running a Master System game
     MODEL_MEGA_DRIVE = 0x80,
-    MODEL_PBC = 0x81,            // Power Base Converter
+    MODEL_PBC = 0x81,  // Power Base Converter
     MODEL_PICO = 0x82,
     MODEL_MEGA_CD = 0x84,
 };
@@ -84,17 +84,17 @@ struct RomHeaderInfo {
 
 // The frame the core draws into: RGB565, owned by the video output.
 struct FrameViewport {
-    int32_t x;        // left border width (also drawn at the right); negative crops
-    int32_t y;        // top border height (also drawn at the bottom); negative crops
-    int32_t w;        // active width
-    int32_t h;        // active lines
+    int32_t x;  // left border width (also drawn at the right); negative crops
+    int32_t y;  // top border height (also drawn at the bottom); negative crops
+    int32_t w;  // active width
+    int32_t h;  // active lines
     int32_t old_w;
     int32_t old_h;
     int32_t changed;  // bit 0 size changed, bit 1 re-check at next frame, bit 2 interlace changed
 };
 
 struct FrameBitmap {
-    uint16_t* data;
+    uint16_t *data;
     int32_t width;
     int32_t height;
     int32_t pitch;  // bytes per row
@@ -103,9 +103,18 @@ struct FrameBitmap {
 
 // Pad word bits, 1 = pressed.
 enum : uint16_t {
-    PAD_UP = 0x1, PAD_DOWN = 0x2, PAD_LEFT = 0x4, PAD_RIGHT = 0x8,
-    PAD_B = 0x10, PAD_C = 0x20, PAD_A = 0x40, PAD_START = 0x80,
-    PAD_Z = 0x100, PAD_Y = 0x200, PAD_X = 0x400, PAD_MODE = 0x800,
+    PAD_UP = 0x1,
+    PAD_DOWN = 0x2,
+    PAD_LEFT = 0x4,
+    PAD_RIGHT = 0x8,
+    PAD_B = 0x10,
+    PAD_C = 0x20,
+    PAD_A = 0x40,
+    PAD_START = 0x80,
+    PAD_Z = 0x100,
+    PAD_Y = 0x200,
+    PAD_X = 0x400,
+    PAD_MODE = 0x800,
 };
 
 // What the host's devices give the emulated controllers.
@@ -159,8 +168,8 @@ struct Z80BankHandler {
     void (*write)(uint32_t address, uint32_t data);
 };
 
-extern uint8_t z80_bus_state;      // bit 0 reset released, bit 1 bus requested, bit 2 DMA wait
-extern uint32_t z80_bank;          // 68000 address bits 15-23 of the Z80 window
+extern uint8_t z80_bus_state;  // bit 0 reset released, bit 1 bus requested, bit 2 DMA wait
+extern uint32_t z80_bank;      // 68000 address bits 15-23 of the Z80 window
 extern Z80BankHandler z80_bank_map[256];
 
 // The frame's sound buffers (the mixer, audio_mix.h, makes and mixes them) ------------------
@@ -170,7 +179,7 @@ struct CoreAudioState {
     int32_t enabled;    // 1 once the buffers exist
     // [0] FM and PSG, [1] Mega CD PCM, [2] CD audio, [3] cartridge add-on (created by the
     // cartridge hardware); each holds a tenth of a second.
-    BandLimitedBuffer* buffers[4];
+    BandLimitedBuffer *buffers[4];
 };
 
 extern CoreAudioState core_audio_state;

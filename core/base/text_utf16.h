@@ -6,7 +6,8 @@
 #include <cstdint>
 
 // Writes the UTF-8 of the character at out; the bytes written (1 to 4).
-inline size_t utf8_put(char* out, uint32_t c) {
+inline size_t utf8_put(char *out, uint32_t c)
+{
     if (c < 0x80) {
         out[0] = (char)c;
         return 1;
@@ -31,7 +32,8 @@ inline size_t utf8_put(char* out, uint32_t c) {
 
 // The UTF-8 of bytes of UTF-16 at p into out, which holds at least bytes / 2 * 3 bytes;
 // the length written (no terminating zero).
-inline size_t utf16_to_utf8(const uint8_t* p, size_t bytes, bool big_endian, char* out) {
+inline size_t utf16_to_utf8(const uint8_t *p, size_t bytes, bool big_endian, char *out)
+{
     size_t units = bytes / 2, n = 0;
     auto unit = [&](size_t i) -> uint32_t {
         return big_endian ? (uint32_t)(p[2 * i] << 8 | p[2 * i + 1]) : (uint32_t)(p[2 * i + 1] << 8 | p[2 * i]);

@@ -18,8 +18,8 @@ struct BackupRam {
     uint8_t detected;  // the header declares an "RA" or "FL" block
     uint8_t on;        // mapped and kept on disk
     uint8_t kind;
-    uint32_t start;    // first 68000 address
-    uint32_t end;      // last 68000 address
+    uint32_t start;         // first 68000 address
+    uint32_t end;           // last 68000 address
     uint8_t data[0x10000];  // cartridge byte order
 };
 
@@ -27,8 +27,8 @@ extern BackupRam backup_ram;
 
 void backup_ram_init(void);
 // The battery RAM while it is on, else null; its first and last 68000 address (core.h).
-uint8_t* backup_ram_data(void);
-void backup_ram_range(uint32_t* start, uint32_t* end);
+uint8_t *backup_ram_data(void);
+void backup_ram_range(uint32_t *start, uint32_t *end);
 
 uint32_t sram_read8(uint32_t address);
 uint32_t sram_read16(uint32_t address);

@@ -23,7 +23,7 @@ struct CartMachineHooks {
     // The console's BIOS read into the ROM buffer (the bytes read, 0 none, -1 already
     // there); the folder of the game, without its last separator.
     int32_t (*load_bios)(uint8_t model);
-    const char* (*game_folder)(void);
+    const char *(*game_folder)(void);
 };
 
 extern const CartMachineHooks cart_machine_hooks;

@@ -18,7 +18,7 @@ enum I2cState : uint8_t {
 struct I2cEepromChip {
     uint8_t address_bits;  // 7, 8 or 16
     uint16_t size_mask;
-    uint16_t page_mask;    // bytes one write cycle can fill, minus 1
+    uint16_t page_mask;  // bytes one write cycle can fill, minus 1
 };
 
 typedef void (*I2cWiringFn)(void);
@@ -28,7 +28,7 @@ struct I2cEepromEntry {
     uint32_t first_bytes;  // big-endian cartridge bytes 0-3; 0 = any
     uint16_t checksum;     // header checksum; 0 = any
     I2cWiringFn wiring;
-    int32_t chip;          // -1: no EEPROM, the routine wires the other hardware only
+    int32_t chip;  // -1: no EEPROM, the routine wires the other hardware only
 };
 
 struct I2cEepromState {

@@ -19,7 +19,8 @@ enum : uint8_t {
     SPI_STATUS_BP = 0x0C,
 };
 
-bool protected_address(uint16_t address) {
+bool protected_address(uint16_t address)
+{
     switch ((spi_eeprom_state.status >> 2) & 3) {
     case 1: return address >= 0xC000;
     case 2: return address >= 0x8000;
@@ -28,13 +29,13 @@ bool protected_address(uint16_t address) {
     }
 }
 
-void clock_in(uint8_t si) {
-    SpiEepromState& s = spi_eeprom_state;
+void clock_in(uint8_t si)
+{
+    SpiEepromState &s = spi_eeprom_state;
     switch (s.state) {
     case SPI_OPCODE:
         s.opcode = uint8_t((s.opcode << 1) | si);
-        if (++s.cycles < 8)
-            break;
+        if (++s.cycles < 8) break;
         s.cycles = 0;
         switch (s.opcode) {
         case SPI_OP_WRITE_STATUS:
@@ -58,15 +59,12 @@ void clock_in(uint8_t si) {
             s.buffer = s.status;
             s.state = SPI_READ_BYTE;
             break;
-        default:
-            s.state = SPI_STANDBY;
-            break;
+        default: s.state = SPI_STANDBY; break;
         }
         break;
     case SPI_ADDRESS:
         s.address = uint16_t((s.address << 1) | si);
-        if (++s.cycles < 16)
-            break;
+        if (++s.cycles < 16) break;
         s.cycles = 0;
         if (s.opcode == SPI_OP_READ) {
             s.buffer = backup_ram.data[s.address];
@@ -78,23 +76,20 @@ void clock_in(uint8_t si) {
         break;
     case SPI_WRITE_BYTE:
         s.buffer = uint8_t((s.buffer << 1) | si);
-        if (++s.cycles < 8)
-            break;
+        if (++s.cycles < 8) break;
         s.cycles = 0;
         if (s.opcode == SPI_OP_WRITE_STATUS) {
             s.status = uint8_t((s.buffer & SPI_STATUS_BP) | (s.status & SPI_STATUS_WEL));
             s.state = SPI_STANDBY;
         } else if (s.opcode == SPI_OP_WRITE) {
-            if ((s.status & SPI_STATUS_WEL) && !protected_address(s.address))
-                backup_ram.data[s.address] = s.buffer;
+            if ((s.status & SPI_STATUS_WEL) && !protected_address(s.address)) backup_ram.data[s.address] = s.buffer;
             s.buffer = 0;
             s.address = uint16_t((s.address & ~0x7Fu) | ((s.address + 1) & 0x7Fu));
         }
         break;
     case SPI_READ_BYTE:
         s.so = (s.buffer >> (7 - s.cycles)) & 1;
-        if (++s.cycles < 8)
-            break;
+        if (++s.cycles < 8) break;
         s.cycles = 0;
         if (s.opcode == SPI_OP_READ) {
             ++s.address;
@@ -103,14 +98,14 @@ void clock_in(uint8_t si) {
             s.buffer = s.status;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 }  // namespace
 
-void spi_eeprom_init(void) {
+void spi_eeprom_init(void)
+{
     std::memset(&spi_eeprom_state, 0, sizeof spi_eeprom_state);
     spi_eeprom_state.so = 1;
     spi_eeprom_state.state = SPI_OPCODE;
@@ -118,8 +113,9 @@ void spi_eeprom_init(void) {
     backup_ram.kind = BACKUP_KIND_SPI;
 }
 
-void spi_eeprom_write(uint32_t data) {
-    SpiEepromState& s = spi_eeprom_state;
+void spi_eeprom_write(uint32_t data)
+{
+    SpiEepromState &s = spi_eeprom_state;
     const uint8_t cs = (data >> 3) & 1, hold = (data >> 2) & 1, clk = (data >> 1) & 1, si = data & 1;
     if (hold) {
         if (cs) {

@@ -14,10 +14,10 @@ enum : uint8_t {
 };
 
 enum : uint32_t {
-    MD_LOCK_ON_OFFSET = 0x400000,   // Sonic & Knuckles ROM, or the boot-block copies
+    MD_LOCK_ON_OFFSET = 0x400000,  // Sonic & Knuckles ROM, or the boot-block copies
     MD_SECOND_CHIP_OFFSET = 0x600000,
     MD_BANK = 0x10000,
-    CART_BIOS_OFFSET = 0x400000,    // 8-bit BIOS inside the ROM buffer
+    CART_BIOS_OFFSET = 0x400000,  // 8-bit BIOS inside the ROM buffer
 };
 
 struct CartHardwareRegs {
@@ -33,7 +33,7 @@ struct CartHardwareRegs {
 };
 
 struct MdCartridge {
-    uint16_t* saved_bank0;
+    uint16_t *saved_bank0;
     uint32_t rom_size;
     uint32_t rom_mask;
     uint8_t special;
@@ -53,10 +53,10 @@ struct MdCartHwEntry {
 extern MdCartridge md_cart;
 
 // The slot's ROM buffer (MD_ROM_CAPACITY bytes) and the size of the game in it (core.h).
-uint8_t* cart_rom_buffer(void);
+uint8_t *cart_rom_buffer(void);
 uint32_t cart_rom_size(void);
 void cart_set_rom_size(uint32_t size);
-uint16_t** cart_saved_bank0(void);     // where the cartridge's bank-$00 base is kept
+uint16_t **cart_saved_bank0(void);  // where the cartridge's bank-$00 base is kept
 
 void mdcart_init(void);
 void mdcart_reset(int hard);
@@ -70,12 +70,12 @@ void mdcart_hw_reset(int hard);
 // SVP, a flash chip), which a stream must share with the running game; the loader
 // returns 0 and changes nothing when length is short of that size.
 uint32_t mdcart_hw_state_size(void);
-uint32_t mdcart_hw_save_state(uint8_t* buffer);
-uint32_t mdcart_hw_load_state(const uint8_t* buffer, uint32_t length);
+uint32_t mdcart_hw_save_state(uint8_t *buffer);
+uint32_t mdcart_hw_load_state(const uint8_t *buffer, uint32_t length);
 
 uint32_t mdcart_state_size(void);
-uint32_t mdcart_save_state(uint8_t* buffer);
-uint32_t mdcart_load_state(const uint8_t* buffer, uint32_t length);
+uint32_t mdcart_save_state(uint8_t *buffer);
+uint32_t mdcart_load_state(const uint8_t *buffer, uint32_t length);
 
 // A byte written to $A130xx by either CPU. The extended SSF cartridge's registers are 16
 // bits wide and take the byte into the half its address names; every other cartridge's

@@ -8,22 +8,22 @@
 #include <cstdint>
 
 struct MegaSdState {
-    uint8_t enhanced;      // the enhanced mapper mode is on
-    uint8_t bank0_page;    // page of the first window in enhanced mode (always 0)
-    uint8_t mode;          // $A130xF: 0x80 battery RAM, 0x81 PCM chip, else the top window's ROM page
-    uint8_t write_enable;  // 0x20 while the ROM area is writable
-    uint8_t overlay_on;    // the port and its RAM are visible at $03F7F6-$03FFFF
-    uint8_t loop_mode;     // 0 play once, else loop
-    uint8_t loop_track;    // 0-based track where a loop restarts
-    uint8_t end_track;     // 0-based track where playback ends
-    uint16_t status;       // the word at $03F7FC
-    uint16_t fade_volume;  // volume at the start of a fade-out (0-1024)
-    uint32_t fade_length;  // samples
-    int32_t fade_left;     // samples of the fade still to play; 0 when none runs
-    int32_t track_left;    // samples before the current end
-    int32_t loop_start;    // sector where a loop restarts
-    int32_t end_sector;    // sector where playback of end_track ends
-    uint8_t overlay[2048]; // $03F800-$03FFFF, big-endian words
+    uint8_t enhanced;       // the enhanced mapper mode is on
+    uint8_t bank0_page;     // page of the first window in enhanced mode (always 0)
+    uint8_t mode;           // $A130xF: 0x80 battery RAM, 0x81 PCM chip, else the top window's ROM page
+    uint8_t write_enable;   // 0x20 while the ROM area is writable
+    uint8_t overlay_on;     // the port and its RAM are visible at $03F7F6-$03FFFF
+    uint8_t loop_mode;      // 0 play once, else loop
+    uint8_t loop_track;     // 0-based track where a loop restarts
+    uint8_t end_track;      // 0-based track where playback ends
+    uint16_t status;        // the word at $03F7FC
+    uint16_t fade_volume;   // volume at the start of a fade-out (0-1024)
+    uint32_t fade_length;   // samples
+    int32_t fade_left;      // samples of the fade still to play; 0 when none runs
+    int32_t track_left;     // samples before the current end
+    int32_t loop_start;     // sector where a loop restarts
+    int32_t end_sector;     // sector where playback of end_track ends
+    uint8_t overlay[2048];  // $03F800-$03FFFF, big-endian words
 };
 
 enum : uint32_t {
@@ -59,6 +59,6 @@ void megasd_update_audio(int samples);
 // block, the PCM block and the byte holding the CD-audio stop bit. The loader returns 0
 // and changes nothing when length is short or the drive block does not fit the disc.
 uint32_t megasd_state_size(void);
-bool megasd_state_fits(const uint8_t* buffer, uint32_t length);
-uint32_t megasd_save_state(uint8_t* buffer);
-uint32_t megasd_load_state(const uint8_t* buffer, uint32_t length);
+bool megasd_state_fits(const uint8_t *buffer, uint32_t length);
+uint32_t megasd_save_state(uint8_t *buffer);
+uint32_t megasd_load_state(const uint8_t *buffer, uint32_t length);

@@ -10,9 +10,9 @@ struct Mp3CartState {
     uint8_t packet[10];  // byte 3 the command, bytes 5-6 a big-endian argument
     uint8_t playing;
     uint8_t loop;
-    uint8_t volume;      // 0-30
+    uint8_t volume;  // 0-30
     uint8_t output_on;
-    uint16_t track;      // 0 when none is open
+    uint16_t track;  // 0 when none is open
     int16_t last_left;
     int16_t last_right;
 };
@@ -28,9 +28,9 @@ int mp3_cart_open_track(uint16_t track, int loop);
 void mp3_cart_set_rate(int rate);
 void mp3_cart_reset(void);
 void mp3_cart_update(int samples);
-uint32_t mp3_cart_save_state(uint8_t* out);
+uint32_t mp3_cart_save_state(uint8_t *out);
 // Returns MP3_CART_STATE_BYTES, or 0 with nothing changed when length is short of it.
-uint32_t mp3_cart_load_state(const uint8_t* in, uint32_t length);
+uint32_t mp3_cart_load_state(const uint8_t *in, uint32_t length);
 // Creates the add-on buffer (a tenth of a second at the output rate) when it is missing,
 // clears it and sets its rates; false when it could not be made.
 bool mp3_cart_create_buffer(void);

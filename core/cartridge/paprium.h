@@ -7,15 +7,15 @@
 #include <cstdint>
 
 enum : uint32_t {
-    PAPRIUM_BLOCK_BYTES = 171716,   // the saved part of the controller's state
-    PAPRIUM_WINDOW = 0x00000,       // RAM window, 64 KB
-    PAPRIUM_STREAM = 0x10000,       // stream buffer, 64 KB
-    PAPRIUM_PICTURE = 0x20000,      // 64 x 64 pixels, one per byte
-    PAPRIUM_PATTERN = 0x21000,      // the current music's pattern data, 32 KB
-    PAPRIUM_SPRITES2 = 0x29000,     // sprite entries 80 and above
-    PAPRIUM_VOICES = 0x29070,       // eight voices of 100 bytes
-    PAPRIUM_CHANNELS = 0x29390,     // 26 pattern channels of 100 bytes
-    PAPRIUM_OBJECT_BYTES = 0x80000, // the unpacked object data
+    PAPRIUM_BLOCK_BYTES = 171716,    // the saved part of the controller's state
+    PAPRIUM_WINDOW = 0x00000,        // RAM window, 64 KB
+    PAPRIUM_STREAM = 0x10000,        // stream buffer, 64 KB
+    PAPRIUM_PICTURE = 0x20000,       // 64 x 64 pixels, one per byte
+    PAPRIUM_PATTERN = 0x21000,       // the current music's pattern data, 32 KB
+    PAPRIUM_SPRITES2 = 0x29000,      // sprite entries 80 and above
+    PAPRIUM_VOICES = 0x29070,        // eight voices of 100 bytes
+    PAPRIUM_CHANNELS = 0x29390,      // 26 pattern channels of 100 bytes
+    PAPRIUM_OBJECT_BYTES = 0x80000,  // the unpacked object data
     PAPRIUM_ECHO_LENGTH = 8000,
 };
 
@@ -92,15 +92,15 @@ void paprium_ctrl_write8(uint32_t address, uint32_t data);
 // Unpacks the ROM data at offset into destination (capacity bytes, byte n at n XOR 1).
 // Returns the format byte for an unknown format, 0 for run-length data, the output length
 // for LZ data, -1 when the data reached outside the ROM or its destination.
-int32_t paprium_decompress(uint32_t offset, uint8_t* destination, uint32_t capacity);
+int32_t paprium_decompress(uint32_t offset, uint8_t *destination, uint32_t capacity);
 void paprium_command(uint16_t word);
 void paprium_music_select(uint32_t music, int reset_position);
 void paprium_mix(int samples);
 // Decodes the four tracks kept across resets, when not yet decoded.
 void paprium_load_kept_tracks(void);
 void paprium_free_tracks(void);
-uint32_t paprium_save_state(uint8_t* out);
+uint32_t paprium_save_state(uint8_t *out);
 // Reads a block; bad values are brought into range. Both echo lines restart empty.
-uint32_t paprium_load_state(const uint8_t* in, uint32_t length);
+uint32_t paprium_load_state(const uint8_t *in, uint32_t length);
 // The soundtrack file name of a music number, null for a number without one.
-const char* paprium_track_name(uint32_t music);
+const char *paprium_track_name(uint32_t music);

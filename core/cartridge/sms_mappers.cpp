@@ -23,22 +23,22 @@ namespace {
 
 const uint32_t KB = 0x400;
 
-uint8_t* rom_base(void) { return cart_rom_buffer(); }
-uint8_t* bios_base(void) { return cart_rom_buffer() + CART_BIOS_OFFSET; }
-uint8_t* sink_page(void) { return cart_rom_buffer() + EIGHTBIT_SCRATCH_OFFSET; }
-uint8_t* ff_page(void) { return cart_rom_buffer() + EIGHTBIT_SCRATCH_OFFSET + KB; }
+uint8_t *rom_base(void) { return cart_rom_buffer(); }
+uint8_t *bios_base(void) { return cart_rom_buffer() + CART_BIOS_OFFSET; }
+uint8_t *sink_page(void) { return cart_rom_buffer() + EIGHTBIT_SCRATCH_OFFSET; }
+uint8_t *ff_page(void) { return cart_rom_buffer() + EIGHTBIT_SCRATCH_OFFSET + KB; }
 
 void pages_changed(void)
 {
     if (eightbit_hooks.pages_changed) eightbit_hooks.pages_changed();
 }
 
-void map_read(uint32_t first, uint32_t count, uint8_t* base)
+void map_read(uint32_t first, uint32_t count, uint8_t *base)
 {
     for (uint32_t i = 0; i < count; i++) z80_bus.read_pages[first + i] = base + i * KB;
 }
 
-void map_rom(uint32_t first, uint32_t count, uint8_t* base)
+void map_rom(uint32_t first, uint32_t count, uint8_t *base)
 {
     for (uint32_t i = 0; i < count; i++) {
         z80_bus.read_pages[first + i] = base + i * KB;
@@ -46,10 +46,10 @@ void map_rom(uint32_t first, uint32_t count, uint8_t* base)
     }
 }
 
-void map_ram(uint32_t first, uint32_t count, uint8_t* base, uint32_t size)
+void map_ram(uint32_t first, uint32_t count, uint8_t *base, uint32_t size)
 {
     for (uint32_t i = 0; i < count; i++) {
-        uint8_t* p = base + (i * KB) % size;
+        uint8_t *p = base + (i * KB) % size;
         z80_bus.read_pages[first + i] = p;
         z80_bus.write_pages[first + i] = p;
     }
@@ -63,8 +63,8 @@ void map_unmapped(uint32_t first, uint32_t count)
     }
 }
 
-uint8_t* bank16(uint32_t bank) { return eightbit_slot.rom + bank * 0x4000; }
-uint8_t* bank8(uint8_t value) { return eightbit_slot.rom + (value % eightbit_slot.pages) * 0x2000u; }
+uint8_t *bank16(uint32_t bank) { return eightbit_slot.rom + bank * 0x4000; }
+uint8_t *bank8(uint8_t value) { return eightbit_slot.rom + (value % eightbit_slot.pages) * 0x2000u; }
 
 uint16_t bank_count(uint32_t size, uint32_t unit)
 {
@@ -80,7 +80,7 @@ uint32_t unit_of(uint8_t kind)
     return 0x4000;
 }
 
-void select_slot(EightBitRomHw* hw, uint8_t* rom)
+void select_slot(EightBitRomHw *hw, uint8_t *rom)
 {
     eightbit_slot.rom = rom;
     eightbit_slot.regs = hw->regs;
@@ -95,7 +95,7 @@ void reset_cart_regs(void)
     static const uint8_t m1b[4] = {0, 0, 1, 1};
     static const uint8_t zero[4] = {0, 0, 0, 0};
     static const uint8_t m25[4] = {3, 2, 1, 0};
-    const uint8_t* r = plain;
+    const uint8_t *r = plain;
     uint8_t k = eightbit_cart_hw.mapper;
     if (k == 0x10 || k == 0x11) r = sega;
     else if (k == 0x1B) r = m1b;
@@ -191,7 +191,7 @@ void write_multi_fffe(uint32_t a, uint8_t v)
         eightbit_write_page(a, v);
         return;
     }
-    uint8_t* r = eightbit_slot.regs;
+    uint8_t *r = eightbit_slot.regs;
     r[0] = (v >> 5) & 3;
     uint8_t stored;
     if (v & 0x40) {
@@ -212,7 +212,7 @@ void write_multi_bffc(uint32_t a, uint8_t v)
         eightbit_write_page(a, v);
         return;
     }
-    uint8_t* r = eightbit_slot.regs;
+    uint8_t *r = eightbit_slot.regs;
     r[0] = v >> 6;
     if (r[0] == 0) {
         eightbit_bank16k_write(1, v & 0x3E);
@@ -229,7 +229,7 @@ void write_multi_bffc(uint32_t a, uint8_t v)
 void write_multi_bfef(uint32_t a, uint8_t v)
 {
     eightbit_write_page(a, v);
-    uint8_t* r = eightbit_slot.regs;
+    uint8_t *r = eightbit_slot.regs;
     uint32_t m = a & 0xBFEF;
     uint8_t mask = r[0] < 0x20 ? 0x0F : 0x1F;
     if (m == 0xBFE5) {
@@ -247,7 +247,7 @@ void write_multi_bfef(uint32_t a, uint8_t v)
 void write_multi_fff0(uint32_t a, uint8_t v)
 {
     eightbit_write_page(a, v);
-    uint8_t* r = eightbit_slot.regs;
+    uint8_t *r = eightbit_slot.regs;
     if (a == 0xFFF0) {
         r[0] = (uint8_t)(v * 2);
         eightbit_bank16k_write(1, r[0]);
@@ -358,7 +358,7 @@ void write_32k_2000(uint32_t a, uint8_t v)
 
 void write_32k_layouts(uint32_t a, uint8_t v)
 {
-    uint8_t* r = eightbit_slot.regs;
+    uint8_t *r = eightbit_slot.regs;
     uint8_t w = v;
     if (a == 0xFFF3) {
         r[1] = (uint8_t)((r[1] & 0x0E) | (v & 1));
@@ -415,7 +415,7 @@ void install_handlers(uint8_t kind)
 {
     z80_bus.read_memory = eightbit_read_page;
     z80_bus.write_memory = eightbit_write_page;
-    for (const KindHandlers& h : kind_handlers) {
+    for (const KindHandlers &h : kind_handlers) {
         if (h.kind == kind) {
             z80_bus.read_memory = h.read;
             z80_bus.write_memory = h.write;
@@ -455,7 +455,7 @@ void map_small_kind(void)
 
 // CRC-32 ------------------------------------------------------------------------
 
-uint32_t eightbit_crc32(const uint8_t* data, uint32_t size)
+uint32_t eightbit_crc32(const uint8_t *data, uint32_t size)
 {
     static uint32_t table[256];
     static bool ready = false;
@@ -472,7 +472,7 @@ uint32_t eightbit_crc32(const uint8_t* data, uint32_t size)
     return crc ^ 0xFFFFFFFFu;
 }
 
-const EightBitGameEntry* eightbit_game_lookup(uint32_t crc)
+const EightBitGameEntry *eightbit_game_lookup(uint32_t crc)
 {
     for (int i = EIGHTBIT_GAME_DB_ROWS - 1; i >= 0; i--) {
         if (eightbit_game_db[i].crc == crc) return &eightbit_game_db[i];
@@ -504,7 +504,7 @@ uint8_t eightbit_read_bitrev(uint32_t address)
 {
     address &= 0xFFFF;
     uint8_t v = eightbit_read_page(address);
-    const uint8_t* r = eightbit_slot.regs;
+    const uint8_t *r = eightbit_slot.regs;
     if ((address >= 0x4000 && address < 0x8000 && (r[2] & 0x80)) ||
         (address >= 0x8000 && address < 0xC000 && (r[0] & 0x80)))
         return bit_reverse(v);
@@ -540,7 +540,7 @@ void eightbit_bank16k_write(uint8_t index, uint8_t value)
 {
     const uint32_t pages = eightbit_slot.pages;
     if (pages == 0 || index > 3) return;
-    uint8_t* r = eightbit_slot.regs;
+    uint8_t *r = eightbit_slot.regs;
     const uint8_t kind = eightbit_slot.mapper;
     uint32_t b = value % pages;
     if (kind == 0x10 && (r[0] & 3)) b = (b + (4 - (r[0] & 3)) * 8) % pages;
@@ -593,7 +593,7 @@ void eightbit_bank8k_write(uint8_t index, uint8_t value)
     static const uint8_t first_page[4] = {32, 40, 16, 24};
     const uint8_t kind = eightbit_slot.mapper;
     eightbit_slot.regs[index] = value;
-    uint8_t* bank = bank8(value);
+    uint8_t *bank = bank8(value);
     map_read(first_page[index], 8, bank);
     if (kind == 0x23 && index == 1) map_read(8, 8, bank);
     if (kind == 0x25 && index <= 1) map_read(index * 8, 8, (value & 0x80) ? bank : bank8(60));
@@ -604,35 +604,85 @@ void eightbit_bank32k_write(uint8_t value)
 {
     if (eightbit_slot.pages == 0) return;
     eightbit_slot.regs[0] = value;
-    uint8_t* b = eightbit_slot.rom + (value % eightbit_slot.pages) * 0x8000u;
+    uint8_t *b = eightbit_slot.rom + (value % eightbit_slot.pages) * 0x8000u;
     if (eightbit_slot.mapper != 0x41) {
         map_read(0, 32, b);
         map_read(32, 16, b);
         pages_changed();
         return;
     }
-    uint8_t* first = b;
-    uint8_t* second = b + 0x4000;
-    uint8_t* rom_1m = eightbit_slot.rom + 0x100000;
-    uint8_t* end16 = eightbit_slot.rom + 0x1FC000;
-    uint8_t* end8 = eightbit_slot.rom + 0x1FE000;
+    uint8_t *first = b;
+    uint8_t *second = b + 0x4000;
+    uint8_t *rom_1m = eightbit_slot.rom + 0x100000;
+    uint8_t *end16 = eightbit_slot.rom + 0x1FC000;
+    uint8_t *end8 = eightbit_slot.rom + 0x1FE000;
     // Windows at $0000, $4000 and $8000; null marks the mirrored last 8 KB.
-    uint8_t* w[3];
+    uint8_t *w[3];
     bool swap8000 = false;
     switch (eightbit_slot.regs[1] & 0x0F) {
-    case 0: w[0] = first; w[1] = first; w[2] = nullptr; break;
-    case 1: w[0] = second; w[1] = second; w[2] = nullptr; break;
+    case 0:
+        w[0] = first;
+        w[1] = first;
+        w[2] = nullptr;
+        break;
+    case 1:
+        w[0] = second;
+        w[1] = second;
+        w[2] = nullptr;
+        break;
     case 2:
-    case 3: w[0] = first; w[1] = second; w[2] = nullptr; break;
-    case 4: w[0] = rom_1m; w[1] = first; w[2] = nullptr; break;
-    case 5: w[0] = rom_1m; w[1] = second; w[2] = nullptr; break;
-    case 6: w[0] = rom_1m; w[1] = end16; w[2] = first; break;
-    case 7: w[0] = rom_1m; w[1] = end16; w[2] = second; break;
-    case 8: w[0] = rom_1m; w[1] = first; w[2] = first; swap8000 = true; break;
-    case 9: w[0] = rom_1m; w[1] = second; w[2] = second; swap8000 = true; break;
-    case 10: w[0] = rom_1m; w[1] = first; w[2] = second; break;
-    case 11: w[0] = rom_1m; w[1] = second; w[2] = first; break;
-    default: w[0] = nullptr; w[1] = nullptr; w[2] = nullptr; break;
+    case 3:
+        w[0] = first;
+        w[1] = second;
+        w[2] = nullptr;
+        break;
+    case 4:
+        w[0] = rom_1m;
+        w[1] = first;
+        w[2] = nullptr;
+        break;
+    case 5:
+        w[0] = rom_1m;
+        w[1] = second;
+        w[2] = nullptr;
+        break;
+    case 6:
+        w[0] = rom_1m;
+        w[1] = end16;
+        w[2] = first;
+        break;
+    case 7:
+        w[0] = rom_1m;
+        w[1] = end16;
+        w[2] = second;
+        break;
+    case 8:
+        w[0] = rom_1m;
+        w[1] = first;
+        w[2] = first;
+        swap8000 = true;
+        break;
+    case 9:
+        w[0] = rom_1m;
+        w[1] = second;
+        w[2] = second;
+        swap8000 = true;
+        break;
+    case 10:
+        w[0] = rom_1m;
+        w[1] = first;
+        w[2] = second;
+        break;
+    case 11:
+        w[0] = rom_1m;
+        w[1] = second;
+        w[2] = first;
+        break;
+    default:
+        w[0] = nullptr;
+        w[1] = nullptr;
+        w[2] = nullptr;
+        break;
     }
     for (int i = 0; i < 3; i++) {
         if (!w[i]) {
@@ -692,10 +742,10 @@ void eightbit_map_slot(void)
 
 void eightbit_cart_init(void)
 {
-    uint8_t* rom = rom_base();
+    uint8_t *rom = rom_base();
     const uint32_t size = cart_rom_size();
     const uint32_t crc = eightbit_crc32(rom, size);
-    uint8_t* special = &md_cart.special;
+    uint8_t *special = &md_cart.special;
     *special = 0;
     memset(rom + EIGHTBIT_SCRATCH_OFFSET, 0xFF, 2 * KB);
 
@@ -703,7 +753,7 @@ void eightbit_cart_init(void)
     if (core_config.ym2413_mode & 2)
         core_config.ym2413_mode = (model_is_master_system(console_model) && region_bits == 0) ? 3 : 2;
 
-    const EightBitGameEntry* row = eightbit_game_lookup(crc);
+    const EightBitGameEntry *row = eightbit_game_lookup(crc);
     if (row) {
         kind = row->mapper;
         if (row->device) {
@@ -786,10 +836,10 @@ uint8_t eightbit_cart_region(void)
 {
     const uint32_t crc = eightbit_crc32(rom_base(), cart_rom_size());
     if (core_config.ym2413_mode != 0 && (crc == 0x22CCA9BB || crc == 0x679E1676)) return REGION_JAPAN;
-    if (const EightBitGameEntry* row = eightbit_game_lookup(crc)) return row->region;
+    if (const EightBitGameEntry *row = eightbit_game_lookup(crc)) return row->region;
     if (core_config.console == MODEL_MARK3) region_bits = REGION_JAPAN;
     if (console_model < MODEL_SMS) return REGION_USA;
-    const char* text = rom_header_info.region;
+    const char *text = rom_header_info.region;
     if (text[0] == 0 || strncmp(text, "SMS Japan", 9) == 0 || strncmp(text, "GG Japan", 8) == 0) return REGION_JAPAN;
     return REGION_USA;
 }
@@ -808,41 +858,35 @@ uint32_t extra_ram_size(void)
 
 }  // namespace
 
-uint32_t eightbit_cart_state_size(void)
-{
-    return 4 + extra_ram_size();
-}
+uint32_t eightbit_cart_state_size(void) { return 4 + extra_ram_size(); }
 
 // The mapper registers of the ROM the bus shows (the BIOS while port $3E selects it),
 // then the cartridge's extra RAM.
-static EightBitRomHw& shown_rom_hw(void)
+static EightBitRomHw &shown_rom_hw(void)
 {
     return (cart_machine_hooks.memory_control() & 0x40) ? eightbit_bios_hw : eightbit_cart_hw;
 }
 
-static void eightbit_cart_state_fields(StateIO& io)
+static void eightbit_cart_state_fields(StateIO &io)
 {
     state_bytes(io, shown_rom_hw().regs, 4);
     state_bytes(io, work_ram + 0x2000, extra_ram_size());
 }
 
-uint32_t eightbit_cart_save_state(uint8_t* out)
+uint32_t eightbit_cart_save_state(uint8_t *out)
 {
     StateIO io = state_writer(out);
     eightbit_cart_state_fields(io);
     return io.pos;
 }
 
-uint32_t eightbit_cart_load_state(const uint8_t* in, uint32_t length)
+uint32_t eightbit_cart_load_state(const uint8_t *in, uint32_t length)
 {
-    if (!in || length < eightbit_cart_state_size())
-        return 0;
+    if (!in || length < eightbit_cart_state_size()) return 0;
     StateIO io = state_reader(in);
     eightbit_cart_state_fields(io);
     // The ROM the bus does not show starts over with its power-on registers.
-    if (cart_machine_hooks.memory_control() & 0x40)
-        reset_cart_regs();
-    else
-        set_bios_regs();
+    if (cart_machine_hooks.memory_control() & 0x40) reset_cart_regs();
+    else set_bios_regs();
     return io.pos;
 }

@@ -44,8 +44,8 @@ struct EightBitRomHw {
 };
 
 struct EightBitSlot {
-    uint8_t* rom;
-    uint8_t* regs;
+    uint8_t *rom;
+    uint8_t *regs;
     uint8_t mapper;
     uint16_t pages;
 };
@@ -54,10 +54,10 @@ struct EightBitGameEntry {
     uint32_t crc;
     uint8_t special;  // bit 0: the shutter byte at $DFFB
     uint8_t fm;
-    uint8_t device;   // port-1 kind to plug in, 0 none
+    uint8_t device;  // port-1 kind to plug in, 0 none
     uint8_t mapper;
-    uint8_t system;   // console_model
-    uint8_t region;   // as region_bits
+    uint8_t system;  // console_model
+    uint8_t region;  // as region_bits
     uint8_t pad[2];
 };
 
@@ -80,9 +80,9 @@ extern EightBitSlot eightbit_slot;
 extern const EightBitGameEntry eightbit_game_db[EIGHTBIT_GAME_DB_ROWS];
 
 // zlib's CRC-32, initial value 0.
-uint32_t eightbit_crc32(const uint8_t* data, uint32_t size);
+uint32_t eightbit_crc32(const uint8_t *data, uint32_t size);
 // Last matching row, or null.
-const EightBitGameEntry* eightbit_game_lookup(uint32_t crc);
+const EightBitGameEntry *eightbit_game_lookup(uint32_t crc);
 
 void eightbit_cart_init(void);
 void eightbit_cart_reset(void);
@@ -93,8 +93,8 @@ uint8_t eightbit_cart_region(void);
 // then the cartridge's own RAM. 4, 2052 or 8196 bytes, decided by the cartridge's kind
 // alone; the loader returns 0 and changes nothing when length is short of that.
 uint32_t eightbit_cart_state_size(void);
-uint32_t eightbit_cart_save_state(uint8_t* out);
-uint32_t eightbit_cart_load_state(const uint8_t* in, uint32_t length);
+uint32_t eightbit_cart_save_state(uint8_t *out);
+uint32_t eightbit_cart_load_state(const uint8_t *in, uint32_t length);
 
 void eightbit_map_slot(void);
 void eightbit_bank16k_write(uint8_t index, uint8_t value);

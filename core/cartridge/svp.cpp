@@ -8,20 +8,20 @@
 #include "md_cart.h"
 #include "base/state_io.h"
 
-void* svp_record;
+void *svp_record;
 
 namespace {
 
-Ssp1601State* ssp;
-uint16_t* program;
-uint16_t* dram;
+Ssp1601State *ssp;
+uint16_t *program;
+uint16_t *dram;
 int32_t budget;
-uint16_t op;      // instruction being executed
-uint16_t op_pc;   // its address
+uint16_t op;     // instruction being executed
+uint16_t op_pc;  // its address
 
 inline uint16_t reg_hi(int n) { return (uint16_t)(ssp->gr[n] >> 16); }
 inline void set_hi(int n, uint16_t v) { ssp->gr[n] = (ssp->gr[n] & 0xFFFF) | ((uint32_t)v << 16); }
-inline uint16_t& st(void) { return reinterpret_cast<uint16_t*>(&ssp->gr[SSP_ST])[1]; }
+inline uint16_t &st(void) { return reinterpret_cast<uint16_t *>(&ssp->gr[SSP_ST])[1]; }
 inline uint16_t pc(void) { return reg_hi(SSP_PC); }
 inline void set_pc(uint16_t v) { set_hi(SSP_PC, v); }
 inline uint16_t fetch(void)
@@ -48,7 +48,7 @@ void arith_flags(uint32_t result)
 
 void logic_flags(uint32_t result)
 {
-    uint16_t s = st() & (uint16_t)~(ST_Z | ST_N);
+    uint16_t s = st() & (uint16_t) ~(ST_Z | ST_N);
     if (result & 0x80000000u) s |= ST_N;
     if (result == 0) s |= ST_Z;
     st() = s;
@@ -106,7 +106,7 @@ uint16_t pm_read(int n)
     uint32_t mode = d >> 16;
     uint16_t v = 0;
     if (d >= 0x08000000u && d <= 0x080FFFFFu) {
-        v = reinterpret_cast<const uint16_t*>(cart_rom_buffer())[d & 0xFFFFF];
+        v = reinterpret_cast<const uint16_t *>(cart_rom_buffer())[d & 0xFFFFF];
         d++;
     } else if ((mode & 0x47FF) == 0x18) {
         v = dram[d & 0xFFFF];
@@ -121,7 +121,7 @@ uint16_t pm_read(int n)
     return v;
 }
 
-void dram_store(uint32_t mode, uint16_t* word, uint16_t v)
+void dram_store(uint32_t mode, uint16_t *word, uint16_t v)
 {
     if (!(mode & 0x400)) {
         *word = v;
@@ -168,12 +168,19 @@ void pm_write(int n, uint16_t v)
 uint16_t read_reg(int n)
 {
     switch (n) {
-    case SSP_DUMMY: case SSP_X: case SSP_Y: case SSP_A: case SSP_ST: case SSP_PC: return reg_hi(n);
+    case SSP_DUMMY:
+    case SSP_X:
+    case SSP_Y:
+    case SSP_A:
+    case SSP_ST:
+    case SSP_PC: return reg_hi(n);
     case SSP_STACK: return pop();
-    case SSP_P:
-        ssp->gr[SSP_P] = product();
-        return reg_hi(SSP_P);
-    case SSP_PM0: case SSP_PM1: case SSP_PM2: case SSP_XST: case SSP_PM4: return pm_read(n - SSP_PM0);
+    case SSP_P: ssp->gr[SSP_P] = product(); return reg_hi(SSP_P);
+    case SSP_PM0:
+    case SSP_PM1:
+    case SSP_PM2:
+    case SSP_XST:
+    case SSP_PM4: return pm_read(n - SSP_PM0);
     case SSP_PMC: {
         uint16_t low = (uint16_t)ssp->gr[SSP_PMC];
         if (ssp->emu_status & SSP_PMC_HALF) {
@@ -192,13 +199,20 @@ uint16_t read_reg(int n)
 void write_reg(int n, uint16_t v)
 {
     switch (n) {
-    case SSP_X: case SSP_Y: case SSP_A: case SSP_ST: set_hi(n, v); break;
+    case SSP_X:
+    case SSP_Y:
+    case SSP_A:
+    case SSP_ST: set_hi(n, v); break;
     case SSP_STACK: push(v); break;
     case SSP_PC:
         set_pc(v);
         budget--;
         break;
-    case SSP_PM0: case SSP_PM1: case SSP_PM2: case SSP_XST: case SSP_PM4: pm_write(n - SSP_PM0, v); break;
+    case SSP_PM0:
+    case SSP_PM1:
+    case SSP_PM2:
+    case SSP_XST:
+    case SSP_PM4: pm_write(n - SSP_PM0, v); break;
     case SSP_PMC:
         if (ssp->emu_status & SSP_PMC_HALF) {
             ssp->gr[SSP_PMC] = (ssp->gr[SSP_PMC] & 0xFFFF) | ((uint32_t)v << 16);
@@ -219,7 +233,7 @@ inline int dst(void) { return (op >> 4) & 15; }
 inline int src(void) { return op & 15; }
 inline int ptr_index(void) { return (op & 3) | ((op >> 6) & 4); }
 
-uint16_t* bank_of(int ri) { return ssp->ram + (ri & 4) * 64; }
+uint16_t *bank_of(int ri) { return ssp->ram + (ri & 4) * 64; }
 
 uint8_t step_pointer(uint8_t p, int delta, bool modulo)
 {
@@ -232,9 +246,9 @@ uint8_t step_pointer(uint8_t p, int delta, bool modulo)
 
 uint16_t indirect_read(int ri, int m)
 {
-    uint16_t* bank = bank_of(ri);
+    uint16_t *bank = bank_of(ri);
     if ((ri & 3) == 3) return bank[m];
-    uint8_t& p = ssp->r[ri];
+    uint8_t &p = ssp->r[ri];
     uint16_t v = bank[p];
     if (m == 1) p = (uint8_t)(p + 1);
     else if (m == 2) p = step_pointer(p, -1, true);
@@ -244,12 +258,12 @@ uint16_t indirect_read(int ri, int m)
 
 void indirect_write(int ri, int m, uint16_t v)
 {
-    uint16_t* bank = bank_of(ri);
+    uint16_t *bank = bank_of(ri);
     if ((ri & 3) == 3) {
         bank[m] = v;
         return;
     }
-    uint8_t& p = ssp->r[ri];
+    uint8_t &p = ssp->r[ri];
     bank[p] = v;
     if (m == 1 || m == 3) p = (uint8_t)(p + 1);
     else if (m == 2) p = (uint8_t)(p - 1);
@@ -258,8 +272,8 @@ void indirect_write(int ri, int m, uint16_t v)
 uint16_t double_indirect(int ri, int m)
 {
     if (m != 0) return 0;
-    uint16_t* bank = bank_of(ri);
-    uint16_t& word = (ri & 3) == 3 ? bank[0] : bank[ssp->r[ri]];
+    uint16_t *bank = bank_of(ri);
+    uint16_t &word = (ri & 3) == 3 ? bank[0] : bank[ssp->r[ri]];
     uint16_t v = program[word];
     word++;
     return v;
@@ -284,7 +298,7 @@ bool condition(void)
 enum AluOp { ALU_SUB, ALU_CMP, ALU_ADD, ALU_AND, ALU_OR, ALU_XOR };
 
 // Operand of an ALU class by its low bits; sets special for register operands P and A.
-uint16_t alu_operand(int form, int* special)
+uint16_t alu_operand(int form, int *special)
 {
     *special = 0;
     switch (form) {
@@ -399,7 +413,10 @@ void execute(void)
     case 7: ssp->ram[op & 0x1FF] = reg_hi(SSP_A); break;
     case 9: write_reg(dst(), ssp->r[ptr_index()]); break;
     case 10: ssp->r[ptr_index()] = (uint8_t)read_reg(dst()); break;
-    case 12: case 13: case 14: case 15: ssp->r[(op >> 8) & 7] = (uint8_t)op; break;
+    case 12:
+    case 13:
+    case 14:
+    case 15: ssp->r[(op >> 8) & 7] = (uint8_t)op; break;
     case 27:
         ssp->gr[SSP_P] = product();
         ssp->gr[SSP_A] -= ssp->gr[SSP_P];
@@ -460,7 +477,7 @@ void z80_discard(uint32_t, uint32_t) {}
 
 void bind(void)
 {
-    SvpRecord* rec = svp();
+    SvpRecord *rec = svp();
     ssp = &rec->ssp;
     program = rec->program;
     dram = rec->dram;
@@ -474,7 +491,7 @@ void svp_init(void)
     memset(svp_record, 0, sizeof(SvpRecord));
     bind();
 
-    Cpu68kMapEntry* map = cpu68k_main_state.memory_map;
+    Cpu68kMapEntry *map = cpu68k_main_state.memory_map;
     map[0x30] = Cpu68kMapEntry{dram, nullptr, nullptr, nullptr, svp_dram_write16};
     map[0x31] = Cpu68kMapEntry{dram + 0x8000, nullptr, nullptr, nullptr, nullptr};
     map[0x39] = Cpu68kMapEntry{dram, cell_read1_8, svp_dram_cell_read1, dram_discard8, dram_discard16};
@@ -497,22 +514,17 @@ void svp_reset(void)
     st() = 0;
 }
 
-void svp_state_fields(StateIO& io, SvpRecord& chip)
+void svp_state_fields(StateIO &io, SvpRecord &chip)
 {
     state_bytes(io, chip.program, SVP_IRAM_BYTES);
     state_bytes(io, chip.dram, sizeof chip.dram);
-    Ssp1601State& s = chip.ssp;
-    for (uint16_t& word : s.ram)
-        state_le16(io, word);
-    for (uint32_t& reg : s.gr)
-        state_le32(io, reg);
+    Ssp1601State &s = chip.ssp;
+    for (uint16_t &word : s.ram) state_le16(io, word);
+    for (uint32_t &reg : s.gr) state_le32(io, reg);
     state_bytes(io, s.r, sizeof s.r);
-    for (uint16_t& entry : s.stack)
-        state_le16(io, entry);
-    for (uint32_t& setup : s.pm_read)
-        state_le32(io, setup);
-    for (uint32_t& setup : s.pm_write)
-        state_le32(io, setup);
+    for (uint16_t &entry : s.stack) state_le16(io, entry);
+    for (uint32_t &setup : s.pm_read) state_le32(io, setup);
+    for (uint32_t &setup : s.pm_write) state_le32(io, setup);
     state_le32(io, s.emu_status);
     state_zeros(io, sizeof s.reserved);
 }
@@ -533,7 +545,7 @@ void svp_dsp_run(int32_t cycles)
 
 void svp_dram_write16(uint32_t address, uint32_t data)
 {
-    SvpRecord* rec = svp();
+    SvpRecord *rec = svp();
     rec->dram[(address & 0x1FFFE) >> 1] = (uint16_t)data;
     if ((uint16_t)data == 0) return;
     uint32_t a = address & 0xFFFFFE;

@@ -7,8 +7,22 @@
 
 // General register indices.
 enum : uint8_t {
-    SSP_DUMMY = 0, SSP_X, SSP_Y, SSP_A, SSP_ST, SSP_STACK, SSP_PC, SSP_P,
-    SSP_PM0, SSP_PM1, SSP_PM2, SSP_XST, SSP_PM4, SSP_R13, SSP_PMC, SSP_AL,
+    SSP_DUMMY = 0,
+    SSP_X,
+    SSP_Y,
+    SSP_A,
+    SSP_ST,
+    SSP_STACK,
+    SSP_PC,
+    SSP_P,
+    SSP_PM0,
+    SSP_PM1,
+    SSP_PM2,
+    SSP_XST,
+    SSP_PM4,
+    SSP_R13,
+    SSP_PMC,
+    SSP_AL,
 };
 
 // Emulation status bits. Any of 0xF000 stops the DSP until the 68000 acts.
@@ -23,12 +37,12 @@ enum : uint32_t {
 
 // Saved field by field in the cartridge state block, each where this layout puts it.
 struct Ssp1601State {
-    uint16_t ram[512];        // RAM0 words 0-255, RAM1 words 256-511
-    uint32_t gr[16];          // 16-bit registers in the upper half; A and P use all 32 bits
-    uint8_t r[8];             // pointers: r0-r3 into RAM0, r4-r7 into RAM1
+    uint16_t ram[512];  // RAM0 words 0-255, RAM1 words 256-511
+    uint32_t gr[16];    // 16-bit registers in the upper half; A and P use all 32 bits
+    uint8_t r[8];       // pointers: r0-r3 into RAM0, r4-r7 into RAM1
     uint16_t stack[6];
-    uint32_t pm_read[6];      // programmable-memory read set-ups
-    uint32_t pm_write[6];     // programmable-memory write set-ups
+    uint32_t pm_read[6];   // programmable-memory read set-ups
+    uint32_t pm_write[6];  // programmable-memory write set-ups
     uint32_t emu_status;
     uint8_t reserved[120];
 };
@@ -49,9 +63,9 @@ static_assert(sizeof(SvpRecord) == 0x40500, "SVP record size");
 enum : uint32_t { SVP_RECORD_OFFSET = 0x200000 };  // inside the cartridge ROM buffer
 
 // Null without an SVP cartridge; otherwise an SvpRecord.
-extern void* svp_record;
+extern void *svp_record;
 
-inline SvpRecord* svp(void) { return static_cast<SvpRecord*>(svp_record); }
+inline SvpRecord *svp(void) { return static_cast<SvpRecord *>(svp_record); }
 
 // Places and clears the record and maps the DRAM into the 68000 and Z80 bank maps.
 void svp_init(void);
@@ -64,7 +78,7 @@ void svp_dsp_run(int32_t cycles);
 // fields (the reserved tail as zeros).
 enum : uint32_t { SVP_IRAM_BYTES = 0x800, SVP_STATE_BYTES = SVP_IRAM_BYTES + 0x20000 + 0x500 };
 struct StateIO;
-void svp_state_fields(StateIO& io, SvpRecord& chip);
+void svp_state_fields(StateIO &io, SvpRecord &chip);
 
 void svp_dram_write16(uint32_t address, uint32_t data);
 uint32_t svp_dram_cell_read1(uint32_t address);

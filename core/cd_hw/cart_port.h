@@ -19,8 +19,8 @@ struct McdCartHooks {
     void (*init)(void);
     void (*clear_backup_ram)(void);
     uint32_t (*state_size)(void);
-    uint32_t (*save_state)(uint8_t* buffer);
-    uint32_t (*load_state)(const uint8_t* buffer, uint32_t length);
+    uint32_t (*save_state)(uint8_t *buffer);
+    uint32_t (*load_state)(const uint8_t *buffer, uint32_t length);
     int (*drive_audio)(int clocks);
 };
 extern const McdCartHooks mcd_cart_hooks;
@@ -28,7 +28,7 @@ extern const McdCartHooks mcd_cart_hooks;
 // Maps the cartridge area of the main CPU (the banks beside the Mega CD area).
 void mcd_cart_port_init(void);
 // The RAM cartridge (MCD_RAM_CART_SIZE bytes) when one is in, else null.
-uint8_t* mcd_ram_cart(void);
+uint8_t *mcd_ram_cart(void);
 
 uint32_t mcd_ram_cart_read8(uint32_t address);
 uint32_t mcd_ram_cart_read16(uint32_t address);

@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int32_t DECI_LENGTH = 267000;     // 5.34 ms
-constexpr uint32_t DMA_STEP_UNITS = 128;    // 8 bytes per step
+constexpr int32_t DECI_LENGTH = 267000;   // 5.34 ms
+constexpr uint32_t DMA_STEP_UNITS = 128;  // 8 bytes per step
 constexpr uint32_t DMA_BYTE_UNITS = 16;
 
-CdcState& cdc(void) { return megacd_hw.cdc; }
+CdcState &cdc(void) { return megacd_hw.cdc; }
 
 uint32_t address_register(void) { return mcd_reg_low(MCD_REG_CDC_MODE); }
 void set_address_register(uint32_t v) { mcd_set_reg_low(MCD_REG_CDC_MODE, v); }
@@ -25,37 +25,42 @@ void step_address(void) { set_address_register((address_register() + 1) & cdc().
 
 uint32_t destination(void) { return mcd_reg_high(MCD_REG_CDC_MODE) & 7; }
 
-void drop_level5(void) {
+void drop_level5(void)
+{
     megacd_hw.irq_pending &= (uint8_t)~0x20;
     mcd_update_irq();
 }
 
 // The level-5 edge when none of the controller's interrupts was pending.
-void level5_edge(void) {
+void level5_edge(void)
+{
     if (mcd_reg_low(MCD_REG_IRQ_MASK) & 0x20) {
         megacd_hw.irq_pending |= 0x20;
         mcd_update_irq();
     }
 }
 
-void deci_inactive(void) {
+void deci_inactive(void)
+{
     cdc().ifstat |= CDC_DECI;
     cdc().irq &= (uint8_t)~CDC_DECI;
 }
 
-void deci_expire(void) {
-    if (cdc().deci_end < mcd_sub_time())
-        deci_inactive();
+void deci_expire(void)
+{
+    if (cdc().deci_end < mcd_sub_time()) deci_inactive();
 }
 
-void stat2_from(uint32_t ctrl0, uint32_t ctrl1) {
-    CdcState& c = cdc();
+void stat2_from(uint32_t ctrl0, uint32_t ctrl1)
+{
+    CdcState &c = cdc();
     c.stat[2] = (uint8_t)((ctrl0 & CDC_AUTORQ) ? (((c.head[1][2] >> 3) & 4) | (ctrl1 & 8)) : (ctrl1 & 0xC));
 }
 
 // End of a transfer at a time (the DMA's or the reader's).
-void transfer_end(int32_t time) {
-    CdcState& c = cdc();
+void transfer_end(int32_t time)
+{
+    CdcState &c = cdc();
     c.dbc = 0xFFFF;
     c.ifstat = (uint8_t)((c.ifstat & ~CDC_DTEI) | CDC_DTEN | CDC_DTBSY);
     if (c.ifctrl & CDC_DTEI) {
@@ -63,52 +68,55 @@ void transfer_end(int32_t time) {
             c.irq |= CDC_DTEI;
         } else {
             deci_inactive();
-            if (!c.irq)
-                level5_edge();
+            if (!c.irq) level5_edge();
             c.irq |= CDC_DTEI;
         }
     }
     megacd_hw.regs[MCD_REG_CDC_MODE] |= MCD_EDT;
 }
 
-void latch_host_word(void) {
-    CdcState& c = cdc();
+void latch_host_word(void)
+{
+    CdcState &c = cdc();
     const uint32_t a = c.dac & 0x3FFE;
     megacd_hw.regs[MCD_REG_HOST_DATA] = (uint16_t)(c.ram[a] << 8 | c.ram[a + 1]);
     c.dac += 2;
     c.dbc -= 2;
-    if ((int16_t)c.dbc < 0)
-        transfer_end(mcd_sub_time());
+    if ((int16_t)c.dbc < 0) transfer_end(mcd_sub_time());
 }
 
 // Moves n bytes from the buffer as big-endian words into host-order word memory.
-void copy_words(uint8_t* memory, uint32_t mask, uint32_t byte_address, uint32_t n) {
-    CdcState& c = cdc();
+void copy_words(uint8_t *memory, uint32_t mask, uint32_t byte_address, uint32_t n)
+{
+    CdcState &c = cdc();
     for (uint32_t i = 0; i < n; i += 2) {
         const uint32_t s = c.dac & 0x3FFF;
         const uint16_t w = (uint16_t)(c.ram[s] << 8 | c.ram[(s + 1) & 0x3FFF]);
-        *reinterpret_cast<uint16_t*>(memory + (byte_address & mask)) = w;
+        *reinterpret_cast<uint16_t *>(memory + (byte_address & mask)) = w;
         byte_address += 2;
         c.dac += 2;
     }
 }
 
-void dma_words(uint8_t* memory, uint32_t mask, uint32_t n) {
-    uint16_t& address = megacd_hw.regs[MCD_REG_DMA_ADDRESS];
+void dma_words(uint8_t *memory, uint32_t mask, uint32_t n)
+{
+    uint16_t &address = megacd_hw.regs[MCD_REG_DMA_ADDRESS];
     copy_words(memory, mask, (uint32_t)address * 8, n);
     address = (uint16_t)(address + n / 8);
 }
 
 }  // namespace
 
-void cdc_init(void) {
-    CdcState& c = cdc();
+void cdc_init(void)
+{
+    CdcState &c = cdc();
     std::memset(&c, 0, sizeof c);
     c.reg_mask = (megacd_hw.model == 2 || megacd_hw.model == 3) ? 31 : 15;
 }
 
-void cdc_reset(void) {
-    CdcState& c = cdc();
+void cdc_reset(void)
+{
+    CdcState &c = cdc();
     c.ifstat = 0xFF;
     c.ifctrl = 0;
     c.stat[2] = 0;
@@ -125,19 +133,18 @@ void cdc_reset(void) {
     drop_level5();
 }
 
-void cdc_register_write(uint32_t data) {
-    CdcState& c = cdc();
+void cdc_register_write(uint32_t data)
+{
+    CdcState &c = cdc();
     data &= 0xFF;
     const uint32_t r = address_register();
     switch (r) {
-    case 0:
-        return;
+    case 0: return;
     case 1: {
         deci_expire();
         const uint8_t before = c.irq;
         c.irq = (uint8_t)(data & ~c.ifstat & (CDC_DECI | CDC_DTEI));
-        if (!before && c.irq)
-            level5_edge();
+        if (!before && c.irq) level5_edge();
         if (!(data & CDC_DOUTEN)) {
             c.ifstat |= CDC_DTEN | CDC_DTBSY;
             c.dma_writer = c.dma_suspended = nullptr;
@@ -145,42 +152,28 @@ void cdc_register_write(uint32_t data) {
         c.ifctrl = (uint8_t)data;
         break;
     }
-    case 2:
-        c.dbc = (uint16_t)((c.dbc & 0xFF00) | data);
-        break;
-    case 3:
-        c.dbc = (uint16_t)((c.dbc & 0x00FF) | ((data & 0xF) << 8));
-        break;
-    case 4:
-        c.dac = (uint16_t)((c.dac & 0xFF00) | data);
-        break;
-    case 5:
-        c.dac = (uint16_t)((c.dac & 0x00FF) | (data << 8));
-        break;
+    case 2: c.dbc = (uint16_t)((c.dbc & 0xFF00) | data); break;
+    case 3: c.dbc = (uint16_t)((c.dbc & 0x00FF) | ((data & 0xF) << 8)); break;
+    case 4: c.dac = (uint16_t)((c.dac & 0xFF00) | data); break;
+    case 5: c.dac = (uint16_t)((c.dac & 0x00FF) | (data << 8)); break;
     case 6:
         if (c.ifctrl & CDC_DOUTEN) {
-            c.ifstat &= (uint8_t)~(CDC_DTEN | CDC_DTBSY);
-            megacd_hw.regs[MCD_REG_CDC_MODE] &= (uint16_t)~(MCD_EDT | MCD_DSR | 0x3800);
+            c.ifstat &= (uint8_t) ~(CDC_DTEN | CDC_DTBSY);
+            megacd_hw.regs[MCD_REG_CDC_MODE] &= (uint16_t) ~(MCD_EDT | MCD_DSR | 0x3800);
             cdc_transfer_setup();
             c.cycles = mcd_sub_time();
         }
-        if (address_register() == 0)
-            return;
+        if (address_register() == 0) return;
         break;
     case 7:
         c.ifstat |= CDC_DTEI;
         c.irq &= (uint8_t)~CDC_DTEI;
         break;
-    case 8:
-        c.wa = (uint16_t)((c.wa & 0xFF00) | data);
-        break;
-    case 9:
-        c.wa = (uint16_t)((c.wa & 0x00FF) | (data << 8));
-        break;
+    case 8: c.wa = (uint16_t)((c.wa & 0xFF00) | data); break;
+    case 9: c.wa = (uint16_t)((c.wa & 0x00FF) | (data << 8)); break;
     case 10:
         c.stat[0] = (uint8_t)(data & 0x80);
-        if (!(data & CDC_DECEN))
-            deci_inactive();
+        if (!(data & CDC_DECEN)) deci_inactive();
         stat2_from(data, c.ctrl1);
         c.ctrl0 = (uint8_t)data;
         break;
@@ -188,38 +181,35 @@ void cdc_register_write(uint32_t data) {
         stat2_from(c.ctrl0, data);
         c.ctrl1 = (uint8_t)data;
         break;
-    case 12:
-        c.pt = (uint16_t)((c.pt & 0xFF00) | data);
-        break;
-    case 13:
-        c.pt = (uint16_t)((c.pt & 0x00FF) | (data << 8));
-        break;
+    case 12: c.pt = (uint16_t)((c.pt & 0xFF00) | data); break;
+    case 13: c.pt = (uint16_t)((c.pt & 0x00FF) | (data << 8)); break;
     case 15:
         cdc_reset();
-        if (address_register() == 0)
-            return;
+        if (address_register() == 0) return;
         break;
-    default:
-        break;
+    default: break;
     }
     step_address();
 }
 
-uint32_t cdc_register_read(void) {
-    CdcState& c = cdc();
+uint32_t cdc_register_read(void)
+{
+    CdcState &c = cdc();
     const uint32_t r = address_register();
     uint32_t v = 0xFF;
-    const uint8_t* head = c.head[c.ctrl1 & 1];
+    const uint8_t *head = c.head[c.ctrl1 & 1];
     switch (r) {
-    case 0:
-        return 0xFF;
+    case 0: return 0xFF;
     case 1:
         deci_expire();
         v = c.ifstat;
         break;
     case 2: v = c.dbc & 0xFF; break;
     case 3: v = c.dbc >> 8; break;
-    case 4: case 5: case 6: case 7: v = head[r - 4]; break;
+    case 4:
+    case 5:
+    case 6:
+    case 7: v = head[r - 4]; break;
     case 8: v = c.pt & 0xFF; break;
     case 9: v = c.pt >> 8; break;
     case 10: v = c.wa & 0xFF; break;
@@ -232,18 +222,17 @@ uint32_t cdc_register_read(void) {
         deci_inactive();
         c.stat[3] = 0x80;
         break;
-    default:
-        break;
+    default: break;
     }
     step_address();
     return v;
 }
 
-uint32_t cd_controller_host_read(int cpu) {
+uint32_t cd_controller_host_read(int cpu)
+{
     const uint32_t r = megacd_hw.regs[MCD_REG_HOST_DATA];
     const uint32_t mode = mcd_reg_high(MCD_REG_CDC_MODE);
-    if ((mode & 0x47) != ((uint32_t)cpu & 0x47))
-        return r;
+    if ((mode & 0x47) != ((uint32_t)cpu & 0x47)) return r;
     if (mode & (MCD_EDT >> 8)) {
         megacd_hw.regs[MCD_REG_CDC_MODE] &= (uint16_t)~MCD_DSR;
         return r;
@@ -252,10 +241,10 @@ uint32_t cd_controller_host_read(int cpu) {
     return r;
 }
 
-void cdc_transfer_setup(void) {
-    CdcState& c = cdc();
-    if (c.ifstat & CDC_DTEN)
-        return;
+void cdc_transfer_setup(void)
+{
+    CdcState &c = cdc();
+    if (c.ifstat & CDC_DTEN) return;
     c.dma_writer = c.dma_suspended = nullptr;
     const uint32_t memory = mcd_reg_low(MCD_REG_MEMORY);
     switch (destination()) {
@@ -264,32 +253,25 @@ void cdc_transfer_setup(void) {
         megacd_hw.regs[MCD_REG_CDC_MODE] |= MCD_DSR;
         latch_host_word();
         break;
-    case 4:
-        c.dma_writer = cdc_dma_pcm;
-        break;
+    case 4: c.dma_writer = cdc_dma_pcm; break;
     case 5:
-        if (mcd_reg_low(MCD_REG_RESET) & MCD_SBRQ)
-            c.dma_suspended = cd_controller_dma_prg_ram;
-        else
-            c.dma_writer = cd_controller_dma_prg_ram;
+        if (mcd_reg_low(MCD_REG_RESET) & MCD_SBRQ) c.dma_suspended = cd_controller_dma_prg_ram;
+        else c.dma_writer = cd_controller_dma_prg_ram;
         break;
     case 7:
         if (memory & MCD_MODE_1M)
             c.dma_writer = (memory & MCD_RET) ? cdc_dma_word_ram_1m_bank0 : cdc_dma_word_ram_1m_bank1;
-        else if (memory & MCD_RET)
-            c.dma_suspended = cd_controller_dma_word_ram_2m;
-        else
-            c.dma_writer = cd_controller_dma_word_ram_2m;
+        else if (memory & MCD_RET) c.dma_suspended = cd_controller_dma_word_ram_2m;
+        else c.dma_writer = cd_controller_dma_word_ram_2m;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void cd_controller_dma_update(uint32_t time) {
-    CdcState& c = cdc();
-    if (!c.dma_writer)
-        return;
+void cd_controller_dma_update(uint32_t time)
+{
+    CdcState &c = cdc();
+    if (!c.dma_writer) return;
     // A time before the DMA's own (the sub CPU ran past the line's end) moves nothing.
     const int32_t ahead = (int32_t)time - c.cycles + 15;
     const uint32_t steps = ahead > 0 ? (uint32_t)ahead >> 7 : 0;
@@ -309,26 +291,30 @@ void cd_controller_dma_update(uint32_t time) {
 }
 
 void cd_controller_dma_prg_ram(uint32_t n) { dma_words(megacd_hw.prg_ram, MEGACD_PRG_RAM_SIZE - 2, n); }
-void cd_controller_dma_word_ram_2m(uint32_t n) {
-    uint16_t& address = megacd_hw.regs[MCD_REG_DMA_ADDRESS];
+void cd_controller_dma_word_ram_2m(uint32_t n)
+{
+    uint16_t &address = megacd_hw.regs[MCD_REG_DMA_ADDRESS];
     copy_words(megacd_hw.word_ram_2m, MEGACD_WORD_RAM_SIZE - 2, ((uint32_t)address * 8) & 0x3FFF8, n);
     address = (uint16_t)(address + n / 8);
 }
-void cdc_dma_word_ram_1m_bank0(uint32_t n) {
-    uint16_t& address = megacd_hw.regs[MCD_REG_DMA_ADDRESS];
+void cdc_dma_word_ram_1m_bank0(uint32_t n)
+{
+    uint16_t &address = megacd_hw.regs[MCD_REG_DMA_ADDRESS];
     copy_words(megacd_hw.word_ram_1m[0], MEGACD_WORD_RAM_1M_SIZE - 2, ((uint32_t)address * 8) & 0x1FFF8, n);
     address = (uint16_t)(address + n / 8);
 }
-void cdc_dma_word_ram_1m_bank1(uint32_t n) {
-    uint16_t& address = megacd_hw.regs[MCD_REG_DMA_ADDRESS];
+void cdc_dma_word_ram_1m_bank1(uint32_t n)
+{
+    uint16_t &address = megacd_hw.regs[MCD_REG_DMA_ADDRESS];
     copy_words(megacd_hw.word_ram_1m[1], MEGACD_WORD_RAM_1M_SIZE - 2, ((uint32_t)address * 8) & 0x1FFF8, n);
     address = (uint16_t)(address + n / 8);
 }
 
-void cdc_dma_pcm(uint32_t n) {
-    CdcState& c = cdc();
-    uint8_t* window = megacd_pcm_wave_window();
-    uint16_t& address = megacd_hw.regs[MCD_REG_DMA_ADDRESS];
+void cdc_dma_pcm(uint32_t n)
+{
+    CdcState &c = cdc();
+    uint8_t *window = megacd_pcm_wave_window();
+    uint16_t &address = megacd_hw.regs[MCD_REG_DMA_ADDRESS];
     uint32_t a = ((uint32_t)address * 4) & 0xFFF;
     for (uint32_t i = 0; i < n; i++) {
         window[a] = c.ram[c.dac & 0x3FFF];
@@ -338,24 +324,21 @@ void cdc_dma_pcm(uint32_t n) {
     address = (uint16_t)(address + n / 4);
 }
 
-void cdc_decoder_update(const uint8_t* header) {
-    CdcState& c = cdc();
-    if (!(c.ctrl0 & CDC_DECEN))
-        return;
+void cdc_decoder_update(const uint8_t *header)
+{
+    CdcState &c = cdc();
+    if (!(c.ctrl0 & CDC_DECEN)) return;
     c.ifstat &= (uint8_t)~CDC_DECI;
     static const uint8_t empty[4] = {0, 0, 0, 0};
-    if (!header)
-        header = empty;
+    if (!header) header = empty;
     std::memcpy(c.head[0], header, 4);
     c.stat[3] = 0;
     c.deci_end = mcd_sub_time() + DECI_LENGTH;
     if (c.ifctrl & CDC_DECI) {
-        if (!(c.irq & CDC_DTEI))
-            level5_edge();
+        if (!(c.irq & CDC_DTEI)) level5_edge();
         c.irq |= CDC_DECI;
     }
-    if (!(c.ctrl0 & CDC_WRRQ))
-        return;
+    if (!(c.ctrl0 & CDC_WRRQ)) return;
     c.pt = (uint16_t)(c.pt + 2352);
     c.wa = (uint16_t)(c.wa + 2352);
     const uint32_t p = c.pt & 0x3FFF;
@@ -374,26 +357,26 @@ void cdc_decoder_update(const uint8_t* header) {
         cd_drive_read_sector(&c.ram[p + 4], c.head[1]);
         sector_end = p + 2332;
     }
-    if (c.head[0][3] != 1 && (c.ctrl0 & CDC_AUTORQ))
-        c.stat[2] = (uint8_t)(((c.head[1][2] >> 3) & 4) | (c.ctrl1 & 8));
-    if (sector_end > CDC_RAM_SIZE)
-        std::memmove(c.ram, &c.ram[CDC_RAM_SIZE], sector_end - CDC_RAM_SIZE);
+    if (c.head[0][3] != 1 && (c.ctrl0 & CDC_AUTORQ)) c.stat[2] = (uint8_t)(((c.head[1][2] >> 3) & 4) | (c.ctrl1 & 8));
+    if (sector_end > CDC_RAM_SIZE) std::memmove(c.ram, &c.ram[CDC_RAM_SIZE], sector_end - CDC_RAM_SIZE);
 }
 
 namespace {
 
 // DMA writer codes of the state block.
-const CdDmaWriter kWriters[6] = {nullptr, cdc_dma_pcm, cd_controller_dma_prg_ram, cdc_dma_word_ram_1m_bank0,
-                                 cdc_dma_word_ram_1m_bank1, cd_controller_dma_word_ram_2m};
+const CdDmaWriter kWriters[6] = {nullptr,
+                                 cdc_dma_pcm,
+                                 cd_controller_dma_prg_ram,
+                                 cdc_dma_word_ram_1m_bank0,
+                                 cdc_dma_word_ram_1m_bank1,
+                                 cd_controller_dma_word_ram_2m};
 
-uint8_t writer_code(const CdcState& c) {
+uint8_t writer_code(const CdcState &c)
+{
     for (uint8_t k = 1; k < 6; k++)
-        if (c.dma_writer == kWriters[k])
-            return k;
-    if (c.dma_suspended == cd_controller_dma_prg_ram)
-        return 6;
-    if (c.dma_suspended == cd_controller_dma_word_ram_2m)
-        return 7;
+        if (c.dma_writer == kWriters[k]) return k;
+    if (c.dma_suspended == cd_controller_dma_prg_ram) return 6;
+    if (c.dma_suspended == cd_controller_dma_word_ram_2m) return 7;
     return 0;
 }
 
@@ -401,7 +384,8 @@ uint8_t writer_code(const CdcState& c) {
 
 // The block ends in a code for the DMA writer: 0-5 the running writer, 6 and 7 a
 // suspended one (see writer_code).
-static void cdc_state_fields(StateIO& io, CdcState& c, uint8_t& code) {
+static void cdc_state_fields(StateIO &io, CdcState &c, uint8_t &code)
+{
     state_u8(io, c.ifstat);
     state_u8(io, c.ifctrl);
     state_le16(io, c.dbc);
@@ -418,18 +402,19 @@ static void cdc_state_fields(StateIO& io, CdcState& c, uint8_t& code) {
     state_u8(io, code);
 }
 
-uint32_t cdc_save_state(uint8_t* b) {
-    CdcState& c = cdc();
+uint32_t cdc_save_state(uint8_t *b)
+{
+    CdcState &c = cdc();
     uint8_t code = writer_code(c);
     StateIO io = state_writer(b);
     cdc_state_fields(io, c, code);
     return io.pos;
 }
 
-uint32_t cdc_load_state(const uint8_t* b, uint32_t length) {
-    if (!b || length < CDC_STATE_SIZE)
-        return 0;
-    CdcState& c = cdc();
+uint32_t cdc_load_state(const uint8_t *b, uint32_t length)
+{
+    if (!b || length < CDC_STATE_SIZE) return 0;
+    CdcState &c = cdc();
     uint8_t code = 0;
     StateIO io = state_reader(b);
     cdc_state_fields(io, c, code);

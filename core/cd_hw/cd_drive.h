@@ -15,7 +15,7 @@ struct CdDriveState {
     uint16_t volume;      // fader volume now, 1024 full
     uint16_t fader;       // fader target
     uint8_t status;
-    uint8_t pending;      // status to enter when the seek completes, 0 none
+    uint8_t pending;  // status to enter when the seek completes, 0 none
     int16_t last_sample[2];
 };
 
@@ -47,7 +47,7 @@ void cd_drive_command(void);
 // Data sector at the drive's frame: 2,048 bytes of user data, or with a header
 // destination on 2,352-byte sectors the 4-byte sub-header and 2,328 bytes. 0 without
 // reading on an audio track or a negative frame.
-int cd_drive_read_sector(uint8_t* data, uint8_t* header);
+int cd_drive_read_sector(uint8_t *data, uint8_t *header);
 void cd_drive_seek_audio(int track, int32_t frame);
 // Renders CD audio samples (44,100 Hz) into the CD audio buffer.
 void cd_drive_read_audio(uint32_t samples);
@@ -61,10 +61,10 @@ enum : uint32_t {
     CDD_STATE_SIZE_OLD = 25,  // without the audio position and the last sample
 };
 
-uint32_t cd_drive_save_state(uint8_t* buffer);
+uint32_t cd_drive_save_state(uint8_t *buffer);
 // True when the block is whole (old: the shorter form) and its track and frame lie
 // on the loaded disc.
-bool cd_drive_state_fits(const uint8_t* buffer, uint32_t length, bool old);
+bool cd_drive_state_fits(const uint8_t *buffer, uint32_t length, bool old);
 // Loads a block that fits (old: the shorter form, its audio found from the frame);
 // returns its size, or 0 with nothing changed when it does not fit.
-uint32_t cd_drive_load_state(const uint8_t* buffer, uint32_t length, bool old);
+uint32_t cd_drive_load_state(const uint8_t *buffer, uint32_t length, bool old);

@@ -14,23 +14,22 @@
 
 namespace {
 
-size_t layer_read(void* context, uint64_t offset, void* buffer, size_t size)
+size_t layer_read(void *context, uint64_t offset, void *buffer, size_t size)
 {
-    if (offset > (uint64_t)LONG_MAX)
-        return 0;
-    return disc_file_read_at((FILE*)context, (long)offset, buffer, size);
+    if (offset > (uint64_t)LONG_MAX) return 0;
+    return disc_file_read_at((FILE *)context, (long)offset, buffer, size);
 }
 
-uint64_t layer_size(void* context)
+uint64_t layer_size(void *context)
 {
-    long n = disc_file_size((FILE*)context);
+    long n = disc_file_size((FILE *)context);
     return n < 0 ? 0 : (uint64_t)n;
 }
 
 bool hunk_fault_logged;
 
 // What libchdr's refusal of an image means to the user.
-const char* chd_open_refusal(int rc)
+const char *chd_open_refusal(int rc)
 {
     switch (rc) {
     case CHD_ERR_NOT_CHD: return "The file is not a CHD image.";
@@ -47,28 +46,24 @@ const char* chd_open_refusal(int rc)
 
 }  // namespace
 
-int chd_open_with_cache(FILE* file, ChdFile** out)
+int chd_open_with_cache(FILE *file, ChdFile **out)
 {
     const ChdIo io = {file, layer_read, layer_size};
     int rc = chd_open(&io, out);
     if (rc == CHD_OK && core_config.cd_image_cache && !lib32x_active()) {
-        if (chd_precache(*out) == CHD_OK)
-            log_printf("CD Image Cache: the disc image is in memory");
-        else
-            log_printf("CD Image Cache: not enough memory, the disc is read from the file");
+        if (chd_precache(*out) == CHD_OK) log_printf("CD Image Cache: the disc image is in memory");
+        else log_printf("CD Image Cache: not enough memory, the disc is read from the file");
     }
     return rc;
 }
 
-const uint8_t* disc_chd_frame(int64_t position)
+const uint8_t *disc_chd_frame(int64_t position)
 {
-    DiscImage& d = disc_image;
-    if (!d.chd || position < 0 || d.hunk_bytes == 0)
-        return nullptr;
-    const ChdHeader* h = chd_get_header(d.chd);
+    DiscImage &d = disc_image;
+    if (!d.chd || position < 0 || d.hunk_bytes == 0) return nullptr;
+    const ChdHeader *h = chd_get_header(d.chd);
     int64_t hunk = position / d.hunk_bytes;
-    if (hunk >= h->hunk_count)
-        return nullptr;
+    if (hunk >= h->hunk_count) return nullptr;
     if (hunk != d.hunk_number) {
         int rc = chd_read_hunk(d.chd, (uint32_t)hunk, d.hunk);
         if (rc != CHD_OK) {
@@ -91,44 +86,40 @@ struct ChdTrackText {
 };
 
 // Metadata entry d of the CD track list: 1 with the fields, 0 when the list ends there.
-int read_track_text(ChdFile* chd, int d, ChdTrackText* t)
+int read_track_text(ChdFile *chd, int d, ChdTrackText *t)
 {
     char text[256];
     uint32_t length = 0;
     int fields = 0, wanted = 0;
     std::memset(t, 0, sizeof *t);
     if (chd_get_metadata(chd, CHD_META_CD_TRACK2, (uint32_t)d, text, sizeof text - 1, &length) == CHD_OK) {
-        if (length > 255)
-            return 0;
+        if (length > 255) return 0;
         text[length] = 0;
         wanted = 8;
-        fields = std::sscanf(text, "TRACK:%d TYPE:%15s SUBTYPE:%15s FRAMES:%d PREGAP:%d PGTYPE:%15s PGSUB:%15s POSTGAP:%d",
-                             &t->number, t->type, t->subtype, &t->frames, &t->pregap, t->pregap_type,
-                             t->pregap_subtype, &t->postgap);
+        fields = std::sscanf(
+            text, "TRACK:%d TYPE:%15s SUBTYPE:%15s FRAMES:%d PREGAP:%d PGTYPE:%15s PGSUB:%15s POSTGAP:%d", &t->number,
+            t->type, t->subtype, &t->frames, &t->pregap, t->pregap_type, t->pregap_subtype, &t->postgap);
     } else if (chd_get_metadata(chd, CHD_META_CD_TRACK, (uint32_t)d, text, sizeof text - 1, &length) == CHD_OK) {
-        if (length > 255)
-            return 0;
+        if (length > 255) return 0;
         text[length] = 0;
         wanted = 4;
-        fields = std::sscanf(text, "TRACK:%d TYPE:%15s SUBTYPE:%15s FRAMES:%d", &t->number, t->type, t->subtype,
-                             &t->frames);
+        fields =
+            std::sscanf(text, "TRACK:%d TYPE:%15s SUBTYPE:%15s FRAMES:%d", &t->number, t->type, t->subtype, &t->frames);
     } else {
         return 0;
     }
-    if (fields != wanted || t->number != d + 1 || t->frames < 0 || t->pregap < 0 || t->postgap < 0)
-        return 0;
+    if (fields != wanted || t->number != d + 1 || t->frames < 0 || t->pregap < 0 || t->postgap < 0) return 0;
     // Values that no disc of 99 minutes holds end the list too.
-    if (t->frames > DISC_MAX_FRAMES || t->pregap > DISC_MAX_FRAMES || t->postgap > DISC_MAX_FRAMES)
-        return 0;
+    if (t->frames > DISC_MAX_FRAMES || t->pregap > DISC_MAX_FRAMES || t->postgap > DISC_MAX_FRAMES) return 0;
     return 1;
 }
 
 }  // namespace
 
-int32_t disc_chd_open(FILE* file, uint8_t* header)
+int32_t disc_chd_open(FILE *file, uint8_t *header)
 {
-    DiscImage& d = disc_image;
-    ChdFile* chd = nullptr;
+    DiscImage &d = disc_image;
+    ChdFile *chd = nullptr;
     hunk_fault_logged = false;
     int rc = chd_open_with_cache(file, &chd);
     if (rc != CHD_OK) {
@@ -138,7 +129,7 @@ int32_t disc_chd_open(FILE* file, uint8_t* header)
     }
     uint32_t hunk_bytes = chd_get_header(chd)->hunk_bytes;
     bool cd_hunks = hunk_bytes && hunk_bytes % DISC_CHD_FRAME_BYTES == 0;
-    d.hunk = cd_hunks ? (uint8_t*)std::malloc(hunk_bytes) : nullptr;
+    d.hunk = cd_hunks ? (uint8_t *)std::malloc(hunk_bytes) : nullptr;
     if (!d.hunk) {
         disc_refuse("%s", cd_hunks ? "There is not enough memory to open the CHD image."
                                    : "The CHD image is not a CD image: its hunks do not hold whole CD frames.");
@@ -150,13 +141,12 @@ int32_t disc_chd_open(FILE* file, uint8_t* header)
     d.hunk_bytes = hunk_bytes;
     d.hunk_number = -1;
 
-    DiscToc& toc = d.toc;
+    DiscToc &toc = d.toc;
     int64_t stored = 0;  // frames stored before the track, each track padded to 4 frames
     for (int n = 0; n < DISC_MAX_TRACKS; n++) {
         ChdTrackText t;
-        if (!read_track_text(chd, n, &t))
-            break;
-        DiscTrack& track = toc.tracks[n];
+        if (!read_track_text(chd, n, &t)) break;
+        DiscTrack &track = toc.tracks[n];
         bool stored_pregap = t.pregap_type[0] == 'V';
         if (n == 0) {
             if (std::strcmp(t.type, "MODE1_RAW") == 0) {
@@ -175,14 +165,14 @@ int32_t disc_chd_open(FILE* file, uint8_t* header)
             }
             track.start = 0;
         } else {
-            if (std::strcmp(t.type, "AUDIO") != 0)
-                break;
+            if (std::strcmp(t.type, "AUDIO") != 0) break;
             track.type = DISC_TRACK_AUDIO;
             track.start = toc.end + t.pregap;
         }
         int64_t first = stored + (stored_pregap ? t.pregap : 0);
         int64_t end = (int64_t)track.start + t.frames - (stored_pregap ? t.pregap : 0);
-        if (end < track.start || end + t.postgap > DISC_MAX_FRAMES || (first - track.start) * DISC_CHD_FRAME_BYTES > INT32_MAX) {
+        if (end < track.start || end + t.postgap > DISC_MAX_FRAMES ||
+            (first - track.start) * DISC_CHD_FRAME_BYTES > INT32_MAX) {
             track = DiscTrack{};
             toc.end = DISC_MAX_FRAMES + 1;
             break;
@@ -196,18 +186,18 @@ int32_t disc_chd_open(FILE* file, uint8_t* header)
     }
 
     if (toc.last > 0 && toc.tracks[0].type != DISC_TRACK_AUDIO) {
-        const uint8_t* frame = disc_chd_frame(toc.tracks[0].offset);
-        if (frame)
-            std::memcpy(header, frame + (d.sector_size == 2352 ? 16 : 0), DISC_HEADER_BYTES);
+        const uint8_t *frame = disc_chd_frame(toc.tracks[0].offset);
+        if (frame) std::memcpy(header, frame + (d.sector_size == 2352 ? 16 : 0), DISC_HEADER_BYTES);
     }
     if (toc.last > 0 && toc.end <= DISC_MAX_FRAMES) {
         toc.tracks[toc.last].start = toc.end;
         d.loaded = 1;
         return 1;
     }
-    disc_refuse("%s", toc.end > DISC_MAX_FRAMES
-                          ? disc_too_long_text
-                          : "The CHD image holds no CD track list (or its first track is of a kind a CD does not have).");
+    disc_refuse("%s",
+                toc.end > DISC_MAX_FRAMES
+                    ? disc_too_long_text
+                    : "The CHD image holds no CD track list (or its first track is of a kind a CD does not have).");
     chd_close(chd);
     std::free(d.hunk);
     file_close(file);

@@ -11,4 +11,4 @@ struct ChdFile;
 // caller). With the CD image cache setting on and no 32X game running the whole image is
 // read into memory, with a log line either way. Returns 0 and the handle, or the reader's
 // negative error.
-int chd_open_with_cache(FILE* file, ChdFile** out);
+int chd_open_with_cache(FILE *file, ChdFile **out);

@@ -27,21 +27,47 @@ constexpr int32_t kMinLineCost = 48;
 constexpr int32_t kMaxLineCost = 12 * ((0x1FF + 3 + 3) >> 2) + 24 * 0x1FF + 48;
 
 // The pixel (x, y) of a square of side n under rotation and flip r (RV x 4 + ROT).
-void transform(uint32_t r, uint32_t n, uint32_t x, uint32_t y, uint32_t* tx, uint32_t* ty) {
+void transform(uint32_t r, uint32_t n, uint32_t x, uint32_t y, uint32_t *tx, uint32_t *ty)
+{
     const uint32_t m = n - 1;
     switch (r & 7) {
-    case 0: *tx = x; *ty = y; break;
-    case 1: *tx = m - y; *ty = x; break;
-    case 2: *tx = m - x; *ty = m - y; break;
-    case 3: *tx = y; *ty = m - x; break;
-    case 4: *tx = m - x; *ty = y; break;
-    case 5: *tx = m - y; *ty = m - x; break;
-    case 6: *tx = x; *ty = m - y; break;
-    default: *tx = y; *ty = x; break;
+    case 0:
+        *tx = x;
+        *ty = y;
+        break;
+    case 1:
+        *tx = m - y;
+        *ty = x;
+        break;
+    case 2:
+        *tx = m - x;
+        *ty = m - y;
+        break;
+    case 3:
+        *tx = y;
+        *ty = m - x;
+        break;
+    case 4:
+        *tx = m - x;
+        *ty = y;
+        break;
+    case 5:
+        *tx = m - y;
+        *ty = m - x;
+        break;
+    case 6:
+        *tx = x;
+        *ty = m - y;
+        break;
+    default:
+        *tx = y;
+        *ty = x;
+        break;
     }
 }
 
-uint32_t nibble_merge(uint32_t mode, uint32_t old_n, uint32_t new_n) {
+uint32_t nibble_merge(uint32_t mode, uint32_t old_n, uint32_t new_n)
+{
     switch (mode) {
     case 0: return new_n;
     case 1: return old_n ? old_n : new_n;
@@ -50,40 +76,41 @@ uint32_t nibble_merge(uint32_t mode, uint32_t old_n, uint32_t new_n) {
     }
 }
 
-uint32_t cell_table_entry(uint32_t i) {
+uint32_t cell_table_entry(uint32_t i)
+{
     const uint32_t r = (i & 7) << 8;
-    if (i < 0x4000)
-        return ((i >> 8) << 2) + (((i >> 3) & 0x1F) << 11) + r;
-    if (i < 0x6000)
-        return (((i >> 7) & 0x3F) << 2) + (((i >> 3) & 0xF) << 11) + r;
-    if (i < 0x7000)
-        return 0x8000 + (((i >> 6) & 0x3F) << 2) + (((i >> 3) & 7) << 11) + r;
-    if (i < 0x7800)
-        return 0xC000 + (((i >> 5) & 0x3F) << 2) + (((i >> 3) & 3) << 11) + r;
+    if (i < 0x4000) return ((i >> 8) << 2) + (((i >> 3) & 0x1F) << 11) + r;
+    if (i < 0x6000) return (((i >> 7) & 0x3F) << 2) + (((i >> 3) & 0xF) << 11) + r;
+    if (i < 0x7000) return 0x8000 + (((i >> 6) & 0x3F) << 2) + (((i >> 3) & 7) << 11) + r;
+    if (i < 0x7800) return 0xC000 + (((i >> 5) & 0x3F) << 2) + (((i >> 3) & 3) << 11) + r;
     return 0xE000 + (((i >> 5) & 0x3F) << 2) + (((i >> 3) & 3) << 11) + r;
 }
 
 uint32_t priority_mode(void) { return (mcd_reg_low(MCD_REG_MEMORY) >> 3) & 3; }
 
-uint8_t& pixel_byte(uint32_t p) { return megacd_hw.word_ram_2m[((p & (GFX_PIXELS - 1)) >> 1) ^ 1]; }
+uint8_t &pixel_byte(uint32_t p) { return megacd_hw.word_ram_2m[((p & (GFX_PIXELS - 1)) >> 1) ^ 1]; }
 
-uint32_t read_pixel(uint32_t p) {
+uint32_t read_pixel(uint32_t p)
+{
     const uint8_t b = pixel_byte(p);
     return (p & 1) ? b & 0xF : b >> 4;
 }
 
-void write_pixel(uint32_t p, uint32_t v, uint32_t mode) {
-    uint8_t& b = pixel_byte(p);
+void write_pixel(uint32_t p, uint32_t v, uint32_t mode)
+{
+    uint8_t &b = pixel_byte(p);
     const uint32_t merged = (p & 1) ? (b & 0xF0u) | v : (b & 0x0Fu) | (v << 4);
     b = tables.priority[mode][b][merged];
 }
 
-uint16_t word_ram_word(uint32_t offset) {
-    return reinterpret_cast<const uint16_t*>(megacd_hw.word_ram_2m)[(offset & (MEGACD_WORD_RAM_SIZE - 1)) >> 1];
+uint16_t word_ram_word(uint32_t offset)
+{
+    return reinterpret_cast<const uint16_t *>(megacd_hw.word_ram_2m)[(offset & (MEGACD_WORD_RAM_SIZE - 1)) >> 1];
 }
 
-void draw_lines(uint32_t n) {
-    GraphicsAsicState& g = megacd_hw.gfx;
+void draw_lines(uint32_t n)
+{
+    GraphicsAsicState &g = megacd_hw.gfx;
     const uint32_t ctl = mcd_reg_low(MCD_REG_GFX);
     const uint32_t sms = (ctl & MCD_GFX_SMS) ? 1 : 0;
     const uint32_t wrap = (ctl & MCD_GFX_RPT) ? g.dot_mask : 0xFFFFFFu;
@@ -125,26 +152,21 @@ void draw_lines(uint32_t n) {
 uint32_t map_alignment_mask(uint32_t map_shift) { return ~((1u << (2 * map_shift + 1)) - 1); }
 
 // The 1M bank each CPU sees: RET 1 gives the main CPU bank 1 and the sub CPU bank 0.
-uint8_t* main_bank(void) { return megacd_hw.word_ram_1m[(mcd_reg_low(MCD_REG_MEMORY) & MCD_RET) ? 1 : 0]; }
-uint8_t* sub_bank(void) { return megacd_hw.word_ram_1m[(mcd_reg_low(MCD_REG_MEMORY) & MCD_RET) ? 0 : 1]; }
+uint8_t *main_bank(void) { return megacd_hw.word_ram_1m[(mcd_reg_low(MCD_REG_MEMORY) & MCD_RET) ? 1 : 0]; }
+uint8_t *sub_bank(void) { return megacd_hw.word_ram_1m[(mcd_reg_low(MCD_REG_MEMORY) & MCD_RET) ? 0 : 1]; }
 
-uint8_t& dot_byte(uint32_t address) { return sub_bank()[((address >> 1) & 0x1FFFF) ^ 1]; }
+uint8_t &dot_byte(uint32_t address) { return sub_bank()[((address >> 1) & 0x1FFFF) ^ 1]; }
 
-uint32_t cell_word_offset(uint32_t address) {
-    return tables.cell[(address >> 2) & 0x7FFF] | (address & 0x10002);
-}
-uint32_t cell_byte_offset(uint32_t address) {
-    return (tables.cell[(address >> 2) & 0x7FFF] | (address & 0x10003)) ^ 1;
-}
+uint32_t cell_word_offset(uint32_t address) { return tables.cell[(address >> 2) & 0x7FFF] | (address & 0x10002); }
+uint32_t cell_byte_offset(uint32_t address) { return (tables.cell[(address >> 2) & 0x7FFF] | (address & 0x10003)) ^ 1; }
 
 // The tables never change: built by the first machine, kept for every later one.
-void build_tables(void) {
+void build_tables(void)
+{
     static bool built;
-    if (built)
-        return;
+    if (built) return;
     built = true;
-    for (uint32_t i = 0; i < 0x8000; i++)
-        tables.cell[i] = (uint16_t)cell_table_entry(i);
+    for (uint32_t i = 0; i < 0x8000; i++) tables.cell[i] = (uint16_t)cell_table_entry(i);
     for (uint32_t mode = 0; mode < 4; mode++)
         for (uint32_t o = 0; o < 256; o++)
             for (uint32_t n = 0; n < 256; n++)
@@ -170,15 +192,17 @@ void build_tables(void) {
 
 }  // namespace
 
-uint8_t gfx_priority(uint32_t mode, uint32_t old_byte, uint32_t new_byte) {
+uint8_t gfx_priority(uint32_t mode, uint32_t old_byte, uint32_t new_byte)
+{
     return tables.priority[mode & 3][old_byte & 0xFF][new_byte & 0xFF];
 }
 
 uint32_t gfx_cell_offset(uint32_t k) { return tables.cell[k & 0x7FFF]; }
 
-void gfx_init(void) {
+void gfx_init(void)
+{
     // Cleared, in the shape an operation of cleared registers would set up.
-    GraphicsAsicState& g = megacd_hw.gfx;
+    GraphicsAsicState &g = megacd_hw.gfx;
     std::memset(&g, 0, sizeof g);
     g.line_cost = kMinLineCost;
     g.dot_mask = 0x7FFFF;
@@ -190,17 +214,38 @@ void gfx_init(void) {
 
 void gfx_reset(void) { megacd_hw.gfx.cycles = 0; }
 
-void gfx_start(uint32_t value, int32_t time) {
-    MegaCdHardware& hw = megacd_hw;
-    GraphicsAsicState& g = hw.gfx;
+void gfx_start(uint32_t value, int32_t time)
+{
+    MegaCdHardware &hw = megacd_hw;
+    GraphicsAsicState &g = hw.gfx;
     g.trace_pos = (value * 4) & 0x3FFF8;
     const uint32_t ctl = mcd_reg_low(MCD_REG_GFX);
     uint32_t map_mask;
     switch ((ctl >> 1) & 3) {
-    case 0: map_mask = 0x3FE00; g.map_shift = 4; g.stamp_shift = 15; g.dot_mask = 0x7FFFF; break;
-    case 1: map_mask = 0x3FF80; g.map_shift = 3; g.stamp_shift = 16; g.dot_mask = 0x7FFFF; break;
-    case 2: map_mask = 0x20000; g.map_shift = 8; g.stamp_shift = 15; g.dot_mask = 0x7FFFFF; break;
-    default: map_mask = 0x38000; g.map_shift = 7; g.stamp_shift = 16; g.dot_mask = 0x7FFFFF; break;
+    case 0:
+        map_mask = 0x3FE00;
+        g.map_shift = 4;
+        g.stamp_shift = 15;
+        g.dot_mask = 0x7FFFF;
+        break;
+    case 1:
+        map_mask = 0x3FF80;
+        g.map_shift = 3;
+        g.stamp_shift = 16;
+        g.dot_mask = 0x7FFFF;
+        break;
+    case 2:
+        map_mask = 0x20000;
+        g.map_shift = 8;
+        g.stamp_shift = 15;
+        g.dot_mask = 0x7FFFFF;
+        break;
+    default:
+        map_mask = 0x38000;
+        g.map_shift = 7;
+        g.stamp_shift = 16;
+        g.dot_mask = 0x7FFFFF;
+        break;
     }
     g.map = (hw.regs[MCD_REG_GFX_MAP] * 4u) & map_mask;
     g.column_step = (uint16_t)((hw.regs[MCD_REG_GFX_CELLS] & 0x1F) * 64 + 57);
@@ -212,15 +257,15 @@ void gfx_start(uint32_t value, int32_t time) {
     g.line_cost = (int32_t)(12 * ((w + (offset & 3) + 3) >> 2) + 24 * w + 48);
 }
 
-void gfx_update(int32_t time) {
-    MegaCdHardware& hw = megacd_hw;
-    GraphicsAsicState& g = hw.gfx;
+void gfx_update(int32_t time)
+{
+    MegaCdHardware &hw = megacd_hw;
+    GraphicsAsicState &g = hw.gfx;
     if ((mcd_reg_low(MCD_REG_MEMORY) & (MCD_RET | MCD_MODE_1M)) == MCD_RET) {
         g.cycles = time;
         return;
     }
-    if (time - g.cycles <= 0)
-        return;
+    if (time - g.cycles <= 0) return;
     uint32_t n = ((uint32_t)(time - g.cycles) + (uint32_t)g.line_cost - 1) / (uint32_t)g.line_cost;
     const uint32_t left = mcd_reg_low(MCD_REG_GFX_LINES);
     if (n < left) {
@@ -240,19 +285,20 @@ void gfx_update(int32_t time) {
     draw_lines(n);
 }
 
-void gfx_register_write(uint32_t word, uint32_t data) {
-    MegaCdHardware& hw = megacd_hw;
+void gfx_register_write(uint32_t word, uint32_t data)
+{
+    MegaCdHardware &hw = megacd_hw;
     if (word == MCD_REG_GFX) {
         // GRON is the ASIC's own.
         hw.regs[word] = (uint16_t)((hw.regs[word] & MCD_GFX_BUSY) | (data & 0xFF));
         return;
     }
     hw.regs[word & 0xFF] = (uint16_t)data;
-    if (word == MCD_REG_GFX_TRACE)
-        gfx_start(data & 0xFFFF, mcd_sub_time());
+    if (word == MCD_REG_GFX_TRACE) gfx_start(data & 0xFFFF, mcd_sub_time());
 }
 
-static void gfx_state_fields(StateIO& io, GraphicsAsicState& g) {
+static void gfx_state_fields(StateIO &io, GraphicsAsicState &g)
+{
     state_le32(io, g.cycles);
     state_le32(io, g.line_cost);
     state_le32(io, g.dot_mask);
@@ -264,16 +310,17 @@ static void gfx_state_fields(StateIO& io, GraphicsAsicState& g) {
     state_le32(io, g.map);
 }
 
-uint32_t gfx_save_state(uint8_t* b) {
+uint32_t gfx_save_state(uint8_t *b)
+{
     StateIO io = state_writer(b);
     gfx_state_fields(io, megacd_hw.gfx);
     return io.pos;
 }
 
-uint32_t gfx_load_state(const uint8_t* b, uint32_t length) {
-    if (!b || length < GFX_STATE_SIZE)
-        return 0;
-    GraphicsAsicState& g = megacd_hw.gfx;
+uint32_t gfx_load_state(const uint8_t *b, uint32_t length)
+{
+    if (!b || length < GFX_STATE_SIZE) return 0;
+    GraphicsAsicState &g = megacd_hw.gfx;
     StateIO io = state_reader(b);
     gfx_state_fields(io, g);
     g.line_cost = std::clamp(g.line_cost, kMinLineCost, kMaxLineCost);
@@ -291,37 +338,43 @@ uint32_t gfx_load_state(const uint8_t* b, uint32_t length) {
 }
 
 
-uint32_t gfx_dot_image_read8(uint32_t address) {
+uint32_t gfx_dot_image_read8(uint32_t address)
+{
     const uint8_t b = dot_byte(address);
     return (address & 1) ? b & 0xF : b >> 4;
 }
 
-uint32_t gfx_dot_image_read16(uint32_t address) {
+uint32_t gfx_dot_image_read16(uint32_t address)
+{
     const uint8_t b = dot_byte(address);
     return (uint32_t)(b >> 4) << 8 | (b & 0xF);
 }
 
-void gfx_dot_image_write8(uint32_t address, uint32_t data) {
-    uint8_t& b = dot_byte(address);
+void gfx_dot_image_write8(uint32_t address, uint32_t data)
+{
+    uint8_t &b = dot_byte(address);
     const uint32_t merged = (address & 1) ? (b & 0xF0u) | (data & 0xF) : (b & 0x0Fu) | ((data & 0xF) << 4);
     b = tables.priority[priority_mode()][b][merged];
 }
 
-void gfx_dot_image_write16(uint32_t address, uint32_t data) {
-    uint8_t& b = dot_byte(address);
+void gfx_dot_image_write16(uint32_t address, uint32_t data)
+{
+    uint8_t &b = dot_byte(address);
     b = tables.priority[priority_mode()][b][((data >> 8) & 0xF) * 16 + (data & 0xF)];
 }
 
 uint32_t gfx_cell_image_read8(uint32_t address) { return main_bank()[cell_byte_offset(address)]; }
 
-uint32_t gfx_cell_image_read16(uint32_t address) {
-    return reinterpret_cast<const uint16_t*>(main_bank())[cell_word_offset(address) >> 1];
+uint32_t gfx_cell_image_read16(uint32_t address)
+{
+    return reinterpret_cast<const uint16_t *>(main_bank())[cell_word_offset(address) >> 1];
 }
 
 void gfx_cell_image_write8(uint32_t address, uint32_t data) { main_bank()[cell_byte_offset(address)] = (uint8_t)data; }
 
-void gfx_cell_image_write16(uint32_t address, uint32_t data) {
-    reinterpret_cast<uint16_t*>(main_bank())[cell_word_offset(address) >> 1] = (uint16_t)data;
+void gfx_cell_image_write16(uint32_t address, uint32_t data)
+{
+    reinterpret_cast<uint16_t *>(main_bank())[cell_word_offset(address) >> 1] = (uint16_t)data;
 }
 
 uint32_t gfx_cell_image_zbank_read(uint32_t address) { return gfx_cell_image_read8(address); }

@@ -23,14 +23,14 @@ enum : uint32_t {
 
 // Register words and bits of the ASIC ($58-$67 of the sub CPU).
 enum : uint32_t {
-    MCD_REG_GFX_MAP = 0x2D,        // $5A stamp map base, 4-byte units
-    MCD_REG_GFX_CELLS = 0x2E,      // $5C image buffer height in cells - 1
-    MCD_REG_GFX_BUFFER = 0x2F,     // $5E image buffer start, 4-byte units
-    MCD_REG_GFX_OFFSET = 0x30,     // $61 pixel offset
-    MCD_REG_GFX_WIDTH = 0x31,      // $62 width in pixels
-    MCD_REG_GFX_LINES = 0x32,      // $65 lines left
-    MCD_REG_GFX_TRACE = 0x33,      // $66 trace vector base, 4-byte units
-    MCD_GFX_RPT = 1,               // $59 bits
+    MCD_REG_GFX_MAP = 0x2D,     // $5A stamp map base, 4-byte units
+    MCD_REG_GFX_CELLS = 0x2E,   // $5C image buffer height in cells - 1
+    MCD_REG_GFX_BUFFER = 0x2F,  // $5E image buffer start, 4-byte units
+    MCD_REG_GFX_OFFSET = 0x30,  // $61 pixel offset
+    MCD_REG_GFX_WIDTH = 0x31,   // $62 width in pixels
+    MCD_REG_GFX_LINES = 0x32,   // $65 lines left
+    MCD_REG_GFX_TRACE = 0x33,   // $66 trace vector base, 4-byte units
+    MCD_GFX_RPT = 1,            // $59 bits
     MCD_GFX_SMS = 2,
     MCD_GFX_STS = 4,
 };
@@ -44,10 +44,10 @@ void gfx_update(int32_t time);
 // $58-$67 written by the sub CPU (word index into the register file, 16-bit data).
 void gfx_register_write(uint32_t word, uint32_t data);
 
-uint32_t gfx_save_state(uint8_t* buffer);
+uint32_t gfx_save_state(uint8_t *buffer);
 // The fields are brought into the range gfx_start can set. Returns GFX_STATE_SIZE, or 0
 // with nothing changed when length is short of it.
-uint32_t gfx_load_state(const uint8_t* buffer, uint32_t length);
+uint32_t gfx_load_state(const uint8_t *buffer, uint32_t length);
 
 // Result of a pixel byte write by priority mode: old byte, new byte.
 uint8_t gfx_priority(uint32_t mode, uint32_t old_byte, uint32_t new_byte);

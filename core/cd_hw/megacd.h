@@ -6,11 +6,11 @@
 
 enum : uint32_t { MEGACD_BIOS_SIZE = 128u * 1024 };
 
-uint8_t* megacd_bios_area(void);       // MEGACD_BIOS_SIZE bytes, host-order words
+uint8_t *megacd_bios_area(void);               // MEGACD_BIOS_SIZE bytes, host-order words
 void megacd_set_boot_cartridge(uint8_t flag);  // 0x40 a cartridge sits in the slot
 uint8_t megacd_boot_cartridge(void);
 // The backup RAM: 8 KB, one byte per entry.
-uint8_t* megacd_backup_ram(void);
+uint8_t *megacd_backup_ram(void);
 void megacd_set_bios_kind(uint8_t kind);
 
 void megacd_init(void);

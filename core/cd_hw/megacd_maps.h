@@ -10,7 +10,7 @@ struct Cpu68kMapEntry;
 // Builds both maps: 2M word RAM with the main CPU owning it, PRG-RAM window at quarter 0.
 void mcd_maps_init(void);
 // Sub bank k (0-15) in all 16 copies.
-void mcd_sub_bank_set(uint32_t k, const Cpu68kMapEntry& entry);
+void mcd_sub_bank_set(uint32_t k, const Cpu68kMapEntry &entry);
 // 2M word RAM owned by the main CPU, as after a reset: main banks direct, sub banks 8-11
 // abort the sub CPU's instruction, 12-13 read the program counter's word.
 void mcd_maps_word_ram_2m_main(void);

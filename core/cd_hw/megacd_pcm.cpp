@@ -14,17 +14,17 @@ PcmState megacd_pcm;
 
 namespace {
 
-BandLimitedBuffer* pcm_buffer(void) { return core_audio_state.buffers[1]; }
+BandLimitedBuffer *pcm_buffer(void) { return core_audio_state.buffers[1]; }
 
 int32_t sample_value(uint8_t v) { return (v & 0x80) ? (int32_t)(v & 0x7F) : -(int32_t)(v & 0x7F); }
 
-void pcm_render(uint32_t n) {
-    PcmState& s = megacd_pcm;
-    BandLimitedBuffer* b = pcm_buffer();
+void pcm_render(uint32_t n)
+{
+    PcmState &s = megacd_pcm;
+    BandLimitedBuffer *b = pcm_buffer();
     if (!(s.enabled & PCM_ON)) {
         if (s.out[0] || s.out[1]) {
-            if (b)
-                runahead_add_delta_linear(b, 0, -s.out[0], -s.out[1]);
+            if (b) runahead_add_delta_linear(b, 0, -s.out[0], -s.out[1]);
             s.out[0] = s.out[1] = 0;
         }
     } else {
@@ -32,15 +32,13 @@ void pcm_render(uint32_t n) {
         for (uint32_t i = 0; i < n; i++) {
             int32_t left = 0, right = 0;
             for (uint32_t c = 0; c < 8; c++) {
-                if (!(s.status & (1u << c)))
-                    continue;
-                PcmChannel& ch = s.channels[c];
+                if (!(s.status & (1u << c))) continue;
+                PcmChannel &ch = s.channels[c];
                 uint8_t v = s.wave[(ch.addr >> 11) & 0xFFFF];
                 if (v == PCM_LOOP_SIGN) {
                     ch.addr = (uint32_t)ch.loop << 11;
                     v = s.wave[ch.loop];
-                    if (v == PCM_LOOP_SIGN)
-                        continue;
+                    if (v == PCM_LOOP_SIGN) continue;
                 } else {
                     ch.addr += ch.step;
                 }
@@ -57,50 +55,49 @@ void pcm_render(uint32_t n) {
             s.out[1] = (int16_t)right;
         }
     }
-    if (b)
-        bandbuf_advance(b, n);
+    if (b) bandbuf_advance(b, n);
     s.cycles += (int32_t)(n * PCM_SAMPLE_UNITS);
 }
 
-void run_to(int32_t time) {
+void run_to(int32_t time)
+{
     const int32_t d = time - megacd_pcm.cycles;
-    if (d > 0)
-        pcm_render(((uint32_t)d + PCM_SAMPLE_UNITS - 1) / PCM_SAMPLE_UNITS);
+    if (d > 0) pcm_render(((uint32_t)d + PCM_SAMPLE_UNITS - 1) / PCM_SAMPLE_UNITS);
 }
 
 }  // namespace
 
-void megacd_pcm_init(double clock, int rate) {
-    if (BandLimitedBuffer* b = pcm_buffer())
-        bandbuf_set_rates(b, clock / PCM_SAMPLE_UNITS, rate);
+void megacd_pcm_init(double clock, int rate)
+{
+    if (BandLimitedBuffer *b = pcm_buffer()) bandbuf_set_rates(b, clock / PCM_SAMPLE_UNITS, rate);
 }
 
-void megacd_pcm_reset(void) {
-    PcmState& s = megacd_pcm;
+void megacd_pcm_reset(void)
+{
+    PcmState &s = megacd_pcm;
     std::memset(&s, 0, sizeof s);
-    for (PcmChannel& ch : s.channels)
-        ch.pan = 0xFF;
-    if (BandLimitedBuffer* b = pcm_buffer())
-        bandbuf_clear(b);
+    for (PcmChannel &ch : s.channels) ch.pan = 0xFF;
+    if (BandLimitedBuffer *b = pcm_buffer()) bandbuf_clear(b);
 }
 
-void megacd_pcm_update(int samples) {
-    if (BandLimitedBuffer* b = pcm_buffer())
-        if (samples > 0)
-            pcm_render(bandbuf_clocks_for(b, samples));
+void megacd_pcm_update(int samples)
+{
+    if (BandLimitedBuffer *b = pcm_buffer())
+        if (samples > 0) pcm_render(bandbuf_clocks_for(b, samples));
     megacd_pcm.cycles = 0;
 }
 
-void megacd_pcm_write(uint32_t index, uint32_t data, int32_t time) {
+void megacd_pcm_write(uint32_t index, uint32_t data, int32_t time)
+{
     run_to(time);
-    PcmState& s = megacd_pcm;
+    PcmState &s = megacd_pcm;
     data &= 0xFF;
     index &= 0x1FFF;
     if (index >= 0x1000) {
         s.wave[s.bank + (index & 0xFFF)] = (uint8_t)data;
         return;
     }
-    PcmChannel& ch = s.channels[s.channel & 7];
+    PcmChannel &ch = s.channels[s.channel & 7];
     switch (index) {
     case 0: ch.env = (uint8_t)data; break;
     case 1: ch.pan = (uint8_t)data; break;
@@ -110,33 +107,28 @@ void megacd_pcm_write(uint32_t index, uint32_t data, int32_t time) {
     case 5: ch.loop = (uint16_t)((ch.loop & 0x00FF) | data << 8); break;
     case 6:
         ch.start = data << 19;
-        if (!(s.status & (1u << (s.channel & 7))))
-            ch.addr = ch.start;
+        if (!(s.status & (1u << (s.channel & 7)))) ch.addr = ch.start;
         break;
     case 7:
-        if (data & PCM_CTRL_CHANNEL)
-            s.channel = (uint8_t)(data & 7);
-        else
-            s.bank = (data & 0xF) * 0x1000;
+        if (data & PCM_CTRL_CHANNEL) s.channel = (uint8_t)(data & 7);
+        else s.bank = (data & 0xF) * 0x1000;
         s.enabled = (uint8_t)(data & PCM_ON);
         break;
     case 8:
         s.status = (uint8_t)~data;
         for (uint32_t c = 0; c < 8; c++)
-            if (data & (1u << c))
-                s.channels[c].addr = s.channels[c].start;
+            if (data & (1u << c)) s.channels[c].addr = s.channels[c].start;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-uint32_t megacd_pcm_read(uint32_t index, int32_t time) {
+uint32_t megacd_pcm_read(uint32_t index, int32_t time)
+{
     run_to(time);
-    const PcmState& s = megacd_pcm;
+    const PcmState &s = megacd_pcm;
     index &= 0x1FFF;
-    if (index >= 0x1000)
-        return s.wave[s.bank + (index & 0xFFF)];
+    if (index >= 0x1000) return s.wave[s.bank + (index & 0xFFF)];
     if (index >= 16 && index < 32) {
         const uint32_t a = s.channels[(index >> 1) & 7].addr;
         return (index & 1) ? (a >> 19) & 0xFF : (a >> 11) & 0xFF;
@@ -144,11 +136,12 @@ uint32_t megacd_pcm_read(uint32_t index, int32_t time) {
     return 0xFF;
 }
 
-uint8_t* megacd_pcm_wave_window(void) { return megacd_pcm.wave + megacd_pcm.bank; }
+uint8_t *megacd_pcm_wave_window(void) { return megacd_pcm.wave + megacd_pcm.bank; }
 
 // The bank is stored as its 4 KB page.
-static void pcm_state_fields(StateIO& io, PcmState& s, uint8_t& bank_page) {
-    for (PcmChannel& ch : s.channels) {
+static void pcm_state_fields(StateIO &io, PcmState &s, uint8_t &bank_page)
+{
+    for (PcmChannel &ch : s.channels) {
         state_le32(io, ch.addr);
         state_le32(io, ch.start);
         state_le16(io, ch.loop);
@@ -166,17 +159,18 @@ static void pcm_state_fields(StateIO& io, PcmState& s, uint8_t& bank_page) {
     state_bytes(io, s.wave, sizeof s.wave);
 }
 
-uint32_t megacd_pcm_save_state(uint8_t* b) {
+uint32_t megacd_pcm_save_state(uint8_t *b)
+{
     uint8_t bank_page = (uint8_t)(megacd_pcm.bank >> 12);
     StateIO io = state_writer(b);
     pcm_state_fields(io, megacd_pcm, bank_page);
     return io.pos;
 }
 
-uint32_t megacd_pcm_load_state(const uint8_t* b, uint32_t length) {
-    if (!b || length < PCM_STATE_SIZE)
-        return 0;
-    PcmState& s = megacd_pcm;
+uint32_t megacd_pcm_load_state(const uint8_t *b, uint32_t length)
+{
+    if (!b || length < PCM_STATE_SIZE) return 0;
+    PcmState &s = megacd_pcm;
     uint8_t bank_page = 0;
     StateIO io = state_reader(b);
     pcm_state_fields(io, s, bank_page);

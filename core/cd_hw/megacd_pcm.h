@@ -22,7 +22,7 @@ struct PcmState {
     uint8_t status;   // bit n: channel n plays
     uint8_t channel;  // the channel registers 0-6 address
     uint8_t wave[0x10000];
-    int32_t cycles;   // Mega CD time reached in the current frame
+    int32_t cycles;  // Mega CD time reached in the current frame
 };
 
 extern PcmState megacd_pcm;
@@ -31,7 +31,7 @@ enum : uint32_t {
     PCM_SAMPLE_UNITS = 1536,
     PCM_STATE_SIZE = 65672,
     PCM_LOOP_SIGN = 0xFF,
-    PCM_ON = 0x80,          // CTRL bit 7
+    PCM_ON = 0x80,            // CTRL bit 7
     PCM_CTRL_CHANNEL = 0x40,  // CTRL bit 6: select a channel, else the window bank
 };
 
@@ -43,9 +43,9 @@ void megacd_pcm_update(int samples);
 uint32_t megacd_pcm_read(uint32_t index, int32_t time);
 void megacd_pcm_write(uint32_t index, uint32_t data, int32_t time);
 // The wave RAM's 4 KB window the CD controller's DMA writes into.
-uint8_t* megacd_pcm_wave_window(void);
+uint8_t *megacd_pcm_wave_window(void);
 
-uint32_t megacd_pcm_save_state(uint8_t* buffer);
+uint32_t megacd_pcm_save_state(uint8_t *buffer);
 // Fields that index wave RAM are brought into range. Returns PCM_STATE_SIZE, or 0 with
 // nothing changed when length is short of it.
-uint32_t megacd_pcm_load_state(const uint8_t* buffer, uint32_t length);
+uint32_t megacd_pcm_load_state(const uint8_t *buffer, uint32_t length);

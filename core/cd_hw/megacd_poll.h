@@ -7,13 +7,13 @@
 
 #include "cpu_68000/cpu68k.h"
 
-inline void mcd_poll_detect(Cpu68kState& c, uint32_t g, uint32_t window) {
+inline void mcd_poll_detect(Cpu68kState &c, uint32_t g, uint32_t window)
+{
     const uint32_t now = c.cycles;
     if (!(c.poll.detected & g)) {
         c.poll.detected = g;
     } else if ((int32_t)(c.poll.cycle - now) >= 0) {
-        if (c.poll.pc != c.pc)
-            return;
+        if (c.poll.pc != c.pc) return;
         if (c.poll.detected & 1) {
             // Sleeping ends the run slice; outside a run call there is none to end.
             if (c.run_target != 0) {

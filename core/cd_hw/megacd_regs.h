@@ -34,10 +34,10 @@ void megacd_regs_write16(uint32_t address, uint32_t data);
 // The main CPU's Mega CD area, by bank relative to its first bank: the entry of bank rel
 // (base kept when base is null) with its Z80 bank-window entry, copied into the banks
 // that mirror it (the PRG-RAM window at banks 2 and 3, word RAM at banks 32 to 35).
-void megacd_main_bank_set(uint32_t rel, uint16_t* base, uint32_t (*read8)(uint32_t), uint32_t (*read16)(uint32_t),
+void megacd_main_bank_set(uint32_t rel, uint16_t *base, uint32_t (*read8)(uint32_t), uint32_t (*read16)(uint32_t),
                           void (*write8)(uint32_t, uint32_t), void (*write16)(uint32_t, uint32_t), Z80BankHandler z80);
 // Bank rel with direct access, or reading the open bus and ignoring writes.
-void megacd_main_bank_direct(uint32_t rel, uint16_t* base);
+void megacd_main_bank_direct(uint32_t rel, uint16_t *base);
 void megacd_main_bank_open_bus(uint32_t rel);
 // Points the PRG-RAM window (banks 2, 3 and their mirrors) at a 128 KB quarter.
 void megacd_main_prg_window(uint32_t quarter);

@@ -16,29 +16,29 @@
 
 namespace {
 
-constexpr uint32_t SUB_POLL_WINDOW = 392;    // Mega CD units
-constexpr int32_t DRIVE_TICK = 2000000;      // accumulator units per 1/75 s (3 per unit)
+constexpr uint32_t SUB_POLL_WINDOW = 392;  // Mega CD units
+constexpr int32_t DRIVE_TICK = 2000000;    // accumulator units per 1/75 s (3 per unit)
 
 }  // namespace
 
 int32_t mcd_sub_time(void) { return (int32_t)cpu68k_sub_state.cycles; }
 
-void mcd_sub_poll_detect(uint32_t g) {
-    if (megacd_poll_detection)
-        mcd_poll_detect(cpu68k_sub_state, g, SUB_POLL_WINDOW);
+void mcd_sub_poll_detect(uint32_t g)
+{
+    if (megacd_poll_detection) mcd_poll_detect(cpu68k_sub_state, g, SUB_POLL_WINDOW);
 }
 
-void mcd_sub_catch_main(void) {
-    const Cpu68kState& m = cpu68k_main_state;
-    if (m.stopped == 0 && m.run_target == 0)
-        cpu68k_main_execute_until(mcd_sub_to_main(cpu68k_sub_state.cycles));
+void mcd_sub_catch_main(void)
+{
+    const Cpu68kState &m = cpu68k_main_state;
+    if (m.stopped == 0 && m.run_target == 0) cpu68k_main_execute_until(mcd_sub_to_main(cpu68k_sub_state.cycles));
 }
 
-void mcd_sub_sync_main(uint32_t g) {
-    Cpu68kState& m = cpu68k_main_state;
+void mcd_sub_sync_main(uint32_t g)
+{
+    Cpu68kState &m = cpu68k_main_state;
     const uint32_t t = mcd_sub_to_main(cpu68k_sub_state.cycles);
-    if (m.stopped == 0 && m.run_target == 0)
-        cpu68k_main_execute_until(t);
+    if (m.stopped == 0 && m.run_target == 0) cpu68k_main_execute_until(t);
     if (m.stopped & g) {
         m.cycles = t;
         m.stopped = 0;
@@ -47,16 +47,17 @@ void mcd_sub_sync_main(uint32_t g) {
     cpu68k_sub_state.poll.detected &= ~g;
 }
 
-void mcd_wake_sub_at(uint32_t g, int32_t time) {
-    Cpu68kState& c = cpu68k_sub_state;
-    if (!(c.stopped & g))
-        return;
+void mcd_wake_sub_at(uint32_t g, int32_t time)
+{
+    Cpu68kState &c = cpu68k_sub_state;
+    if (!(c.stopped & g)) return;
     c.cycles = (uint32_t)std::max((int32_t)c.cycles, time);
     c.stopped = 0;
 }
 
-void megacd_run(uint32_t line_end) {
-    MegaCdHardware& hw = megacd_hw;
+void megacd_run(uint32_t line_end)
+{
+    MegaCdHardware &hw = megacd_hw;
     const int32_t end = hw.cycles + hw.cycles_per_line;
     do {
         int32_t slice = end - hw.cycles;
@@ -72,8 +73,7 @@ void megacd_run(uint32_t line_end) {
         if (hw.drive.cycles >= DRIVE_TICK) {
             hw.drive.cycles -= DRIVE_TICK;
             cd_drive_tick();
-            if (mcd_reg_low(MCD_REG_CDD_CONTROL) & MCD_HOCK)
-                mcd_raise_irq(4);
+            if (mcd_reg_low(MCD_REG_CDD_CONTROL) & MCD_HOCK) mcd_raise_irq(4);
         }
         if (hw.timer_count != 0) {
             hw.timer_count -= slice;
@@ -83,16 +83,15 @@ void megacd_run(uint32_t line_end) {
             }
         }
     } while (cpu68k_main_state.cycles < line_end || (int32_t)(cpu68k_sub_state.cycles - (uint32_t)end) < 0);
-    if (hw.cdc.dma_writer)
-        cd_controller_dma_update((uint32_t)hw.cycles);
-    if (hw.regs[MCD_REG_GFX] & MCD_GFX_BUSY)
-        gfx_update(hw.cycles);
+    if (hw.cdc.dma_writer) cd_controller_dma_update((uint32_t)hw.cycles);
+    if (hw.regs[MCD_REG_GFX] & MCD_GFX_BUSY) gfx_update(hw.cycles);
 }
 
 // The frame loop passes the frame's length in master clocks; the Mega CD has counted the
 // same lines in its own units.
-void megacd_end_frame(uint32_t frame_length) {
-    MegaCdHardware& hw = megacd_hw;
+void megacd_end_frame(uint32_t frame_length)
+{
+    MegaCdHardware &hw = megacd_hw;
     (void)frame_length;
     const int32_t len = hw.cycles;
     hw.gfx.cycles -= len;

@@ -47,9 +47,9 @@ typedef void (*Cpu68kHandler)(void);
 // of the main instance also ends the call's slice (cycles = run_target), as STOP, its
 // halt operation and a polling park do.
 enum : uint32_t {
-    CPU68K_STOP = 1,         // the STOP instruction; an interrupt ends it
-    CPU68K_HALT = 2,         // the halt line
-    CPU68K_ABORTED = 4,      // sub only: an instruction undone, to run again
+    CPU68K_STOP = 1,     // the STOP instruction; an interrupt ends it
+    CPU68K_HALT = 2,     // the halt line
+    CPU68K_ABORTED = 4,  // sub only: an instruction undone, to run again
     CPU68K_POLL_PARKS = 0xFFFFFFF8u,
 };
 
@@ -60,10 +60,10 @@ struct Cpu68kState {
     uint32_t refresh_deadline;  // main only; compared signed
     uint32_t run_target;        // 0 outside a run call
     uint32_t d[8];
-    uint32_t a[8];              // a[7] is the active stack pointer
+    uint32_t a[8];  // a[7] is the active stack pointer
     uint32_t pc;
-    uint32_t prev_pc;           // sub only: opcode address of the current instruction
-    uint32_t saved_d[8];        // sub only: snapshot of an aborted instruction
+    uint32_t prev_pc;     // sub only: opcode address of the current instruction
+    uint32_t saved_d[8];  // sub only: snapshot of an aborted instruction
     uint32_t saved_a[8];
     uint32_t usp;
     uint32_t isp;
@@ -83,25 +83,25 @@ struct Cpu68kState {
     uint32_t exception_in_bit;  // 0 or 8: I/N bit of an address-error frame
     uint32_t exception_busy;    // 1 during reset and address-error processing
     uint32_t address_error_check;
-    void *fault_trap[5];        // non-local exit armed by the run loop
+    void *fault_trap[5];  // non-local exit armed by the run loop
     uint32_t fault_address;
-    uint32_t fault_rw;          // 0x10 read, 0 write
+    uint32_t fault_rw;  // 0x10 read, 0 write
     uint32_t fault_fc;
-    uint32_t speed_ratio;       // 20 fraction bits, 0x100000 = 1.0
+    uint32_t speed_ratio;  // 20 fraction bits, 0x100000 = 1.0
 
     // Instance parameters, set by the init operations.
-    uint32_t late_irq_guard;    // main only
-    uint32_t clock_mul;         // 7 main, 4 sub
-    uint32_t is_sub;            // 1 on the sub instance
+    uint32_t late_irq_guard;  // main only
+    uint32_t clock_mul;       // 7 main, 4 sub
+    uint32_t is_sub;          // 1 on the sub instance
     const Cpu68kHandler *dispatch_table;
     const Cpu68kHandler *dispatch_unhooked;  // main only: the same handlers built for the
                                              // main instance without hook reports
     const uint8_t *cycle_table;
     const uint16_t *exception_cycles;
     const uint32_t *iack_cycles;
-    uint32_t trap_armed;        // fault_trap holds a live target
-    Cpu68kIrqAck irq_ack;       // set by the init operations; null acknowledges nothing
-    CpuDebugHook debug_hook;    // null while no debugger listens
+    uint32_t trap_armed;      // fault_trap holds a live target
+    Cpu68kIrqAck irq_ack;     // set by the init operations; null acknowledges nothing
+    CpuDebugHook debug_hook;  // null while no debugger listens
 };
 
 extern Cpu68kState cpu68k_main_state;

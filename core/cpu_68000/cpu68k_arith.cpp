@@ -8,46 +8,41 @@ namespace {
 enum { OP_ADD, OP_SUB, OP_CMP };
 
 // Shift that brings the sign bit of a SIZE result to bit 7 (and its carry to bit 8).
-template <int SIZE>
-constexpr int sign_shift() { return SIZE == 1 ? 0 : SIZE == 2 ? 8 : 24; }
+template <int SIZE> constexpr int sign_shift() { return SIZE == 1 ? 0 : SIZE == 2 ? 8 : 24; }
 
 // dst + src + x with every flag but X; the masked result.
-template <int SIZE>
-inline uint32_t alu_add(uint32_t dst, uint32_t src, uint32_t x) {
+template <int SIZE> inline uint32_t alu_add(uint32_t dst, uint32_t src, uint32_t x)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t m = cpu68k_size_mask(SIZE);
     src &= m;
     dst &= m;
     uint32_t r = dst + src + x;
-    if (SIZE == 4)
-        c->flag_c = ((src & dst) | (~r & (src | dst))) >> 23;
-    else
-        c->flag_c = r >> sign_shift<SIZE>();
+    if (SIZE == 4) c->flag_c = ((src & dst) | (~r & (src | dst))) >> 23;
+    else c->flag_c = r >> sign_shift<SIZE>();
     c->flag_v = ((src ^ r) & (dst ^ r)) >> sign_shift<SIZE>();
     c->flag_n = r >> sign_shift<SIZE>();
     return r & m;
 }
 
 // dst - src - x with every flag but X; the masked result.
-template <int SIZE>
-inline uint32_t alu_sub(uint32_t dst, uint32_t src, uint32_t x) {
+template <int SIZE> inline uint32_t alu_sub(uint32_t dst, uint32_t src, uint32_t x)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t m = cpu68k_size_mask(SIZE);
     src &= m;
     dst &= m;
     uint32_t r = dst - src - x;
-    if (SIZE == 4)
-        c->flag_c = ((src & r) | (~dst & (src | r))) >> 23;
-    else
-        c->flag_c = r >> sign_shift<SIZE>();
+    if (SIZE == 4) c->flag_c = ((src & r) | (~dst & (src | r))) >> 23;
+    else c->flag_c = r >> sign_shift<SIZE>();
     c->flag_v = ((src ^ dst) & (r ^ dst)) >> sign_shift<SIZE>();
     c->flag_n = r >> sign_shift<SIZE>();
     return r & m;
 }
 
 // ADD and SUB set X with C and Z from the result; CMP leaves X alone.
-template <int OP, int SIZE>
-inline uint32_t alu(uint32_t dst, uint32_t src) {
+template <int OP, int SIZE> inline uint32_t alu(uint32_t dst, uint32_t src)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t r;
     if (OP == OP_ADD) {
@@ -66,8 +61,8 @@ inline uint32_t reg_x() { return (cpu68k_self()->ir >> 9) & 7; }
 inline uint32_t reg_y() { return cpu68k_self()->ir & 7; }
 
 // ADD, SUB, CMP <ea>,Dn
-template <int OP, int SIZE, int MODE>
-void op_ea_dn() {
+template <int OP, int SIZE, int MODE> void op_ea_dn()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_read_ea<MODE, SIZE>(reg_y());
     uint32_t rx = reg_x();
@@ -76,8 +71,8 @@ void op_ea_dn() {
 }
 
 // ADD, SUB Dn,<ea>: read, flags, write back.
-template <int OP, int SIZE, int MODE>
-void op_dn_ea() {
+template <int OP, int SIZE, int MODE> void op_dn_ea()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t address = cpu68k_ea<MODE, SIZE>(reg_y());
     uint32_t dst = cpu68k_read_sz<SIZE>(address);
@@ -86,22 +81,19 @@ void op_dn_ea() {
 }
 
 // ADDA, SUBA, CMPA <ea>,An: a word source is sign-extended; all 32 bits of An.
-template <int OP, int SIZE, int MODE>
-void op_ea_an() {
+template <int OP, int SIZE, int MODE> void op_ea_an()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_sext(cpu68k_read_ea<MODE, SIZE>(reg_y()), SIZE);
     uint32_t rx = reg_x();
-    if (OP == OP_ADD)
-        c->a[rx] += src;
-    else if (OP == OP_SUB)
-        c->a[rx] -= src;
-    else
-        alu<OP_CMP, 4>(c->a[rx], src);
+    if (OP == OP_ADD) c->a[rx] += src;
+    else if (OP == OP_SUB) c->a[rx] -= src;
+    else alu<OP_CMP, 4>(c->a[rx], src);
 }
 
 // ADDI, SUBI, CMPI #imm,<ea>: the immediate comes before the destination's words.
-template <int OP, int SIZE, int MODE>
-void op_imm_ea() {
+template <int OP, int SIZE, int MODE> void op_imm_ea()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_fetch_imm<SIZE>();
     uint32_t ry = reg_y();
@@ -117,8 +109,8 @@ void op_imm_ea() {
 }
 
 // ADDQ, SUBQ #1-8,<ea>; to An on all 32 bits without flags.
-template <int OP, int SIZE, int MODE>
-void op_quick() {
+template <int OP, int SIZE, int MODE> void op_quick()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t q = ((c->ir >> 9) - 1) & 7;
     q += 1;
@@ -128,10 +120,8 @@ void op_quick() {
         // A polling loop that counts in a data register is not idle.
         if (OP == OP_ADD) c->poll.detected = 0;
     } else if (MODE == CPU68K_EA_AN) {
-        if (OP == OP_ADD)
-            c->a[ry] += q;
-        else
-            c->a[ry] -= q;
+        if (OP == OP_ADD) c->a[ry] += q;
+        else c->a[ry] -= q;
     } else {
         uint32_t address = cpu68k_ea<MODE, SIZE>(ry);
         uint32_t dst = cpu68k_read_sz<SIZE>(address);
@@ -140,8 +130,8 @@ void op_quick() {
 }
 
 // ADDX, SUBX: X in, Z only ever cleared.
-template <int OP, int SIZE>
-inline uint32_t alu_x(uint32_t dst, uint32_t src) {
+template <int OP, int SIZE> inline uint32_t alu_x(uint32_t dst, uint32_t src)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t r = OP == OP_ADD ? alu_add<SIZE>(dst, src, x_bit()) : alu_sub<SIZE>(dst, src, x_bit());
     c->flag_x = c->flag_c;
@@ -149,15 +139,15 @@ inline uint32_t alu_x(uint32_t dst, uint32_t src) {
     return r;
 }
 
-template <int OP, int SIZE>
-void op_x_reg() {
+template <int OP, int SIZE> void op_x_reg()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t rx = reg_x();
     cpu68k_set_dn<SIZE>(rx, alu_x<OP, SIZE>(c->d[rx], c->d[reg_y()]));
 }
 
-template <int OP, int SIZE>
-void op_x_mem() {
+template <int OP, int SIZE> void op_x_mem()
+{
     uint32_t src = cpu68k_read_sz<SIZE>(cpu68k_ea<CPU68K_EA_PD, SIZE>(reg_y()));
     uint32_t address = cpu68k_ea<CPU68K_EA_PD, SIZE>(reg_x());
     uint32_t dst = cpu68k_read_sz<SIZE>(address);
@@ -165,16 +155,16 @@ void op_x_mem() {
 }
 
 // CMPM (Ay)+,(Ax)+
-template <int SIZE>
-void op_cmpm() {
+template <int SIZE> void op_cmpm()
+{
     uint32_t src = cpu68k_read_sz<SIZE>(cpu68k_ea<CPU68K_EA_PI, SIZE>(reg_y()));
     uint32_t dst = cpu68k_read_sz<SIZE>(cpu68k_ea<CPU68K_EA_PI, SIZE>(reg_x()));
     alu<OP_CMP, SIZE>(dst, src);
 }
 
 // NEG (X_IN 0) and NEGX (X_IN 1).
-template <int X_IN, int SIZE, int MODE>
-void op_neg() {
+template <int X_IN, int SIZE, int MODE> void op_neg()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t ry = reg_y();
     uint32_t address = 0;
@@ -191,21 +181,16 @@ void op_neg() {
     } else {
         r = alu<OP_SUB, SIZE>(0, v);
     }
-    if (MODE == CPU68K_EA_DN)
-        cpu68k_set_dn<SIZE>(ry, r);
-    else
-        cpu68k_write_sz<SIZE>(address, r);
+    if (MODE == CPU68K_EA_DN) cpu68k_set_dn<SIZE>(ry, r);
+    else cpu68k_write_sz<SIZE>(address, r);
 }
 
-template <int SIZE, int MODE>
-void op_tst() {
-    cpu68k_flags_nz_clear_vc<SIZE>(cpu68k_read_ea<MODE, SIZE>(reg_y()));
-}
+template <int SIZE, int MODE> void op_tst() { cpu68k_flags_nz_clear_vc<SIZE>(cpu68k_read_ea<MODE, SIZE>(reg_y())); }
 
 // TAS: the main console's bus never completes the write cycle of the
 // read-modify-write, so only the sub CPU stores the byte back.
-template <int MODE>
-void op_tas() {
+template <int MODE> void op_tas()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t ry = reg_y();
     if (MODE == CPU68K_EA_DN) {
@@ -221,8 +206,8 @@ void op_tas() {
 }
 
 // CHK <ea>,Dn: the table holds only the operand time.
-template <int MODE>
-void op_chk() {
+template <int MODE> void op_chk()
+{
     Cpu68kState *c = cpu68k_self();
     int32_t bound = (int16_t)cpu68k_read_ea<MODE, 2>(reg_y());
     int32_t value = (int16_t)c->d[reg_x()];
@@ -244,11 +229,11 @@ void op_chk() {
     }
 }
 
-#define BY_MODE(F, ...)                                                                   \
-    {                                                                                     \
-        F<__VA_ARGS__, 0>, F<__VA_ARGS__, 1>, F<__VA_ARGS__, 2>, F<__VA_ARGS__, 3>,       \
-            F<__VA_ARGS__, 4>, F<__VA_ARGS__, 5>, F<__VA_ARGS__, 6>, F<__VA_ARGS__, 7>,   \
-            F<__VA_ARGS__, 8>, F<__VA_ARGS__, 9>, F<__VA_ARGS__, 10>, F<__VA_ARGS__, 11>, \
+#define BY_MODE(F, ...)                                                                                    \
+    {                                                                                                      \
+        F<__VA_ARGS__, 0>, F<__VA_ARGS__, 1>, F<__VA_ARGS__, 2>, F<__VA_ARGS__, 3>, F<__VA_ARGS__, 4>,     \
+            F<__VA_ARGS__, 5>, F<__VA_ARGS__, 6>, F<__VA_ARGS__, 7>, F<__VA_ARGS__, 8>, F<__VA_ARGS__, 9>, \
+            F<__VA_ARGS__, 10>, F<__VA_ARGS__, 11>,                                                        \
     }
 
 // Handler tables [size index 0 B, 1 W, 2 L][mode].
@@ -279,11 +264,12 @@ const Cpu68kHandler neg[3][12] = {BY_MODE(op_neg, 0, 1), BY_MODE(op_neg, 0, 2), 
 const Cpu68kHandler negx[3][12] = {BY_MODE(op_neg, 1, 1), BY_MODE(op_neg, 1, 2), BY_MODE(op_neg, 1, 4)};
 const Cpu68kHandler tst[3][12] = {BY_MODE(op_tst, 1), BY_MODE(op_tst, 2), BY_MODE(op_tst, 4)};
 
-template <int MODE>
-void op_tas_m() { op_tas<MODE>(); }
-template <int MODE>
-void op_chk_m() { op_chk<MODE>(); }
-#define BY_MODE1(F) {F<0>, F<1>, F<2>, F<3>, F<4>, F<5>, F<6>, F<7>, F<8>, F<9>, F<10>, F<11>}
+template <int MODE> void op_tas_m() { op_tas<MODE>(); }
+template <int MODE> void op_chk_m() { op_chk<MODE>(); }
+#define BY_MODE1(F)                                                              \
+    {                                                                            \
+        F<0>, F<1>, F<2>, F<3>, F<4>, F<5>, F<6>, F<7>, F<8>, F<9>, F<10>, F<11> \
+    }
 const Cpu68kHandler tas[12] = BY_MODE1(op_tas_m);
 const Cpu68kHandler chk[12] = BY_MODE1(op_chk_m);
 
@@ -301,13 +287,15 @@ inline bool is_data_alterable(int mode) { return mode == CPU68K_EA_DN || is_mem_
 inline uint32_t ea_time(int mode, int size) { return cpu68k_ea_time(mode, size); }
 
 // Long register-to-register forms take 2 clocks more than the memory-source ones.
-inline uint32_t long_src_extra(int mode) {
+inline uint32_t long_src_extra(int mode)
+{
     return (mode == CPU68K_EA_DN || mode == CPU68K_EA_AN || mode == CPU68K_EA_IMM) ? 2 : 0;
 }
 
 }  // namespace
 
-void cpu68k_install_arith(void) {
+void cpu68k_install_arith(void)
+{
     for (int si = 0; si < 3; si++) {
         const int size = sizes[si];
         const uint32_t sz = (uint32_t)si << 6;
@@ -321,8 +309,7 @@ void cpu68k_install_arith(void) {
                     uint32_t t = size == 4 ? 6 + ea + long_src_extra(mode) : 4 + ea;
                     cpu68k_set_op_ea(0xD000 | rx | sz, mode, add_ea_dn[si][mode], t);
                     cpu68k_set_op_ea(0x9000 | rx | sz, mode, sub_ea_dn[si][mode], t);
-                    cpu68k_set_op_ea(0xB000 | rx | sz, mode, cmp_ea_dn[si][mode],
-                                     size == 4 ? 6 + ea : 4 + ea);
+                    cpu68k_set_op_ea(0xB000 | rx | sz, mode, cmp_ea_dn[si][mode], size == 4 ? 6 + ea : 4 + ea);
                 }
                 if (is_mem_alterable(mode)) {
                     uint32_t t = size == 4 ? 12 + ea : 8 + ea;
@@ -340,12 +327,9 @@ void cpu68k_install_arith(void) {
                 if (is_data_alterable(mode) || (mode == CPU68K_EA_AN && size != 1)) {
                     // ADDQ, SUBQ
                     uint32_t t;
-                    if (mode == CPU68K_EA_DN)
-                        t = size == 4 ? 8 : 4;
-                    else if (mode == CPU68K_EA_AN)
-                        t = 8;
-                    else
-                        t = size == 4 ? 12 + ea : 8 + ea;
+                    if (mode == CPU68K_EA_DN) t = size == 4 ? 8 : 4;
+                    else if (mode == CPU68K_EA_AN) t = 8;
+                    else t = size == 4 ? 12 + ea : 8 + ea;
                     cpu68k_set_op_ea(0x5000 | rx | sz, mode, addq[si][mode], t);
                     cpu68k_set_op_ea(0x5100 | rx | sz, mode, subq[si][mode], t);
                 }
@@ -377,8 +361,7 @@ void cpu68k_install_arith(void) {
         if (is_data_alterable(mode))
             cpu68k_set_op_ea(0x4AC0, mode, tas[mode], mode == CPU68K_EA_DN ? 4 : 10 + ea_time(mode, 1));
         if (mode != CPU68K_EA_AN)
-            for (uint32_t rx = 0; rx < 8; rx++)
-                cpu68k_set_op_ea(0x4180 | (rx << 9), mode, chk[mode], ea_time(mode, 2));
+            for (uint32_t rx = 0; rx < 8; rx++) cpu68k_set_op_ea(0x4180 | (rx << 9), mode, chk[mode], ea_time(mode, 2));
     }
 }
 

@@ -9,7 +9,8 @@ namespace {
 
 inline uint32_t x_bit() { return (cpu68k_self()->flag_x >> 8) & 1; }
 
-uint32_t bcd_add(uint32_t s, uint32_t d) {
+uint32_t bcd_add(uint32_t s, uint32_t d)
+{
     Cpu68kState *c = cpu68k_self();
     s &= 0xFF;
     d &= 0xFF;
@@ -28,7 +29,8 @@ uint32_t bcd_add(uint32_t s, uint32_t d) {
     return adj & 0xFF;
 }
 
-uint32_t bcd_sub(uint32_t s, uint32_t d) {
+uint32_t bcd_sub(uint32_t s, uint32_t d)
+{
     Cpu68kState *c = cpu68k_self();
     s &= 0xFF;
     d &= 0xFF;
@@ -53,7 +55,8 @@ uint32_t bcd_sub(uint32_t s, uint32_t d) {
 }
 
 // Returns 0 (and changes nothing but the flags) when 0 - s - X is zero: no write.
-bool bcd_neg(uint32_t s, uint32_t *result) {
+bool bcd_neg(uint32_t s, uint32_t *result)
+{
     Cpu68kState *c = cpu68k_self();
     s &= 0xFF;
     uint32_t t = s + x_bit();
@@ -73,8 +76,8 @@ bool bcd_neg(uint32_t s, uint32_t *result) {
     return true;
 }
 
-template <int SUB>
-void op_bcd_reg() {
+template <int SUB> void op_bcd_reg()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t rx = (c->ir >> 9) & 7;
     uint32_t s = c->d[c->ir & 7];
@@ -82,8 +85,8 @@ void op_bcd_reg() {
     c->d[rx] = (c->d[rx] & ~0xFFu) | r;
 }
 
-template <int SUB>
-void op_bcd_mem() {
+template <int SUB> void op_bcd_mem()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t s = cpu68k_read8(cpu68k_ea<CPU68K_EA_PD, 1>(c->ir & 7));
     uint32_t address = cpu68k_ea<CPU68K_EA_PD, 1>((c->ir >> 9) & 7);
@@ -91,8 +94,8 @@ void op_bcd_mem() {
     cpu68k_write8(address, SUB ? bcd_sub(s, d) : bcd_add(s, d));
 }
 
-template <int MODE>
-void op_nbcd() {
+template <int MODE> void op_nbcd()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t ry = c->ir & 7;
     uint32_t r;
@@ -109,7 +112,8 @@ const Cpu68kHandler nbcd[9] = {op_nbcd<0>, nullptr,    op_nbcd<2>, op_nbcd<3>, o
 
 }  // namespace
 
-void cpu68k_install_bcd(void) {
+void cpu68k_install_bcd(void)
+{
     for (uint32_t rx = 0; rx < 8; rx++) {
         for (uint32_t ry = 0; ry < 8; ry++) {
             const uint32_t regs = (rx << 9) | ry;

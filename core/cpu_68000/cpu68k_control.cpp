@@ -4,13 +4,15 @@
 
 namespace CPU68K_BUILD {
 
-#define CPU68K_16(f) {f<0>, f<1>, f<2>, f<3>, f<4>, f<5>, f<6>, f<7>, \
-    f<8>, f<9>, f<10>, f<11>, f<12>, f<13>, f<14>, f<15>}
+#define CPU68K_16(f)                                                                                         \
+    {                                                                                                        \
+        f<0>, f<1>, f<2>, f<3>, f<4>, f<5>, f<6>, f<7>, f<8>, f<9>, f<10>, f<11>, f<12>, f<13>, f<14>, f<15> \
+    }
 
 // ---------------------------------------------------------------- branches
 // Short forms: the displacement is the opcode's low byte (0xFF gives pc - 1).
-template <int CC>
-static void op_bcc_s(void) {
+template <int CC> static void op_bcc_s(void)
+{
     Cpu68kState *c = cpu68k_self();
     if (CC == 1) {  // BSR
         cpu68k_push32(c->pc);
@@ -22,8 +24,8 @@ static void op_bcc_s(void) {
     }
 }
 
-template <int CC>
-static void op_bcc_w(void) {
+template <int CC> static void op_bcc_w(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t base = c->pc;
     if (CC == 1) {  // BSR.W pushes the address after the displacement word
@@ -38,8 +40,8 @@ static void op_bcc_w(void) {
     }
 }
 
-template <int CC>
-static void op_dbcc(void) {
+template <int CC> static void op_dbcc(void)
+{
     Cpu68kState *c = cpu68k_self();
     if (cpu68k_cond<CC>()) {
         c->pc += 2;
@@ -60,8 +62,8 @@ static void op_dbcc(void) {
 }
 
 // ---------------------------------------------------------------- Scc
-template <int CC>
-static void op_scc_dn(void) {
+template <int CC> static void op_scc_dn(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7;
     if (cpu68k_cond<CC>()) {
@@ -73,24 +75,23 @@ static void op_scc_dn(void) {
 }
 
 // Memory form: one byte write, no read first.
-template <int MODE>
-struct Cpu68kSccMem {
-    template <int CC>
-    static void op(void) {
+template <int MODE> struct Cpu68kSccMem {
+    template <int CC> static void op(void)
+    {
         uint32_t address = cpu68k_ea<MODE, 1>(cpu68k_self()->ir & 7);
         cpu68k_write8(address, cpu68k_cond<CC>() ? 0xFF : 0x00);
     }
 };
 
 // ---------------------------------------------------------------- jumps and returns
-template <int MODE>
-static void op_jmp(void) {
+template <int MODE> static void op_jmp(void)
+{
     Cpu68kState *c = cpu68k_self();
     c->pc = cpu68k_ea<MODE, 4>(c->ir & 7);
 }
 
-template <int MODE>
-static void op_jsr(void) {
+template <int MODE> static void op_jsr(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t target = cpu68k_ea<MODE, 4>(c->ir & 7);
     cpu68k_push32(c->pc);
@@ -99,13 +100,15 @@ static void op_jsr(void) {
 
 static void op_rts(void) { cpu68k_self()->pc = cpu68k_pull32(); }
 
-static void op_rtr(void) {
+static void op_rtr(void)
+{
     uint32_t ccr = cpu68k_pull16();
     cpu68k_set_ccr(ccr & 0x1F);
     cpu68k_self()->pc = cpu68k_pull32();
 }
 
-static void op_rte(void) {
+static void op_rte(void)
+{
     Cpu68kState *c = cpu68k_self();
     if (!c->flag_s) {
         cpu68k_exception_privilege();
@@ -121,13 +124,15 @@ static void op_rte(void) {
 // ---------------------------------------------------------------- traps and system
 static void op_trap(void) { cpu68k_exception(32 + (cpu68k_self()->ir & 15)); }
 
-static void op_trapv(void) {
+static void op_trapv(void)
+{
     if (cpu68k_self()->flag_v & 0x80) cpu68k_exception(7);
     else cpu68k_add_cycles(cpu68k_clocks(4));
 }
 
 // STOP ends the run call at its target unless the new mask lets a pending level in.
-static void op_stop(void) {
+static void op_stop(void)
+{
     Cpu68kState *c = cpu68k_self();
     if (!c->flag_s) {
         cpu68k_exception_privilege();
@@ -137,12 +142,12 @@ static void op_stop(void) {
     c->stopped |= CPU68K_STOP;
     cpu68k_set_sr(imm);
     if (c->stopped)
-        c->cycles = c->run_target -
-                    (uint32_t)(((int64_t)c->cycle_table[c->ir & 0xFFFF] * c->speed_ratio) >> 20);
+        c->cycles = c->run_target - (uint32_t)(((int64_t)c->cycle_table[c->ir & 0xFFFF] * c->speed_ratio) >> 20);
 }
 
 // RESET only takes time: the devices outside the CPU are left alone.
-static void op_reset(void) {
+static void op_reset(void)
+{
     Cpu68kState *c = cpu68k_self();
     if (!c->flag_s) {
         cpu68k_exception_privilege();
@@ -157,20 +162,20 @@ static void op_line_a(void) { cpu68k_exception_line_a(); }
 static void op_line_f(void) { cpu68k_exception_line_f(); }
 
 // ---------------------------------------------------------------- installation
-template <int MODE>
-static void install_scc_mem(void) {
+template <int MODE> static void install_scc_mem(void)
+{
     static const Cpu68kHandler ops[16] = CPU68K_16(Cpu68kSccMem<MODE>::template op);
-    for (int cc = 0; cc < 16; cc++)
-        cpu68k_set_op_ea(0x50C0 | cc << 8, MODE, ops[cc], 8 + cpu68k_ea_time(MODE, 1));
+    for (int cc = 0; cc < 16; cc++) cpu68k_set_op_ea(0x50C0 | cc << 8, MODE, ops[cc], 8 + cpu68k_ea_time(MODE, 1));
 }
 
-template <int MODE>
-static void install_jump(uint32_t jmp_clocks, uint32_t jsr_clocks) {
+template <int MODE> static void install_jump(uint32_t jmp_clocks, uint32_t jsr_clocks)
+{
     cpu68k_set_op_ea(0x4EC0, MODE, op_jmp<MODE>, jmp_clocks);
     cpu68k_set_op_ea(0x4E80, MODE, op_jsr<MODE>, jsr_clocks);
 }
 
-void cpu68k_install_control(void) {
+void cpu68k_install_control(void)
+{
     static const Cpu68kHandler bcc_s[16] = CPU68K_16(op_bcc_s);
     static const Cpu68kHandler bcc_w[16] = CPU68K_16(op_bcc_w);
     static const Cpu68kHandler dbcc[16] = CPU68K_16(op_dbcc);

@@ -17,17 +17,20 @@ static bool cpu68k_tables_built;
 static const uint32_t cpu68k_iack_main[10] = {350, 413, 406, 399, 392, 385, 378, 371, 364, 357};
 static const uint32_t cpu68k_iack_sub[10] = {200, 236, 232, 228, 224, 220, 216, 212, 208, 204};
 
-void cpu68k_set_op(uint32_t opcode, Cpu68kHandler handler, uint32_t clocks) {
+void cpu68k_set_op(uint32_t opcode, Cpu68kHandler handler, uint32_t clocks)
+{
     cpu68k_filling[opcode & 0xFFFF] = handler;
     cpu68k_base_clocks[opcode & 0xFFFF] = (uint8_t)clocks;
 }
 
-uint32_t cpu68k_ea_field(int mode, int reg) {
+uint32_t cpu68k_ea_field(int mode, int reg)
+{
     if (mode < 7) return (uint32_t)(mode << 3 | (reg & 7));
     return (uint32_t)(7 << 3 | (mode - 7));
 }
 
-void cpu68k_set_op_ea(uint32_t opcode, int mode, Cpu68kHandler handler, uint32_t clocks) {
+void cpu68k_set_op_ea(uint32_t opcode, int mode, Cpu68kHandler handler, uint32_t clocks)
+{
     if (mode >= 7) {
         cpu68k_set_op(opcode | cpu68k_ea_field(mode, 0), handler, clocks);
         return;
@@ -36,7 +39,8 @@ void cpu68k_set_op_ea(uint32_t opcode, int mode, Cpu68kHandler handler, uint32_t
 }
 
 // Exception times in 68000 clocks by vector.
-static uint32_t cpu68k_exception_clocks(int v) {
+static uint32_t cpu68k_exception_clocks(int v)
+{
     if (v == 0) return 40;
     if (v == 2 || v == 3) return 50;
     if (v == 4) return 34;
@@ -49,12 +53,14 @@ static uint32_t cpu68k_exception_clocks(int v) {
 }
 
 // Both builds install the same patterns with the same clocks.
-static void cpu68k_fill_table(Cpu68kHandler *table, void (*install_handlers)(void)) {
+static void cpu68k_fill_table(Cpu68kHandler *table, void (*install_handlers)(void))
+{
     cpu68k_filling = table;
     install_handlers();
 }
 
-static void cpu68k_build_tables(void) {
+static void cpu68k_build_tables(void)
+{
     if (cpu68k_tables_built) return;
     cpu68k_fill_table(cpu68k_dispatch, cpu68k_shared_build::cpu68k_install_handlers);
     cpu68k_fill_table(cpu68k_dispatch_main, cpu68k_main_build::cpu68k_install_handlers);
@@ -71,7 +77,8 @@ static void cpu68k_build_tables(void) {
     cpu68k_tables_built = true;
 }
 
-static void cpu68k_bind(Cpu68kState *c, bool sub, Cpu68kIrqAck irq_ack) {
+static void cpu68k_bind(Cpu68kState *c, bool sub, Cpu68kIrqAck irq_ack)
+{
     cpu68k_build_tables();
     c->speed_ratio = 0x100000;
     c->clock_mul = sub ? 4 : 7;
@@ -87,7 +94,8 @@ static void cpu68k_bind(Cpu68kState *c, bool sub, Cpu68kIrqAck irq_ack) {
 void cpu68k_main_init(Cpu68kIrqAck irq_ack) { cpu68k_bind(&cpu68k_main_state, false, irq_ack); }
 void cpu68k_sub_init(Cpu68kIrqAck irq_ack) { cpu68k_bind(&cpu68k_sub_state, true, irq_ack); }
 
-void cpu68k_set_debug_hook(CpuDebugHook hook) {
+void cpu68k_set_debug_hook(CpuDebugHook hook)
+{
     cpu68k_main_state.debug_hook = hook;
     cpu68k_sub_state.debug_hook = hook;
 }

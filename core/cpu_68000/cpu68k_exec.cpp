@@ -7,24 +7,25 @@ Cpu68kState cpu68k_sub_state;
 Cpu68kState *cpu68k_cur = &cpu68k_main_state;
 
 // Level for each 6-bit pending mask of the sub CPU: highest set bit + 1.
-static const uint8_t cpu68k_sub_irq_priority[64] = {
-    0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4,
-    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+static const uint8_t cpu68k_sub_irq_priority[64] = {0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5,
+                                                    5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+                                                    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
 
-static inline uint32_t cpu68k_scale(uint32_t c, Cpu68kState *s) {
+static inline uint32_t cpu68k_scale(uint32_t c, Cpu68kState *s)
+{
     return (uint32_t)(((int64_t)(int32_t)c * (int64_t)s->speed_ratio) >> 20);
 }
 
 // Interrupt entry with the build of the handlers the instance runs with.
-static void cpu68k_enter_interrupt(const Cpu68kState *c) {
+static void cpu68k_enter_interrupt(const Cpu68kState *c)
+{
     if (c == &cpu68k_main_state && !c->debug_hook) cpu68k_main_build::cpu68k_take_interrupt();
     else cpu68k_take_interrupt();
 }
 
 // Kept out of line: the jump must not come from the function that armed the trap.
-__attribute__((noinline)) void cpu68k_address_fault(uint32_t address, uint32_t rw) {
+__attribute__((noinline)) void cpu68k_address_fault(uint32_t address, uint32_t rw)
+{
     Cpu68kState *c = cpu68k_cur;
     if (!c->trap_armed) return;
     c->fault_address = address;
@@ -35,7 +36,8 @@ __attribute__((noinline)) void cpu68k_address_fault(uint32_t address, uint32_t r
 
 // Group 0 sequence after a faulting access; a fault while one is being processed
 // (or during reset) halts the CPU.
-static void cpu68k_address_error(void) {
+static void cpu68k_address_error(void)
+{
     Cpu68kState *c = cpu68k_cur;
     c->late_irq_guard = 0;
     uint32_t old = cpu68k_enter_supervisor();
@@ -60,8 +62,8 @@ static void cpu68k_address_error(void) {
 // bits are looked at when the counter reaches the nearer of the first two (whatever
 // stops the CPU inside a run call ends the slice). Kept out of the function that arms
 // the trap, whose calls cannot keep values in registers.
-template <bool SCALED>
-[[gnu::noinline]] static void cpu68k_main_loop_unhooked(void) {
+template <bool SCALED> [[gnu::noinline]] static void cpu68k_main_loop_unhooked(void)
+{
     Cpu68kState *const c = &cpu68k_main_state;
     const Cpu68kHandler *const table = c->dispatch_unhooked;
     const uint8_t *const cycle_table = c->cycle_table;
@@ -92,8 +94,8 @@ template <bool SCALED>
     }
 }
 
-template <bool SUB>
-static void cpu68k_run(uint32_t target) {
+template <bool SUB> static void cpu68k_run(uint32_t target)
+{
     Cpu68kState *const c = SUB ? &cpu68k_sub_state : &cpu68k_main_state;
     static Cpu68kState *prev;
     if (c->cycles >= target) return;
@@ -151,13 +153,15 @@ void cpu68k_sub_execute_until(uint32_t target) { cpu68k_run<true>(target); }
 // ---------------------------------------------------------------- interrupt levels
 void cpu68k_main_set_irq_level(int level) { cpu68k_main_state.int_level = (uint32_t)(level & 7) << 8; }
 void cpu68k_main_raise_irq_level(int level) { cpu68k_main_state.int_level |= (uint32_t)(level & 7) << 8; }
-void cpu68k_sub_set_irq_from_pending(int mask) {
+void cpu68k_sub_set_irq_from_pending(int mask)
+{
     cpu68k_sub_state.int_level = (uint32_t)cpu68k_sub_irq_priority[mask & 63] << 8;
 }
 
 // Called by the video chip inside the instruction that writes its register. A MOVE.L
 // takes the level at once; any other instruction lets one more instruction run first.
-void cpu68k_main_set_irq_level_late(int level) {
+void cpu68k_main_set_irq_level_late(int level)
+{
     Cpu68kState *c = &cpu68k_main_state;
     // Outside a main run call (a write from another bus master) there is no
     // instruction to finish: the level waits for the next run call.
@@ -183,7 +187,8 @@ void cpu68k_main_set_irq_level_late(int level) {
     cpu68k_cur = prev;
 }
 
-void cpu68k_main_halt(void) {
+void cpu68k_main_halt(void)
+{
     Cpu68kState *c = &cpu68k_main_state;
     c->stopped |= CPU68K_HALT;
     if (c->run_target && (int32_t)(c->run_target - c->cycles) > 0) c->cycles = c->run_target;
@@ -192,7 +197,8 @@ void cpu68k_sub_halt(void) { cpu68k_sub_state.stopped |= CPU68K_HALT; }
 void cpu68k_sub_unhalt(void) { cpu68k_sub_state.stopped &= ~CPU68K_HALT; }
 
 // ---------------------------------------------------------------- reset
-static void cpu68k_reset_common(Cpu68kState *c) {
+static void cpu68k_reset_common(Cpu68kState *c)
+{
     Cpu68kState *prev = cpu68k_cur;
     cpu68k_cur = c;
     c->exception_busy = 1;
@@ -214,7 +220,8 @@ static void cpu68k_reset_common(Cpu68kState *c) {
     cpu68k_cur = prev;
 }
 
-void cpu68k_main_reset(void) {
+void cpu68k_main_reset(void)
+{
     Cpu68kState *c = &cpu68k_main_state;
     cpu68k_reset_common(c);
     c->refresh_deadline = (c->cycles / 896 + 1) * 896;
@@ -226,7 +233,8 @@ void cpu68k_sub_reset(void) { cpu68k_reset_common(&cpu68k_sub_state); }
 // A status-register write may take an interrupt, whose pushes can fault: outside a
 // run call a trap of its own catches that.
 // Statics, not locals, carry the state across the jump back into this function.
-static void cpu68k_guarded_set_sr(Cpu68kState *instance, uint32_t value) {
+static void cpu68k_guarded_set_sr(Cpu68kState *instance, uint32_t value)
+{
     static Cpu68kState *prev, *c;
     static uint32_t sr;
     prev = cpu68k_cur;
@@ -244,15 +252,21 @@ static void cpu68k_guarded_set_sr(Cpu68kState *instance, uint32_t value) {
     cpu68k_cur = prev;
 }
 
-static uint32_t cpu68k_read_register(Cpu68kState *c, int index) {
+static uint32_t cpu68k_read_register(Cpu68kState *c, int index)
+{
     if (index >= CPU68K_REG_D0 && index <= CPU68K_REG_D7) return c->d[index - CPU68K_REG_D0];
     if (index >= CPU68K_REG_A0 && index <= CPU68K_REG_A6) return c->a[index - CPU68K_REG_A0];
     Cpu68kState *prev = cpu68k_cur;
     uint32_t v = 0;
     switch (index) {
-    case CPU68K_REG_A7: case CPU68K_REG_SP: v = c->a[7]; break;
+    case CPU68K_REG_A7:
+    case CPU68K_REG_SP: v = c->a[7]; break;
     case CPU68K_REG_PC: v = c->pc; break;
-    case CPU68K_REG_SR: cpu68k_cur = c; v = cpu68k_get_sr(); cpu68k_cur = prev; break;
+    case CPU68K_REG_SR:
+        cpu68k_cur = c;
+        v = cpu68k_get_sr();
+        cpu68k_cur = prev;
+        break;
     case CPU68K_REG_USP: v = c->flag_s ? c->usp : c->a[7]; break;
     case CPU68K_REG_SSP: v = c->flag_s ? c->a[7] : c->isp; break;
     case CPU68K_REG_PREFETCH_ADDR: v = c->is_sub ? c->ir : c->prefetch_addr; break;
@@ -265,7 +279,8 @@ static uint32_t cpu68k_read_register(Cpu68kState *c, int index) {
 
 // The prefetch word must be the memory word at prefetch_addr: a loaded pc or prefetch
 // address would otherwise meet a word left from before the load.
-static void cpu68k_refill_prefetch(Cpu68kState *c) {
+static void cpu68k_refill_prefetch(Cpu68kState *c)
+{
     if (c->is_sub) return;
     const Cpu68kMapEntry &b = c->memory_map[(c->prefetch_addr >> 16) & 0xFF];
     if (b.base) c->prefetch_word = b.base[(c->prefetch_addr & 0xFFFF) >> 1];
@@ -274,15 +289,32 @@ static void cpu68k_refill_prefetch(Cpu68kState *c) {
 // Values from a save state or the debugger are masked so that they cannot break the
 // core: the opcode indexes the dispatch table, the SR goes through the normal load,
 // the prefetch word follows memory.
-static void cpu68k_write_register(Cpu68kState *c, int index, uint32_t value) {
-    if (index >= CPU68K_REG_D0 && index <= CPU68K_REG_D7) { c->d[index - CPU68K_REG_D0] = value; return; }
-    if (index >= CPU68K_REG_A0 && index <= CPU68K_REG_A6) { c->a[index - CPU68K_REG_A0] = value; return; }
+static void cpu68k_write_register(Cpu68kState *c, int index, uint32_t value)
+{
+    if (index >= CPU68K_REG_D0 && index <= CPU68K_REG_D7) {
+        c->d[index - CPU68K_REG_D0] = value;
+        return;
+    }
+    if (index >= CPU68K_REG_A0 && index <= CPU68K_REG_A6) {
+        c->a[index - CPU68K_REG_A0] = value;
+        return;
+    }
     switch (index) {
-    case CPU68K_REG_A7: case CPU68K_REG_SP: c->a[7] = value; break;
-    case CPU68K_REG_PC: c->pc = value; cpu68k_refill_prefetch(c); break;
+    case CPU68K_REG_A7:
+    case CPU68K_REG_SP: c->a[7] = value; break;
+    case CPU68K_REG_PC:
+        c->pc = value;
+        cpu68k_refill_prefetch(c);
+        break;
     case CPU68K_REG_SR: cpu68k_guarded_set_sr(c, value); break;
-    case CPU68K_REG_USP: if (c->flag_s) c->usp = value; else c->a[7] = value; break;
-    case CPU68K_REG_SSP: if (c->flag_s) c->a[7] = value; else c->isp = value; break;
+    case CPU68K_REG_USP:
+        if (c->flag_s) c->usp = value;
+        else c->a[7] = value;
+        break;
+    case CPU68K_REG_SSP:
+        if (c->flag_s) c->a[7] = value;
+        else c->isp = value;
+        break;
     case CPU68K_REG_PREFETCH_ADDR:
         if (c->is_sub) c->ir = value & 0xFFFF;
         else {
@@ -290,7 +322,9 @@ static void cpu68k_write_register(Cpu68kState *c, int index, uint32_t value) {
             cpu68k_refill_prefetch(c);
         }
         break;
-    case CPU68K_REG_IR: if (!c->is_sub) c->ir = value & 0xFFFF; break;
+    case CPU68K_REG_IR:
+        if (!c->is_sub) c->ir = value & 0xFFFF;
+        break;
     default: break;
     }
 }
@@ -307,7 +341,8 @@ static const uint8_t cpu68k_size_by_move[4] = {0, 1, 4, 2};
 // Step of (An)+ / -(An) for a size: a byte on A7 keeps the stack word aligned.
 static inline uint32_t cpu68k_step(uint32_t size, uint32_t reg) { return (size == 1 && reg == 7) ? 2 : size; }
 
-void cpu68k_sub_abort_instruction(uint32_t address, int is_write) {
+void cpu68k_sub_abort_instruction(uint32_t address, int is_write)
+{
     Cpu68kState *c = &cpu68k_sub_state;
     // Only an instruction of a sub run call can be aborted; an access from outside
     // (a debugger view of the sub map) has nothing to undo.
@@ -353,20 +388,16 @@ void cpu68k_sub_abort_instruction(uint32_t address, int is_write) {
     if (mode != 3 && mode != 4) return;
     if ((ir & 0xFB80) == 0x4880) return;  // MOVEM
     uint32_t s;
-    if ((ir & 0xF100) == 0x0100 || (ir & 0xFF00) == 0x0800 || (ir & 0xFFC0) == 0x4AC0 ||
-        (ir & 0xF0C0) == 0x50C0)
-        s = 1;
-    else if ((ir & 0xF1C0) == 0x4180)
-        s = 2;
-    else if ((ir & 0xB0C0) == 0x90C0 || (ir & 0xF0C0) == 0xB0C0)
-        s = (ir & 0x100) ? 4 : 2;
-    else
-        s = cpu68k_size_by_field[(ir >> 6) & 3];
+    if ((ir & 0xF100) == 0x0100 || (ir & 0xFF00) == 0x0800 || (ir & 0xFFC0) == 0x4AC0 || (ir & 0xF0C0) == 0x50C0) s = 1;
+    else if ((ir & 0xF1C0) == 0x4180) s = 2;
+    else if ((ir & 0xB0C0) == 0x90C0 || (ir & 0xF0C0) == 0xB0C0) s = (ir & 0x100) ? 4 : 2;
+    else s = cpu68k_size_by_field[(ir >> 6) & 3];
     if (mode == 3) sa[ay] -= cpu68k_step(s, ay);
     else sa[ay] += cpu68k_step(s, ay);
 }
 
-void cpu68k_sub_resume_instruction(void) {
+void cpu68k_sub_resume_instruction(void)
+{
     Cpu68kState *c = &cpu68k_sub_state;
     if (!(c->stopped & CPU68K_ABORTED)) return;
     c->stopped &= ~CPU68K_ABORTED;

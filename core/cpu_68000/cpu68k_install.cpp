@@ -4,7 +4,8 @@
 
 namespace CPU68K_BUILD {
 
-void cpu68k_install_handlers(void) {
+void cpu68k_install_handlers(void)
+{
     for (uint32_t op = 0; op < 65536; op++) cpu68k_set_op(op, cpu68k_op_illegal, 0);
     cpu68k_install_control();
     cpu68k_install_move();

@@ -11,14 +11,14 @@ enum { BIT_TST, BIT_CHG, BIT_CLR, BIT_SET };
 inline uint32_t reg_x() { return (cpu68k_self()->ir >> 9) & 7; }
 inline uint32_t reg_y() { return cpu68k_self()->ir & 7; }
 
-template <int OP>
-inline uint32_t logic(uint32_t a, uint32_t b) {
+template <int OP> inline uint32_t logic(uint32_t a, uint32_t b)
+{
     return OP == OP_AND ? (a & b) : OP == OP_OR ? (a | b) : (a ^ b);
 }
 
 // AND, OR <ea>,Dn
-template <int OP, int SIZE, int MODE>
-void op_ea_dn() {
+template <int OP, int SIZE, int MODE> void op_ea_dn()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_read_ea<MODE, SIZE>(reg_y());
     uint32_t rx = reg_x();
@@ -28,8 +28,8 @@ void op_ea_dn() {
 }
 
 // The operation of src on the destination <ea> (register ry), the result stored there.
-template <int OP, int SIZE, int MODE>
-inline void logic_to_ea(uint32_t src, uint32_t ry) {
+template <int OP, int SIZE, int MODE> inline void logic_to_ea(uint32_t src, uint32_t ry)
+{
     if (MODE == CPU68K_EA_DN) {
         uint32_t r = logic<OP>(cpu68k_self()->d[ry], src);
         cpu68k_flags_nz_clear_vc<SIZE>(r);
@@ -43,21 +43,21 @@ inline void logic_to_ea(uint32_t src, uint32_t ry) {
 }
 
 // AND, OR, EOR Dn,<ea> (EOR also to Dn).
-template <int OP, int SIZE, int MODE>
-void op_dn_ea() {
+template <int OP, int SIZE, int MODE> void op_dn_ea()
+{
     uint32_t src = cpu68k_self()->d[reg_x()];
     logic_to_ea<OP, SIZE, MODE>(src, reg_y());
 }
 
 // ANDI, ORI, EORI #imm,<ea>: the immediate precedes the destination's words.
-template <int OP, int SIZE, int MODE>
-void op_imm_ea() {
+template <int OP, int SIZE, int MODE> void op_imm_ea()
+{
     uint32_t src = cpu68k_fetch_imm<SIZE>();
     logic_to_ea<OP, SIZE, MODE>(src, reg_y());
 }
 
-template <int SIZE, int MODE>
-void op_not() {
+template <int SIZE, int MODE> void op_not()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t ry = reg_y();
     if (MODE == CPU68K_EA_DN) {
@@ -72,15 +72,15 @@ void op_not() {
     cpu68k_write_sz<SIZE>(address, r);
 }
 
-template <int OP>
-void op_to_ccr() {
+template <int OP> void op_to_ccr()
+{
     uint32_t imm = cpu68k_fetch16();
     cpu68k_set_ccr(logic<OP>(cpu68k_get_sr() & 0x1F, imm) & 0x1F);
 }
 
 // To SR: privileged; a user-mode attempt traps before the immediate is fetched.
-template <int OP>
-void op_to_sr() {
+template <int OP> void op_to_sr()
+{
     if (!cpu68k_self()->flag_s) {
         cpu68k_exception_privilege();
         return;
@@ -89,8 +89,8 @@ void op_to_sr() {
     cpu68k_set_sr(logic<OP>(cpu68k_get_sr(), imm) & 0xFFFF);
 }
 
-template <int OP>
-inline uint32_t bit_apply(uint32_t v, uint32_t mask) {
+template <int OP> inline uint32_t bit_apply(uint32_t v, uint32_t mask)
+{
     Cpu68kState *c = cpu68k_self();
     c->flag_not_z = v & mask;
     if (OP == BIT_CHG) return v ^ mask;
@@ -101,8 +101,8 @@ inline uint32_t bit_apply(uint32_t v, uint32_t mask) {
 
 // Bit operations; STATIC 1 takes the bit number from an immediate word fetched
 // before the destination's extension words, 0 from Dn in bits 11-9.
-template <int OP, int STATIC, int MODE>
-void op_bit() {
+template <int OP, int STATIC, int MODE> void op_bit()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t bit = STATIC ? cpu68k_fetch16() : c->d[reg_x()];
     uint32_t ry = reg_y();
@@ -121,18 +121,20 @@ void op_bit() {
     cpu68k_write8(address, bit_apply<OP>(cpu68k_read8(address), mask));
 }
 
-#define BY_MODE(F, ...)                                                                   \
-    {                                                                                     \
-        F<__VA_ARGS__, 0>, F<__VA_ARGS__, 1>, F<__VA_ARGS__, 2>, F<__VA_ARGS__, 3>,       \
-            F<__VA_ARGS__, 4>, F<__VA_ARGS__, 5>, F<__VA_ARGS__, 6>, F<__VA_ARGS__, 7>,   \
-            F<__VA_ARGS__, 8>, F<__VA_ARGS__, 9>, F<__VA_ARGS__, 10>, F<__VA_ARGS__, 11>, \
+#define BY_MODE(F, ...)                                                                                    \
+    {                                                                                                      \
+        F<__VA_ARGS__, 0>, F<__VA_ARGS__, 1>, F<__VA_ARGS__, 2>, F<__VA_ARGS__, 3>, F<__VA_ARGS__, 4>,     \
+            F<__VA_ARGS__, 5>, F<__VA_ARGS__, 6>, F<__VA_ARGS__, 7>, F<__VA_ARGS__, 8>, F<__VA_ARGS__, 9>, \
+            F<__VA_ARGS__, 10>, F<__VA_ARGS__, 11>,                                                        \
     }
-#define BY_SIZE(F, OP) {BY_MODE(F, OP, 1), BY_MODE(F, OP, 2), BY_MODE(F, OP, 4)}
+#define BY_SIZE(F, OP)                                          \
+    {                                                           \
+        BY_MODE(F, OP, 1), BY_MODE(F, OP, 2), BY_MODE(F, OP, 4) \
+    }
 
 // [operation AND, OR, EOR][size index][mode]
 const Cpu68kHandler ea_dn[2][3][12] = {BY_SIZE(op_ea_dn, OP_AND), BY_SIZE(op_ea_dn, OP_OR)};
-const Cpu68kHandler dn_ea[3][3][12] = {BY_SIZE(op_dn_ea, OP_AND), BY_SIZE(op_dn_ea, OP_OR),
-                                       BY_SIZE(op_dn_ea, OP_EOR)};
+const Cpu68kHandler dn_ea[3][3][12] = {BY_SIZE(op_dn_ea, OP_AND), BY_SIZE(op_dn_ea, OP_OR), BY_SIZE(op_dn_ea, OP_EOR)};
 const Cpu68kHandler imm_ea[3][3][12] = {BY_SIZE(op_imm_ea, OP_AND), BY_SIZE(op_imm_ea, OP_OR),
                                         BY_SIZE(op_imm_ea, OP_EOR)};
 const Cpu68kHandler not_ea[3][12] = {BY_MODE(op_not, 1), BY_MODE(op_not, 2), BY_MODE(op_not, 4)};
@@ -148,7 +150,8 @@ inline bool is_mem_alterable(int mode) { return mode >= CPU68K_EA_AI && mode <= 
 
 }  // namespace
 
-void cpu68k_install_logic(void) {
+void cpu68k_install_logic(void)
+{
     // Opcode high bits: AND 0xC000, OR 0x8000, EOR 0xB000 (Dn,<ea> forms | 0x0100);
     // ANDI 0x0200, ORI 0x0000, EORI 0x0A00.
     static const uint32_t reg_ops[3] = {0xC000, 0x8000, 0xB000};
@@ -163,9 +166,10 @@ void cpu68k_install_logic(void) {
                 const uint32_t rx = r << 9;
                 if (mode != CPU68K_EA_AN) {
                     // Long from Dn or #imm: 2 clocks more than from memory.
-                    uint32_t t = size == 4 ? 6 + ea + ((mode == CPU68K_EA_DN || mode == CPU68K_EA_IMM) ? 2 : 0)
-                                           : 4 + ea;
-                    for (int op = 0; op < 2; op++) cpu68k_set_op_ea(reg_ops[op] | rx | sz, mode, ea_dn[op][si][mode], t);
+                    uint32_t t =
+                        size == 4 ? 6 + ea + ((mode == CPU68K_EA_DN || mode == CPU68K_EA_IMM) ? 2 : 0) : 4 + ea;
+                    for (int op = 0; op < 2; op++)
+                        cpu68k_set_op_ea(reg_ops[op] | rx | sz, mode, ea_dn[op][si][mode], t);
                 }
                 if (is_mem_alterable(mode)) {
                     uint32_t t = size == 4 ? 12 + ea : 8 + ea;
@@ -195,8 +199,7 @@ void cpu68k_install_logic(void) {
     for (int op = 0; op < 4; op++) {
         const uint32_t tt = (uint32_t)op << 6;
         for (int mode = 0; mode < CPU68K_EA_COUNT; mode++) {
-            const bool ok = op == BIT_TST ? mode != CPU68K_EA_AN
-                                          : (mode == CPU68K_EA_DN || is_mem_alterable(mode));
+            const bool ok = op == BIT_TST ? mode != CPU68K_EA_AN : (mode == CPU68K_EA_DN || is_mem_alterable(mode));
             if (!ok) continue;
             const uint32_t ea = cpu68k_ea_time(mode, 1);
             uint32_t dyn, sta;
@@ -210,8 +213,7 @@ void cpu68k_install_logic(void) {
                 dyn = 8 + ea;
                 sta = 12 + ea;
             }
-            for (uint32_t r = 0; r < 8; r++)
-                cpu68k_set_op_ea(0x0100 | (r << 9) | tt, mode, bit_ops[op][0][mode], dyn);
+            for (uint32_t r = 0; r < 8; r++) cpu68k_set_op_ea(0x0100 | (r << 9) | tt, mode, bit_ops[op][0][mode], dyn);
             if (mode != CPU68K_EA_IMM) cpu68k_set_op_ea(0x0800 | tt, mode, bit_ops[op][1][mode], sta);
         }
     }

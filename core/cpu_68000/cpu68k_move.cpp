@@ -12,8 +12,8 @@ typedef std::integer_sequence<int, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11> Cpu68kA
 // ---------------------------------------------------------------- MOVE, MOVEA
 // The source is finished (its (An)+/-(An) applied) before the destination is formed;
 // flags are written before the store.
-template <int SIZE, int SM, int DM>
-static void op_move(void) {
+template <int SIZE, int SM, int DM> static void op_move(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t v = cpu68k_read_ea<SM, SIZE>(c->ir & 7);
     uint32_t dreg = (c->ir >> 9) & 7;
@@ -35,7 +35,8 @@ static void op_move(void) {
     }
 }
 
-static void op_moveq(void) {
+static void op_moveq(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t v = cpu68k_sext8(c->ir);
     c->d[(c->ir >> 9) & 7] = v;
@@ -44,8 +45,8 @@ static void op_moveq(void) {
 
 // ---------------------------------------------------------------- CLR
 // Memory is written once and never read first; flags follow the store.
-template <int SIZE, int MODE>
-static void op_clr(void) {
+template <int SIZE, int MODE> static void op_clr(void)
+{
     Cpu68kState *c = cpu68k_self();
     if (MODE == CPU68K_EA_DN) {
         cpu68k_set_dn<SIZE>(c->ir & 7, 0);
@@ -57,8 +58,8 @@ static void op_clr(void) {
 }
 
 // ---------------------------------------------------------------- SR, CCR, USP
-template <int MODE>
-static void op_move_from_sr(void) {
+template <int MODE> static void op_move_from_sr(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t sr = cpu68k_get_sr();
     if (MODE == CPU68K_EA_DN) {
@@ -69,14 +70,11 @@ static void op_move_from_sr(void) {
     }
 }
 
-template <int MODE>
-static void op_move_to_ccr(void) {
-    cpu68k_set_ccr(cpu68k_read_ea<MODE, 2>(cpu68k_self()->ir & 7));
-}
+template <int MODE> static void op_move_to_ccr(void) { cpu68k_set_ccr(cpu68k_read_ea<MODE, 2>(cpu68k_self()->ir & 7)); }
 
 // The privilege test comes before any operand work.
-template <int MODE>
-static void op_move_to_sr(void) {
+template <int MODE> static void op_move_to_sr(void)
+{
     if (!cpu68k_self()->flag_s) {
         cpu68k_exception_privilege();
         return;
@@ -84,7 +82,8 @@ static void op_move_to_sr(void) {
     cpu68k_set_sr(cpu68k_read_ea<MODE, 2>(cpu68k_self()->ir & 7));
 }
 
-static void op_move_to_usp(void) {
+static void op_move_to_usp(void)
+{
     Cpu68kState *c = cpu68k_self();
     if (!c->flag_s) {
         cpu68k_exception_privilege();
@@ -93,7 +92,8 @@ static void op_move_to_usp(void) {
     c->usp = c->a[c->ir & 7];
 }
 
-static void op_move_from_usp(void) {
+static void op_move_from_usp(void)
+{
     Cpu68kState *c = cpu68k_self();
     if (!c->flag_s) {
         cpu68k_exception_privilege();
@@ -103,39 +103,45 @@ static void op_move_from_usp(void) {
 }
 
 // ---------------------------------------------------------------- EXG, SWAP, EXT
-static void op_exg_dd(void) {
+static void op_exg_dd(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t x = (c->ir >> 9) & 7, y = c->ir & 7, t = c->d[x];
     c->d[x] = c->d[y];
     c->d[y] = t;
 }
-static void op_exg_aa(void) {
+static void op_exg_aa(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t x = (c->ir >> 9) & 7, y = c->ir & 7, t = c->a[x];
     c->a[x] = c->a[y];
     c->a[y] = t;
 }
-static void op_exg_da(void) {
+static void op_exg_da(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t x = (c->ir >> 9) & 7, y = c->ir & 7, t = c->d[x];
     c->d[x] = c->a[y];
     c->a[y] = t;
 }
 
-static void op_swap(void) {
+static void op_swap(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7, v = c->d[reg];
     v = (v >> 16) | (v << 16);
     c->d[reg] = v;
     cpu68k_flags_nz_clear_vc<4>(v);
 }
-static void op_ext_w(void) {
+static void op_ext_w(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7, v = cpu68k_sext8(c->d[reg]) & 0xFFFF;
     cpu68k_set_dn<2>(reg, v);
     cpu68k_flags_nz_clear_vc<2>(v);
 }
-static void op_ext_l(void) {
+static void op_ext_l(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7, v = cpu68k_sext16(c->d[reg]);
     c->d[reg] = v;
@@ -143,21 +149,22 @@ static void op_ext_l(void) {
 }
 
 // ---------------------------------------------------------------- LEA, PEA, LINK, UNLK
-template <int MODE>
-static void op_lea(void) {
+template <int MODE> static void op_lea(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t address = cpu68k_ea<MODE, 4>(c->ir & 7);
     c->a[(c->ir >> 9) & 7] = address;
 }
 
-template <int MODE>
-static void op_pea(void) {
+template <int MODE> static void op_pea(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t address = cpu68k_ea<MODE, 4>(c->ir & 7);
     cpu68k_push32(address);
 }
 
-static void op_link(void) {
+static void op_link(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7;
     c->a[7] -= 4;
@@ -166,7 +173,8 @@ static void op_link(void) {
     c->a[7] += cpu68k_sext16(cpu68k_fetch16());
 }
 
-static void op_unlk(void) {
+static void op_unlk(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t reg = c->ir & 7, old = c->a[reg];
     c->a[7] = old + 4;
@@ -175,8 +183,8 @@ static void op_unlk(void) {
 
 // ---------------------------------------------------------------- MOVEP
 // Byte accesses to every other address, most significant byte first.
-template <int SIZE, bool TO_MEMORY>
-static void op_movep(void) {
+template <int SIZE, bool TO_MEMORY> static void op_movep(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t dx = (c->ir >> 9) & 7;
     uint32_t address = c->a[c->ir & 7] + cpu68k_sext16(cpu68k_fetch16());
@@ -195,17 +203,19 @@ static void op_movep(void) {
 // Set bits of a 16-bit register mask (a byte table: the build targets have no POPCNT).
 struct Cpu68kBitCounts {
     uint8_t of[256];
-    constexpr Cpu68kBitCounts() : of() {
+    constexpr Cpu68kBitCounts() : of()
+    {
         for (int i = 1; i < 256; i++) of[i] = (uint8_t)((i & 1) + of[i >> 1]);
     }
 };
 static constexpr Cpu68kBitCounts cpu68k_bit_counts;
-static inline uint32_t cpu68k_popcount16(uint32_t m) {
+static inline uint32_t cpu68k_popcount16(uint32_t m)
+{
     return (uint32_t)cpu68k_bit_counts.of[m & 0xFF] + cpu68k_bit_counts.of[(m >> 8) & 0xFF];
 }
 
-template <int SIZE>
-static inline void cpu68k_movem_cost(uint32_t n) {
+template <int SIZE> static inline void cpu68k_movem_cost(uint32_t n)
+{
     if (SIZE == 2) cpu68k_add_cycles((int32_t)n * cpu68k_clocks(4));
     else cpu68k_add_cycles_refresh((int32_t)n * cpu68k_clocks(8));
 }
@@ -213,15 +223,16 @@ static inline void cpu68k_movem_cost(uint32_t n) {
 // Storage of the bytes [address, address + bytes) when they lie in one bank that has no
 // handler for the access and no debugger listens, so that the registers go straight in or
 // out; null otherwise (and for an odd address), when every access goes the normal way.
-static inline uint16_t *cpu68k_movem_direct(const Cpu68kState *c, uint32_t address, uint32_t bytes, bool write) {
+static inline uint16_t *cpu68k_movem_direct(const Cpu68kState *c, uint32_t address, uint32_t bytes, bool write)
+{
     if (cpu68k_hook(c) || (address & 1) || (address & 0xFFFF) + bytes > 0x10000) return nullptr;
     const Cpu68kMapEntry &b = c->memory_map[(address >> 16) & 0xFF];
     if (write ? b.write16 != nullptr : b.read16 != nullptr) return nullptr;
     return b.base + ((address & 0xFFFF) >> 1);
 }
 
-template <int SIZE, int MODE>
-static void op_movem_to_memory(void) {
+template <int SIZE, int MODE> static void op_movem_to_memory(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t mask = cpu68k_fetch16();
     uint32_t reg = c->ir & 7;
@@ -280,13 +291,13 @@ static void op_movem_to_memory(void) {
     cpu68k_movem_cost<SIZE>(cpu68k_popcount16(mask));
 }
 
-template <int SIZE, int MODE>
-static void op_movem_to_registers(void) {
+template <int SIZE, int MODE> static void op_movem_to_registers(void)
+{
     Cpu68kState *c = cpu68k_self();
     const bool program = MODE == CPU68K_EA_PCDI || MODE == CPU68K_EA_PCIX;
     uint32_t mask = cpu68k_fetch16();
     uint32_t reg = c->ir & 7;
-    uint32_t address = cpu68k_ea<MODE == CPU68K_EA_PI ? CPU68K_EA_AI : MODE, SIZE>(reg);
+    uint32_t address = cpu68k_ea < MODE == CPU68K_EA_PI ? CPU68K_EA_AI : MODE, SIZE > (reg);
     uint32_t bytes = SIZE * cpu68k_popcount16(mask);
     if (const uint16_t *w = program ? nullptr : cpu68k_movem_direct(c, address, bytes, false)) {
         for (uint32_t m = mask; m; m &= m - 1) {
@@ -312,13 +323,14 @@ static void op_movem_to_registers(void) {
 }
 
 // ---------------------------------------------------------------- installation
-static uint32_t cpu68k_dest_field(int mode, int reg) {
+static uint32_t cpu68k_dest_field(int mode, int reg)
+{
     uint32_t f = cpu68k_ea_field(mode, reg);
     return ((f & 7) << 9) | ((f >> 3) << 6);
 }
 
-template <int SIZE, int SM, int DM>
-static void install_move_one(void) {
+template <int SIZE, int SM, int DM> static void install_move_one(void)
+{
     if constexpr (SIZE == 1 && (SM == CPU68K_EA_AN || DM == CPU68K_EA_AN)) {
         return;
     } else if constexpr (DM == CPU68K_EA_PCDI || DM == CPU68K_EA_PCIX || DM == CPU68K_EA_IMM) {
@@ -333,23 +345,24 @@ static void install_move_one(void) {
     }
 }
 
-template <int SIZE, int DM, int... SM>
-static void install_move_sources(std::integer_sequence<int, SM...>) {
+template <int SIZE, int DM, int... SM> static void install_move_sources(std::integer_sequence<int, SM...>)
+{
     (install_move_one<SIZE, SM, DM>(), ...);
 }
-template <int SIZE, int... DM>
-static void install_move_size(std::integer_sequence<int, DM...>) {
+template <int SIZE, int... DM> static void install_move_size(std::integer_sequence<int, DM...>)
+{
     (install_move_sources<SIZE, DM>(Cpu68kAllModes()), ...);
 }
 
 // Modes valid for data-alterable destinations (CLR, MOVE from SR).
 static bool cpu68k_data_alterable(int mode) { return mode != CPU68K_EA_AN && mode < CPU68K_EA_PCDI; }
-static bool cpu68k_control_mode(int mode) {
+static bool cpu68k_control_mode(int mode)
+{
     return mode == CPU68K_EA_AI || (mode >= CPU68K_EA_DI && mode <= CPU68K_EA_PCIX);
 }
 
-template <int MODE>
-static void install_mode(void) {
+template <int MODE> static void install_mode(void)
+{
     if (cpu68k_data_alterable(MODE)) {
         bool dn = MODE == CPU68K_EA_DN;
         cpu68k_set_op_ea(0x4200, MODE, op_clr<1, MODE>, dn ? 4 : 8 + cpu68k_ea_time(MODE, 1));
@@ -363,8 +376,7 @@ static void install_mode(void) {
     }
     if (cpu68k_control_mode(MODE)) {
         static const uint8_t lea_clocks[CPU68K_EA_COUNT] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
-        for (int r = 0; r < 8; r++)
-            cpu68k_set_op_ea(0x41C0 | r << 9, MODE, op_lea<MODE>, lea_clocks[MODE]);
+        for (int r = 0; r < 8; r++) cpu68k_set_op_ea(0x41C0 | r << 9, MODE, op_lea<MODE>, lea_clocks[MODE]);
         cpu68k_set_op_ea(0x4840, MODE, op_pea<MODE>, lea_clocks[MODE] + 8);
     }
     // MOVEM registers to memory: control modes that can be written and -(An).
@@ -380,12 +392,10 @@ static void install_mode(void) {
     }
 }
 
-template <int... M>
-static void install_modes(std::integer_sequence<int, M...>) {
-    (install_mode<M>(), ...);
-}
+template <int... M> static void install_modes(std::integer_sequence<int, M...>) { (install_mode<M>(), ...); }
 
-void cpu68k_install_move(void) {
+void cpu68k_install_move(void)
+{
     install_move_size<1>(Cpu68kAllModes());
     install_move_size<2>(Cpu68kAllModes());
     install_move_size<4>(Cpu68kAllModes());

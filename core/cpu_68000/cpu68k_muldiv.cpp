@@ -5,7 +5,8 @@ namespace CPU68K_BUILD {
 
 // Execution time of a DIVU whose quotient fits in 16 bits: the divider's
 // restoring loop step by step (only time; the result comes from a plain division).
-void cpu68k_divu_cycles(uint32_t dividend, uint32_t divisor) {
+void cpu68k_divu_cycles(uint32_t dividend, uint32_t divisor)
+{
     uint32_t t = 76;
     const uint32_t hdivisor = divisor << 16;
     for (int i = 0; i < 15; i++) {
@@ -25,7 +26,8 @@ void cpu68k_divu_cycles(uint32_t dividend, uint32_t divisor) {
 }
 
 // Execution time of every DIVS with a non-zero divisor, overflowing or not.
-void cpu68k_divs_cycles(int32_t dividend, int32_t divisor) {
+void cpu68k_divs_cycles(int32_t dividend, int32_t divisor)
+{
     uint32_t t = dividend < 0 ? 14 : 12;
     const uint32_t m = dividend < 0 ? 0u - (uint32_t)dividend : (uint32_t)dividend;
     const uint32_t v = divisor < 0 ? (uint32_t)-divisor : (uint32_t)divisor;
@@ -34,10 +36,8 @@ void cpu68k_divs_cycles(int32_t dividend, int32_t divisor) {
     } else {
         t += 110;
         if (divisor >= 0) {
-            if (dividend >= 0)
-                t -= 2;
-            else
-                t += 2;
+            if (dividend >= 0) t -= 2;
+            else t += 2;
         }
         const uint32_t q = m / v;
         for (int bit = 1; bit <= 15; bit++)
@@ -50,7 +50,8 @@ namespace {
 
 inline uint32_t reg_x() { return (cpu68k_self()->ir >> 9) & 7; }
 
-inline void set_product(uint32_t rx, uint32_t product) {
+inline void set_product(uint32_t rx, uint32_t product)
+{
     Cpu68kState *c = cpu68k_self();
     c->d[rx] = product;
     c->flag_n = product >> 24;
@@ -60,14 +61,16 @@ inline void set_product(uint32_t rx, uint32_t product) {
 }
 
 // A quotient that does not fit: N and V set, C clear, Z and the register kept.
-inline void set_overflow() {
+inline void set_overflow()
+{
     Cpu68kState *c = cpu68k_self();
     c->flag_n = 0x80;
     c->flag_v = 0x80;
     c->flag_c = 0;
 }
 
-inline void set_quotient(uint32_t rx, uint32_t q, uint32_t r) {
+inline void set_quotient(uint32_t rx, uint32_t q, uint32_t r)
+{
     Cpu68kState *c = cpu68k_self();
     q &= 0xFFFF;
     c->d[rx] = (r << 16) | q;
@@ -78,8 +81,8 @@ inline void set_quotient(uint32_t rx, uint32_t q, uint32_t r) {
 }
 
 // 38 clocks plus 2 per one bit of the source word.
-template <int MODE>
-void op_mulu() {
+template <int MODE> void op_mulu()
+{
     uint32_t src = cpu68k_read_ea<MODE, 2>(cpu68k_self()->ir & 7);
     uint32_t rx = reg_x();
     set_product(rx, (cpu68k_self()->d[rx] & 0xFFFF) * src);
@@ -87,8 +90,8 @@ void op_mulu() {
 }
 
 // 38 clocks plus 2 per change between neighbouring bits of source:0.
-template <int MODE>
-void op_muls() {
+template <int MODE> void op_muls()
+{
     uint32_t src = cpu68k_read_ea<MODE, 2>(cpu68k_self()->ir & 7);
     uint32_t rx = reg_x();
     int32_t product = (int32_t)(int16_t)cpu68k_self()->d[rx] * (int32_t)(int16_t)src;
@@ -96,8 +99,8 @@ void op_muls() {
     cpu68k_add_cycles(cpu68k_clocks(38 + 2 * __builtin_popcount((src ^ (src << 1)) & 0xFFFF)));
 }
 
-template <int MODE>
-void op_divu() {
+template <int MODE> void op_divu()
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t src = cpu68k_read_ea<MODE, 2>(c->ir & 7);
     uint32_t rx = reg_x();
@@ -117,8 +120,8 @@ void op_divu() {
     set_quotient(rx, q, dividend % src);
 }
 
-template <int MODE>
-void op_divs() {
+template <int MODE> void op_divs()
+{
     Cpu68kState *c = cpu68k_self();
     int32_t src = (int16_t)cpu68k_read_ea<MODE, 2>(c->ir & 7);
     uint32_t rx = reg_x();
@@ -143,7 +146,10 @@ void op_divs() {
     set_quotient(rx, (uint32_t)q, (uint32_t)r);
 }
 
-#define BY_MODE1(F) {F<0>, F<1>, F<2>, F<3>, F<4>, F<5>, F<6>, F<7>, F<8>, F<9>, F<10>, F<11>}
+#define BY_MODE1(F)                                                              \
+    {                                                                            \
+        F<0>, F<1>, F<2>, F<3>, F<4>, F<5>, F<6>, F<7>, F<8>, F<9>, F<10>, F<11> \
+    }
 const Cpu68kHandler mulu[12] = BY_MODE1(op_mulu);
 const Cpu68kHandler muls[12] = BY_MODE1(op_muls);
 const Cpu68kHandler divu[12] = BY_MODE1(op_divu);
@@ -151,7 +157,8 @@ const Cpu68kHandler divs[12] = BY_MODE1(op_divs);
 
 }  // namespace
 
-void cpu68k_install_muldiv(void) {
+void cpu68k_install_muldiv(void)
+{
     for (int mode = 0; mode < CPU68K_EA_COUNT; mode++) {
         if (mode == CPU68K_EA_AN) continue;
         const uint32_t t = cpu68k_ea_time(mode, 2);

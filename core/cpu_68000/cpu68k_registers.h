@@ -11,13 +11,27 @@ typedef int (*CpuDebugHook)(uint32_t kind, uint32_t size, uint32_t address, uint
 // Register interface, by index. A7 is the active stack pointer; USP and SSP read and
 // write the two stack pointers whichever is active.
 enum Cpu68kRegister {
-    CPU68K_REG_D0, CPU68K_REG_D1, CPU68K_REG_D2, CPU68K_REG_D3,
-    CPU68K_REG_D4, CPU68K_REG_D5, CPU68K_REG_D6, CPU68K_REG_D7,
-    CPU68K_REG_A0, CPU68K_REG_A1, CPU68K_REG_A2, CPU68K_REG_A3,
-    CPU68K_REG_A4, CPU68K_REG_A5, CPU68K_REG_A6, CPU68K_REG_A7,
-    CPU68K_REG_PC, CPU68K_REG_SR,
-    CPU68K_REG_SP,             // A7 again
-    CPU68K_REG_USP, CPU68K_REG_SSP,
+    CPU68K_REG_D0,
+    CPU68K_REG_D1,
+    CPU68K_REG_D2,
+    CPU68K_REG_D3,
+    CPU68K_REG_D4,
+    CPU68K_REG_D5,
+    CPU68K_REG_D6,
+    CPU68K_REG_D7,
+    CPU68K_REG_A0,
+    CPU68K_REG_A1,
+    CPU68K_REG_A2,
+    CPU68K_REG_A3,
+    CPU68K_REG_A4,
+    CPU68K_REG_A5,
+    CPU68K_REG_A6,
+    CPU68K_REG_A7,
+    CPU68K_REG_PC,
+    CPU68K_REG_SR,
+    CPU68K_REG_SP,  // A7 again
+    CPU68K_REG_USP,
+    CPU68K_REG_SSP,
     CPU68K_REG_PREFETCH_ADDR,  // main only
     CPU68K_REG_PREFETCH_WORD,  // main only
     CPU68K_REG_IR,             // main only

@@ -8,8 +8,8 @@ namespace {
 enum { K_AS, K_LS, K_ROX, K_RO };
 
 // Shifts or rotates the SIZE operand v by count (0-63) and sets the flags.
-template <int KIND, int LEFT, int SIZE>
-inline uint32_t shift(uint32_t v, uint32_t count) {
+template <int KIND, int LEFT, int SIZE> inline uint32_t shift(uint32_t v, uint32_t count)
+{
     Cpu68kState *c = cpu68k_self();
     const uint32_t bits = SIZE * 8;
     const uint32_t mask = cpu68k_size_mask(SIZE);
@@ -77,8 +77,8 @@ inline uint32_t shift(uint32_t v, uint32_t count) {
 }
 
 // Register form; REG_COUNT 1 takes the count from Dn (bits 11-9) modulo 64.
-template <int KIND, int LEFT, int SIZE, int REG_COUNT>
-void op_shift_reg() {
+template <int KIND, int LEFT, int SIZE, int REG_COUNT> void op_shift_reg()
+{
     Cpu68kState *c = cpu68k_self();
     const uint32_t field = (c->ir >> 9) & 7;
     const uint32_t ry = c->ir & 7;
@@ -95,31 +95,43 @@ void op_shift_reg() {
 }
 
 // Memory form: one position on a word.
-template <int KIND, int LEFT, int MODE>
-void op_shift_mem() {
+template <int KIND, int LEFT, int MODE> void op_shift_mem()
+{
     uint32_t address = cpu68k_ea<MODE, 2>(cpu68k_self()->ir & 7);
     uint32_t v = cpu68k_read16(address);
     cpu68k_write16(address, shift<KIND, LEFT, 2>(v, 1));
 }
 
-#define BY_REG(K, L, S) {op_shift_reg<K, L, S, 0>, op_shift_reg<K, L, S, 1>}
-#define BY_SIZE(K, L) {BY_REG(K, L, 1), BY_REG(K, L, 2), BY_REG(K, L, 4)}
-#define BY_DIR(K) {BY_SIZE(K, 0), BY_SIZE(K, 1)}
+#define BY_REG(K, L, S)                                    \
+    {                                                      \
+        op_shift_reg<K, L, S, 0>, op_shift_reg<K, L, S, 1> \
+    }
+#define BY_SIZE(K, L)                                     \
+    {                                                     \
+        BY_REG(K, L, 1), BY_REG(K, L, 2), BY_REG(K, L, 4) \
+    }
+#define BY_DIR(K)                    \
+    {                                \
+        BY_SIZE(K, 0), BY_SIZE(K, 1) \
+    }
 // [kind][left][size index][count from register]
 const Cpu68kHandler reg_forms[4][2][3][2] = {BY_DIR(K_AS), BY_DIR(K_LS), BY_DIR(K_ROX), BY_DIR(K_RO)};
 
-#define BY_MODE(K, L)                                                                          \
-    {                                                                                          \
-        nullptr, nullptr, op_shift_mem<K, L, 2>, op_shift_mem<K, L, 3>, op_shift_mem<K, L, 4>, \
-            op_shift_mem<K, L, 5>, op_shift_mem<K, L, 6>, op_shift_mem<K, L, 7>,               \
-            op_shift_mem<K, L, 8>,                                                             \
+#define BY_MODE(K, L)                                                                                                 \
+    {                                                                                                                 \
+        nullptr, nullptr, op_shift_mem<K, L, 2>, op_shift_mem<K, L, 3>, op_shift_mem<K, L, 4>, op_shift_mem<K, L, 5>, \
+            op_shift_mem<K, L, 6>, op_shift_mem<K, L, 7>, op_shift_mem<K, L, 8>,                                      \
     }
-#define MEM_DIR(K) {BY_MODE(K, 0), BY_MODE(K, 1)}
+#define MEM_DIR(K)                   \
+    {                                \
+        BY_MODE(K, 0), BY_MODE(K, 1) \
+    }
 const Cpu68kHandler mem_forms[4][2][9] = {MEM_DIR(K_AS), MEM_DIR(K_LS), MEM_DIR(K_ROX), MEM_DIR(K_RO)};
 
 }  // namespace
 
-void cpu68k_install_shift(void) {
+void cpu68k_install_shift(void)
+{
     // Register forms: 1110 ccc d ss i tt rrr.
     for (uint32_t kind = 0; kind < 4; kind++)
         for (uint32_t left = 0; left < 2; left++)

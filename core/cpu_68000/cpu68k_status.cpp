@@ -5,14 +5,15 @@
 namespace CPU68K_BUILD {
 
 // ---------------------------------------------------------------- status register
-uint32_t cpu68k_get_sr(void) {
+uint32_t cpu68k_get_sr(void)
+{
     const Cpu68kState *c = cpu68k_self();
-    return c->flag_t | (c->flag_s * 0x800) | c->int_mask | ((c->flag_x >> 4) & 0x10) |
-           ((c->flag_n >> 4) & 8) | (c->flag_not_z ? 0 : 4) | ((c->flag_v >> 6) & 2) |
-           ((c->flag_c >> 8) & 1);
+    return c->flag_t | (c->flag_s * 0x800) | c->int_mask | ((c->flag_x >> 4) & 0x10) | ((c->flag_n >> 4) & 8) |
+           (c->flag_not_z ? 0 : 4) | ((c->flag_v >> 6) & 2) | ((c->flag_c >> 8) & 1);
 }
 
-void cpu68k_set_ccr(uint32_t v) {
+void cpu68k_set_ccr(uint32_t v)
+{
     Cpu68kState *c = cpu68k_self();
     c->flag_x = (v << 4) & 0x100;
     c->flag_n = (v << 4) & 0x80;
@@ -21,7 +22,8 @@ void cpu68k_set_ccr(uint32_t v) {
     c->flag_c = (v & 1) << 8;
 }
 
-void cpu68k_set_sr(uint32_t v) {
+void cpu68k_set_sr(uint32_t v)
+{
     Cpu68kState *c = cpu68k_self();
     if (c->flag_s) c->isp = c->a[7];
     else c->usp = c->a[7];
@@ -34,7 +36,8 @@ void cpu68k_set_sr(uint32_t v) {
 }
 
 // ---------------------------------------------------------------- exceptions
-uint32_t cpu68k_enter_supervisor(void) {
+uint32_t cpu68k_enter_supervisor(void)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t old = cpu68k_get_sr();
     if (c->flag_s) c->isp = c->a[7];
@@ -45,7 +48,8 @@ uint32_t cpu68k_enter_supervisor(void) {
     return old;
 }
 
-void cpu68k_exception(uint32_t vector) {
+void cpu68k_exception(uint32_t vector)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t old = cpu68k_enter_supervisor();
     cpu68k_push32(c->pc);
@@ -55,7 +59,8 @@ void cpu68k_exception(uint32_t vector) {
 }
 
 // Exceptions that push the opcode's address and make the instruction 34 clocks.
-static void cpu68k_exception_at_opcode(uint32_t vector) {
+static void cpu68k_exception_at_opcode(uint32_t vector)
+{
     Cpu68kState *c = cpu68k_self();
     uint32_t old = cpu68k_enter_supervisor();
     cpu68k_push32(c->pc - 2);
@@ -64,11 +69,13 @@ static void cpu68k_exception_at_opcode(uint32_t vector) {
     cpu68k_add_cycles(cpu68k_clocks(34) - (int32_t)c->cycle_table[c->ir & 0xFFFF]);
 }
 
-void cpu68k_exception_illegal(void) {
+void cpu68k_exception_illegal(void)
+{
     cpu68k_self()->exception_in_bit = 8;
     cpu68k_exception_at_opcode(4);
 }
-void cpu68k_exception_privilege(void) {
+void cpu68k_exception_privilege(void)
+{
     cpu68k_self()->exception_in_bit = 8;
     cpu68k_exception_at_opcode(8);
 }
@@ -76,7 +83,8 @@ void cpu68k_exception_line_a(void) { cpu68k_exception_at_opcode(10); }
 void cpu68k_exception_line_f(void) { cpu68k_exception_at_opcode(11); }
 void cpu68k_op_illegal(void) { cpu68k_exception_illegal(); }
 
-void cpu68k_take_interrupt(void) {
+void cpu68k_take_interrupt(void)
+{
     Cpu68kState *c = cpu68k_self();
     c->exception_in_bit = 8;
     // An interrupt ends a STOP and a polling park; a halted or aborted CPU stays.

@@ -29,8 +29,8 @@ struct Z80State {
     uint32_t bc2;
     uint32_t de2;
     uint32_t hl2;
-    uint8_t r;    // refresh counter, all 8 bits count fetches
-    uint8_t r2;   // bit 7 of the last LD R,A
+    uint8_t r;   // refresh counter, all 8 bits count fetches
+    uint8_t r2;  // bit 7 of the last LD R,A
     uint8_t iff1;
     uint8_t iff2;
     uint8_t halt;
@@ -41,7 +41,7 @@ struct Z80State {
     uint8_t irq_line;  // level-sensitive, non-zero = asserted
     uint8_t after_ei;  // 1 from an EI until the next opcode fetch
     uint8_t reserved1;
-    uint32_t cycles;   // master clocks
+    uint32_t cycles;  // master clocks
     uint32_t reserved2;
     void *context;
     Z80IrqAck irq_ack;
@@ -54,7 +54,7 @@ struct Z80Bus {
     uint8_t *write_pages[64];  // for the mappers' own write handlers; the core never uses it
     uint8_t (*read_memory)(uint32_t address);
     uint8_t *read_pages[64];
-    uint8_t open_bus;          // last opcode byte fetched
+    uint8_t open_bus;  // last opcode byte fetched
     uint8_t (*read_port)(uint32_t port);
     void (*write_port)(uint32_t port, uint8_t data);
     void (*write_memory)(uint32_t address, uint8_t data);

@@ -23,23 +23,17 @@ template <int OP> void cb_op(void)
         z80_write8(a, z80_cb_result<K, Y>(v));
     } else {
         uint8_t &r = z80_reg8(Z);
-        if constexpr (K == 1)
-            z80_bit_op(Y, r, r);
-        else
-            r = z80_cb_result<K, Y>(r);
+        if constexpr (K == 1) z80_bit_op(Y, r, r);
+        else r = z80_cb_result<K, Y>(r);
     }
 }
 
 template <int RR> inline uint32_t &ed_pair()
 {
-    if constexpr (RR == 0)
-        return z80_state.bc;
-    else if constexpr (RR == 1)
-        return z80_state.de;
-    else if constexpr (RR == 2)
-        return z80_state.hl;
-    else
-        return z80_state.sp;
+    if constexpr (RR == 0) return z80_state.bc;
+    else if constexpr (RR == 1) return z80_state.de;
+    else if constexpr (RR == 2) return z80_state.hl;
+    else return z80_state.sp;
 }
 
 inline uint8_t parity_flag(uint8_t v) { return flags_szp[v] & Z80_FLAG_PV; }
@@ -54,17 +48,13 @@ template <int OP> void ed_op(void)
         if constexpr (Z == 0) {
             uint8_t v = z80_bus.read_port(s.bc);
             Z80_F = (uint8_t)((Z80_F & Z80_FLAG_C) | flags_szp[v]);
-            if constexpr (Y != 6)
-                z80_reg8(Y) = v;
-            if constexpr (Y == 7)
-                s.wz = (s.bc + 1) & 0xFFFF;
+            if constexpr (Y != 6) z80_reg8(Y) = v;
+            if constexpr (Y == 7) s.wz = (s.bc + 1) & 0xFFFF;
         } else if constexpr (Z == 1) {
             uint8_t v = 0;
-            if constexpr (Y != 6)
-                v = z80_reg8(Y);
+            if constexpr (Y != 6) v = z80_reg8(Y);
             z80_bus.write_port(s.bc, v);
-            if constexpr (Y == 7)
-                s.wz = (s.bc + 1) & 0xFFFF;
+            if constexpr (Y == 7) s.wz = (s.bc + 1) & 0xFFFF;
         } else if constexpr (Z == 2) {
             uint32_t hl = s.hl;
             uint32_t rr = ed_pair<Y / 2>();
@@ -87,10 +77,8 @@ template <int OP> void ed_op(void)
             Z80_F = f;
         } else if constexpr (Z == 3) {
             uint32_t nn = z80_fetch_word();
-            if constexpr ((Y & 1) == 0)
-                z80_write16(nn, ed_pair<Y / 2>());
-            else
-                ed_pair<Y / 2>() = z80_read16(nn);
+            if constexpr ((Y & 1) == 0) z80_write16(nn, ed_pair<Y / 2>());
+            else ed_pair<Y / 2>() = z80_read16(nn);
             s.wz = (nn + 1) & 0xFFFF;
         } else if constexpr (Z == 4) {
             uint8_t n = (uint8_t)(0 - Z80_A);
@@ -136,8 +124,7 @@ template <int OP> void ed_op(void)
             s.hl = (s.hl + step) & 0xFFFF;
             s.de = (s.de + step) & 0xFFFF;
             s.bc = (s.bc - 1) & 0xFFFF;
-            if (s.bc)
-                f |= Z80_FLAG_PV;
+            if (s.bc) f |= Z80_FLAG_PV;
             Z80_F = f;
             if (repeat && s.bc) {
                 s.wz = (s.pc - 1) & 0xFFFF;
@@ -153,11 +140,9 @@ template <int OP> void ed_op(void)
             uint8_t d = (uint8_t)(a - v);
             uint8_t h = (a ^ v ^ d) & Z80_FLAG_H;
             uint8_t f = (uint8_t)((Z80_F & Z80_FLAG_C) | h | Z80_FLAG_N | (flags_sz[d] & ~yx));
-            if (h)
-                d--;
+            if (h) d--;
             f |= (uint8_t)(((d << 4) & Z80_FLAG_Y) | (d & Z80_FLAG_X));
-            if (s.bc)
-                f |= Z80_FLAG_PV;
+            if (s.bc) f |= Z80_FLAG_PV;
             Z80_F = f;
             if (repeat && s.bc && !(f & Z80_FLAG_Z)) {
                 s.wz = (s.pc - 1) & 0xFFFF;
@@ -174,8 +159,7 @@ template <int OP> void ed_op(void)
             uint32_t k = (uint32_t)((Z80_C + (down ? -1 : 1)) & 0xFF) + v;
             uint8_t b = Z80_B;
             uint8_t f = (uint8_t)(flags_sz[b] | ((v >> 6) & Z80_FLAG_N) | parity_flag((uint8_t)((k & 7) ^ b)));
-            if (k > 0xFF)
-                f |= Z80_FLAG_H | Z80_FLAG_C;
+            if (k > 0xFF) f |= Z80_FLAG_H | Z80_FLAG_C;
             Z80_F = f;
             if (repeat && b) {
                 s.pc = (s.pc - 2) & 0xFFFF;
@@ -190,8 +174,7 @@ template <int OP> void ed_op(void)
             uint32_t k = (uint32_t)Z80_L + v;
             uint8_t b = Z80_B;
             uint8_t f = (uint8_t)(flags_sz[b] | ((v >> 6) & Z80_FLAG_N) | parity_flag((uint8_t)((k & 7) ^ b)));
-            if (k > 0xFF)
-                f |= Z80_FLAG_H | Z80_FLAG_C;
+            if (k > 0xFF) f |= Z80_FLAG_H | Z80_FLAG_C;
             Z80_F = f;
             if (repeat && b) {
                 s.pc = (s.pc - 2) & 0xFFFF;
@@ -201,15 +184,9 @@ template <int OP> void ed_op(void)
     }
 }
 
-template <size_t... I> constexpr Z80HandlerTable make_cb(std::index_sequence<I...>)
-{
-    return {{&cb_op<(int)I>...}};
-}
+template <size_t... I> constexpr Z80HandlerTable make_cb(std::index_sequence<I...>) { return {{&cb_op<(int)I>...}}; }
 
-template <size_t... I> constexpr Z80HandlerTable make_ed(std::index_sequence<I...>)
-{
-    return {{&ed_op<(int)I>...}};
-}
+template <size_t... I> constexpr Z80HandlerTable make_ed(std::index_sequence<I...>) { return {{&ed_op<(int)I>...}}; }
 
 }  // namespace
 

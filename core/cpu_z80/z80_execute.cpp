@@ -15,45 +15,33 @@ enum { USE_HL = 0, USE_IX = 1, USE_IY = 2 };
 
 template <int P> inline uint32_t &xy_pair()
 {
-    if constexpr (P == USE_IX)
-        return z80_state.ix;
-    else if constexpr (P == USE_IY)
-        return z80_state.iy;
-    else
-        return z80_state.hl;
+    if constexpr (P == USE_IX) return z80_state.ix;
+    else if constexpr (P == USE_IY) return z80_state.iy;
+    else return z80_state.hl;
 }
 
 // Register field R (0-7, 6 excluded); H and L become the index halves under a prefix.
 template <int P, int R> inline uint8_t &reg()
 {
-    if constexpr (R == 4)
-        return ((uint8_t *)&xy_pair<P>())[1];
-    else if constexpr (R == 5)
-        return ((uint8_t *)&xy_pair<P>())[0];
-    else
-        return z80_reg8(R);
+    if constexpr (R == 4) return ((uint8_t *)&xy_pair<P>())[1];
+    else if constexpr (R == 5) return ((uint8_t *)&xy_pair<P>())[0];
+    else return z80_reg8(R);
 }
 
 // 16-bit register field of LD rr,nn / INC rr / ADD HL,rr: BC, DE, HL, SP.
 template <int P, int RR> inline uint32_t &pair_sp()
 {
-    if constexpr (RR == 0)
-        return z80_state.bc;
-    else if constexpr (RR == 1)
-        return z80_state.de;
-    else if constexpr (RR == 2)
-        return xy_pair<P>();
-    else
-        return z80_state.sp;
+    if constexpr (RR == 0) return z80_state.bc;
+    else if constexpr (RR == 1) return z80_state.de;
+    else if constexpr (RR == 2) return xy_pair<P>();
+    else return z80_state.sp;
 }
 
 // PUSH / POP field: BC, DE, HL, AF.
 template <int P, int RR> inline uint32_t &pair_af()
 {
-    if constexpr (RR == 3)
-        return z80_state.af;
-    else
-        return pair_sp<P, RR>();
+    if constexpr (RR == 3) return z80_state.af;
+    else return pair_sp<P, RR>();
 }
 
 // Address of the memory operand: HL, or IX/IY plus a fetched displacement.
@@ -92,17 +80,37 @@ template <int K> inline void alu(uint8_t v)
     uint32_t n;
     uint8_t f;
     switch (K) {
-    case 0: n = (a + v) & 0xFF; f = flags_add[0][a][n]; break;
-    case 1: n = (a + v + c) & 0xFF; f = flags_add[c][a][n]; break;
-    case 2: n = (a - v) & 0xFF; f = flags_sub[0][a][n]; break;
-    case 3: n = (a - v - c) & 0xFF; f = flags_sub[c][a][n]; break;
-    case 4: n = a & v; f = (uint8_t)(flags_szp[n] | Z80_FLAG_H); break;
-    case 5: n = a ^ v; f = flags_szp[n]; break;
-    case 6: n = a | v; f = flags_szp[n]; break;
+    case 0:
+        n = (a + v) & 0xFF;
+        f = flags_add[0][a][n];
+        break;
+    case 1:
+        n = (a + v + c) & 0xFF;
+        f = flags_add[c][a][n];
+        break;
+    case 2:
+        n = (a - v) & 0xFF;
+        f = flags_sub[0][a][n];
+        break;
+    case 3:
+        n = (a - v - c) & 0xFF;
+        f = flags_sub[c][a][n];
+        break;
+    case 4:
+        n = a & v;
+        f = (uint8_t)(flags_szp[n] | Z80_FLAG_H);
+        break;
+    case 5:
+        n = a ^ v;
+        f = flags_szp[n];
+        break;
+    case 6:
+        n = a | v;
+        f = flags_szp[n];
+        break;
     default:
         // CP: Y and X come from the operand.
-        f = (uint8_t)((flags_sub[0][a][(a - v) & 0xFF] & ~(Z80_FLAG_Y | Z80_FLAG_X)) |
-                      (v & (Z80_FLAG_Y | Z80_FLAG_X)));
+        f = (uint8_t)((flags_sub[0][a][(a - v) & 0xFF] & ~(Z80_FLAG_Y | Z80_FLAG_X)) | (v & (Z80_FLAG_Y | Z80_FLAG_X)));
         Z80_F = f;
         return;
     }
@@ -122,11 +130,9 @@ inline void jr(void)
 inline void repeat_to_target(uint32_t step)
 {
     Z80State &s = z80_state;
-    if (s.irq_line && s.iff1)
-        return;
+    if (s.irq_line && s.iff1) return;
     uint32_t target = z80_run_target;
-    if (s.cycles >= target)
-        return;
+    if (s.cycles >= target) return;
     uint32_t n = (target - s.cycles - 1) / step + 1;
     s.cycles += n * step;
     s.r = (uint8_t)(s.r + n);
@@ -137,8 +143,7 @@ inline void repeat_to_target(uint32_t step)
 inline uint32_t turns_to_target(uint32_t step, uint32_t limit, uint32_t last = 0)
 {
     Z80State &s = z80_state;
-    if ((s.irq_line && s.iff1) || (uint64_t)s.cycles + last >= z80_run_target)
-        return 0;
+    if ((s.irq_line && s.iff1) || (uint64_t)s.cycles + last >= z80_run_target) return 0;
     uint32_t n = (z80_run_target - s.cycles - last - 1) / step + 1;
     return n < limit ? n : limit;
 }
@@ -153,22 +158,19 @@ template <int OP> inline void repeat_poll(uint32_t jr)
 {
     Z80State &s = z80_state;
     const uint32_t at = s.pc;
-    if (((jr - at) & 0xFFFF) != 4 || z80_peek(at) != 0x3A)
-        return;
+    if (((jr - at) & 0xFFFF) != 4 || z80_peek(at) != 0x3A) return;
     const uint32_t nn = z80_peek((at + 1) & 0xFFFF) | (uint32_t)z80_peek((at + 2) & 0xFFFF) << 8;
     const uint8_t test = z80_peek((at + 3) & 0xFFFF);
     // Rotations of A and ALU operations of A with itself touch nothing but A and F.
-    const bool plain = test == 0x07 || test == 0x0F || test == 0x17 || test == 0x1F || test == 0x87 ||
-                       test == 0x8F || test == 0xA7 || test == 0xB7 || test == 0xBF;
-    if (!plain || nn >= z80_bus.still_below || z80_bus.read_memory != z80_bus.still_read)
-        return;
+    const bool plain = test == 0x07 || test == 0x0F || test == 0x17 || test == 0x1F || test == 0x87 || test == 0x8F ||
+                       test == 0xA7 || test == 0xB7 || test == 0xBF;
+    if (!plain || nn >= z80_bus.still_below || z80_bus.read_memory != z80_bus.still_read) return;
     const uint32_t af = s.af;
     Z80_A = z80_peek(nn);
     z80_op_handlers[test]();
     const bool same = s.af == af;
     s.af = af;
-    if (!same)
-        return;
+    if (!same) return;
     const uint32_t step = cycles_op[0x3A] + cycles_op[test] + cycles_op[OP] + cycles_ex[OP];
     const uint32_t n = turns_to_target(step, 0xFFFFFFFFu, cycles_op[0x3A] + cycles_op[test]);
     s.cycles += n * step;
@@ -200,10 +202,8 @@ template <int P, int OP> void op(void)
             reg<P, Y>() = reg<P, Z>();
         }
     } else if constexpr (X == 2) {
-        if constexpr (Z == 6)
-            alu<Y>(z80_read8(mem_addr<P>()));
-        else
-            alu<Y>(reg<P, Z>());
+        if constexpr (Z == 6) alu<Y>(z80_read8(mem_addr<P>()));
+        else alu<Y>(reg<P, Z>());
     } else if constexpr (X == 0) {
         if constexpr (Z == 0) {
             if constexpr (Y == 0) {
@@ -233,16 +233,14 @@ template <int P, int OP> void op(void)
                 const uint32_t at = (s.pc - 1) & 0xFFFF;
                 jr();
                 if constexpr (P == USE_HL) {
-                    if (s.pc == at)
-                        repeat_to_target(cycles_op[0x18]);
+                    if (s.pc == at) repeat_to_target(cycles_op[0x18]);
                 }
             } else {
                 if (condition<Y - 4>()) {
                     const uint32_t at = (s.pc - 1) & 0xFFFF;
                     jr();
                     s.cycles += cycles_ex[OP];
-                    if constexpr (P == USE_HL)
-                        repeat_poll<OP>(at);
+                    if constexpr (P == USE_HL) repeat_poll<OP>(at);
                 } else {
                     s.pc = (s.pc + 1) & 0xFFFF;
                 }
@@ -256,9 +254,9 @@ template <int P, int OP> void op(void)
                 uint32_t h = hl;
                 uint32_t sum = h + rr;
                 s.wz = (h + 1) & 0xFFFF;
-                Z80_F = (uint8_t)((Z80_F & (Z80_FLAG_S | Z80_FLAG_Z | Z80_FLAG_PV)) |
-                                  (((h ^ rr ^ sum) >> 8) & Z80_FLAG_H) | ((sum >> 16) & Z80_FLAG_C) |
-                                  ((sum >> 8) & (Z80_FLAG_Y | Z80_FLAG_X)));
+                Z80_F =
+                    (uint8_t)((Z80_F & (Z80_FLAG_S | Z80_FLAG_Z | Z80_FLAG_PV)) | (((h ^ rr ^ sum) >> 8) & Z80_FLAG_H) |
+                              ((sum >> 16) & Z80_FLAG_C) | ((sum >> 8) & (Z80_FLAG_Y | Z80_FLAG_X)));
                 hl = sum & 0xFFFF;
             }
         } else if constexpr (Z == 2) {
@@ -330,10 +328,8 @@ template <int P, int OP> void op(void)
                 s.af = ((uint32_t)n << 8) | (f & keep) | (n & yx) | (a & 1);
             } else if constexpr (Y == 4) {  // DAA
                 uint8_t diff = 0;
-                if ((f & Z80_FLAG_H) || (a & 0x0F) > 9)
-                    diff = 0x06;
-                if ((f & Z80_FLAG_C) || a > 0x99)
-                    diff |= 0x60;
+                if ((f & Z80_FLAG_H) || (a & 0x0F) > 9) diff = 0x06;
+                if ((f & Z80_FLAG_C) || a > 0x99) diff |= 0x60;
                 n = (f & Z80_FLAG_N) ? (uint8_t)(a - diff) : (uint8_t)(a + diff);
                 s.af = ((uint32_t)n << 8) | (f & (Z80_FLAG_N | Z80_FLAG_C)) | (a > 0x99 ? Z80_FLAG_C : 0) |
                        ((a ^ n) & Z80_FLAG_H) | flags_szp[n];
@@ -359,9 +355,15 @@ template <int P, int OP> void op(void)
                 s.pc = s.wz = z80_pop();
             } else if constexpr (Y == 3) {
                 uint32_t t;
-                t = s.bc; s.bc = s.bc2; s.bc2 = t;
-                t = s.de; s.de = s.de2; s.de2 = t;
-                t = s.hl; s.hl = s.hl2; s.hl2 = t;
+                t = s.bc;
+                s.bc = s.bc2;
+                s.bc2 = t;
+                t = s.de;
+                s.de = s.de2;
+                s.de2 = t;
+                t = s.hl;
+                s.hl = s.hl2;
+                s.hl2 = t;
             } else if constexpr (Y == 5) {
                 s.pc = xy_pair<P>();
             } else {
@@ -370,21 +372,17 @@ template <int P, int OP> void op(void)
         } else if constexpr (Z == 2) {
             uint32_t nn = z80_fetch_word();
             s.wz = nn;
-            if (condition<Y>())
-                s.pc = nn;
+            if (condition<Y>()) s.pc = nn;
         } else if constexpr (Z == 3) {
             if constexpr (Y == 0) {
                 const uint32_t at = (s.pc - 1) & 0xFFFF;
                 s.pc = s.wz = z80_fetch_word();
                 if constexpr (P == USE_HL) {
-                    if (s.pc == at)
-                        repeat_to_target(cycles_op[0xC3]);
+                    if (s.pc == at) repeat_to_target(cycles_op[0xC3]);
                 }
             } else if constexpr (Y == 1) {
-                if constexpr (P == USE_HL)
-                    cb_dispatch();
-                else
-                    xy_cb_dispatch<P>();
+                if constexpr (P == USE_HL) cb_dispatch();
+                else xy_cb_dispatch<P>();
             } else if constexpr (Y == 2) {
                 uint8_t n = z80_fetch_byte();
                 uint8_t a = Z80_A;
@@ -425,17 +423,13 @@ template <int P, int OP> void op(void)
                 z80_push(s.pc);
                 s.pc = nn;
             } else if constexpr (Y == 3) {
-                if constexpr (P == USE_HL)
-                    dd_dispatch();
-                else
-                    z80_prefix_dd();
+                if constexpr (P == USE_HL) dd_dispatch();
+                else z80_prefix_dd();
             } else if constexpr (Y == 5) {
                 z80_ed_dispatch();
             } else {
-                if constexpr (P == USE_HL)
-                    fd_dispatch();
-                else
-                    z80_prefix_fd();
+                if constexpr (P == USE_HL) fd_dispatch();
+                else z80_prefix_fd();
             }
         } else if constexpr (Z == 6) {
             alu<Y>(z80_fetch_byte());
@@ -507,10 +501,8 @@ template <int P> void prefix_chain(void)
     }
     uint8_t b = z80_fetch_opcode();
     s.cycles += cycles_xy[b];
-    if constexpr (P == USE_IX)
-        z80_dd_handlers[b]();
-    else
-        z80_fd_handlers[b]();
+    if constexpr (P == USE_IX) z80_dd_handlers[b]();
+    else z80_fd_handlers[b]();
 }
 
 }  // namespace
@@ -547,12 +539,10 @@ void z80_execute_until(uint32_t target)
     Z80State &s = z80_state;
     z80_run_target = target;
     for (;;) {
-        if (s.cycles >= target)
-            return;
+        if (s.cycles >= target) return;
         if (s.irq_line && s.iff1 && !s.after_ei) {
             z80_take_interrupt();
-            if (s.cycles >= target)
-                return;
+            if (s.cycles >= target) return;
         }
         s.after_ei = 0;
         s.r++;

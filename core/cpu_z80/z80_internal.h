@@ -139,14 +139,38 @@ static inline uint8_t z80_shift_op(int kind, uint8_t v, uint8_t &f)
     uint8_t c = Z80_F & Z80_FLAG_C;
     uint8_t n, carry;
     switch (kind) {
-    case 0: n = (uint8_t)((v << 1) | (v >> 7)); carry = v >> 7; break;        // RLC
-    case 1: n = (uint8_t)((v >> 1) | (v << 7)); carry = v & 1; break;         // RRC
-    case 2: n = (uint8_t)((v << 1) | c); carry = v >> 7; break;               // RL
-    case 3: n = (uint8_t)((v >> 1) | (c << 7)); carry = v & 1; break;         // RR
-    case 4: n = (uint8_t)(v << 1); carry = v >> 7; break;                     // SLA
-    case 5: n = (uint8_t)((v >> 1) | (v & 0x80)); carry = v & 1; break;       // SRA
-    case 6: n = (uint8_t)((v << 1) | 1); carry = v >> 7; break;               // SLL
-    default: n = (uint8_t)(v >> 1); carry = v & 1; break;                     // SRL
+    case 0:
+        n = (uint8_t)((v << 1) | (v >> 7));
+        carry = v >> 7;
+        break;  // RLC
+    case 1:
+        n = (uint8_t)((v >> 1) | (v << 7));
+        carry = v & 1;
+        break;  // RRC
+    case 2:
+        n = (uint8_t)((v << 1) | c);
+        carry = v >> 7;
+        break;  // RL
+    case 3:
+        n = (uint8_t)((v >> 1) | (c << 7));
+        carry = v & 1;
+        break;  // RR
+    case 4:
+        n = (uint8_t)(v << 1);
+        carry = v >> 7;
+        break;  // SLA
+    case 5:
+        n = (uint8_t)((v >> 1) | (v & 0x80));
+        carry = v & 1;
+        break;  // SRA
+    case 6:
+        n = (uint8_t)((v << 1) | 1);
+        carry = v >> 7;
+        break;  // SLL
+    default:
+        n = (uint8_t)(v >> 1);
+        carry = v & 1;
+        break;  // SRL
     }
     f = (uint8_t)(carry | flags_szp[n]);
     return n;
@@ -172,7 +196,6 @@ template <int K, int Y> static inline uint8_t z80_cb_result(uint8_t v)
 // address latch for the memory forms).
 static inline void z80_bit_op(int bit, uint8_t v, uint8_t y)
 {
-    Z80_F = (uint8_t)((Z80_F & Z80_FLAG_C) | Z80_FLAG_H |
-                      (flags_sz_bit[v & (1 << bit)] & ~(Z80_FLAG_Y | Z80_FLAG_X)) |
+    Z80_F = (uint8_t)((Z80_F & Z80_FLAG_C) | Z80_FLAG_H | (flags_sz_bit[v & (1 << bit)] & ~(Z80_FLAG_Y | Z80_FLAG_X)) |
                       (y & (Z80_FLAG_Y | Z80_FLAG_X)));
 }

@@ -8,10 +8,26 @@ typedef uint32_t (*Z80IrqAck)(int line);
 
 // Register access for the debugger, by index.
 enum Z80Register {
-    Z80_REG_PC, Z80_REG_SP, Z80_REG_AF, Z80_REG_BC, Z80_REG_DE, Z80_REG_HL,
-    Z80_REG_IX, Z80_REG_IY, Z80_REG_WZ, Z80_REG_AF2, Z80_REG_BC2, Z80_REG_DE2,
-    Z80_REG_HL2, Z80_REG_I, Z80_REG_R, Z80_REG_IM, Z80_REG_IFF1, Z80_REG_IFF2,
-    Z80_REG_HALT, Z80_REG_COUNT
+    Z80_REG_PC,
+    Z80_REG_SP,
+    Z80_REG_AF,
+    Z80_REG_BC,
+    Z80_REG_DE,
+    Z80_REG_HL,
+    Z80_REG_IX,
+    Z80_REG_IY,
+    Z80_REG_WZ,
+    Z80_REG_AF2,
+    Z80_REG_BC2,
+    Z80_REG_DE2,
+    Z80_REG_HL2,
+    Z80_REG_I,
+    Z80_REG_R,
+    Z80_REG_IM,
+    Z80_REG_IFF1,
+    Z80_REG_IFF2,
+    Z80_REG_HALT,
+    Z80_REG_COUNT
 };
 
 // Unknown indexes read 0 and are ignored on write. Writes keep pairs within

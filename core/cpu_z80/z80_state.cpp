@@ -22,8 +22,7 @@ static void z80_build_flag_tables(void)
 {
     // Constant tables: built once for the program's life.
     static bool built;
-    if (built)
-        return;
+    if (built) return;
     built = true;
     for (int c = 0; c < 2; c++) {
         for (int o = 0; o < 256; o++) {
@@ -32,22 +31,16 @@ static void z80_build_flag_tables(void)
 
                 int x = (n - o - c) & 0xFF;  // the addend
                 uint8_t f = sz;
-                if (c ? (n & 0x0F) <= (o & 0x0F) : (n & 0x0F) < (o & 0x0F))
-                    f |= Z80_FLAG_H;
-                if (c ? n <= o : n < o)
-                    f |= Z80_FLAG_C;
-                if ((x ^ o ^ 0x80) & (x ^ n) & 0x80)
-                    f |= Z80_FLAG_PV;
+                if (c ? (n & 0x0F) <= (o & 0x0F) : (n & 0x0F) < (o & 0x0F)) f |= Z80_FLAG_H;
+                if (c ? n <= o : n < o) f |= Z80_FLAG_C;
+                if ((x ^ o ^ 0x80) & (x ^ n) & 0x80) f |= Z80_FLAG_PV;
                 flags_add[c][o][n] = f;
 
                 x = (o - n - c) & 0xFF;  // the subtrahend
                 f = sz | Z80_FLAG_N;
-                if (c ? (n & 0x0F) >= (o & 0x0F) : (n & 0x0F) > (o & 0x0F))
-                    f |= Z80_FLAG_H;
-                if (c ? n >= o : n > o)
-                    f |= Z80_FLAG_C;
-                if ((x ^ o) & (o ^ n) & 0x80)
-                    f |= Z80_FLAG_PV;
+                if (c ? (n & 0x0F) >= (o & 0x0F) : (n & 0x0F) > (o & 0x0F)) f |= Z80_FLAG_H;
+                if (c ? n >= o : n > o) f |= Z80_FLAG_C;
+                if ((x ^ o) & (o ^ n) & 0x80) f |= Z80_FLAG_PV;
                 flags_sub[c][o][n] = f;
             }
         }
@@ -55,14 +48,13 @@ static void z80_build_flag_tables(void)
     for (int n = 0; n < 256; n++) {
         uint8_t sz = (uint8_t)((n & (Z80_FLAG_S | Z80_FLAG_Y | Z80_FLAG_X)) | (n == 0 ? Z80_FLAG_Z : 0));
         int bits = 0;
-        for (int b = 0; b < 8; b++)
-            bits += (n >> b) & 1;
+        for (int b = 0; b < 8; b++) bits += (n >> b) & 1;
         flags_sz[n] = sz;
         flags_sz_bit[n] = n == 0 ? (uint8_t)(sz | Z80_FLAG_PV) : sz;
         flags_szp[n] = (bits & 1) ? sz : (uint8_t)(sz | Z80_FLAG_PV);
         flags_inc[n] = (uint8_t)(sz | ((n & 0x0F) == 0 ? Z80_FLAG_H : 0) | (n == 0x80 ? Z80_FLAG_PV : 0));
-        flags_dec[n] = (uint8_t)(sz | Z80_FLAG_N | ((n & 0x0F) == 0x0F ? Z80_FLAG_H : 0) |
-                                 (n == 0x7F ? Z80_FLAG_PV : 0));
+        flags_dec[n] =
+            (uint8_t)(sz | Z80_FLAG_N | ((n & 0x0F) == 0x0F ? Z80_FLAG_H : 0) | (n == 0x7F ? Z80_FLAG_PV : 0));
     }
 }
 
@@ -89,10 +81,7 @@ void z80_core_reset(void)
     z80_state.after_ei = 0;
 }
 
-void z80_set_irq_line(uint8_t level)
-{
-    z80_state.irq_line = level;
-}
+void z80_set_irq_line(uint8_t level) { z80_state.irq_line = level; }
 
 static void z80_leave_halt(void)
 {
@@ -153,25 +142,20 @@ void z80_set_nmi_line(uint8_t level)
     s.nmi_line = level;
 }
 
-uint32_t z80_state_size(void)
-{
-    return Z80_STATE_SIZE;
-}
+uint32_t z80_state_size(void) { return Z80_STATE_SIZE; }
 
 // The block in stored order; the context and callback slots hold host addresses and
 // are stored as zeros.
 static uint32_t Z80State::*const kStatePairs[13] = {
-    &Z80State::pc, &Z80State::sp,  &Z80State::af,  &Z80State::bc,  &Z80State::de,  &Z80State::hl, &Z80State::ix,
+    &Z80State::pc, &Z80State::sp, &Z80State::af,  &Z80State::bc,  &Z80State::de,  &Z80State::hl, &Z80State::ix,
     &Z80State::iy, &Z80State::wz, &Z80State::af2, &Z80State::bc2, &Z80State::de2, &Z80State::hl2};
 
 static void z80_state_fields(StateIO &io, Z80State &s)
 {
-    for (uint32_t Z80State::*pair : kStatePairs)
-        state_le32(io, s.*pair);
-    uint8_t *bytes[12] = {&s.r,        &s.r2,       &s.iff1,     &s.iff2,     &s.halt,     &s.im,
-                          &s.i,        &s.nmi_line, &s.reserved0, &s.irq_line, &s.after_ei, &s.reserved1};
-    for (uint8_t *byte : bytes)
-        state_u8(io, *byte);
+    for (uint32_t Z80State::*pair : kStatePairs) state_le32(io, s.*pair);
+    uint8_t *bytes[12] = {&s.r, &s.r2,       &s.iff1,      &s.iff2,     &s.halt,     &s.im,
+                          &s.i, &s.nmi_line, &s.reserved0, &s.irq_line, &s.after_ei, &s.reserved1};
+    for (uint8_t *byte : bytes) state_u8(io, *byte);
     state_le32(io, s.cycles);
     state_le32(io, s.reserved2);
     state_zeros(io, 16);
@@ -186,14 +170,12 @@ uint32_t z80_save_state(uint8_t *buffer)
 
 uint32_t z80_load_state(const uint8_t *buffer, uint32_t length)
 {
-    if (!buffer || length < Z80_STATE_SIZE)
-        return 0;
+    if (!buffer || length < Z80_STATE_SIZE) return 0;
     Z80State &s = z80_state;
     StateIO io = state_reader(buffer);
     z80_state_fields(io, s);
     // A pair beyond 16 bits would index past the page table.
-    for (uint32_t Z80State::*pair : kStatePairs)
-        s.*pair &= 0xFFFF;
+    for (uint32_t Z80State::*pair : kStatePairs) s.*pair &= 0xFFFF;
     s.r2 &= 0x80;
     s.iff1 = s.iff1 != 0;
     s.iff2 = s.iff2 != 0;

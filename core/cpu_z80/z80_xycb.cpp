@@ -17,8 +17,7 @@ template <int OP> void xycb_op(void)
         z80_bit_op(Y, v, (uint8_t)(ea >> 8));
     } else {
         uint8_t n = z80_cb_result<K, Y>(v);
-        if constexpr (Z != 6)
-            z80_reg8(Z) = n;
+        if constexpr (Z != 6) z80_reg8(Z) = n;
         z80_write8(ea, n);
     }
 }

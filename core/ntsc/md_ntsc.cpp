@@ -21,9 +21,9 @@ void md_ntsc_filter_line(const void *table, const uint16_t *palette, const uint8
     const uint8_t *in = source + 3;
     int chunks = count / MD_NTSC_IN_CHUNK;  // the last one ends the line with the border colour
     uint16_t out[MD_NTSC_OUT_CHUNK];
-#define MD_PIXEL(o)                                                                                      \
-    out[o] = ntsc_word_to_rgb565(k0[o] + k1[(o + 6) % 8 + 16] + k2[(o + 4) % 8] + k3[(o + 2) % 8 + 16] + \
-                                 x0[o + 8] + x1[(o + 6) % 8 + 24] + x2[(o + 4) % 8 + 8] + x3[(o + 2) % 8 + 24])
+#define MD_PIXEL(o)                                                                                                  \
+    out[o] = ntsc_word_to_rgb565(k0[o] + k1[(o + 6) % 8 + 16] + k2[(o + 4) % 8] + k3[(o + 2) % 8 + 16] + x0[o + 8] + \
+                                 x1[(o + 6) % 8 + 24] + x2[(o + 4) % 8 + 8] + x3[(o + 2) % 8 + 24])
     for (int c = 0, pos = 0; c < chunks; c++, pos += MD_NTSC_OUT_CHUNK) {
         bool last = c == chunks - 1;
         x0 = k0;

@@ -82,7 +82,8 @@ void derive(const NtscVariant &v, const NtscSetup &s, Derived *d)
 {
     d->brightness = s.brightness * 128 + 512.5;
     d->contrast = s.contrast * 128 + 256;
-    d->artifacts = (s.artifacts > 0 ? s.artifacts * v.artifacts_scale : s.artifacts) * v.artifacts_mid + v.artifacts_mid;
+    d->artifacts =
+        (s.artifacts > 0 ? s.artifacts * v.artifacts_scale : s.artifacts) * v.artifacts_mid + v.artifacts_mid;
     d->fringing = (s.fringing > 0 ? s.fringing * v.fringing_scale : s.fringing) * v.fringing_mid + v.fringing_mid;
 
     int levels = 1 << v.channel_bits;
@@ -110,8 +111,7 @@ Yiq colour_yiq(const NtscVariant &v, const Derived &d, int n)
     double r = d.gamma[n & mask];
     double g = d.gamma[(n >> v.channel_bits) & mask];
     double b = d.gamma[(n >> (2 * v.channel_bits)) & mask];
-    return Yiq{0.299 * r + 0.587 * g + 0.114 * b, 0.596 * r - 0.275 * g - 0.321 * b,
-               0.212 * r - 0.523 * g + 0.311 * b};
+    return Yiq{0.299 * r + 0.587 * g + 0.114 * b, 0.596 * r - 0.275 * g - 0.321 * b, 0.212 * r - 0.523 * g + 0.311 * b};
 }
 
 uint32_t pack(int r, int g, int b) { return (uint32_t)r << 21 | (uint32_t)g << 11 | (uint32_t)b << 1; }
@@ -145,14 +145,12 @@ void build_entry(const NtscVariant &v, const Derived &d, int n, uint32_t *entry)
             double i = K[0] * ic0 + K[2] * ic2;
             double q = K[1] * qc1 + K[3] * qc3;
             double luma = K[33] * yc0 + K[34] * yc1 + K[35] * yc2 + K[36] * yc3 + 512.5;
-            if (v.kernel_copies == 1)
-                at -= 1;
-            else if (at < seventh)
-                at += 65;  // the next copy, one value on
-            else
-                at -= 398;  // back to the first copy, two values on
+            if (v.kernel_copies == 1) at -= 1;
+            else if (at < seventh) at += 65;  // the next copy, one value on
+            else at -= 398;                   // back to the first copy, two values on
             *out++ = pack((int)(luma + dec[0] * i + dec[1] * q), (int)(luma + dec[2] * i + dec[3] * q),
-                          (int)(luma + dec[4] * i + dec[5] * q)) - WORD_BIAS;
+                          (int)(luma + dec[4] * i + dec[5] * q)) -
+                     WORD_BIAS;
         }
     }
     v.correct(entry, packed_colour(d, c));

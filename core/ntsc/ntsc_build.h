@@ -12,10 +12,10 @@ struct NtscPhase {
 };
 
 struct NtscVariant {
-    int channel_bits;     // bits of each channel in the colour index
+    int channel_bits;  // bits of each channel in the colour index
     int phase_count;
     int words_per_phase;
-    int kernel_copies;    // 1, or 7 for the 8-to-7 rescale
+    int kernel_copies;  // 1, or 7 for the 8-to-7 rescale
     double luma_angle;
     double artifacts_mid, artifacts_scale;
     double fringing_mid, fringing_scale;

@@ -25,7 +25,7 @@ void sms_ntsc_filter_line(const void *table, const uint16_t *palette, const uint
     const uint8_t *in = source + extra;
     int chunks = count / SMS_NTSC_IN_CHUNK + 1;  // the last one is three end pixels
     uint16_t out[SMS_NTSC_OUT_CHUNK];
-#define SMS_PIXEL(o)                                                                                   \
+#define SMS_PIXEL(o)                                                                                        \
     out[o] = ntsc_word_to_rgb565(k0[o] + k1[(o + 12) % 7 + 14] + k2[(o + 10) % 7 + 28] + x0[(o + 7) % 14] + \
                                  x1[(o + 5) % 7 + 21] + x2[(o + 3) % 7 + 35])
     for (int c = 0, pos = 0; c < chunks; c++, pos += SMS_NTSC_OUT_CHUNK) {

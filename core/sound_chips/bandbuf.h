@@ -11,7 +11,7 @@ struct BandLimitedBuffer {
     int32_t size;             // capacity in output samples
     int32_t integrator_left;  // running sums of the read side, 15 fraction bits
     int32_t integrator_right;
-    int32_t *left;            // derivative of the signal, size + 18 entries each
+    int32_t *left;  // derivative of the signal, size + 18 entries each
     int32_t *right;
 };
 
@@ -26,8 +26,8 @@ uint32_t bandbuf_clocks_for(const BandLimitedBuffer *buffer, int32_t samples);
 void bandbuf_advance(BandLimitedBuffer *buffer, uint32_t clocks);
 int32_t bandbuf_samples_avail(const BandLimitedBuffer *buffer);
 int32_t bandbuf_read_stereo(BandLimitedBuffer *buffer, int16_t *out, int32_t count);
-int32_t bandbuf_mix_stereo(BandLimitedBuffer *main, BandLimitedBuffer *const *extras, int extra_count,
-                           int16_t *out, int32_t count);
+int32_t bandbuf_mix_stereo(BandLimitedBuffer *main, BandLimitedBuffer *const *extras, int extra_count, int16_t *out,
+                           int32_t count);
 // A step at an input-clock time, band-limited or linear; sound sources reach them through
 // the host's run-ahead counting (host.h).
 int bandbuf_add_delta(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right);

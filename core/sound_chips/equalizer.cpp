@@ -17,8 +17,7 @@ void equalizer_init(Equalizer3Band *channel, int low_freq, int high_freq, int sa
 {
     memset(channel, 0, sizeof *channel);
     channel->lg = channel->mg = channel->hg = 1.0;
-    if (sample_rate <= 0)
-        return;
+    if (sample_rate <= 0) return;
     channel->lf = 2.0 * sin(kPi * (double)low_freq / (double)sample_rate);
     channel->hf = 2.0 * sin(kPi * (double)high_freq / (double)sample_rate);
 }

@@ -37,22 +37,20 @@ const uint8_t opll_patch_rom[21][24] = {
 
 // 1024 + round((2^((255 - i) / 256) - 1) * 1024): the power-of-two converter, loudest first.
 const uint16_t opll_exp_rom[256] = {
-    2042, 2037, 2031, 2026, 2020, 2015, 2010, 2004, 1999, 1993, 1988, 1983, 1977, 1972, 1966, 1961,
-    1956, 1951, 1945, 1940, 1935, 1930, 1924, 1919, 1914, 1909, 1904, 1898, 1893, 1888, 1883, 1878,
-    1873, 1868, 1863, 1858, 1853, 1848, 1843, 1838, 1833, 1828, 1823, 1818, 1813, 1808, 1803, 1798,
-    1794, 1789, 1784, 1779, 1774, 1769, 1765, 1760, 1755, 1750, 1746, 1741, 1736, 1732, 1727, 1722,
-    1717, 1713, 1708, 1704, 1699, 1694, 1690, 1685, 1681, 1676, 1672, 1667, 1663, 1658, 1654, 1649,
-    1645, 1640, 1636, 1631, 1627, 1623, 1618, 1614, 1609, 1605, 1601, 1596, 1592, 1588, 1584, 1579,
-    1575, 1571, 1566, 1562, 1558, 1554, 1550, 1545, 1541, 1537, 1533, 1529, 1525, 1520, 1516, 1512,
-    1508, 1504, 1500, 1496, 1492, 1488, 1484, 1480, 1476, 1472, 1468, 1464, 1460, 1456, 1452, 1448,
-    1444, 1440, 1436, 1433, 1429, 1425, 1421, 1417, 1413, 1409, 1406, 1402, 1398, 1394, 1391, 1387,
-    1383, 1379, 1376, 1372, 1368, 1364, 1361, 1357, 1353, 1350, 1346, 1342, 1339, 1335, 1332, 1328,
-    1324, 1321, 1317, 1314, 1310, 1307, 1303, 1300, 1296, 1292, 1289, 1286, 1282, 1279, 1275, 1272,
-    1268, 1265, 1261, 1258, 1255, 1251, 1248, 1244, 1241, 1238, 1234, 1231, 1228, 1224, 1221, 1218,
-    1214, 1211, 1208, 1205, 1201, 1198, 1195, 1192, 1188, 1185, 1182, 1179, 1176, 1172, 1169, 1166,
-    1163, 1160, 1157, 1154, 1150, 1147, 1144, 1141, 1138, 1135, 1132, 1129, 1126, 1123, 1120, 1117,
-    1114, 1111, 1108, 1105, 1102, 1099, 1096, 1093, 1090, 1087, 1084, 1081, 1078, 1075, 1072, 1069,
-    1066, 1064, 1061, 1058, 1055, 1052, 1049, 1046, 1044, 1041, 1038, 1035, 1032, 1030, 1027, 1024,
+    2042, 2037, 2031, 2026, 2020, 2015, 2010, 2004, 1999, 1993, 1988, 1983, 1977, 1972, 1966, 1961, 1956, 1951, 1945,
+    1940, 1935, 1930, 1924, 1919, 1914, 1909, 1904, 1898, 1893, 1888, 1883, 1878, 1873, 1868, 1863, 1858, 1853, 1848,
+    1843, 1838, 1833, 1828, 1823, 1818, 1813, 1808, 1803, 1798, 1794, 1789, 1784, 1779, 1774, 1769, 1765, 1760, 1755,
+    1750, 1746, 1741, 1736, 1732, 1727, 1722, 1717, 1713, 1708, 1704, 1699, 1694, 1690, 1685, 1681, 1676, 1672, 1667,
+    1663, 1658, 1654, 1649, 1645, 1640, 1636, 1631, 1627, 1623, 1618, 1614, 1609, 1605, 1601, 1596, 1592, 1588, 1584,
+    1579, 1575, 1571, 1566, 1562, 1558, 1554, 1550, 1545, 1541, 1537, 1533, 1529, 1525, 1520, 1516, 1512, 1508, 1504,
+    1500, 1496, 1492, 1488, 1484, 1480, 1476, 1472, 1468, 1464, 1460, 1456, 1452, 1448, 1444, 1440, 1436, 1433, 1429,
+    1425, 1421, 1417, 1413, 1409, 1406, 1402, 1398, 1394, 1391, 1387, 1383, 1379, 1376, 1372, 1368, 1364, 1361, 1357,
+    1353, 1350, 1346, 1342, 1339, 1335, 1332, 1328, 1324, 1321, 1317, 1314, 1310, 1307, 1303, 1300, 1296, 1292, 1289,
+    1286, 1282, 1279, 1275, 1272, 1268, 1265, 1261, 1258, 1255, 1251, 1248, 1244, 1241, 1238, 1234, 1231, 1228, 1224,
+    1221, 1218, 1214, 1211, 1208, 1205, 1201, 1198, 1195, 1192, 1188, 1185, 1182, 1179, 1176, 1172, 1169, 1166, 1163,
+    1160, 1157, 1154, 1150, 1147, 1144, 1141, 1138, 1135, 1132, 1129, 1126, 1123, 1120, 1117, 1114, 1111, 1108, 1105,
+    1102, 1099, 1096, 1093, 1090, 1087, 1084, 1081, 1078, 1075, 1072, 1069, 1066, 1064, 1061, 1058, 1055, 1052, 1049,
+    1046, 1044, 1041, 1038, 1035, 1032, 1030, 1027, 1024,
 };
 
 const uint8_t opll_ksl_base[16] = {0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
@@ -71,21 +69,18 @@ constexpr uint8_t eg_stephi[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 1, 0}, {
 // The key bit of each drum in register 0x0E.
 const uint8_t rm_key_bit[6] = {0x10, 0x01, 0x04, 0x10, 0x08, 0x02};
 
-constexpr uint32_t bit(uint32_t v, int n)
-{
-    return (v >> n) & 1;
-}
+constexpr uint32_t bit(uint32_t v, int n) { return (v >> n) & 1; }
 
 // By step: the slots and channels the stages work on, worked out once.
 struct OpllStep {
-    uint8_t ch;             // channel of the step's slot
-    uint8_t carrier;        // a carrier: its channel's modulator is three slots before it
-    uint8_t second_group;   // (c / 3) odd: the second slot group of three
-    uint8_t back, prev;     // the slots two and one steps back
-    uint8_t prev_carrier;   // the slot one step back is a carrier
-    uint8_t fb_channel;     // channel whose feedback sum is formed
-    uint8_t channel_of_9;   // c mod 9
-    uint8_t rhythm_muted;   // music side closed in rhythm mode
+    uint8_t ch;            // channel of the step's slot
+    uint8_t carrier;       // a carrier: its channel's modulator is three slots before it
+    uint8_t second_group;  // (c / 3) odd: the second slot group of three
+    uint8_t back, prev;    // the slots two and one steps back
+    uint8_t prev_carrier;  // the slot one step back is a carrier
+    uint8_t fb_channel;    // channel whose feedback sum is formed
+    uint8_t channel_of_9;  // c mod 9
+    uint8_t rhythm_muted;  // music side closed in rhythm mode
     uint8_t next;
 };
 
@@ -151,11 +146,8 @@ void write_mode_register(OpllChip *chip, uint32_t reg, uint8_t v)
         chip->rhythm = v & 0x3F;
         chip->rm_enable = (uint8_t)((chip->rm_enable & 0x7F) | (bit(chip->rhythm, 5) << 7));
         break;
-    case 0x0F:
-        chip->testmode = v & 15;
-        break;
-    default:
-        break;
+    case 0x0F: chip->testmode = v & 15; break;
+    default: break;
     }
 }
 
@@ -163,9 +155,7 @@ void write_channel_register(OpllChip *chip, uint32_t ch)
 {
     uint8_t v = chip->data;
     switch (chip->address & 0xF0) {
-    case 0x10:
-        chip->fnum[ch] = (uint16_t)((chip->fnum[ch] & 0x100) | v);
-        break;
+    case 0x10: chip->fnum[ch] = (uint16_t)((chip->fnum[ch] & 0x100) | v); break;
     case 0x20:
         chip->fnum[ch] = (uint16_t)((chip->fnum[ch] & 0xFF) | (bit(v, 0) << 8));
         chip->block[ch] = (v >> 1) & 7;
@@ -176,8 +166,7 @@ void write_channel_register(OpllChip *chip, uint32_t ch)
         chip->inst[ch] = v >> 4;
         chip->vol[ch] = v & 15;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -224,11 +213,9 @@ inline void eg_timer_step(OpllChip *chip, uint32_t c, uint32_t k)
     uint32_t sum = cin + (chip->eg_timer & 1);
     chip->eg_timer = ((chip->eg_timer >> 1) | ((sum & 1) << 17)) & 0x3FFFF;
     chip->eg_timer_carry = (uint8_t)(sum >> 1);
-    if (chip->testmode & 8)
-        chip->eg_timer = (chip->eg_timer & ~(1u << 16)) | (bit(chip->write_data, 2) << 16);
+    if (chip->testmode & 8) chip->eg_timer = (chip->eg_timer & ~(1u << 16)) | (bit(chip->write_data, 2) << 16);
     uint32_t b16 = bit(chip->eg_timer, 16);
-    if (!chip->eg_timer_shift_stop && b16)
-        chip->eg_timer_shift = (uint8_t)c;
+    if (!chip->eg_timer_shift_stop && b16) chip->eg_timer_shift = (uint8_t)c;
     if (c == 0) {
         if (chip->eg_counter_state_prev & 1) {
             chip->eg_timer_low_lock = (uint8_t)timer_low;
@@ -238,8 +225,7 @@ inline void eg_timer_step(OpllChip *chip, uint32_t c, uint32_t k)
         chip->eg_timer_shift_stop = 0;
     } else {
         chip->eg_timer_shift_stop |= (uint8_t)b16;
-        if (c == 17)
-            chip->eg_counter_state++;
+        if (c == 17) chip->eg_counter_state++;
     }
     chip->eg_counter_state_prev = (uint8_t)k;
 }
@@ -258,13 +244,10 @@ inline void lfo_and_noise_step(OpllChip *chip, uint32_t c)
         uint32_t in = 0;
         if (c < 9) {
             if (c == 0) {
-                if ((chip->lfo_am_counter & 0x69) == 0x69)
-                    chip->lfo_am_dir = 1;
-                else if (chip->lfo_am_dir && (chip->lfo_am_counter & 0x7F) == 0)
-                    chip->lfo_am_dir = 0;
+                if ((chip->lfo_am_counter & 0x69) == 0x69) chip->lfo_am_dir = 1;
+                else if (chip->lfo_am_dir && (chip->lfo_am_counter & 0x7F) == 0) chip->lfo_am_dir = 0;
             }
-            if (chip->lfo_am_step || (chip->testmode & 8))
-                in = c == 0 ? 1 : (chip->lfo_am_dir & 1);
+            if (chip->lfo_am_step || (chip->testmode & 8)) in = c == 0 ? 1 : (chip->lfo_am_dir & 1);
         } else {
             chip->lfo_am_car = 0;
         }
@@ -293,19 +276,18 @@ inline uint32_t phase_step(uint32_t fnum, uint32_t block, uint32_t multi, bool v
     uint32_t f = fnum * 2;
     if (vib) {
         switch (position) {
-        case 1: case 3: f += f >> 8; break;
+        case 1:
+        case 3: f += f >> 8; break;
         case 2: f += f >> 7; break;
-        case 5: case 7: f -= f >> 8; break;
+        case 5:
+        case 7: f -= f >> 8; break;
         case 6: f -= f >> 7; break;
         default: break;
         }
     }
     return ((f << block) >> 1) * opll_multiple[multi] >> 1;
 }
-int16_t clamp16(int16_t v, int16_t limit)
-{
-    return v < -limit ? (int16_t)-limit : v > limit ? limit : v;
-}
+int16_t clamp16(int16_t v, int16_t limit) { return v < -limit ? (int16_t)-limit : v > limit ? limit : v; }
 
 // A silent chip: every slot at the bottom of its release with no key, no rhythm, no test
 // bits and a quiet bus. The operators then give 0, every output is (1, 1), and only the
@@ -323,20 +305,16 @@ const uint8_t *melody_patch(const OpllChip *chip, uint32_t s)
 // change its register.
 bool channel_write_changes(const OpllChip *chip)
 {
-    if (!chip->write_fm_data)
-        return false;
+    if (!chip->write_fm_data) return false;
     uint32_t ch = (chip->address & 15u) % 9;
     uint8_t v = chip->data;
     switch (chip->address & 0xF0) {
-    case 0x10:
-        return (chip->fnum[ch] & 0xFF) != v;
+    case 0x10: return (chip->fnum[ch] & 0xFF) != v;
     case 0x20:
-        return (chip->fnum[ch] >> 8) != bit(v, 0) || chip->block[ch] != ((v >> 1) & 7) ||
-               chip->kon[ch] != bit(v, 4) || chip->son[ch] != bit(v, 5);
-    case 0x30:
-        return chip->inst[ch] != (v >> 4) || chip->vol[ch] != (v & 15);
-    default:
-        return false;
+        return (chip->fnum[ch] >> 8) != bit(v, 0) || chip->block[ch] != ((v >> 1) & 7) || chip->kon[ch] != bit(v, 4) ||
+               chip->son[ch] != bit(v, 5);
+    case 0x30: return chip->inst[ch] != (v >> 4) || chip->vol[ch] != (v & 15);
+    default: return false;
     }
 }
 
@@ -353,34 +331,40 @@ bool preparation_settled(const OpllChip *chip)
         dc |= (q[OPLL_P_DC] & 1u) << j;
         dm |= (q[OPLL_P_DM] & 1u) << j;
     }
-    const uint8_t want[17] = {
-        (uint8_t)(p[OPLL_P_TL] & 0x3F), (uint8_t)dc, (uint8_t)dm, (uint8_t)(p[OPLL_P_FB] & 7),
-        (uint8_t)(p[OPLL_P_AM] & 1), (uint8_t)(p[OPLL_P_VIB] & 1), (uint8_t)(p[OPLL_P_ET] & 1),
-        (uint8_t)(p[OPLL_P_KSR] & 1), (uint8_t)(block * 2 | fnum >> 8), (uint8_t)(fnum >> 5), (uint8_t)block,
-        (uint8_t)(p[OPLL_P_MULTI] & 15), (uint8_t)(p[OPLL_P_KSL] & 3), (uint8_t)(p[OPLL_P_AR] & 15),
-        (uint8_t)(p[OPLL_P_DR] & 15), (uint8_t)(p[OPLL_P_RR] & 15), (uint8_t)(p[OPLL_P_SL] & 15)};
+    const uint8_t want[17] = {(uint8_t)(p[OPLL_P_TL] & 0x3F),
+                              (uint8_t)dc,
+                              (uint8_t)dm,
+                              (uint8_t)(p[OPLL_P_FB] & 7),
+                              (uint8_t)(p[OPLL_P_AM] & 1),
+                              (uint8_t)(p[OPLL_P_VIB] & 1),
+                              (uint8_t)(p[OPLL_P_ET] & 1),
+                              (uint8_t)(p[OPLL_P_KSR] & 1),
+                              (uint8_t)(block * 2 | fnum >> 8),
+                              (uint8_t)(fnum >> 5),
+                              (uint8_t)block,
+                              (uint8_t)(p[OPLL_P_MULTI] & 15),
+                              (uint8_t)(p[OPLL_P_KSL] & 3),
+                              (uint8_t)(p[OPLL_P_AR] & 15),
+                              (uint8_t)(p[OPLL_P_DR] & 15),
+                              (uint8_t)(p[OPLL_P_RR] & 15),
+                              (uint8_t)(p[OPLL_P_SL] & 15)};
     return memcmp(&chip->c_tl, want, sizeof want) == 0 && chip->c_fnum == fnum && chip->c_block == block;
 }
 
 bool chip_silent(const OpllChip *chip)
 {
-    if (chip->cycles != 0 || chip->eg_off != 0xFF || chip->eg_kon || chip->eg_dokon || !chip->eg_silent)
-        return false;
+    if (chip->cycles != 0 || chip->eg_off != 0xFF || chip->eg_kon || chip->eg_dokon || !chip->eg_silent) return false;
     if (chip->write_a | chip->write_d | chip->write_a_en | chip->write_d_en | chip->testmode | chip->rm_enable)
         return false;
-    if (chip->eg_timer > 0x3FFFF || chip->lfo_am_counter > 0x1FF)
-        return false;
-    if ((chip->rhythm & 0x20) || chip->rm_select != RM_NONE || chip->output_m != 1 || chip->output_r != 1)
-        return false;
+    if (chip->eg_timer > 0x3FFFF || chip->lfo_am_counter > 0x1FF) return false;
+    if ((chip->rhythm & 0x20) || chip->rm_select != RM_NONE || chip->output_m != 1 || chip->output_r != 1) return false;
     if (chip->op_mod | chip->op_fbsum | chip->ch_out | chip->ch_out_hh | chip->ch_out_tm | chip->ch_out_bd |
         chip->ch_out_sd | chip->ch_out_tc)
         return false;
     for (uint32_t s = 0; s < 18; s++)
-        if (chip->eg_level[s] != 127 || chip->eg_state[s] != EG_RELEASE)
-            return false;
+        if (chip->eg_level[s] != 127 || chip->eg_state[s] != EG_RELEASE) return false;
     for (uint32_t ch = 0; ch < 9; ch++)
-        if (chip->kon[ch] | chip->op_fb1[ch] | chip->op_fb2[ch])
-            return false;
+        if (chip->kon[ch] | chip->op_fb1[ch] | chip->op_fb2[ch]) return false;
     return !channel_write_changes(chip) && preparation_settled(chip);
 }
 
@@ -399,7 +383,7 @@ uint32_t phase_increment(const OpllChip *chip, uint32_t s, uint32_t vib)
 // volume on the rhythm steps): both halves, and what the envelope works out of them.
 struct SlotPrep {
     uint8_t tl, et, ksr, ksl, ar, dr, rr, ksr_freq, ksl_freq, ksl_block;  // first half
-    uint8_t dc, dm, fb, am, vib, multi, sl;                                 // second half
+    uint8_t dc, dm, fb, am, vib, multi, sl;                               // second half
     uint16_t fnum, block;
     uint16_t ksltl;   // TL and key scaling level, as the envelope output adds them
     uint8_t ksr_add;  // key scaling added to the rate
@@ -417,12 +401,9 @@ SlotPrep prepare_slot(const OpllChip *chip, uint32_t c, uint32_t sel)
     const uint8_t *patch = sel < RM_NONE ? rom[15 + sel] : inst ? rom[inst - 1] : chip->patch;
     SlotPrep s;
     bool hh_tom = sel == RM_HH || sel == RM_TOM;
-    if (hh_tom)
-        s.tl = (uint8_t)(inst * 4);
-    else if (m)
-        s.tl = (uint8_t)((chip->vol[ch] & 15) * 4);
-    else
-        s.tl = patch[OPLL_P_TL] & 0x3F;
+    if (hh_tom) s.tl = (uint8_t)(inst * 4);
+    else if (m) s.tl = (uint8_t)((chip->vol[ch] & 15) * 4);
+    else s.tl = patch[OPLL_P_TL] & 0x3F;
     s.et = patch[OPLL_P_ET + m] & 1;
     s.ksr = patch[OPLL_P_KSR + m] & 1;
     s.ksl = patch[OPLL_P_KSL + m] & 3;
@@ -442,8 +423,7 @@ SlotPrep prepare_slot(const OpllChip *chip, uint32_t c, uint32_t sel)
     s.ksltl = (uint16_t)((s.tl & 0x3F) * 2 + ksl);
     s.ksr_add = s.ksr ? s.ksr_freq : (uint8_t)(s.ksr_freq >> 2);
     uint32_t key = chip->kon[ch];
-    if (sel < RM_NONE)
-        key |= (chip->rhythm & rm_key_bit[sel]) != 0;
+    if (sel < RM_NONE) key |= (chip->rhythm & rm_key_bit[sel]) != 0;
     s.key = (uint8_t)key;
     s.son = chip->son[ch];
     s.hh_tom = hh_tom;
@@ -464,20 +444,23 @@ SlotPrep prepare_slot(const OpllChip *chip, uint32_t c, uint32_t sel)
 
 // The music side closes on the second slot group of each three and, in rhythm mode, on
 // the drums' steps; the rhythm side opens only in rhythm mode.
-bool music_muted(uint32_t c, bool rm_prev)
-{
-    return steps.at[c].second_group || (rm_prev && steps.at[c].rhythm_muted);
-}
+bool music_muted(uint32_t c, bool rm_prev) { return steps.at[c].second_group || (rm_prev && steps.at[c].rhythm_muted); }
 
 bool rhythm_open(uint32_t c, bool rm_prev)
 {
-    if (!rm_prev)
-        return false;
+    if (!rm_prev) return false;
     switch (c) {
-    case 16: case 17: case 0: case 1: case 2: case 3: case 4: case 5: case 9: case 10:
-        return true;
-    default:
-        return false;
+    case 16:
+    case 17:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 9:
+    case 10: return true;
+    default: return false;
     }
 }
 
@@ -492,20 +475,16 @@ uint32_t key_on_bit(uint32_t c, bool rm_prev)
 bool takes_modulation(uint32_t c, bool rm_now, bool rm_prev)
 {
     bool use = steps.at[c].second_group;
-    if (rm_now && c == 16 && rm_prev)
-        use = false;
-    if (rm_prev && (c == 13 || c == 14 || c == 16 || c == 17))
-        use = false;
+    if (rm_now && c == 16 && rm_prev) use = false;
+    if (rm_prev && (c == 13 || c == 14 || c == 16 || c == 17)) use = false;
     return use;
 }
 
 bool takes_feedback(uint32_t c, uint32_t fb, bool rm_now, bool rm_prev)
 {
     bool use = !steps.at[c].second_group && fb;
-    if (rm_now && (c == 15 || c == 16))
-        use = false;
-    if (rm_prev && (c == 13 || c == 14))
-        use = false;
+    if (rm_now && (c == 15 || c == 16)) use = false;
+    if (rm_prev && (c == 13 || c == 14)) use = false;
     return use;
 }
 
@@ -554,38 +533,32 @@ enum { PHASE_PLAIN, PHASE_HH_BITS, PHASE_HH, PHASE_SD, PHASE_TC };
 
 uint32_t phase_kind(uint32_t c, bool rm_now)
 {
-    if (c == 13)
-        return rm_now ? PHASE_HH : PHASE_HH_BITS;
-    if (rm_now && c == 16)
-        return PHASE_SD;
-    if (rm_now && c == 17)
-        return PHASE_TC;
+    if (c == 13) return rm_now ? PHASE_HH : PHASE_HH_BITS;
+    if (rm_now && c == 16) return PHASE_SD;
+    if (rm_now && c == 17) return PHASE_TC;
     return PHASE_PLAIN;
 }
 
 [[gnu::noinline]] uint32_t drum_phase(OpllChip *chip, uint32_t kind, uint32_t pv, uint32_t noise)
 {
-    if (kind == PHASE_PLAIN)
-        return pv & 0x3FF;
+    if (kind == PHASE_PLAIN) return pv & 0x3FF;
     if (kind == PHASE_HH_BITS || kind == PHASE_HH) {
         chip->rm_hh_bit2 = (uint8_t)bit(pv, 2);
         chip->rm_hh_bit3 = (uint8_t)bit(pv, 3);
         chip->rm_hh_bit7 = (uint8_t)bit(pv, 7);
         chip->rm_hh_bit8 = (uint8_t)bit(pv, 8);
-        if (kind == PHASE_HH_BITS)
-            return pv & 0x3FF;
+        if (kind == PHASE_HH_BITS) return pv & 0x3FF;
     } else if (kind == PHASE_TC) {
         chip->rm_tc_bit3 = (uint8_t)bit(pv, 3);
         chip->rm_tc_bit5 = (uint8_t)bit(pv, 5);
     }
     uint32_t r = ((chip->rm_hh_bit2 ^ chip->rm_hh_bit7) | (chip->rm_hh_bit3 ^ chip->rm_tc_bit5) |
-                  (chip->rm_tc_bit3 ^ chip->rm_tc_bit5)) & 1;
+                  (chip->rm_tc_bit3 ^ chip->rm_tc_bit5)) &
+                 1;
     uint32_t n = noise & 1;
     uint32_t hh8 = chip->rm_hh_bit8 & 1;
-    if (kind == PHASE_HH)
-        return r * 512 + (r != n ? 0xD0 : 0x34);
-    if (kind == PHASE_SD)
-        return hh8 * 512 + (hh8 ^ n) * 256;
+    if (kind == PHASE_HH) return r * 512 + (r != n ? 0xD0 : 0x34);
+    if (kind == PHASE_SD) return hh8 * 512 + (hh8 ^ n) * 256;
     return r * 512 + 0x100;
 }
 
@@ -612,10 +585,8 @@ uint32_t slot_rate(const SlotPrep &sp, bool carrier, uint32_t cur, bool bottom, 
         default: rate = sp.rr; break;
         }
         if (!sp.key) {
-            if (!carrier && !sp.hh_tom)
-                rate = 0;
-            else if (carrier && !sp.son && !sp.et)
-                rate = 7;
+            if (!carrier && !sp.hh_tom) rate = 0;
+            else if (carrier && !sp.son && !sp.et) rate = 7;
         }
     }
     return rate & 15;
@@ -634,12 +605,9 @@ uint8_t rate_with_scaling(uint32_t rate, uint32_t ksr)
 constexpr uint32_t low_rate_step(uint32_t r, uint32_t shift_lock)
 {
     uint32_t q = (shift_lock + r / 4) & 15;
-    if (q == 12)
-        return 1;
-    if (q == 13)
-        return bit(r, 1);
-    if (q == 14)
-        return bit(r, 0);
+    if (q == 12) return 1;
+    if (q == 13) return bit(r, 1);
+    if (q == 14) return bit(r, 0);
     return 0;
 }
 
@@ -652,8 +620,7 @@ constexpr LowSteps make_low_steps()
 {
     LowSteps t{};
     for (uint32_t shift = 0; shift < 16; shift++)
-        for (uint32_t r = 0; r < 48; r++)
-            t.at[shift] |= (uint64_t)low_rate_step(r, shift) << r;
+        for (uint32_t r = 0; r < 48; r++) t.at[shift] |= (uint64_t)low_rate_step(r, shift) << r;
     return t;
 }
 
@@ -712,35 +679,25 @@ constexpr SteppingRates stepping_rates = make_stepping_rates();
     bool silent = level == 127;
     if (state == EG_ATTACK) {
         if (maxrate) {
-            if (level == 0)
-                state = EG_DECAY;
-            if (event)
-                level = 0;
+            if (level == 0) state = EG_DECAY;
+            if (event) level = 0;
         } else if (keyed) {
-            if (level == 0)
-                state = EG_DECAY;
-            else if (ls.shift >= 0)
-                level += (~level) >> ls.shift;  // the ones' complement falls towards 0, never below
+            if (level == 0) state = EG_DECAY;
+            else if (ls.shift >= 0) level += (~level) >> ls.shift;  // the ones' complement falls towards 0, never below
         }
     } else if (off) {
-        if (state == EG_DECAY && (uint32_t)(level >> 3) == sl)
-            state = EG_SUSTAIN;
-        if (!event)
-            level = 127;
-        else if (maxrate)
-            level = 0;
+        if (state == EG_DECAY && (uint32_t)(level >> 3) == sl) state = EG_SUSTAIN;
+        if (!event) level = 127;
+        else if (maxrate) level = 0;
     } else if (event) {
-        if (maxrate)
-            level = 0;
+        if (maxrate) level = 0;
     } else if (state == EG_DECAY && (uint32_t)(level >> 3) == sl) {
         state = EG_SUSTAIN;
     } else {
         level += ls.step;
     }
-    if (!keyed)
-        state = EG_RELEASE;
-    if (event)
-        state = EG_ATTACK;
+    if (!keyed) state = EG_RELEASE;
+    if (event) state = EG_ATTACK;
     chip->eg_level[s] = (uint8_t)(level < 0 ? 0 : level > 127 ? 127 : level);
     chip->eg_state[s] = (uint8_t)state;
     return silent;
@@ -781,8 +738,7 @@ void pipeline_step(OpllChip *chip, const SlotPrep &sp, uint32_t c, bool rm_now, 
     {
         uint32_t fb = chip->c_fb & 7;
         int32_t d = takes_modulation(c, rm_now, rm_prev) ? chip->op_mod * 2 : 0;
-        if (takes_feedback(c, fb, rm_now, rm_prev))
-            d |= chip->op_fbsum >> (7 - fb);
+        if (takes_feedback(c, fb, rm_now, rm_prev)) d |= chip->op_fbsum >> (7 - fb);
 
         int32_t o;
         uint32_t es = chip->op_exp_s & 15;
@@ -793,7 +749,7 @@ void pipeline_step(OpllChip *chip, const SlotPrep &sp, uint32_t c, bool rm_now, 
             if (chip->op_neg & 2) {
                 uint8_t halfsine = at.carrier ? chip->c_dm : chip->c_dc;
                 uint32_t s = (halfsine & 4) ? (es | 12) : es;
-                o = (int16_t)(uint16_t)~(chip->op_exp_m >> s);
+                o = (int16_t)(uint16_t) ~(chip->op_exp_m >> s);
             } else {
                 o = chip->op_exp_m >> es;
             }
@@ -827,29 +783,26 @@ void pipeline_step(OpllChip *chip, const SlotPrep &sp, uint32_t c, bool rm_now, 
             chip->ch_out = wave;
         }
         int store = drum_stored_at(c);
-        if (store >= 0)
-            drum_output(chip, store) = wave;
+        if (store >= 0) drum_output(chip, store) = wave;
     }
 
     // Phase increment of the slot prepared in the previous step.
-    chip->pg_inc = phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib,
-                              chip->lfo_vib_counter & 7);
+    chip->pg_inc =
+        phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib, chip->lfo_vib_counter & 7);
 
     // Envelope output of the previous step's slot, then this slot's TL and key scaling.
     {
         uint32_t e = (uint32_t)chip->eg_ksltl + chip->eg_level[at.prev];
-        if (chip->c_am)
-            e += chip->lfo_am_out & 15;
-        if (test & 1)
-            e = 0;
+        if (chip->c_am) e += chip->lfo_am_out & 15;
+        if (test & 1) e = 0;
         chip->eg_out = (uint8_t)(e > 127 ? 127 : e);
         chip->eg_ksltl = sp.ksltl;
     }
 
     // Level of the slot whose rate was prepared two steps ago.
     LevelStep ls = level_steps.at[k & 3][chip->eg_rate_hi << 2 | chip->eg_inc_hi << 1 | chip->eg_inc_lo];
-    chip->eg_silent = level_update(chip, at.back, bit(chip->eg_kon, 1), bit(chip->eg_dokon, 1),
-                                   bit(chip->eg_off, 1), chip->eg_maxrate, ls, chip->eg_sl);
+    chip->eg_silent = level_update(chip, at.back, bit(chip->eg_kon, 1), bit(chip->eg_dokon, 1), bit(chip->eg_off, 1),
+                                   chip->eg_maxrate, ls, chip->eg_sl);
 
     // Rate of this step's slot, for the level update two steps on.
     {
@@ -891,8 +844,7 @@ void eg_timer_sample(OpllChip *chip, uint32_t k)
 {
     uint32_t v = chip->eg_timer;
     uint32_t shift = chip->eg_timer_shift;
-    if (!chip->eg_timer_shift_stop && bit(v, 17))
-        shift = 0;
+    if (!chip->eg_timer_shift_stop && bit(v, 17)) shift = 0;
     if (chip->eg_counter_state_prev & 1) {
         chip->eg_timer_low_lock = (uint8_t)(v & 3);
         chip->eg_timer_shift_lock = (uint8_t)(shift > 13 ? 0 : shift);
@@ -920,16 +872,13 @@ void eg_timer_sample(OpllChip *chip, uint32_t k)
 void lfo_and_noise_sample(OpllChip *chip)
 {
     uint32_t a = chip->lfo_am_counter;
-    if ((a & 0x69) == 0x69)
-        chip->lfo_am_dir = 1;
-    else if (chip->lfo_am_dir && (a & 0x7F) == 0)
-        chip->lfo_am_dir = 0;
+    if ((a & 0x69) == 0x69) chip->lfo_am_dir = 1;
+    else if (chip->lfo_am_dir && (a & 0x7F) == 0) chip->lfo_am_dir = 0;
     uint32_t add = chip->lfo_am_step ? 1u | ((chip->lfo_am_dir & 1) ? 0x1FEu : 0u) : 0u;
     chip->lfo_am_counter = (uint16_t)((a + add + (chip->lfo_am_car & 1)) & 0x1FF);
     chip->lfo_am_car = 0;
     chip->lfo_am_step = (chip->lfo_counter & 63) == 63;
-    if ((chip->lfo_counter & 1023) == 1023)
-        chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
+    if ((chip->lfo_counter & 1023) == 1023) chip->lfo_vib_counter = (chip->lfo_vib_counter + 1) & 7;
     chip->lfo_counter++;
 
     uint32_t nz = chip->rm_noise & 0x7FFFFF;
@@ -940,8 +889,7 @@ void lfo_and_noise_sample(OpllChip *chip)
             nz = (nz >> 1) | (feed << 22);
         }
     } else {
-        for (int half = 0; half < 2; half++)
-            nz = (nz >> 9) | (((nz ^ (nz >> 14)) & 0x1FF) << 14);
+        for (int half = 0; half < 2; half++) nz = (nz >> 9) | (((nz ^ (nz >> 14)) & 0x1FF) << 14);
     }
     chip->rm_noise = nz;
 }
@@ -953,17 +901,17 @@ void lfo_and_noise_sample(OpllChip *chip)
 struct StepPlan {
     uint8_t back, prev, fbch, c9;
     uint8_t carrier;
-    uint8_t key_on_bit;   // of the key-on history
-    uint8_t mute, open;   // output sides
-    uint8_t phase;        // PHASE_ kind
-    int8_t store, replay; // drum outputs
-    uint8_t half;         // 12 when slot c - 3's half-sine bit is set
+    uint8_t key_on_bit;    // of the key-on history
+    uint8_t mute, open;    // output sides
+    uint8_t phase;         // PHASE_ kind
+    int8_t store, replay;  // drum outputs
+    uint8_t half;          // 12 when slot c - 3's half-sine bit is set
     uint8_t fb_shift;
-    uint8_t am;           // 15 when slot c - 1 takes the AM level
+    uint8_t am;  // 15 when slot c - 1 takes the AM level
     int32_t mod_mask, fb_mask;
-    uint32_t inc;         // slot c - 1's phase increment
-    uint16_t ksltl, sl;   // slot c - 1's TL and key scaling, and sustain level
-    uint8_t keyed;        // slot c - 2's key, for its level update
+    uint32_t inc;        // slot c - 1's phase increment
+    uint16_t ksltl, sl;  // slot c - 1's TL and key scaling, and sustain level
+    uint8_t keyed;       // slot c - 2's key, for its level update
     // Slot c's key and its rate by envelope state; 4 and 5 keyed again in release, above
     // and at the bottom. zero: bit n set when rate[n] comes from rate 0.
     uint8_t key, zero;
@@ -995,8 +943,8 @@ struct OpllSamples {
     const OpllChip *chip;
     const void *rom;
     uint8_t regs[offsetof(OpllChip, unused_347) - offsetof(OpllChip, fnum)];
-    uint8_t rm;          // rm_enable's two history bits the plan was made for
-    uint32_t vib;        // vibrato position of the increments
+    uint8_t rm;    // rm_enable's two history bits the plan was made for
+    uint32_t vib;  // vibrato position of the increments
     // The key and half-sine histories at a sample's end: slots 10-17, 17 in bit 0.
     uint8_t kon, dc, dm;
     SlotPrep prep[18];
@@ -1112,8 +1060,7 @@ void plan_steps(OpllSamples &run, uint32_t rm)
             pl.ksltl = before.ksltl;
             pl.sl = before.sl;
         }
-        if (c >= 2)
-            pl.keyed = run.prep[c - 2].key;
+        if (c >= 2) pl.keyed = run.prep[c - 2].key;
         if (c >= 3) {
             const SlotPrep &third = run.prep[c - 3];
             pl.half = (at.carrier ? third.dm : third.dc) ? 12 : 0;
@@ -1139,8 +1086,7 @@ void plan_steps(OpllSamples &run, uint32_t rm)
         for (uint32_t state = 0; state < 4; state++) {
             for (uint32_t bottom = 0; bottom < 2; bottom++) {
                 uint32_t n = state == EG_RELEASE && p0.key ? 4 + bottom : state;
-                sp.rate[state * 2 + bottom] =
-                    (uint8_t)(p0.rate[n] | ((p0.zero >> n) & 1) << 6 | (n == 5 ? 0x80 : 0));
+                sp.rate[state * 2 + bottom] = (uint8_t)(p0.rate[n] | ((p0.zero >> n) & 1) << 6 | (n == 5 ? 0x80 : 0));
             }
         }
         sp.inc = p1.inc;
@@ -1163,10 +1109,7 @@ void plan_steps(OpllSamples &run, uint32_t rm)
 }
 
 // The envelope output: attenuation 0-127.
-inline uint32_t envelope_output(uint32_t e)
-{
-    return e > 127 ? 127 : e;
-}
+inline uint32_t envelope_output(uint32_t e) { return e > 127 ? 127 : e; }
 
 // The level update of slot s without a test bit, as level_update, passing over a slot
 // that stays as it is (slot_stays): without a key-on or a step, a keyed slot in sustain,
@@ -1176,17 +1119,16 @@ inline uint32_t envelope_output(uint32_t e)
                                               uint32_t bottom, LevelStep ls, uint32_t sl)
 {
     uint32_t level = chip->eg_level[s], state = chip->eg_state[s];
-    return !event && (keyed ? !bottom && ls.step == 0 &&
-                                  (state == EG_SUSTAIN || state == EG_RELEASE ||
-                                   (state == EG_DECAY && (level >> 3) != sl))
-                            : state == EG_RELEASE && (bottom ? level == 127 : ls.step == 0));
+    return !event &&
+           (keyed ? !bottom && ls.step == 0 &&
+                        (state == EG_SUSTAIN || state == EG_RELEASE || (state == EG_DECAY && (level >> 3) != sl))
+                  : state == EG_RELEASE && (bottom ? level == 127 : ls.step == 0));
 }
 
 [[gnu::always_inline]] inline bool slot_level(OpllChip *chip, uint32_t s, uint32_t keyed, uint32_t event,
                                               uint32_t bottom, bool maxrate, LevelStep ls, uint32_t sl)
 {
-    if (slot_stays(chip, s, keyed, event, bottom, ls, sl))
-        return chip->eg_level[s] == 127;
+    if (slot_stays(chip, s, keyed, event, bottom, ls, sl)) return chip->eg_level[s] == 127;
     return level_update(chip, s, keyed, event, bottom, maxrate, ls, sl);
 }
 
@@ -1209,11 +1151,9 @@ inline uint32_t envelope_output(uint32_t e)
 [[gnu::always_inline]] inline int32_t operator_wave(bool silent, uint32_t neg, uint32_t exp_m, uint32_t exp_s,
                                                     uint32_t half)
 {
-    if (silent)
-        return 0;
+    if (silent) return 0;
     uint32_t es = exp_s & 15;
-    if (neg)
-        return (int16_t)(uint16_t)~(exp_m >> (es | half));
+    if (neg) return (int16_t)(uint16_t) ~(exp_m >> (es | half));
     return (int32_t)(exp_m >> es);
 }
 
@@ -1259,8 +1199,8 @@ template <typename Rules>
     plan[0].am = chip->c_am ? 15 : 0;
     plan[0].ksltl = chip->eg_ksltl;
     plan[0].sl = chip->c_sl;
-    plan[0].inc = phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib,
-                             chip->lfo_vib_counter & 7);
+    plan[0].inc =
+        phase_step(chip->c_fnum & 0x1FF, chip->c_block & 7, chip->c_multi & 15, chip->c_vib, chip->lfo_vib_counter & 7);
     plan[0].keyed = bit(chip->eg_kon, 1);
     plan[1].keyed = bit(chip->eg_kon, 0);
     for (uint32_t c = 0; c < 3; c++)
@@ -1303,8 +1243,7 @@ template <typename Rules>
         for (uint32_t m = stable & may_step; m; m &= m - 1) {
             const uint32_t s = (uint32_t)__builtin_ctz(m);
             const uint32_t rate = run.rate_of[s] & 0x7F;
-            if ((stepping[rate >> 6] >> (rate & 63)) & 1)
-                stable &= ~(1u << s);
+            if ((stepping[rate >> 6] >> (rate & 63)) & 1) stable &= ~(1u << s);
         }
         uint32_t events = 0, bottoms = run.bottoms & stable;
         for (uint32_t todo = ~stable & 0x3FFFFu; todo; todo &= todo - 1) {
@@ -1347,18 +1286,16 @@ template <typename Rules>
         run.stable = stable;
         run.bottoms = bottoms;
         // Each step shifts its slot's flags in: slot 17's end in bit 0.
-        for (uint32_t k = events; k; k &= k - 1)
-            dokon_end |= 1u << (17 - __builtin_ctz(k));
-        for (uint32_t s = 10; s < 18; s++)
-            off = off << 1 | bit(bottoms, (int)s);
+        for (uint32_t k = events; k; k &= k - 1) dokon_end |= 1u << (17 - __builtin_ctz(k));
+        for (uint32_t s = 10; s < 18; s++) off = off << 1 | bit(bottoms, (int)s);
         // The phase restarts with the key-on event the step's read-out looks at: its own
         // slot's (bit 0), or that of the slot 16 steps before (bit 15), from the last
         // sample up to slot 14.
         if (events | (dokon & 0x7FFF)) {
             for (uint32_t s = 0; s < 17; s++) {
                 const uint32_t event = run.slots[s].key_on_bit == 0 ? bit(events, (int)s)
-                                       : s >= 15                   ? bit(events, (int)s - 15)
-                                                                   : bit(dokon, 14 - (int)s);
+                                       : s >= 15                    ? bit(events, (int)s - 15)
+                                                                    : bit(dokon, 14 - (int)s);
                 resets |= event << s;
             }
         }
@@ -1427,8 +1364,8 @@ template <typename Rules>
         const uint32_t pg_out = c == 13 ? drum_phase(chip, sp.phase, phase >> 9, noise >> c) : phase >> 9;
         const uint32_t index = (uint32_t)(d + (int32_t)pg_out);
         const uint32_t mirror = 0u - ((index >> 8) & 1);
-        const LookUp lu = {opn2_logsin_rom[(index ^ mirror) & 0xFF], bit(index, 9),
-                           (resets >> s) & 1 ? 0 : phase, pg_out};
+        const LookUp lu = {opn2_logsin_rom[(index ^ mirror) & 0xFF], bit(index, 9), (resets >> s) & 1 ? 0 : phase,
+                           pg_out};
         op_neg = op_neg << 1 | lu.neg;
         chip->pg_phase[s] = (lu.next + sp.inc) & 0x7FFFF;
         uint32_t exp_m, exp_s;
@@ -1489,8 +1426,7 @@ template <typename Rules>
     {
         int32_t ch[18], side_m[18], side_r[18];
         ch[0] = chip->ch_out;
-        for (uint32_t c = 1; c < 18; c++)
-            ch[c] = ch_at[c - 1];
+        for (uint32_t c = 1; c < 18; c++) ch[c] = ch_at[c - 1];
         for (uint32_t c = 0; c < 18; c++) {
             int32_t sign = (ch[c] >> 8) | 1;
             int32_t level = ch[c] + (ch[c] >= 0);
@@ -1520,8 +1456,7 @@ void silent_sample(OpllChip *__restrict chip, const uint32_t *__restrict inc)
 {
     // Each slot's phase is written back two steps after its own: slot 16's at step 0
     // from the value read out at the last step.
-    for (uint32_t s = 0; s < 18; s++)
-        chip->pg_phase[s] = (chip->pg_phase[s] + inc[s]) & 0x7FFFF;
+    for (uint32_t s = 0; s < 18; s++) chip->pg_phase[s] = (chip->pg_phase[s] + inc[s]) & 0x7FFFF;
     chip->pg_phase[16] = (chip->pg_phase_next + chip->pg_inc) & 0x7FFFF;
     chip->pg_phase_next = chip->pg_phase[16];
     chip->pg_inc = inc[16];
@@ -1549,10 +1484,8 @@ void opll_reset(OpllChip *chip, uint32_t kind)
 void opll_write(OpllChip *chip, uint32_t port, uint8_t data)
 {
     chip->write_data = data;
-    if (port & 1)
-        chip->write_d |= 1;
-    else
-        chip->write_a |= 1;
+    if (port & 1) chip->write_d |= 1;
+    else chip->write_a |= 1;
 }
 
 void opll_clock(OpllChip *chip, int32_t out[2])
@@ -1573,12 +1506,9 @@ void opll_clock(OpllChip *chip, int32_t out[2])
     if ((chip->write_mode_address & 0x10) && chip->write_d_en)
         write_mode_register(chip, chip->write_mode_address & 0x0F, chip->write_data);
 
-    if (c == 11 && rm_now)
-        chip->rm_select = RM_BD1;
-    else if (chip->rm_select < RM_NONE)
-        chip->rm_select++;
-    else
-        chip->rm_select = RM_NONE;
+    if (c == 11 && rm_now) chip->rm_select = RM_BD1;
+    else if (chip->rm_select < RM_NONE) chip->rm_select++;
+    else chip->rm_select = RM_NONE;
 
     // Patch of this step's slot: a drum, a ROM instrument or the user instrument.
     SlotPrep sp = prepare_slot(chip, c, chip->rm_select);
@@ -1621,8 +1551,7 @@ void opll_clock(OpllChip *chip, int32_t out[2])
         chip->data = chip->write_data;
         chip->write_fm_data = 1;
     }
-    if (chip->write_fm_data && c == (chip->address & 15u))
-        write_channel_register(chip, at.channel_of_9);
+    if (chip->write_fm_data && c == (chip->address & 15u)) write_channel_register(chip, at.channel_of_9);
 
     chip->write_a_en = (chip->write_a & 3) == 1;
     chip->write_d_en = (chip->write_d & 3) == 1;
@@ -1640,8 +1569,7 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
     uint32_t i = 0;
     while (i < count) {
         if (count - i >= 18 && (ready || whole_sample_ready(chip))) {
-            if (!checked && !samples_fit(run, chip))
-                prepare_samples(run, chip);
+            if (!checked && !samples_fit(run, chip)) prepare_samples(run, chip);
             checked = true;
             // Step 0's rhythm history: bit 7 this sample's mode, bit 6 the last one's.
             chip->rm_enable = (uint8_t)((chip->rm_enable >> 1) | (bit(chip->rhythm, 5) << 7));
@@ -1675,15 +1603,13 @@ void opll_run(OpllChip *chip, int32_t (*out)[2], uint32_t count)
 
 uint32_t opll_run_silent(OpllChip *chip, uint32_t samples)
 {
-    if (samples < 2 || !chip_silent(chip))
-        return 0;
+    if (samples < 2 || !chip_silent(chip)) return 0;
     uint32_t inc[8][18];
     uint32_t have = 0;  // vibrato positions worked out, by bit
     for (uint32_t n = 1; n < samples; n++) {
         uint32_t vib = chip->lfo_vib_counter & 7;
         if (!(have & (1u << vib))) {
-            for (uint32_t s = 0; s < 18; s++)
-                inc[vib][s] = phase_increment(chip, s, vib);
+            for (uint32_t s = 0; s < 18; s++) inc[vib][s] = phase_increment(chip, s, vib);
             have |= 1u << vib;
         }
         silent_sample(chip, inc[vib]);
@@ -1691,8 +1617,7 @@ uint32_t opll_run_silent(OpllChip *chip, uint32_t samples)
     // The last sample in full steps leaves the pipeline's values of the slots in work as
     // the chip has them.
     int32_t out[2];
-    for (uint32_t c = 0; c < 18; c++)
-        opll_clock(chip, out);
+    for (uint32_t c = 0; c < 18; c++) opll_clock(chip, out);
     return samples;
 }
 
@@ -1736,10 +1661,9 @@ void opll_fix_after_load(OpllChip *chip)
     chip->rhythm &= 0x3F;
     chip->testmode &= 15;
     // The user patch as the registers write it.
-    static const uint8_t patch_mask[24] = {0x3F, 1, 1, 7, 1, 1, 1, 1, 1, 1, 1, 1,
-                                           15, 15, 3, 3, 15, 15, 15, 15, 15, 15, 15, 15};
-    for (int i = 0; i < 24; i++)
-        chip->patch[i] &= patch_mask[i];
+    static const uint8_t patch_mask[24] = {0x3F, 1,  1, 7, 1,  1,  1,  1,  1,  1,  1,  1,
+                                           15,   15, 3, 3, 15, 15, 15, 15, 15, 15, 15, 15};
+    for (int i = 0; i < 24; i++) chip->patch[i] &= patch_mask[i];
     chip->c_tl &= 0x3F;
     chip->c_fb &= 7;
     chip->c_multi &= 15;
@@ -1753,8 +1677,7 @@ void opll_fix_after_load(OpllChip *chip)
     chip->c_sl &= 15;
     chip->c_fnum &= 0x1FF;
     chip->c_block &= 7;
-    if (chip->rm_select > 6)
-        chip->rm_select = 6;
+    if (chip->rm_select > 6) chip->rm_select = 6;
     chip->rm_noise &= 0x7FFFFF;
     chip->op_fbsum = clamp16(chip->op_fbsum, 2048);
     chip->op_mod &= 0x1FF;
@@ -1777,13 +1700,13 @@ void opll_state_fields(StateIO &io, OpllChip &c)
     // Four unused bytes, then the link to the instrument ROM: a host address, stored as
     // zeros so that equal chips save equal blocks.
     state_zeros(io, 4 + 8);
-    for (uint8_t *v : {&c.write_data, &c.write_a, &c.write_d, &c.write_a_en, &c.write_d_en, &c.write_fm_address,
-                       &c.write_fm_data, &c.write_mode_address, &c.address, &c.data, &c.eg_counter_state,
-                       &c.eg_counter_state_prev})
+    for (uint8_t *v :
+         {&c.write_data, &c.write_a, &c.write_d, &c.write_a_en, &c.write_d_en, &c.write_fm_address, &c.write_fm_data,
+          &c.write_mode_address, &c.address, &c.data, &c.eg_counter_state, &c.eg_counter_state_prev})
         state_u8(io, *v);
     state_le32(io, c.eg_timer);
-    for (uint8_t *v : {&c.eg_timer_low_lock, &c.eg_timer_carry, &c.eg_timer_shift, &c.eg_timer_shift_lock,
-                       &c.eg_timer_shift_stop})
+    for (uint8_t *v :
+         {&c.eg_timer_low_lock, &c.eg_timer_carry, &c.eg_timer_shift, &c.eg_timer_shift_lock, &c.eg_timer_shift_stop})
         state_u8(io, *v);
     state_bytes(io, c.eg_state, sizeof c.eg_state);
     state_bytes(io, c.eg_level, sizeof c.eg_level);
@@ -1800,13 +1723,10 @@ void opll_state_fields(StateIO &io, OpllChip &c)
     state_zeros(io, sizeof c.unused_102);
     state_le16(io, c.pg_out);
     state_le32(io, c.pg_inc);
-    for (uint32_t &phase : c.pg_phase)
-        state_le32(io, phase);
+    for (uint32_t &phase : c.pg_phase) state_le32(io, phase);
     state_le32(io, c.pg_phase_next);
-    for (int16_t &v : c.op_fb1)
-        state_le16(io, v);
-    for (int16_t &v : c.op_fb2)
-        state_le16(io, v);
+    for (int16_t &v : c.op_fb1) state_le16(io, v);
+    for (int16_t &v : c.op_fb2) state_le16(io, v);
     state_le16(io, c.op_fbsum);
     state_le16(io, c.op_mod);
     state_u8(io, c.op_neg);
@@ -1820,12 +1740,9 @@ void opll_state_fields(StateIO &io, OpllChip &c)
     state_u8(io, c.lfo_vib_counter);
     state_zeros(io, 1);
     state_le16(io, c.lfo_am_counter);
-    for (uint8_t *v : {&c.lfo_am_step, &c.lfo_am_dir, &c.lfo_am_car, &c.lfo_am_out})
-        state_u8(io, *v);
-    for (uint16_t &f : c.fnum)
-        state_le16(io, f);
-    for (uint8_t(*bytes)[9] : {&c.block, &c.kon, &c.son, &c.vol, &c.inst})
-        state_bytes(io, *bytes, sizeof *bytes);
+    for (uint8_t *v : {&c.lfo_am_step, &c.lfo_am_dir, &c.lfo_am_car, &c.lfo_am_out}) state_u8(io, *v);
+    for (uint16_t &f : c.fnum) state_le16(io, f);
+    for (uint8_t(*bytes)[9] : {&c.block, &c.kon, &c.son, &c.vol, &c.inst}) state_bytes(io, *bytes, sizeof *bytes);
     state_u8(io, c.rhythm);
     state_u8(io, c.testmode);
     state_bytes(io, c.patch, sizeof c.patch);

@@ -26,7 +26,7 @@ struct OpllChip {
     uint8_t eg_level[18];  // 7-bit attenuation, 127 silent
     uint8_t eg_kon;        // key history, the newest slot in bit 0
     uint8_t unused_82[2];
-    uint32_t eg_dokon;     // key-on events, newest in bit 0
+    uint32_t eg_dokon;  // key-on events, newest in bit 0
     uint8_t eg_off, eg_rate, eg_maxrate, eg_zerorate, eg_inc_lo, eg_inc_hi, eg_rate_hi;
     uint8_t unused_95;
     uint16_t eg_sl, eg_ksltl;
@@ -61,9 +61,9 @@ struct OpllChip {
     uint8_t c_multi, c_ksl, c_ar, c_dr, c_rr, c_sl;
     uint16_t c_fnum, c_block;
     // Rhythm.
-    uint8_t rm_enable;  // bit 7 this sample, bit 6 the previous one
-    uint32_t rm_noise;  // 23-bit noise register
-    uint32_t rm_select; // drum slot in work, 6 none
+    uint8_t rm_enable;   // bit 7 this sample, bit 6 the previous one
+    uint32_t rm_noise;   // 23-bit noise register
+    uint32_t rm_select;  // drum slot in work, 6 none
     uint8_t rm_hh_bit2, rm_hh_bit3, rm_hh_bit7, rm_hh_bit8, rm_tc_bit3, rm_tc_bit5;
     int16_t output_m, output_r;
 };
@@ -95,9 +95,20 @@ static_assert(offsetof(OpllChip, patchrom) == 16 && offsetof(OpllChip, eg_counte
 // Patch layout: TL, DC, DM, FB, then (modulator, carrier) pairs of AM, vibrato,
 // envelope type, KSR, MUL, KSL, AR, DR, SL, RR.
 enum {
-    OPLL_P_TL = 0, OPLL_P_DC = 1, OPLL_P_DM = 2, OPLL_P_FB = 3,
-    OPLL_P_AM = 4, OPLL_P_VIB = 6, OPLL_P_ET = 8, OPLL_P_KSR = 10, OPLL_P_MULTI = 12,
-    OPLL_P_KSL = 14, OPLL_P_AR = 16, OPLL_P_DR = 18, OPLL_P_SL = 20, OPLL_P_RR = 22,
+    OPLL_P_TL = 0,
+    OPLL_P_DC = 1,
+    OPLL_P_DM = 2,
+    OPLL_P_FB = 3,
+    OPLL_P_AM = 4,
+    OPLL_P_VIB = 6,
+    OPLL_P_ET = 8,
+    OPLL_P_KSR = 10,
+    OPLL_P_MULTI = 12,
+    OPLL_P_KSL = 14,
+    OPLL_P_AR = 16,
+    OPLL_P_DR = 18,
+    OPLL_P_SL = 20,
+    OPLL_P_RR = 22,
 };
 
 // The chip's ROM: instruments 1-15, then the six drum patches.

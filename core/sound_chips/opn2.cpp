@@ -9,42 +9,35 @@ int opn2_chip_type = OPN2_TYPE_YM2612;
 
 // round(-log2(sin((i + 0.5) * pi / 512)) * 256): a quarter sine wave, attenuation in 1/256 octaves.
 constexpr uint16_t opn2_logsin_rom[256] = {
-    2137, 1731, 1543, 1419, 1326, 1252, 1190, 1137, 1091, 1050, 1013, 979, 949, 920, 894, 869,
-    846, 825, 804, 785, 767, 749, 732, 717, 701, 687, 672, 659, 646, 633, 621, 609,
-    598, 587, 576, 566, 556, 546, 536, 527, 518, 509, 501, 492, 484, 476, 468, 461,
-    453, 446, 439, 432, 425, 418, 411, 405, 399, 392, 386, 380, 375, 369, 363, 358,
-    352, 347, 341, 336, 331, 326, 321, 316, 311, 307, 302, 297, 293, 289, 284, 280,
-    276, 271, 267, 263, 259, 255, 251, 248, 244, 240, 236, 233, 229, 226, 222, 219,
-    215, 212, 209, 205, 202, 199, 196, 193, 190, 187, 184, 181, 178, 175, 172, 169,
-    167, 164, 161, 159, 156, 153, 151, 148, 146, 143, 141, 138, 136, 134, 131, 129,
-    127, 125, 122, 120, 118, 116, 114, 112, 110, 108, 106, 104, 102, 100, 98, 96,
-    94, 92, 91, 89, 87, 85, 83, 82, 80, 78, 77, 75, 74, 72, 70, 69,
-    67, 66, 64, 63, 62, 60, 59, 57, 56, 55, 53, 52, 51, 49, 48, 47,
-    46, 45, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30,
-    29, 28, 27, 26, 25, 24, 23, 23, 22, 21, 20, 20, 19, 18, 17, 17,
-    16, 15, 15, 14, 13, 13, 12, 12, 11, 10, 10, 9, 9, 8, 8, 7,
-    7, 7, 6, 6, 5, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2,
-    2, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+    2137, 1731, 1543, 1419, 1326, 1252, 1190, 1137, 1091, 1050, 1013, 979, 949, 920, 894, 869, 846, 825, 804, 785,
+    767,  749,  732,  717,  701,  687,  672,  659,  646,  633,  621,  609, 598, 587, 576, 566, 556, 546, 536, 527,
+    518,  509,  501,  492,  484,  476,  468,  461,  453,  446,  439,  432, 425, 418, 411, 405, 399, 392, 386, 380,
+    375,  369,  363,  358,  352,  347,  341,  336,  331,  326,  321,  316, 311, 307, 302, 297, 293, 289, 284, 280,
+    276,  271,  267,  263,  259,  255,  251,  248,  244,  240,  236,  233, 229, 226, 222, 219, 215, 212, 209, 205,
+    202,  199,  196,  193,  190,  187,  184,  181,  178,  175,  172,  169, 167, 164, 161, 159, 156, 153, 151, 148,
+    146,  143,  141,  138,  136,  134,  131,  129,  127,  125,  122,  120, 118, 116, 114, 112, 110, 108, 106, 104,
+    102,  100,  98,   96,   94,   92,   91,   89,   87,   85,   83,   82,  80,  78,  77,  75,  74,  72,  70,  69,
+    67,   66,   64,   63,   62,   60,   59,   57,   56,   55,   53,   52,  51,  49,  48,  47,  46,  45,  43,  42,
+    41,   40,   39,   38,   37,   36,   35,   34,   33,   32,   31,   30,  29,  28,  27,  26,  25,  24,  23,  23,
+    22,   21,   20,   20,   19,   18,   17,   17,   16,   15,   15,   14,  13,  13,  12,  12,  11,  10,  10,  9,
+    9,    8,    8,    7,    7,    7,    6,    6,    5,    5,    5,    4,   4,   4,   3,   3,   3,   2,   2,   2,
+    2,    1,    1,    1,    1,    1,    1,    1,    0,    0,    0,    0,   0,   0,   0,   0,
 };
 
 // round((2^(i / 256) - 1) * 1024): the fraction of the power-of-two converter.
 constexpr uint16_t opn2_exp_rom[256] = {
-    0, 3, 6, 8, 11, 14, 17, 20, 22, 25, 28, 31, 34, 37, 40, 42,
-    45, 48, 51, 54, 57, 60, 63, 66, 69, 72, 75, 78, 81, 84, 87, 90,
-    93, 96, 99, 102, 105, 108, 111, 114, 117, 120, 123, 126, 130, 133, 136, 139,
-    142, 145, 148, 152, 155, 158, 161, 164, 168, 171, 174, 177, 181, 184, 187, 190,
-    194, 197, 200, 204, 207, 210, 214, 217, 220, 224, 227, 231, 234, 237, 241, 244,
-    248, 251, 255, 258, 262, 265, 268, 272, 276, 279, 283, 286, 290, 293, 297, 300,
-    304, 308, 311, 315, 318, 322, 326, 329, 333, 337, 340, 344, 348, 352, 355, 359,
-    363, 367, 370, 374, 378, 382, 385, 389, 393, 397, 401, 405, 409, 412, 416, 420,
-    424, 428, 432, 436, 440, 444, 448, 452, 456, 460, 464, 468, 472, 476, 480, 484,
-    488, 492, 496, 501, 505, 509, 513, 517, 521, 526, 530, 534, 538, 542, 547, 551,
-    555, 560, 564, 568, 572, 577, 581, 585, 590, 594, 599, 603, 607, 612, 616, 621,
-    625, 630, 634, 639, 643, 648, 652, 657, 661, 666, 670, 675, 680, 684, 689, 693,
-    698, 703, 708, 712, 717, 722, 726, 731, 736, 741, 745, 750, 755, 760, 765, 770,
-    774, 779, 784, 789, 794, 799, 804, 809, 814, 819, 824, 829, 834, 839, 844, 849,
-    854, 859, 864, 869, 874, 880, 885, 890, 895, 900, 906, 911, 916, 921, 927, 932,
-    937, 942, 948, 953, 959, 964, 969, 975, 980, 986, 991, 996, 1002, 1007, 1013, 1018,
+    0,   3,   6,   8,   11,  14,  17,  20,  22,  25,  28,   31,   34,   37,   40,  42,  45,  48,  51,  54,  57,  60,
+    63,  66,  69,  72,  75,  78,  81,  84,  87,  90,  93,   96,   99,   102,  105, 108, 111, 114, 117, 120, 123, 126,
+    130, 133, 136, 139, 142, 145, 148, 152, 155, 158, 161,  164,  168,  171,  174, 177, 181, 184, 187, 190, 194, 197,
+    200, 204, 207, 210, 214, 217, 220, 224, 227, 231, 234,  237,  241,  244,  248, 251, 255, 258, 262, 265, 268, 272,
+    276, 279, 283, 286, 290, 293, 297, 300, 304, 308, 311,  315,  318,  322,  326, 329, 333, 337, 340, 344, 348, 352,
+    355, 359, 363, 367, 370, 374, 378, 382, 385, 389, 393,  397,  401,  405,  409, 412, 416, 420, 424, 428, 432, 436,
+    440, 444, 448, 452, 456, 460, 464, 468, 472, 476, 480,  484,  488,  492,  496, 501, 505, 509, 513, 517, 521, 526,
+    530, 534, 538, 542, 547, 551, 555, 560, 564, 568, 572,  577,  581,  585,  590, 594, 599, 603, 607, 612, 616, 621,
+    625, 630, 634, 639, 643, 648, 652, 657, 661, 666, 670,  675,  680,  684,  689, 693, 698, 703, 708, 712, 717, 722,
+    726, 731, 736, 741, 745, 750, 755, 760, 765, 770, 774,  779,  784,  789,  794, 799, 804, 809, 814, 819, 824, 829,
+    834, 839, 844, 849, 854, 859, 864, 869, 874, 880, 885,  890,  895,  900,  906, 911, 916, 921, 927, 932, 937, 942,
+    948, 953, 959, 964, 969, 975, 980, 986, 991, 996, 1002, 1007, 1013, 1018,
 };
 
 namespace {
@@ -71,22 +64,37 @@ const uint32_t pg_lfo_sh2[8][8] = {
 
 const uint8_t lfo_cycles[8] = {108, 77, 71, 67, 62, 44, 8, 5};
 
-const uint16_t op_offset[12] = {0x000, 0x001, 0x002, 0x100, 0x101, 0x102,
-                                0x004, 0x005, 0x006, 0x104, 0x105, 0x106};
+const uint16_t op_offset[12] = {0x000, 0x001, 0x002, 0x100, 0x101, 0x102, 0x004, 0x005, 0x006, 0x104, 0x105, 0x106};
 const uint16_t ch_offset[6] = {0x000, 0x001, 0x002, 0x100, 0x101, 0x102};
 
 // Operator routing by [operator in slot order][input][algorithm]. Inputs: 0 S1's last
 // output, 1 S1's output before that, 2 S2's output, 3 and 4 the output of the slot
 // twelve before (second and first modulation term), 5 the channel sum.
 constexpr uint8_t fm_algorithm[4][6][8] = {
-    {{1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0},
-     {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 1}},
-    {{0, 1, 0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 0, 0},
-     {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 1, 1, 1}},
-    {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0},
-     {1, 0, 0, 1, 1, 1, 1, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 1, 1, 1}},
-    {{0, 0, 1, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0},
-     {1, 1, 0, 1, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 1, 1}},
+    {{1, 1, 1, 1, 1, 1, 1, 1},
+     {1, 1, 1, 1, 1, 1, 1, 1},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 1}},
+    {{0, 1, 0, 0, 0, 1, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     {1, 1, 1, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 1, 1, 1}},
+    {{0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     {1, 0, 0, 1, 1, 1, 1, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 1, 1, 1, 1}},
+    {{0, 0, 1, 0, 0, 1, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 0, 1, 0, 0, 0, 0},
+     {1, 1, 0, 1, 1, 0, 0, 0},
+     {0, 0, 1, 0, 0, 0, 0, 0},
+     {1, 1, 1, 1, 1, 1, 1, 1}},
 };
 
 // Slot c is 24-cycle position c; these give the slot a stage works on at cycle c.
@@ -97,10 +105,7 @@ inline uint32_t slot_at(uint32_t c, uint32_t ahead)
 }
 
 // Cycles the data bus holds a status after a read.
-uint32_t status_hold()
-{
-    return (opn2_chip_type & OPN2_TYPE_YM2612) ? 300000 : 40000000;
-}
+uint32_t status_hold() { return (opn2_chip_type & OPN2_TYPE_YM2612) ? 300000 : 40000000; }
 
 // Register writes are rare next to cycles: their work stays out of the cycle loop.
 // What a register write changed, for the run loop's kept values.
@@ -119,8 +124,7 @@ uint32_t operator_pitch_fields(const Opn2Chip *chip, uint32_t s)
     switch (addr & 0xF0) {
     case 0x30:
         chip->multi[s] = (uint8_t)((data & 0x0F) * 2);
-        if (!chip->multi[s])
-            chip->multi[s] = 1;
+        if (!chip->multi[s]) chip->multi[s] = 1;
         chip->dt[s] = (uint8_t)((data >> 4) & 7);
         break;
     case 0x40: chip->tl[s] = (uint8_t)(data & 0x7F); break;
@@ -185,10 +189,8 @@ uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
 // The address and data strobes; mode registers take effect here.
 [[gnu::noinline]] void take_strobes(Opn2Chip *chip)
 {
-    if (chip->write_a_en)
-        chip->write_fm_data = 0;
-    if (chip->write_fm_address && chip->write_d_en)
-        chip->write_fm_data = 1;
+    if (chip->write_a_en) chip->write_fm_data = 0;
+    if (chip->write_fm_address && chip->write_d_en) chip->write_fm_data = 1;
     if (chip->write_a_en) {
         if (chip->write_data & 0xF0) {
             chip->address = chip->write_data;
@@ -202,19 +204,14 @@ uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
         uint32_t data = chip->write_data & 0xFF;
         switch (chip->write_fm_mode_a) {
         case 0x21:
-            for (int i = 0; i < 8; i++)
-                chip->mode_test_21[i] = (uint8_t)((data >> i) & 1);
+            for (int i = 0; i < 8; i++) chip->mode_test_21[i] = (uint8_t)((data >> i) & 1);
             break;
         case 0x22:
             chip->lfo_en = (data & 0x08) ? 0x7F : 0;
             chip->lfo_freq = (uint8_t)(data & 0x07);
             break;
-        case 0x24:
-            chip->timer_a_reg = (uint16_t)((chip->timer_a_reg & 0x003) | (data << 2));
-            break;
-        case 0x25:
-            chip->timer_a_reg = (uint16_t)((chip->timer_a_reg & 0x3FC) | (data & 0x03));
-            break;
+        case 0x24: chip->timer_a_reg = (uint16_t)((chip->timer_a_reg & 0x003) | (data << 2)); break;
+        case 0x25: chip->timer_a_reg = (uint16_t)((chip->timer_a_reg & 0x3FC) | (data & 0x03)); break;
         case 0x26: chip->timer_b_reg = (uint16_t)data; break;
         case 0x27:
             chip->mode_ch3 = (uint8_t)(data >> 6);
@@ -227,26 +224,21 @@ uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
             chip->timer_b_reset = (uint8_t)((data >> 5) & 1);
             break;
         case 0x28:
-            for (int i = 0; i < 4; i++)
-                chip->mode_kon_operator[i] = (uint8_t)((data >> (4 + i)) & 1);
+            for (int i = 0; i < 4; i++) chip->mode_kon_operator[i] = (uint8_t)((data >> (4 + i)) & 1);
             // Channel bits 3 name no channel: 0xFF never matches a cycle.
             chip->mode_kon_channel = (data & 3) == 3 ? 0xFF : (uint8_t)((data & 3) + ((data >> 2) & 1) * 3);
             break;
-        case 0x2A:
-            chip->dacdata = (int16_t)((((data ^ 0x80) << 1) | (chip->dacdata & 1)) & 0x1FF);
-            break;
+        case 0x2A: chip->dacdata = (int16_t)((((data ^ 0x80) << 1) | (chip->dacdata & 1)) & 0x1FF); break;
         case 0x2B: chip->dacen = (uint8_t)(data >> 7); break;
         case 0x2C:
-            for (int i = 0; i < 8; i++)
-                chip->mode_test_2c[i] = (uint8_t)((data >> i) & 1);
+            for (int i = 0; i < 8; i++) chip->mode_test_2c[i] = (uint8_t)((data >> i) & 1);
             chip->dacdata = (int16_t)((chip->dacdata & 0x1FE) | chip->mode_test_2c[3]);
             chip->eg_custom_timer = !chip->mode_test_2c[7] && chip->mode_test_2c[6];
             break;
         default: break;
         }
     }
-    if (chip->write_a_en)
-        chip->write_fm_mode_a = (uint16_t)(chip->write_data & 0x1FF);
+    if (chip->write_a_en) chip->write_fm_mode_a = (uint16_t)(chip->write_data & 0x1FF);
 }
 
 // The latched register write reaches the slot or channel of position c.
@@ -259,42 +251,32 @@ uint64_t channel_pitch_fields(const Opn2Chip *chip, uint32_t ch)
     uint32_t changed = 0;
     if (op_offset[k] == (addr & 0x107))
         changed = write_operator_register(chip, k + ((addr & 0x08) ? 12 : 0), addr, data);
-    if (ch_offset[ch] == (addr & 0x103))
-        changed |= write_channel_register(chip, ch, addr, data);
+    if (ch_offset[ch] == (addr & 0x103)) changed |= write_channel_register(chip, ch, addr, data);
     return changed;
 }
 
 // Whether a latched address names an operator register (0x30-0x9F) or a channel
 // register (0xA0-0xB7). Others (the mode registers' among them, 0x21-0x2C) match slots
 // too but change nothing there.
-bool names_operator_register(uint32_t addr)
-{
-    return (addr & 0xF0) >= 0x30 && (addr & 0xF0) <= 0x90;
-}
+bool names_operator_register(uint32_t addr) { return (addr & 0xF0) >= 0x30 && (addr & 0xF0) <= 0x90; }
 
-bool names_channel_register(uint32_t addr)
-{
-    return (addr & 0xFF) >= 0xA0 && (addr & 0xFF) < 0xB8;
-}
+bool names_channel_register(uint32_t addr) { return (addr & 0xFF) >= 0xA0 && (addr & 0xFF) < 0xB8; }
 
 // The positions at which the latched write reaches a register, one bit each; the
 // address and the latch change only with a strobe.
 uint32_t write_positions(const Opn2Chip *chip)
 {
-    if (!chip->write_fm_data)
-        return 0;
+    if (!chip->write_fm_data) return 0;
     // An operator register lands at positions k and k + 12, a channel register at the
     // four positions of its channel.
     const uint32_t addr = chip->address;
     uint32_t mask = 0;
     if (names_operator_register(addr))
         for (uint32_t k = 0; k < 12; k++)
-            if (op_offset[k] == (addr & 0x107))
-                mask |= 1u << k | 1u << (k + 12);
+            if (op_offset[k] == (addr & 0x107)) mask |= 1u << k | 1u << (k + 12);
     if (names_channel_register(addr))
         for (uint32_t j = 0; j < 6; j++)
-            if (ch_offset[j] == (addr & 0x103))
-                mask |= 0x041041u << j;
+            if (ch_offset[j] == (addr & 0x103)) mask |= 0x041041u << j;
     return mask;
 }
 
@@ -303,10 +285,8 @@ uint32_t write_positions(const Opn2Chip *chip)
 [[gnu::always_inline]] inline bool take_strobes_and_data(Opn2Chip *chip)
 {
     bool strobe = chip->write_a_en || chip->write_d_en;
-    if (strobe)
-        take_strobes(chip);
-    if (chip->write_fm_data)
-        chip->data = (uint8_t)(chip->write_data & 0xFF);
+    if (strobe) take_strobes(chip);
+    if (chip->write_fm_data) chip->data = (uint8_t)(chip->write_data & 0xFF);
     return strobe;
 }
 
@@ -317,23 +297,20 @@ uint32_t write_positions(const Opn2Chip *chip)
 enum { OPN2_ATTENUATIONS = 2137 + (0x3FF << 2) + 1 };
 
 struct Opn2Tables {
-    uint16_t logsin[512];   // by phase bits 0-8: the quarter wave mirrored
-    uint16_t exp[256];      // by the attenuation's fraction: the power of two, scaled
+    uint16_t logsin[512];               // by phase bits 0-8: the quarter wave mirrored
+    uint16_t exp[256];                  // by the attenuation's fraction: the power of two, scaled
     uint16_t power[OPN2_ATTENUATIONS];  // by attenuation: the power of two, shifted down
-    int32_t detune[32][8];  // by key code and DT: the step added to the base increment
-    uint8_t mod_inputs[4][8];  // by operator and algorithm: bit n set for routing input n
-    uint8_t to_channel[4];     // by operator: bit n set when algorithm n sums it into the channel
+    int32_t detune[32][8];              // by key code and DT: the step added to the base increment
+    uint8_t mod_inputs[4][8];           // by operator and algorithm: bit n set for routing input n
+    uint8_t to_channel[4];              // by operator: bit n set when algorithm n sums it into the channel
 };
 
 constexpr Opn2Tables make_tables()
 {
     Opn2Tables t{};
-    for (uint32_t p = 0; p < 512; p++)
-        t.logsin[p] = opn2_logsin_rom[(p & 0x100) ? (p & 0xFF) ^ 0xFF : p & 0xFF];
-    for (uint32_t i = 0; i < 256; i++)
-        t.exp[i] = (uint16_t)((opn2_exp_rom[i ^ 0xFF] | 0x400) << 2);
-    for (uint32_t a = 0; a < OPN2_ATTENUATIONS; a++)
-        t.power[a] = (uint16_t)(t.exp[a & 0xFF] >> (a >> 8));
+    for (uint32_t p = 0; p < 512; p++) t.logsin[p] = opn2_logsin_rom[(p & 0x100) ? (p & 0xFF) ^ 0xFF : p & 0xFF];
+    for (uint32_t i = 0; i < 256; i++) t.exp[i] = (uint16_t)((opn2_exp_rom[i ^ 0xFF] | 0x400) << 2);
+    for (uint32_t a = 0; a < OPN2_ATTENUATIONS; a++) t.power[a] = (uint16_t)(t.exp[a & 0xFF] >> (a >> 8));
     for (uint32_t kcode = 0; kcode < 32; kcode++) {
         for (uint32_t d = 0; d < 8; d++) {
             uint32_t dl = d & 3;
@@ -342,8 +319,7 @@ constexpr Opn2Tables make_tables()
                 uint32_t kc = kcode > 0x1C ? 0x1C : kcode;
                 uint32_t sum = (kc >> 2) + 9 + (((dl == 3) ? 1u : 0u) | (dl & 2));
                 step = (int32_t)((uint32_t)pg_detune[((sum & 1) << 2) | (kc & 3)] >> (9 - (sum >> 1)));
-                if (d & 4)
-                    step = -step;
+                if (d & 4) step = -step;
             }
             t.detune[kcode][d] = step;
         }
@@ -351,8 +327,7 @@ constexpr Opn2Tables make_tables()
     for (uint32_t op = 0; op < 4; op++) {
         for (uint32_t alg = 0; alg < 8; alg++) {
             uint8_t m = 0;
-            for (uint32_t in = 0; in < 5; in++)
-                m = (uint8_t)(m | (fm_algorithm[op][in][alg] << in));
+            for (uint32_t in = 0; in < 5; in++) m = (uint8_t)(m | (fm_algorithm[op][in][alg] << in));
             t.mod_inputs[op][alg] = m;
             t.to_channel[op] = (uint8_t)(t.to_channel[op] | (fm_algorithm[op][5][alg] << alg));
         }
@@ -365,8 +340,7 @@ constexpr Opn2Tables tables = make_tables();
 constexpr uint32_t largest_power(const Opn2Tables &t)
 {
     uint32_t m = 0;
-    for (uint32_t i = 0; i < 256; i++)
-        m = t.exp[i] > m ? t.exp[i] : m;
+    for (uint32_t i = 0; i < 256; i++) m = t.exp[i] > m ? t.exp[i] : m;
     return m;
 }
 static_assert(largest_power(tables) < 0x2000, "an operator output fits 14 bits with its sign");
@@ -383,15 +357,18 @@ struct CycleSlots {
     uint8_t s6, s18, s19, s20, s22, s23, op6, op18;
 };
 
-constexpr uint8_t ahead(uint32_t c, uint32_t n)
-{
-    return (uint8_t)((c + n) % 24);
-}
+constexpr uint8_t ahead(uint32_t c, uint32_t n) { return (uint8_t)((c + n) % 24); }
 
 constexpr CycleSlots cycle_slots_at(uint32_t c)
 {
-    return {ahead(c, 6), ahead(c, 18), ahead(c, 19), ahead(c, 20), ahead(c, 22), ahead(c, 23),
-            (uint8_t)(ahead(c, 6) / 6), (uint8_t)(ahead(c, 18) / 6)};
+    return {ahead(c, 6),
+            ahead(c, 18),
+            ahead(c, 19),
+            ahead(c, 20),
+            ahead(c, 22),
+            ahead(c, 23),
+            (uint8_t)(ahead(c, 6) / 6),
+            (uint8_t)(ahead(c, 18) / 6)};
 }
 
 struct CycleSlotTable {
@@ -401,8 +378,7 @@ struct CycleSlotTable {
 constexpr CycleSlotTable make_cycle_slots()
 {
     CycleSlotTable t{};
-    for (uint32_t c = 0; c < 24; c++)
-        t.at[c] = cycle_slots_at(c);
+    for (uint32_t c = 0; c < 24; c++) t.at[c] = cycle_slots_at(c);
     return t;
 }
 
@@ -482,8 +458,7 @@ constexpr CycleSlotTable cycle_slots = make_cycle_slots();
     }
     uint32_t cnt = chip->timer_a_load_latch ? chip->timer_a_reg : chip->timer_a_cnt;
     chip->timer_a_load_latch = (uint8_t)load;
-    if ((c == 1 && chip->timer_a_load_lock) || chip->mode_test_21[2])
-        cnt++;
+    if ((c == 1 && chip->timer_a_load_lock) || chip->mode_test_21[2]) cnt++;
     if (chip->timer_a_reset) {
         chip->timer_a_reset = 0;
         chip->timer_a_overflow_flag = 0;
@@ -500,10 +475,8 @@ constexpr CycleSlotTable cycle_slots = make_cycle_slots();
     }
     cnt = chip->timer_b_load_latch ? chip->timer_b_reg : chip->timer_b_cnt;
     chip->timer_b_load_latch = (uint8_t)load;
-    if (c == 1)
-        chip->timer_b_subcnt++;
-    if ((chip->timer_b_subcnt == 16 && chip->timer_b_load_lock) || chip->mode_test_21[2])
-        cnt++;
+    if (c == 1) chip->timer_b_subcnt++;
+    if ((chip->timer_b_subcnt == 16 && chip->timer_b_load_lock) || chip->mode_test_21[2]) cnt++;
     chip->timer_b_subcnt &= 0x0F;
     if (chip->timer_b_reset) {
         chip->timer_b_reset = 0;
@@ -518,24 +491,20 @@ constexpr CycleSlotTable cycle_slots = make_cycle_slots();
 // Phase increment of slot c from F-number fnum, block and key code kcode, with the
 // LFO's pitch modulation, detune and multiple.
 [[gnu::always_inline]] inline uint32_t phase_increment_from(const Opn2Chip *chip, uint32_t c, uint32_t ch,
-                                                           uint32_t pg_fnum, uint32_t pg_block, uint32_t pg_kcode)
+                                                            uint32_t pg_fnum, uint32_t pg_block, uint32_t pg_kcode)
 {
     uint32_t fnum = pg_fnum << 1;
     uint32_t l = chip->lfo_pm & 0x0F;
-    if (l & 0x08)
-        l ^= 0x0F;
+    if (l & 0x08) l ^= 0x0F;
     uint32_t pms = chip->pms[ch];
     // Depth 0 or a zero LFO step shifts every term out.
     if (l && pms) {
         uint32_t fhi = pg_fnum >> 4;
         uint32_t fm = (fhi >> pg_lfo_sh1[pms][l]) + (fhi >> pg_lfo_sh2[pms][l]);
-        if (pms > 5)
-            fm <<= pms - 5;
+        if (pms > 5) fm <<= pms - 5;
         fm >>= 2;
-        if (chip->lfo_pm & 0x10)
-            fnum -= fm;
-        else
-            fnum += fm;
+        if (chip->lfo_pm & 0x10) fnum -= fm;
+        else fnum += fm;
         fnum &= 0xFFF;
     }
     uint32_t base = (fnum << pg_block) >> 2;
@@ -586,8 +555,7 @@ template <bool N, bool C = true>
     uint32_t koff_event = old && !kon;
 
     int32_t level = chip->eg_level[s];
-    if (!N && koff_event && chip->eg_ssg_inv[s])
-        level = (512 - level) & 0x3FF;
+    if (!N && koff_event && chip->eg_ssg_inv[s]) level = (512 - level) & 0x3FF;
     uint32_t off = !N && chip->eg_ssg_enable[s] ? (uint32_t)(level >> 9) : (uint32_t)((level & 0x3F0) == 0x3F0);
     int32_t next_level = level;
     uint32_t state = chip->eg_state[s];
@@ -596,17 +564,13 @@ template <bool N, bool C = true>
 
     if (kon_event) {
         next_state = EG_ATTACK;
-        if (ratemax)
-            next_level = 0;
-        else if (state == EG_ATTACK && level != 0 && eg_inc && kon)
-            inc = (-(level + 1) * (1 << eg_inc)) >> 5;
+        if (ratemax) next_level = 0;
+        else if (state == EG_ATTACK && level != 0 && eg_inc && kon) inc = (-(level + 1) * (1 << eg_inc)) >> 5;
     } else {
         switch (state) {
         case EG_ATTACK:
-            if (level == 0)
-                next_state = EG_DECAY;
-            else if (eg_inc && !ratemax && kon)
-                inc = (-(level + 1) * (1 << eg_inc)) >> 5;
+            if (level == 0) next_state = EG_DECAY;
+            else if (eg_inc && !ratemax && kon) inc = (-(level + 1) * (1 << eg_inc)) >> 5;
             break;
         case EG_DECAY:
             if ((uint32_t)(level >> 4) == (sl << 1)) {
@@ -617,16 +581,13 @@ template <bool N, bool C = true>
         default:
             if (!off && eg_inc) {
                 inc = 1 << (eg_inc - 1);
-                if (!N && chip->eg_ssg_enable[s])
-                    inc <<= 2;
+                if (!N && chip->eg_ssg_enable[s]) inc <<= 2;
             }
             break;
         }
-        if (!kon)
-            next_state = EG_RELEASE;
+        if (!kon) next_state = EG_RELEASE;
     }
-    if (C && chip->eg_kon_csm[s])
-        next_level |= tl << 3;
+    if (C && chip->eg_kon_csm[s]) next_level |= tl << 3;
     if (!kon_event && (N || !chip->eg_ssg_hold_up_latch[s]) && next_state != EG_ATTACK && off) {
         next_state = EG_RELEASE;
         next_level = 0x3FF;
@@ -637,8 +598,7 @@ template <bool N, bool C = true>
     chip->eg_state[s] = (uint8_t)next_state;
 }
 
-template <bool N>
-[[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s)
+template <bool N> [[gnu::always_inline]] inline void envelope_state(Opn2Chip *chip, uint32_t s)
 {
     envelope_state<N>(chip, s, chip->eg_inc, chip->eg_ratemax, chip->eg_sl[1], chip->eg_tl[1]);
 }
@@ -647,17 +607,12 @@ template <bool N>
 {
     uint32_t direction = chip->eg_ssg_dir[c];
     if (chip->eg_level[c] & 0x200) {
-        if ((mode & 3) == 0)
-            chip->eg_ssg_pgrst_latch[c] = 1;
-        if ((mode & 1) == 0)
-            chip->eg_ssg_repeat_latch[c] = 1;
-        if ((mode & 3) == 2)
-            direction ^= 1;
-        if ((mode & 3) == 3)
-            direction = 1;
+        if ((mode & 3) == 0) chip->eg_ssg_pgrst_latch[c] = 1;
+        if ((mode & 1) == 0) chip->eg_ssg_repeat_latch[c] = 1;
+        if ((mode & 3) == 2) direction ^= 1;
+        if ((mode & 3) == 3) direction = 1;
     }
-    if (chip->eg_kon_latch[c] && ((mode & 7) == 5 || (mode & 7) == 3))
-        chip->eg_ssg_hold_up_latch[c] = 1;
+    if (chip->eg_kon_latch[c] && ((mode & 7) == 5 || (mode & 7) == 3)) chip->eg_ssg_hold_up_latch[c] = 1;
     direction &= chip->eg_kon[c];
     chip->eg_ssg_inv[c] = (uint8_t)((chip->eg_ssg_dir[c] ^ ((mode >> 2) & 1)) & chip->eg_kon[c]);
     chip->eg_ssg_dir[c] = (uint8_t)direction;
@@ -670,10 +625,8 @@ template <bool N>
     chip->eg_ssg_repeat_latch[c] = 0;
     chip->eg_ssg_hold_up_latch[c] = 0;
     chip->eg_ssg_inv[c] = 0;
-    if (mode & 0x08)
-        ssg_eg_active(chip, c, mode);
-    else
-        chip->eg_ssg_dir[c] = 0;
+    if (mode & 0x08) ssg_eg_active(chip, c, mode);
+    else chip->eg_ssg_dir[c] = 0;
     chip->eg_ssg_enable[c] = (uint8_t)((mode >> 3) & 1);
 }
 
@@ -681,11 +634,10 @@ template <bool N>
 // counter steps (counting), with the counter's latched shift and low bits; *ratemax is
 // set for the top rate.
 [[gnu::always_inline]] constexpr uint32_t rate_step(uint32_t eg_rate, uint32_t ksv, bool counting, uint32_t shift_lock,
-                                                 uint32_t low_lock, uint32_t *ratemax)
+                                                    uint32_t low_lock, uint32_t *ratemax)
 {
     uint32_t rate = (eg_rate << 1) + ksv;
-    if (rate > 0x3F)
-        rate = 0x3F;
+    if (rate > 0x3F) rate = 0x3F;
     uint32_t inc = 0;
     if (eg_rate != 0 && counting) {
         if (rate < 48) {
@@ -698,8 +650,7 @@ template <bool N>
             }
         } else {
             inc = eg_stephi[rate & 3][low_lock] + (rate >> 2) - 11;
-            if (inc > 4)
-                inc = 4;
+            if (inc > 4) inc = 4;
         }
     }
     *ratemax = (rate >> 1) == 0x1F;
@@ -717,12 +668,10 @@ template <bool S, bool N>
     chip->eg_ratemax = (uint8_t)ratemax;
 
     uint32_t state;
-    if (S)
-        state = EG_RELEASE;
+    if (S) state = EG_RELEASE;
     else if ((!N && chip->eg_kon[c] && chip->eg_ssg_repeat_latch[c]) || (!chip->eg_kon[c] && chip->eg_kon_latch[c]))
         state = EG_ATTACK;
-    else
-        state = chip->eg_state[c];
+    else state = chip->eg_state[c];
     switch (state) {
     case EG_ATTACK: chip->eg_rate = chip->ar[c]; break;
     case EG_DECAY: chip->eg_rate = chip->dr[c]; break;
@@ -741,11 +690,7 @@ template <bool S, bool N>
 const uint32_t kEventPositions = 1u << 0 | 1u << 1 | 1u << 2 | 1u << 13 | 1u << 23;
 
 // With P (plain) no test bit that the cycle reads is set, and they are left out.
-template <bool P>
-inline uint32_t test_bit(uint8_t bit)
-{
-    return P ? 0 : bit;
-}
+template <bool P> inline uint32_t test_bit(uint8_t bit) { return P ? 0 : bit; }
 
 // Whether no test bit that the cycle reads is set.
 bool plain_cycles(const Opn2Chip *chip)
@@ -757,16 +702,14 @@ bool plain_cycles(const Opn2Chip *chip)
 
 // Whether the timers have work outside positions 1 and 2: a reload, a reset or an
 // overflow in the pipe, or the test bit that counts every cycle.
-template <bool P>
-inline uint32_t timers_pending(const Opn2Chip *chip)
+template <bool P> inline uint32_t timers_pending(const Opn2Chip *chip)
 {
     return chip->timer_a_overflow | chip->timer_a_load_latch | chip->timer_a_reset | chip->timer_b_overflow |
            chip->timer_b_load_latch | chip->timer_b_reset | test_bit<P>(chip->mode_test_21[2]);
 }
 
 // The envelope timer's shift is the first set bit the cycle counter reaches.
-template <bool P>
-[[gnu::always_inline]] inline void eg_shift_check(Opn2Chip *__restrict chip)
+template <bool P> [[gnu::always_inline]] inline void eg_shift_check(Opn2Chip *__restrict chip)
 {
     if (uint32_t stop = chip->eg_cycle_stop) {
         uint32_t custom = test_bit<P>(chip->pin_test_in & chip->eg_custom_timer);
@@ -800,10 +743,7 @@ struct RunCache {
     uint8_t ksv[24], lfo_am[24];
 };
 
-uint32_t lfo_latched(const Opn2Chip *chip)
-{
-    return chip->lfo_pm | (uint32_t)chip->lfo_am << 8;
-}
+uint32_t lfo_latched(const Opn2Chip *chip) { return chip->lfo_pm | (uint32_t)chip->lfo_am << 8; }
 
 // A new run keeps nothing and may not keep the first position's values: a strobe just
 // taken may have changed the frequency selection.
@@ -817,8 +757,7 @@ void run_cache_start(RunCache *run, const Opn2Chip *chip, uint32_t c)
 bool any_ssg_eg(const Opn2Chip *chip)
 {
     uint32_t any = 0;
-    for (int i = 0; i < 24; i++)
-        any |= chip->ssg_eg[i];
+    for (int i = 0; i < 24; i++) any |= chip->ssg_eg[i];
     return (any & 0x08) != 0;
 }
 
@@ -844,13 +783,10 @@ bool chip_silent(const Opn2Chip *chip)
     // Reductions over whole arrays, without early exits, so that they vectorise; a
     // sounding chip mostly fails on the first.
     uint16_t out = 0;
-    for (int i = 0; i < 24; i++)
-        out |= (uint16_t)(chip->eg_out[i] ^ 0x3FF);
-    if (out)
-        return false;
+    for (int i = 0; i < 24; i++) out |= (uint16_t)(chip->eg_out[i] ^ 0x3FF);
+    if (out) return false;
     uint32_t any = chip->mode_csm | chip->mode_kon_csm;
-    for (int i = 0; i < 4; i++)
-        any |= chip->mode_kon_operator[i];
+    for (int i = 0; i < 4; i++) any |= chip->mode_kon_operator[i];
     uint32_t wide = 0;
     for (int i = 0; i < 24; i++)
         wide |= (uint32_t)(chip->eg_level[i] ^ 0x3FF) | (uint16_t)chip->fm_out[i] | chip->fm_mod[i];
@@ -878,15 +814,11 @@ struct SlotFrequency {
 {
     uint32_t set = 3;
     if (chip->mode_ch3) {
-        if (s == 2)
-            set = 1;
-        else if (s == 8)
-            set = 0;
-        else if (s == 14)
-            set = 2;
+        if (s == 2) set = 1;
+        else if (s == 8) set = 0;
+        else if (s == 14) set = 2;
     }
-    if (set < 3)
-        return {chip->fnum_3ch[set], chip->block_3ch[set], chip->kcode_3ch[set]};
+    if (set < 3) return {chip->fnum_3ch[set], chip->block_3ch[set], chip->kcode_3ch[set]};
     return {chip->fnum[ch], chip->block[ch], chip->kcode[ch]};
 }
 
@@ -921,16 +853,13 @@ template <int T>
     if ((c & 3) == 0) {
         // The multiplexer visits one channel per four cycles.
         uint32_t lock_ch = c < 12 ? ch + 1 : ch;
-        if (!test_out)
-            chip->ch_lock = chip->ch_out[lock_ch];
+        if (!test_out) chip->ch_lock = chip->ch_out[lock_ch];
         chip->ch_lock_l = chip->pan_l[lock_ch];
         chip->ch_lock_r = chip->pan_r[lock_ch];
     }
     int32_t o;
-    if ((((c >> 2) == 1) && chip->dacen) || test_out)
-        o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
-    else
-        o = chip->ch_lock;
+    if ((((c >> 2) == 1) && chip->dacen) || test_out) o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
+    else o = chip->ch_lock;
     if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
         // The discrete chip's DAC: a channel sounds one cycle in four; in the other
         // three, and while panned off, the ladder sits at the sign level.
@@ -953,8 +882,7 @@ template <int T>
 // out at the lock (or at the run's first cycle) and then picked by position. The DAC's
 // data and enable change only with a strobe.
 template <int T>
-[[gnu::always_inline]] inline void output_stage_plain(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch,
-                                                      RunCache &run)
+[[gnu::always_inline]] inline void output_stage_plain(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, RunCache &run)
 {
     chip->ch_read = chip->ch_lock;
     if ((c & 3) == 0 || !run.out_kept) {
@@ -965,10 +893,8 @@ template <int T>
             chip->ch_lock_r = chip->pan_r[lock_ch];
         }
         int32_t o;
-        if (((c >> 2) == 1) && chip->dacen)
-            o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
-        else
-            o = chip->ch_lock;
+        if (((c >> 2) == 1) && chip->dacen) o = (int32_t)(int16_t)(uint16_t)(chip->dacdata << 7) >> 7;
+        else o = chip->ch_lock;
         if constexpr ((T & OPN2_TYPE_YM2612) != 0) {
             int32_t sign = o >> 8;
             if (o >= 0) {
@@ -995,34 +921,28 @@ template <int T>
 
 // The operator output of slot s: its phase and modulation through the log-sine and
 // power-of-two tables, attenuated by its envelope; 14 bits with their sign.
-template <bool P>
-[[gnu::always_inline]] inline int16_t operator_output(const Opn2Chip *__restrict chip, uint32_t s)
+template <bool P> [[gnu::always_inline]] inline int16_t operator_output(const Opn2Chip *__restrict chip, uint32_t s)
 {
     uint32_t phase = (chip->fm_mod[s] + (chip->pg_phase[s] >> 10)) & 0x3FF;
     // The sum stays below the chip's 13-bit limit: eg_out has 10 bits.
     int32_t o = tables.power[tables.logsin[phase & 0x1FF] + ((uint32_t)chip->eg_out[s] << 2)];
-    if (phase & 0x200)
-        o = -o;
+    if (phase & 0x200) o = -o;
     // Without the test bit the output already fits 14 bits with its sign.
-    if constexpr (P)
-        return (int16_t)o;
+    if constexpr (P) return (int16_t)o;
     o ^= (int32_t)chip->mode_test_21[4] << 13;
     return (int16_t)((int16_t)(uint16_t)((uint32_t)o << 2) >> 2);
 }
 
 // The operator of slot c + 19, then its phase, with the phase increment of slot c + 20
 // cleared on a reset.
-template <bool P>
-[[gnu::always_inline]] inline void operator_and_phase(Opn2Chip *__restrict chip, const CycleSlots &at)
+template <bool P> [[gnu::always_inline]] inline void operator_and_phase(Opn2Chip *__restrict chip, const CycleSlots &at)
 {
     uint32_t s = at.s19;
     chip->fm_out[s] = operator_output<P>(chip, s);
 
     uint32_t rs = at.s20;
-    if (chip->pg_reset[rs])
-        chip->pg_inc[rs] = 0;
-    if (chip->pg_reset[s] || test_bit<P>(chip->mode_test_21[3]))
-        chip->pg_phase[s] = 0;
+    if (chip->pg_reset[rs]) chip->pg_inc[rs] = 0;
+    if (chip->pg_reset[s] || test_bit<P>(chip->mode_test_21[3])) chip->pg_phase[s] = 0;
     chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
 }
 
@@ -1033,17 +953,13 @@ template <bool P, bool N>
                                                    uint32_t tl)
 {
     uint32_t level = chip->eg_level[s];
-    if (!N && chip->eg_ssg_inv[s])
-        level = 512 - level;
-    if (test_bit<P>(chip->mode_test_21[5]))
-        level = 0;
+    if (!N && chip->eg_ssg_inv[s]) level = 512 - level;
+    if (test_bit<P>(chip->mode_test_21[5])) level = 0;
     level &= 0x3FF;
     level += lfo_am;
     // In CSM mode the third channel's TL is the start level of the key-on instead.
-    if (!(chip->mode_csm && ch == 3))
-        level += tl << 3;
-    if (level > 0x3FF)
-        level = 0x3FF;
+    if (!(chip->mode_csm && ch == 3)) level += tl << 3;
+    if (level > 0x3FF) level = 0x3FF;
     chip->eg_out[s] = (uint16_t)level;
 }
 
@@ -1077,17 +993,12 @@ template <bool P, bool N>
         uint32_t op = at.op18;
         int32_t acc = chip->ch_acc[ch];
         int32_t add = (int32_t)test_out;
-        if (op == 0 && !test_out)
-            acc = 0;
-        if (((tables.to_channel[op] >> alg) & 1) && !test_out)
-            add += chip->fm_out[s] >> 5;
+        if (op == 0 && !test_out) acc = 0;
+        if (((tables.to_channel[op] >> alg) & 1) && !test_out) add += chip->fm_out[s] >> 5;
         int32_t sum = acc + add;
-        if (sum > 255)
-            sum = 255;
-        else if (sum < -256)
-            sum = -256;
-        if (op == 0 || test_out)
-            chip->ch_out[ch] = chip->ch_acc[ch];
+        if (sum > 255) sum = 255;
+        else if (sum < -256) sum = -256;
+        if (op == 0 || test_out) chip->ch_out[ch] = chip->ch_acc[ch];
         chip->ch_acc[ch] = (int16_t)sum;
     }
 
@@ -1097,16 +1008,11 @@ template <bool P, bool N>
         uint32_t op = at.op6;
         uint32_t inputs = tables.mod_inputs[op][alg];
         int32_t mod1 = 0, mod2 = 0;
-        if (inputs & 1)
-            mod2 |= chip->fm_op1[ch][0];
-        if (inputs & 2)
-            mod1 |= chip->fm_op1[ch][1];
-        if (inputs & 4)
-            mod1 |= chip->fm_op2[ch];
-        if (inputs & 8)
-            mod2 |= chip->fm_out[prev];
-        if (inputs & 16)
-            mod1 |= chip->fm_out[prev];
+        if (inputs & 1) mod2 |= chip->fm_op1[ch][0];
+        if (inputs & 2) mod1 |= chip->fm_op1[ch][1];
+        if (inputs & 4) mod1 |= chip->fm_op2[ch];
+        if (inputs & 8) mod2 |= chip->fm_out[prev];
+        if (inputs & 16) mod1 |= chip->fm_out[prev];
         int32_t mod = mod1 + mod2;
         if (op == 0) {
             // Feedback: the mean of S1's last two outputs, scaled by FB.
@@ -1135,10 +1041,8 @@ template <bool P>
     uint16_t busy;
     memcpy(&strobes, &chip->write_a, 4);  // write_a, write_d and their enables
     memcpy(&busy, &chip->write_busy, 2);  // write_busy, write_busy_cnt
-    if (strobes | busy)
-        bus_step(chip);
-    else
-        chip->busy = 0;
+    if (strobes | busy) bus_step(chip);
+    else chip->busy = 0;
     if (c - 1 < 2 || run.timers) {
         timers_step(chip, c);
         run.timers = timers_pending<P>(chip);
@@ -1149,8 +1053,7 @@ template <bool P>
 // chosen again. With S (silent, only with P) the chip_silent state holds and the stages
 // it leaves unchanged are skipped; with N the ssg_quiet state holds.
 template <int T, bool P, bool S, bool N>
-inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out,
-                        RunCache &run)
+inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int16_t *__restrict out, RunCache &run)
 {
     static_assert(P || !S, "silent cycles are plain");
     const CycleSlots &at = cycle_slots.at[c];
@@ -1166,8 +1069,7 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
             run.held = 0;
         }
     }
-    if (test_bit<P>(chip->mode_test_21[5]))
-        chip->eg_timer &= (uint16_t)~(1u << chip->eg_cycle);
+    if (test_bit<P>(chip->mode_test_21[5])) chip->eg_timer &= (uint16_t) ~(1u << chip->eg_cycle);
     eg_shift_check<P>(chip);
 
     bus_and_timers<P>(chip, c, run);
@@ -1175,13 +1077,10 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
 
     // Channel output.
     const uint32_t test_out = test_bit<P>(chip->mode_test_2c[5]);
-    if constexpr (P)
-        output_stage_plain<T>(chip, c, ch, run);
-    else
-        output_stage<T>(chip, c, ch, test_out);
+    if constexpr (P) output_stage_plain<T>(chip, c, ch, run);
+    else output_stage<T>(chip, c, ch, test_out);
 
-    if constexpr (!S)
-        channel_stages(chip, at, ch, test_out);
+    if constexpr (!S) channel_stages(chip, at, ch, test_out);
 
     // Operator of slot c + 19, then its phase.
     if constexpr (S) {
@@ -1218,20 +1117,16 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
         }
     }
     envelope_read_step(chip);
-    if constexpr (!S)
-        envelope_state<N>(chip, at.s22);
+    if constexpr (!S) envelope_state<N>(chip, at.s22);
 
-    if constexpr (!S)
-        envelope_output<P, N>(chip, at.s23, ch, chip->eg_lfo_am, chip->eg_tl[0]);
+    if constexpr (!S) envelope_output<P, N>(chip, at.s23, ch, chip->eg_lfo_am, chip->eg_tl[0]);
 
-    if constexpr (!S && !N)
-        ssg_eg(chip, c);
+    if constexpr (!S && !N) ssg_eg(chip, c);
     envelope_rate<S, N>(chip, c, ksv, lfo_am);
 
     frequency_select(chip, c, ch);
 
-    if (!P || ((run.lfo_at >> c) & 1))
-        lfo_step(chip);
+    if (!P || ((run.lfo_at >> c) & 1)) lfo_step(chip);
 
     if ((run.write_at >> c) & 1) {
         uint32_t changed = register_write_at(chip, c, ch);
@@ -1239,21 +1134,17 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
             run.held = 0;
             run.fill = ~(1u << (c + 1 == 24 ? 0 : c + 1));
         }
-        if (N && !S && (changed & CHANGED_SSG_EG))
-            run.leave = true;
-        if (S && any_ssg_eg(chip))
-            run.sounding = true;
+        if (N && !S && (changed & CHANGED_SSG_EG)) run.leave = true;
+        if (S && any_ssg_eg(chip)) run.sounding = true;
         // Address and latch change only with a strobe: once the latch holds the bus's
         // byte, writing the position again changes nothing.
-        if (chip->data == (uint8_t)(chip->write_data & 0xFF))
-            run.write_at &= ~(1u << c);
+        if (chip->data == (uint8_t)(chip->write_data & 0xFF)) run.write_at &= ~(1u << c);
     }
     bool strobe = take_strobes_and_data(chip);
 
     out[0] = chip->mol;
     out[1] = chip->mor;
-    if (chip->status_time)
-        chip->status_time--;
+    if (chip->status_time) chip->status_time--;
     return strobe || (N && !S && run.leave);
 }
 
@@ -1262,10 +1153,8 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
 // while the bus stays quiet.
 [[gnu::noinline]] bool write_settled(const Opn2Chip *chip, uint32_t write_at)
 {
-    if (chip->write_fm_data && chip->data != (uint8_t)(chip->write_data & 0xFF))
-        return false;
-    if (!write_at)
-        return true;
+    if (chip->write_fm_data && chip->data != (uint8_t)(chip->write_data & 0xFF)) return false;
+    if (!write_at) return true;
     // The register writers read the latched address and data and touch nothing but the
     // registers, which lie from ks to the status byte.
     enum { REGS = offsetof(Opn2Chip, ks), REGS_SIZE = offsetof(Opn2Chip, status) - REGS };
@@ -1274,8 +1163,7 @@ inline bool clock_cycle(Opn2Chip *__restrict chip, uint32_t c, uint32_t ch, int1
     copy.data = chip->data;
     memcpy((uint8_t *)&copy + REGS, (const uint8_t *)chip + REGS, REGS_SIZE);
     for (uint32_t c = 0; c < 24; c++)
-        if ((write_at >> c) & 1)
-            register_write_at(&copy, c, c % 6);
+        if ((write_at >> c) & 1) register_write_at(&copy, c, c % 6);
     return memcmp((const uint8_t *)&copy + REGS, (const uint8_t *)chip + REGS, REGS_SIZE) == 0;
 }
 
@@ -1298,10 +1186,7 @@ bool strobes_taken(const Opn2Chip *chip)
 
 // Strobes all taken and a busy flag of 0 or 1: whole samples then move the bus as
 // bus_quiet_steps does.
-bool bus_settles(const Opn2Chip *chip)
-{
-    return strobes_taken(chip) && chip->write_busy <= 1;
-}
+bool bus_settles(const Opn2Chip *chip) { return strobes_taken(chip) && chip->write_busy <= 1; }
 
 // No strobe in the pipe and no busy time left.
 bool bus_quiet(const Opn2Chip *chip)
@@ -1315,8 +1200,7 @@ bool bus_quiet(const Opn2Chip *chip)
 // the spent strobe bits shift out and the busy time counts down, as n bus steps leave them.
 void bus_quiet_steps(Opn2Chip *chip, uint32_t n)
 {
-    if (!n)
-        return;
+    if (!n) return;
     // Past eight steps every strobe bit has shifted out.
     chip->write_a = n < 8 ? (uint8_t)((uint32_t)chip->write_a << n) : 0;
     chip->write_d = n < 8 ? (uint8_t)((uint32_t)chip->write_d << n) : 0;
@@ -1343,11 +1227,9 @@ void bus_sample(Opn2Chip *chip, int32_t at = -1, uint32_t port = 0, uint8_t data
 {
     if (chip->write_busy > 1) {
         for (int32_t c = 0; c < 24; c++) {
-            if (c == at)
-                opn2_write(chip, port, data);
+            if (c == at) opn2_write(chip, port, data);
             bus_step(chip);
-            if (chip->write_a_en || chip->write_d_en)
-                take_strobes(chip);
+            if (chip->write_a_en || chip->write_d_en) take_strobes(chip);
         }
         return;
     }
@@ -1381,11 +1263,9 @@ void silent_phases(Opn2Chip *__restrict chip, uint32_t lo, uint32_t hi)
 {
     // The phases keep to 20 bits, so a count of 0 leaves them as they are.
     if (lo)
-        for (uint32_t s = 0; s < 19; s++)
-            chip->pg_phase[s] = (chip->pg_phase[s] + lo * chip->pg_inc[s]) & 0xFFFFF;
+        for (uint32_t s = 0; s < 19; s++) chip->pg_phase[s] = (chip->pg_phase[s] + lo * chip->pg_inc[s]) & 0xFFFFF;
     if (hi)
-        for (uint32_t s = 19; s < 24; s++)
-            chip->pg_phase[s] = (chip->pg_phase[s] + hi * chip->pg_inc[s]) & 0xFFFFF;
+        for (uint32_t s = 19; s < 24; s++) chip->pg_phase[s] = (chip->pg_phase[s] + hi * chip->pg_inc[s]) & 0xFFFFF;
 }
 
 // A whole sample of a plain chip's envelope counter after a whole sample (its carry
@@ -1404,16 +1284,14 @@ void silent_phases(Opn2Chip *__restrict chip, uint32_t lo, uint32_t hi)
         q++;
     }
     chip->eg_quotient = (uint16_t)q;
-    if (q == 2)
-        chip->eg_timer = (uint16_t)(timer == 0xFFF ? 1 : timer + 1);
+    if (q == 2) chip->eg_timer = (uint16_t)(timer == 0xFFF ? 1 : timer + 1);
 }
 
 // n samples of envelope_counter_sample at once, for a quotient up to 2 and a timer up
 // to 0xFFF: three samples step the timer once, which counts 1 to 0xFFF round.
 void envelope_counter_samples(Opn2Chip *__restrict chip, uint32_t n)
 {
-    for (; n && chip->eg_quotient != 0; n--)
-        envelope_counter_sample(chip);
+    for (; n && chip->eg_quotient != 0; n--) envelope_counter_sample(chip);
     if (const uint32_t rounds = n / 3) {
         const uint32_t t = chip->eg_timer;
         const uint32_t timer = (t == 0 ? rounds - 1 : t - 1 + rounds) % 0xFFF + 1;
@@ -1421,8 +1299,7 @@ void envelope_counter_samples(Opn2Chip *__restrict chip, uint32_t n)
         chip->eg_shift_lock = (uint8_t)(__builtin_ctz(timer) + 1);
         chip->eg_timer_low_lock = (uint8_t)(timer & 3);
     }
-    for (n %= 3; n; n--)
-        envelope_counter_sample(chip);
+    for (n %= 3; n; n--) envelope_counter_sample(chip);
 }
 
 // How many of the next n samples (up to n) a silent chip's LFO and envelope counter only
@@ -1435,8 +1312,7 @@ uint32_t counting_samples(const Opn2Chip *chip, uint32_t n)
         chip->lfo_am != (uint8_t)(((cnt & 0x40) ? (cnt & 0x3F) : (cnt ^ 0x3F)) << 1) || (cnt & chip->lfo_en) != cnt ||
         q > mask || chip->eg_quotient > 2 || chip->eg_timer > 0xFFF)
         return 0;
-    if (!chip->lfo_en)
-        return n;
+    if (!chip->lfo_en) return n;
     // The divider reaches its limit mask - q samples on; that sample moves the counter.
     return n < mask - q ? n : mask - q;
 }
@@ -1446,10 +1322,8 @@ uint32_t counting_samples(const Opn2Chip *chip, uint32_t n)
 void lfo_samples(Opn2Chip *__restrict chip, uint32_t n)
 {
     const uint32_t mask = lfo_cycles[chip->lfo_freq], q = chip->lfo_quotient;
-    if (n <= mask - q)
-        chip->lfo_quotient = (uint8_t)(q + n);
-    else
-        chip->lfo_quotient = (uint8_t)((n - (mask - q) - 1) % mask + 1);
+    if (n <= mask - q) chip->lfo_quotient = (uint8_t)(q + n);
+    else chip->lfo_quotient = (uint8_t)((n - (mask - q) - 1) % mask + 1);
 }
 
 // The scan of the envelope counter at the end of a whole sample.
@@ -1487,10 +1361,8 @@ void opn2_reset(Opn2Chip *chip)
 void opn2_write(Opn2Chip *chip, uint32_t port, uint8_t data)
 {
     chip->write_data = (uint16_t)(((port << 7) & 0x100) | data);
-    if (port & 1)
-        chip->write_d |= 1;
-    else
-        chip->write_a |= 1;
+    if (port & 1) chip->write_d |= 1;
+    else chip->write_a |= 1;
 }
 
 uint32_t opn2_read(Opn2Chip *chip, uint32_t port)
@@ -1499,10 +1371,8 @@ uint32_t opn2_read(Opn2Chip *chip, uint32_t port)
         if (chip->mode_test_21[6]) {
             // Test mode: the status port shows the internal test word.
             uint32_t word = (chip->pg_read & 1) << 15 | (chip->eg_read[chip->mode_test_21[0]] & 1) << 14;
-            if (chip->mode_test_2c[4])
-                word |= (uint32_t)chip->ch_read & 0x1FF;
-            else
-                word |= (uint32_t)chip->fm_out[slot_at(chip->cycles, 18)] & 0x3FFF;
+            if (chip->mode_test_2c[4]) word |= (uint32_t)chip->ch_read & 0x1FF;
+            else word |= (uint32_t)chip->fm_out[slot_at(chip->cycles, 18)] & 0x3FFF;
             chip->status = (uint8_t)(chip->mode_test_21[7] ? word & 0xFF : word >> 8);
         } else {
             chip->status = (uint8_t)(chip->busy << 7 | chip->timer_b_overflow_flag << 1 | chip->timer_a_overflow_flag);
@@ -1557,10 +1427,7 @@ constexpr uint8_t rate_index(uint32_t eg_rate, uint32_t ksv)
     return (uint8_t)(eg_rate == 0 ? 64 : rate > 0x3F ? 0x3F : rate);
 }
 
-constexpr uint32_t rate_is_max(uint32_t index)
-{
-    return (index >> 1) == 0x1F;
-}
+constexpr uint32_t rate_is_max(uint32_t index) { return (index >> 1) == 0x1F; }
 
 // The envelope step by rate_index, as rate_step gives it: by the envelope counter's
 // latched shift and low bits while the counter steps, none while it does not.
@@ -1597,10 +1464,8 @@ constexpr SteppingRates make_stepping_rates()
     for (uint32_t shift = 0; shift < 16; shift++) {
         uint32_t n = 0;
         for (uint32_t index = 2; index < 48; index++)
-            if (rate_steps.at[shift][0][index])
-                t.at[shift][n++] = (uint8_t)index;
-        for (; n < 8; n++)
-            t.at[shift][n] = 65;
+            if (rate_steps.at[shift][0][index]) t.at[shift][n++] = (uint8_t)index;
+        for (; n < 8; n++) t.at[shift][n] = 65;
     }
     return t;
 }
@@ -1613,10 +1478,8 @@ constexpr bool rates_step_as_listed()
         for (uint32_t low = 0; low < 4; low++)
             for (uint32_t index = 2; index < 64; index++) {
                 bool listed = index >= 48;
-                for (uint8_t r : stepping_rates.at[shift])
-                    listed |= r == index;
-                if (listed != (rate_steps.at[shift][low][index] != 0))
-                    return false;
+                for (uint8_t r : stepping_rates.at[shift]) listed |= r == index;
+                if (listed != (rate_steps.at[shift][low][index] != 0)) return false;
             }
     return true;
 }
@@ -1633,8 +1496,7 @@ constexpr RateShifts make_rate_shifts()
     RateShifts t{};
     for (uint32_t shift = 0; shift < 16; shift++)
         for (uint8_t rate : stepping_rates.at[shift])
-            if (rate < 48)
-                t.of[rate] = (uint16_t)(t.of[rate] | 1u << shift);
+            if (rate < 48) t.of[rate] = (uint16_t)(t.of[rate] | 1u << shift);
     return t;
 }
 
@@ -1669,10 +1531,8 @@ void stable_clear(EnvelopeKept &k)
     const uint32_t bit = 1u << s;
     k.stable |= bit;
     k.rate_of[s] = (uint8_t)rate;
-    if (rate - 48 < 16)
-        k.fast |= bit;
-    for (uint32_t shifts = rate_shifts.of[rate]; shifts; shifts &= shifts - 1)
-        k.at_shift[__builtin_ctz(shifts)] |= bit;
+    if (rate - 48 < 16) k.fast |= bit;
+    for (uint32_t shifts = rate_shifts.of[rate]; shifts; shifts &= shifts - 1) k.at_shift[__builtin_ctz(shifts)] |= bit;
 }
 
 [[gnu::always_inline]] inline void stable_remove(EnvelopeKept &k, uint32_t s)
@@ -1700,8 +1560,7 @@ void envelope_take(const Opn2Chip *chip)
 void envelope_leave(const Opn2Chip *chip)
 {
     EnvelopeKept &k = envelope_kept;
-    if (!k.valid || !k.stable)
-        return;
+    if (!k.valid || !k.stable) return;
     memcpy(k.level, chip->eg_level, sizeof k.level);
     memcpy(k.state, chip->eg_state, sizeof k.state);
     memcpy(k.kon, chip->eg_kon, sizeof k.kon);
@@ -1804,8 +1663,7 @@ constexpr PlanReach make_plan_reach()
     PlanReach t{};
     const uint32_t base = offsetof(Opn2Chip, ks);
     auto slots = [&](uint32_t field, bool pitch) {
-        for (uint32_t s = 0; s < 24; s++)
-            t.of[field - base + s] = 1u << s | (pitch ? (uint32_t)PLAN_PITCH : 0);
+        for (uint32_t s = 0; s < 24; s++) t.of[field - base + s] = 1u << s | (pitch ? (uint32_t)PLAN_PITCH : 0);
     };
     auto channels = [&](uint32_t field, uint32_t size, uint32_t reach) {
         for (uint32_t ch = 0; ch < 6; ch++)
@@ -1831,8 +1689,7 @@ constexpr PlanReach make_plan_reach()
     channels(offsetof(Opn2Chip, ams), 1, 0x041041u);
     // Channel 3's own frequencies reach slots 2, 8 and 14 in its special mode.
     const uint32_t special = 1u << 2 | 1u << 8 | 1u << 14 | PLAN_PITCH;
-    for (uint32_t o = offsetof(Opn2Chip, fnum_3ch); o < offsetof(Opn2Chip, reg_a4); o++)
-        t.of[o - base] = special;
+    for (uint32_t o = offsetof(Opn2Chip, fnum_3ch); o < offsetof(Opn2Chip, reg_a4); o++) t.of[o - base] = special;
     return t;
 }
 
@@ -1847,8 +1704,7 @@ void plan_slot(Opn2Plan &plan, const Opn2Chip *chip, uint32_t c)
     plan.lfo_am[c] = envelope_lfo_am_of(chip, c, c % 6);
     plan.level_add[c] = (uint16_t)(plan.lfo_am[c] + ((uint32_t)chip->tl[c] << 3));
     plan.rates[c] = chip->ar[c] | chip->dr[c] << 8 | chip->sr[c] << 16 | (chip->rr[c] * 2u + 1) << 24;
-    for (uint32_t n = 0; n < 4; n++)
-        plan.rate_at[c][n] = rate_index((plan.rates[c] >> (n * 8)) & 0xFF, plan.ksv[c]);
+    for (uint32_t n = 0; n < 4; n++) plan.rate_at[c][n] = rate_index((plan.rates[c] >> (n * 8)) & 0xFF, plan.ksv[c]);
 }
 
 void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
@@ -1863,32 +1719,26 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
             uint64_t was, now;
             memcpy(&was, plan.regs + o, 8);
             memcpy(&now, regs + o, 8);
-            for (uint64_t d = was ^ now; d; d &= d - 1)
-                moved |= plan_reach.of[o + (uint32_t)__builtin_ctzll(d) / 8];
+            for (uint64_t d = was ^ now; d; d &= d - 1) moved |= plan_reach.of[o + (uint32_t)__builtin_ctzll(d) / 8];
         }
         for (; o < PLAN_REGS; o++)
-            if (plan.regs[o] != regs[o])
-                moved |= plan_reach.of[o];
+            if (plan.regs[o] != regs[o]) moved |= plan_reach.of[o];
         memcpy(plan.regs, chip->ks, sizeof plan.regs);
-        if (moved & PLAN_PITCH)
-            plan.pm_known = 0;
+        if (moved & PLAN_PITCH) plan.pm_known = 0;
         for (uint32_t todo = moved & 0xFFFFFFu; todo; todo &= todo - 1)
             plan_slot(plan, chip, (uint32_t)__builtin_ctz(todo));
         // The others follow the LFO's latched step if it moved.
-        if (plan.lfo != lfo_latched(chip))
-            plan_increments(plan, chip);
+        if (plan.lfo != lfo_latched(chip)) plan_increments(plan, chip);
     } else {
         plan.chip = chip;
         memcpy(plan.regs, chip->ks, sizeof plan.regs);
         plan.mode_ch3 = chip->mode_ch3;
         plan.pm_known = 0;
-        for (uint32_t c = 0; c < 24; c++)
-            plan_slot(plan, chip, c);
+        for (uint32_t c = 0; c < 24; c++) plan_slot(plan, chip, c);
         plan.lfo = lfo_latched(chip);
     }
     plan.first = slot_frequency(chip, 0, 0);
-    for (uint32_t n = 0; n < 6; n++)
-        plan.lock_rows[n] = (uint16_t)lock_row(chip, n);
+    for (uint32_t n = 0; n < 6; n++) plan.lock_rows[n] = (uint16_t)lock_row(chip, n);
     plan.operators_known = false;
     plan.valid = true;
     // The rates of the stable slots may have moved.
@@ -1898,8 +1748,8 @@ void plan_samples(Opn2Plan &plan, const Opn2Chip *chip)
 // What decides whether the latched register write changes anything, with the registers.
 uint32_t write_key(const Opn2Chip *chip)
 {
-    return 1u << 31 | (uint32_t)chip->write_fm_data << 30 | (uint32_t)chip->address << 16 |
-           (uint32_t)chip->data << 8 | (chip->write_data & 0xFFu);
+    return 1u << 31 | (uint32_t)chip->write_fm_data << 30 | (uint32_t)chip->address << 16 | (uint32_t)chip->data << 8 |
+           (chip->write_data & 0xFFu);
 }
 
 
@@ -1907,10 +1757,10 @@ uint32_t write_key(const Opn2Chip *chip)
 bool key_on_settled(const Opn2Chip *chip)
 {
     uint32_t ch = chip->mode_kon_channel;
-    if (ch > 5)
-        return true;
+    if (ch > 5) return true;
     return chip->mode_kon[ch] == chip->mode_kon_operator[0] && chip->mode_kon[ch + 12] == chip->mode_kon_operator[1] &&
-           chip->mode_kon[ch + 6] == chip->mode_kon_operator[2] && chip->mode_kon[ch + 18] == chip->mode_kon_operator[3];
+           chip->mode_kon[ch + 6] == chip->mode_kon_operator[2] &&
+           chip->mode_kon[ch + 18] == chip->mode_kon_operator[3];
 }
 
 // The phase of slot s after its operator: a reset clears the phase increment one
@@ -1975,7 +1825,8 @@ constexpr Opn2Wave wave = make_wave();
 // An envelope output from which an operator gives zero whatever its phase: the
 // attenuation then shifts the largest power of two out.
 constexpr uint32_t kSilentEnvelope = 0x340;
-static_assert(largest_power(tables) >> ((kSilentEnvelope << 2) >> 8) == 0, "an operator at the silent envelope gives zero");
+static_assert(largest_power(tables) >> ((kSilentEnvelope << 2) >> 8) == 0,
+              "an operator at the silent envelope gives zero");
 
 // The level update of slot s (at position s + 2) of a chip without SSG-EG whose slot has
 // no CSM key-on, from its step, top rate, sustain level and TL as the rate stage latched
@@ -2005,10 +1856,8 @@ static_assert(largest_power(tables) >> ((kSilentEnvelope << 2) >> 8) == 0, "an o
 [[gnu::always_inline]] inline void slot_update_latched(Opn2Chip *__restrict chip, uint32_t s, uint32_t inc,
                                                        uint32_t ratemax, uint32_t sl, uint32_t tl)
 {
-    if (chip->eg_kon_csm[s])
-        envelope_state<true>(chip, s, inc, ratemax, sl, tl);
-    else
-        slot_update(chip, s, inc, ratemax, sl, tl);
+    if (chip->eg_kon_csm[s]) envelope_state<true>(chip, s, inc, ratemax, sl, tl);
+    else slot_update(chip, s, inc, ratemax, sl, tl);
 }
 
 // The channel sum and modulation step k of a channel in algorithm ALG (k = 0-3 at
@@ -2029,8 +1878,7 @@ template <uint32_t ALG, uint32_t K>
     // alone stays within the limits, and a sum that takes nothing stays as it was
     // limited (the sum of a loaded record is limited at S4, which every algorithm sums).
     int32_t sum = (K == 1 ? 0 : acc) + (route ? prev >> 5 : 0);
-    if (K == 1)
-        chip->ch_out[ch] = (int16_t)acc;
+    if (K == 1) chip->ch_out[ch] = (int16_t)acc;
     acc = route && K != 1 ? (sum > 255 ? 255 : sum < -256 ? -256 : sum) : sum;
     int32_t mod2 = ((in & 1) ? op1a : 0) | ((in & 8) ? prev : 0);
     int32_t mod1 = ((in & 2) ? op1b : 0) | ((in & 4) ? op2 : 0) | ((in & 16) ? prev : 0);
@@ -2049,8 +1897,7 @@ template <uint32_t ALG, uint32_t K>
 // A whole sample of channel CH whose operators all give zero and whose modulation inputs
 // hold nothing: the sum of the last sample becomes the channel's output. Its phases
 // move with the others'.
-template <uint32_t CH>
-[[gnu::noinline]] void channel_silent(Opn2Chip *__restrict chip)
+template <uint32_t CH> [[gnu::noinline]] void channel_silent(Opn2Chip *__restrict chip)
 {
     for (uint32_t k = 0; k < 24; k += 6) {
         chip->fm_out[CH + k] = 0;
@@ -2066,8 +1913,7 @@ template <uint32_t CH>
 // (S3), ch + 17 (S2) and ch + 23 (S4); S4's runs first for channels 1-5 (position
 // ch - 1, from the last sample's schedule) and last for channel 0. Channel sums and
 // modulation steps follow each operator.
-template <uint32_t ALG, uint32_t CH>
-[[gnu::noinline]] void channel_operators(Opn2Chip *__restrict chip)
+template <uint32_t ALG, uint32_t CH> [[gnu::noinline]] void channel_operators(Opn2Chip *__restrict chip)
 {
     const uint32_t fb = chip->fb[CH];
     const uint32_t fb_shift = 10 - fb;
@@ -2082,8 +1928,7 @@ template <uint32_t ALG, uint32_t CH>
     const int32_t mod4 = channel_step<ALG, 2>(chip, CH, s3, acc, op1a, op1b, op2, fb_shift, fb_keep);
     const int32_t s2 = slot_output(chip, CH + 12, (uint32_t)mod2);
     channel_step<ALG, 3>(chip, CH, s2, acc, op1a, op1b, op2, fb_shift, fb_keep);
-    if (CH == 0)
-        slot_output(chip, 18, (uint32_t)mod4);
+    if (CH == 0) slot_output(chip, 18, (uint32_t)mod4);
     chip->ch_acc[CH] = (int16_t)acc;
     chip->fm_op1[CH][0] = (int16_t)op1a;
     chip->fm_op1[CH][1] = (int16_t)op1b;
@@ -2093,8 +1938,7 @@ template <uint32_t ALG, uint32_t CH>
 // The operators of a channel by its algorithm.
 using ChannelOperators = void (*)(Opn2Chip *);
 
-template <uint32_t CH>
-struct OperatorsOfChannel {
+template <uint32_t CH> struct OperatorsOfChannel {
     static constexpr ChannelOperators by_algorithm[8] = {
         channel_operators<0, CH>, channel_operators<1, CH>, channel_operators<2, CH>, channel_operators<3, CH>,
         channel_operators<4, CH>, channel_operators<5, CH>, channel_operators<6, CH>, channel_operators<7, CH>,
@@ -2193,8 +2037,7 @@ constexpr LockWords make_lock_words()
                 int16_t(&four)[4][2] = t.at[type][pan * 512 + (uint32_t)(v + 256)];
                 if (type == 0) {
                     const int32_t o = v >= 0 ? v + 1 : v, sign = v >= 0 ? 1 : -1;
-                    for (uint32_t k = 0; k < 3; k++)
-                        four[k][0] = four[k][1] = (int16_t)(sign * 3);
+                    for (uint32_t k = 0; k < 3; k++) four[k][0] = four[k][1] = (int16_t)(sign * 3);
                     four[3][0] = (int16_t)(((pan & 2) ? o : sign) * 3);
                     four[3][1] = (int16_t)(((pan & 1) ? o : sign) * 3);
                 } else {
@@ -2212,8 +2055,8 @@ constexpr LockWords lock_words = make_lock_words();
 // The output multiplexer over a whole sample, the channel sums of its locks as given and
 // rows[n] lock n's lock_row.
 template <int T>
-[[gnu::always_inline]] inline void output_sample(Opn2Chip *__restrict chip, const int16_t *locked,
-                                                 const uint16_t *rows, int16_t (*__restrict out)[2])
+[[gnu::always_inline]] inline void output_sample(Opn2Chip *__restrict chip, const int16_t *locked, const uint16_t *rows,
+                                                 int16_t (*__restrict out)[2])
 {
     const int16_t(*rows_of_type)[4][2] = lock_words.at[(T & OPN2_TYPE_YM2612) != 0 ? 0 : 1];
 #pragma GCC unroll 6
@@ -2243,18 +2086,15 @@ template <int T>
     const int32_t v = (int32_t)(int16_t)(uint16_t)(before << 7) >> 7;
     const int16_t(*four)[2] = lock_words.at[(T & OPN2_TYPE_YM2612) != 0 ? 0 : 1][lock_row(chip, 1) + v];
     const int32_t last = at < 7 ? at : 7;
-    for (int32_t p = 4; p <= last; p++)
-        memcpy(out[p], four[p - 4], sizeof four[0]);
+    for (int32_t p = 4; p <= last; p++) memcpy(out[p], four[p - 4], sizeof four[0]);
 }
 
 // The phase increments of a silent chip's next sample, from the plan of its registers.
 void silent_increments(Opn2Chip *chip)
 {
     Opn2Plan &plan = plan_kept;
-    if (!plan_fits(plan, chip))
-        plan_samples(plan, chip);
-    else if ((plan.lfo & 0xFF) != chip->lfo_pm)
-        plan_increments(plan, chip);
+    if (!plan_fits(plan, chip)) plan_samples(plan, chip);
+    else if ((plan.lfo & 0xFF) != chip->lfo_pm) plan_increments(plan, chip);
     memcpy(chip->pg_inc, plan.inc, sizeof chip->pg_inc);
 }
 
@@ -2285,8 +2125,7 @@ template <int T>
     if (sa && sa->write >= 0) {
         bus_sample(chip, sa->write, sa->write_port, sa->write_data);
         // The data latch follows the bus while a register write is latched.
-        if (chip->write_fm_data)
-            chip->data = (uint8_t)(chip->write_data & 0xFF);
+        if (chip->write_fm_data) chip->data = (uint8_t)(chip->write_data & 0xFF);
     } else {
         // Past 48 steps the strobes and the busy time have run out either way.
         bus_quiet_steps(chip, n > 2 ? 48 : 24 * n);
@@ -2294,15 +2133,12 @@ template <int T>
     // Every channel sum is zero.
     static const int16_t silent_sums[6] = {};
     uint16_t rows[6];
-    for (uint32_t k = 0; k < 6; k++)
-        rows[k] = (uint16_t)lock_row(chip, k);
+    for (uint32_t k = 0; k < 6; k++) rows[k] = (uint16_t)lock_row(chip, k);
     output_sample<T>(chip, silent_sums, rows, pattern);
-    if (sa && sa->write >= 4 && chip->dacen)
-        dac_before_write<T>(chip, dac_before, sa->write, pattern);
+    if (sa && sa->write >= 4 && chip->dacen) dac_before_write<T>(chip, dac_before, sa->write, pattern);
     // Idle timers stay so: only timer B's sample divider moves.
     const bool idle = timers_idle(chip);
-    if (idle)
-        chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + n) & 0x0F);
+    if (idle) chip->timer_b_subcnt = (uint8_t)((chip->timer_b_subcnt + n) & 0x0F);
     uint32_t last_pm = 0x100;
     // The phases move by the increments in force, counted in samples and added when the
     // increments change: positions 0-4 move slots 19-23 by last sample's increments, the
@@ -2321,8 +2157,7 @@ template <int T>
             }
         }
         if (k == 0 || k + 1 == n) {
-            if (k > 1)
-                envelope_counter_settle(chip);
+            if (k > 1) envelope_counter_settle(chip);
             // Position 0 latches the LFO and looks at the envelope timer's next bit;
             // position 1 steps the timer, and position 13 again, after which the counter
             // scans bits 0-10 of it.
@@ -2405,8 +2240,7 @@ void sample_phases(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc
     if ((words[0] | words[1] | words[2]) == 0) {
         memcpy(chip->pg_inc, plan.inc, 19 * sizeof chip->pg_inc[0]);
         chip->pg_inc[0] = inc0;
-        for (uint32_t s = 0; s < 24; s++)
-            chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
+        for (uint32_t s = 0; s < 24; s++) chip->pg_phase[s] = (chip->pg_phase[s] + chip->pg_inc[s]) & 0xFFFFF;
     } else {
         for (uint32_t s = 0; s < 24; s++) {
             const uint32_t inc = s == 0 ? inc0 : s < 19 ? plan.inc[s] : chip->pg_inc[s];
@@ -2422,8 +2256,7 @@ void sample_phases(Opn2Chip *__restrict chip, const Opn2Plan &plan, uint32_t inc
         }
     }
     memcpy(&chip->pg_inc[19], &plan.inc[19], 5 * sizeof chip->pg_inc[0]);
-    if (chip->pg_reset[19])
-        chip->pg_inc[19] = 0;
+    if (chip->pg_reset[19]) chip->pg_inc[19] = 0;
 }
 
 // One whole sample from position 0 of a plain chip without SSG-EG in which no register
@@ -2447,15 +2280,12 @@ template <int T>
     chip->eg_cycle++;
     lfo_latch(chip);
     eg_shift_check<true>(chip);
-    if (lfo_latched(chip) != plan.lfo)
-        plan_increments(plan, chip);
+    if (lfo_latched(chip) != plan.lfo) plan_increments(plan, chip);
     // A byte to the DAC register or an address is seen by the bus at its position and
     // taken at the end of it; only the output of positions 4-7 reads the DAC's.
     const int16_t dac_before = chip->dacdata;
-    if (sa && sa->write >= 0)
-        bus_sample(chip, sa->write, sa->write_port, sa->write_data);
-    else
-        bus_sample(chip);
+    if (sa && sa->write >= 0) bus_sample(chip, sa->write, sa->write_port, sa->write_data);
+    else bus_sample(chip);
 
     uint16_t eg_out_last[4];
     uint8_t reset[24];
@@ -2464,8 +2294,8 @@ template <int T>
 
     // Slot 0 took its frequency at the last position of the last sample: the plan's,
     // unless the registers changed since.
-    const bool first_planned = chip->pg_fnum == plan.first.fnum && chip->pg_block == plan.first.block &&
-                               chip->pg_kcode == plan.first.kcode;
+    const bool first_planned =
+        chip->pg_fnum == plan.first.fnum && chip->pg_block == plan.first.block && chip->pg_kcode == plan.first.kcode;
     uint8_t rate_at0[4];
     uint32_t inc0 = plan.inc[0];
     uint32_t ksv0 = plan.ksv[0];
@@ -2473,8 +2303,7 @@ template <int T>
     if (!first_planned) {
         inc0 = phase_increment_of(chip, 0, 0);
         ksv0 = envelope_ksv_of(chip, 0);
-        for (uint32_t n = 0; n < 4; n++)
-            rate_at0[n] = rate_index((plan.rates[0] >> (n * 8)) & 0xFF, ksv0);
+        for (uint32_t n = 0; n < 4; n++) rate_at0[n] = rate_index((plan.rates[0] >> (n * 8)) & 0xFF, ksv0);
     }
     if (trace) {
         trace->inc0 = inc0;
@@ -2518,10 +2347,8 @@ template <int T>
         // is, always.
         uint8_t incs[24] = {};
         EnvelopeKept &kept = envelope_kept;
-        if (!kept.valid)
-            stable_clear(kept);
-        if (!first_planned && (kept.stable & 1))
-            stable_remove(kept, 0);
+        if (!kept.valid) stable_clear(kept);
+        if (!first_planned && (kept.stable & 1)) stable_remove(kept, 0);
         if (counting) {
             for (uint32_t moving = kept.fast | kept.at_shift[shift_lock & 15]; moving; moving &= moving - 1)
                 stable_remove(kept, (uint32_t)__builtin_ctz(moving));
@@ -2541,8 +2368,7 @@ template <int T>
         // The test word reads the steps of slots 20 and 21, which a slot at the bottom
         // may take while it stays.
         for (uint32_t s = 20; s < 22; s++)
-            if ((kept.stable >> s) & 1)
-                incs[s] = steps[plan.rate_at[s][chip->eg_state[s]]];
+            if ((kept.stable >> s) & 1) incs[s] = steps[plan.rate_at[s][chip->eg_state[s]]];
         uint32_t ratemax;
         {
             uint32_t state = !chip->eg_kon[22] && chip->eg_kon_latch[22] ? (uint32_t)EG_ATTACK : chip->eg_state[22];
@@ -2573,8 +2399,7 @@ template <int T>
     // The output multiplexer locks channels 1, 5 and 3 before their sums of this sample.
     const int16_t out_last[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
     if (!plan.operators_known) {
-        for (uint32_t ch = 0; ch < 6; ch++)
-            plan.operators[ch] = channel_operators_by_algorithm[ch][chip->connect[ch]];
+        for (uint32_t ch = 0; ch < 6; ch++) plan.operators[ch] = channel_operators_by_algorithm[ch][chip->connect[ch]];
         plan.operators_known = true;
     }
 #pragma GCC unroll 6
@@ -2585,10 +2410,10 @@ template <int T>
     memcpy(&reset[22], &chip->pg_reset[22], 2);
     sample_phases(chip, plan, inc0, reset);
 
-    const int16_t locked[6] = {out_last[0], out_last[1], out_last[2], chip->ch_out[0], chip->ch_out[4], chip->ch_out[2]};
+    const int16_t locked[6] = {out_last[0],     out_last[1],     out_last[2],
+                               chip->ch_out[0], chip->ch_out[4], chip->ch_out[2]};
     output_sample<T>(chip, locked, plan.lock_rows, out);
-    if (sa && sa->write >= 4 && chip->dacen)
-        dac_before_write<T>(chip, dac_before, sa->write, out);
+    if (sa && sa->write >= 4 && chip->dacen) dac_before_write<T>(chip, dac_before, sa->write, out);
 
     frequency_select(chip, 23, 5);
     // The LFO's divider moves only at position 23; at 0 it may wrap.
@@ -2596,17 +2421,14 @@ template <int T>
     lfo_step(chip);
     chip->lfo_inc = 1;
     lfo_step(chip);
-    if (run.timers_idle)
-        timers_idle_sample(chip);
-    else
-        timers_sample(chip);
+    if (run.timers_idle) timers_idle_sample(chip);
+    else timers_sample(chip);
     // The test word's shift registers run empty within a sample.
     chip->pg_read = 0;
     chip->eg_read[1] = 0;
     status_after_samples(chip, sa, 1);
     // The data latch follows the bus while a register write is latched.
-    if (chip->write_fm_data)
-        chip->data = (uint8_t)(chip->write_data & 0xFF);
+    if (chip->write_fm_data) chip->data = (uint8_t)(chip->write_data & 0xFF);
 }
 
 [[gnu::always_inline]] inline void envelope_state_or_stay(Opn2Chip *__restrict chip, uint32_t s)
@@ -2639,8 +2461,7 @@ template <int T>
         chip->eg_cycle++;
         if ((kEventPositions >> c) & 1) {
             position_events(chip, c);
-            if (c == 0 && lfo_latched(chip) != plan.lfo)
-                plan_increments(plan, chip);
+            if (c == 0 && lfo_latched(chip) != plan.lfo) plan_increments(plan, chip);
         }
         eg_shift_check<true>(chip);
 
@@ -2666,28 +2487,22 @@ template <int T>
         envelope_rate<false, true>(chip, c, ksv, lfo_am);
 
         const bool write = (run.write_at >> c) & 1;
-        if (c + 1 == e || write)
-            frequency_select(chip, c, ch);
+        if (c + 1 == e || write) frequency_select(chip, c, ch);
         // Without the test bit the divider moves only at position 23, so it can reach its
         // limit only there or at 0, or where the last strobe left it.
-        if (c == start || c == 0 || c == 23)
-            lfo_step(chip);
+        if (c == start || c == 0 || c == 23) lfo_step(chip);
         if (write) {
             *changed = register_write_at(chip, c, ch) | CHANGED_ANY_WRITE;
             // Address and latch change only with a strobe: once the latch holds the bus's
             // byte, writing the position again changes nothing.
-            if (chip->data == (uint8_t)(chip->write_data & 0xFF))
-                run.write_at &= ~(1u << c);
+            if (chip->data == (uint8_t)(chip->write_data & 0xFF)) run.write_at &= ~(1u << c);
         }
-        if (chip->write_fm_data)
-            chip->data = (uint8_t)(chip->write_data & 0xFF);
+        if (chip->write_fm_data) chip->data = (uint8_t)(chip->write_data & 0xFF);
 
         (*out)[0] = chip->mol;
         (*out)[1] = chip->mor;
-        if (chip->status_time)
-            chip->status_time--;
-        if (write)
-            return c + 1;
+        if (chip->status_time) chip->status_time--;
+        if (write) return c + 1;
     }
     return e;
 }
@@ -2707,8 +2522,7 @@ constexpr EventsBefore make_events_before()
 {
     EventsBefore t{};
     for (int32_t x = -5; x <= 25; x++)
-        for (int32_t off : channel_event_offset)
-            t.at[x + 5] = (uint8_t)(t.at[x + 5] + (off < x));
+        for (int32_t off : channel_event_offset) t.at[x + 5] = (uint8_t)(t.at[x + 5] + (off < x));
     return t;
 }
 
@@ -2730,10 +2544,8 @@ template <uint32_t ALG, uint32_t CH>
     const uint32_t at_start = (int32_t)ch - 1 + channel_event_offset[kb] == (int32_t)c ? kb : 9;
     auto increment = [&](uint32_t s) { chip->pg_inc[s] = s == c ? inc_c : plan.inc[s]; };
     auto operate = [&](uint32_t k, uint32_t s) {
-        if (k == at_start)
-            slot_operator<false>(chip, s, 0);
-        else
-            slot_operator(chip, s, chip->pg_inc[s]);
+        if (k == at_start) slot_operator<false>(chip, s, 0);
+        else slot_operator(chip, s, chip->pg_inc[s]);
     };
     for (uint32_t k = kb; k < ke; k++) {
         switch (k) {
@@ -2768,8 +2580,7 @@ template <uint32_t ALG, uint32_t CH>
 
 using ChannelWindow = void (*)(Opn2Chip *, const Opn2Plan &, uint32_t, uint32_t, uint32_t, uint32_t);
 
-template <uint32_t CH>
-struct WindowOfChannel {
+template <uint32_t CH> struct WindowOfChannel {
     static constexpr ChannelWindow by_algorithm[8] = {
         channel_window<0, CH>, channel_window<1, CH>, channel_window<2, CH>, channel_window<3, CH>,
         channel_window<4, CH>, channel_window<5, CH>, channel_window<6, CH>, channel_window<7, CH>,
@@ -2789,8 +2600,7 @@ template <int T>
                                                  uint32_t e, int16_t (*__restrict out)[2])
 {
     int16_t four[4][2];
-    if (c & 3)
-        lock_pairs<T>(lock_level(chip, c >> 2, chip->ch_lock), chip->ch_lock_l, chip->ch_lock_r, four);
+    if (c & 3) lock_pairs<T>(lock_level(chip, c >> 2, chip->ch_lock), chip->ch_lock_l, chip->ch_lock_r, four);
     int16_t before = chip->ch_lock;
     for (uint32_t p = c; p < e; p++) {
         if ((p & 3) == 0) {
@@ -2833,8 +2643,7 @@ template <int T>
                            &ratemax_m1);
     };
     // Position 0 steps slot 23 before position 1 moves the envelope counter.
-    if (c == 0)
-        step_m1();
+    if (c == 0) step_m1();
 
     run.timers = timers_pending<true>(chip);
     for (uint32_t p = c; p < e; p++) {
@@ -2844,19 +2653,16 @@ template <int T>
         chip->eg_cycle++;
         if ((kEventPositions >> p) & 1) {
             position_events(chip, p);
-            if (p == 0 && lfo_latched(chip) != plan.lfo)
-                plan_increments(plan, chip);
+            if (p == 0 && lfo_latched(chip) != plan.lfo) plan_increments(plan, chip);
         }
         eg_shift_check<true>(chip);
         bus_and_timers<true>(chip, p, run);
         // Without the test bit the divider moves only at position 23, so it can reach its
         // limit only there or at 0, or where the last strobe left it.
-        if (p == c || p == 0 || p == 23)
-            lfo_step(chip);
+        if (p == c || p == 0 || p == 23) lfo_step(chip);
     }
     chip->status_time -= chip->status_time < e - c ? chip->status_time : e - c;
-    if (c != 0)
-        step_m1();
+    if (c != 0) step_m1();
     for (uint32_t p = c; p < e; p++) {
         chip->eg_kon_latch[p] = chip->mode_kon[p];
         chip->eg_kon_csm[p] = 0;
@@ -2868,9 +2674,8 @@ template <int T>
     const uint32_t inc_c = phase_increment_of(chip, c, ch_c);
     const uint32_t ksv_c = envelope_ksv_of(chip, c);
     const uint32_t lfo_am_c = envelope_lfo_am_of(chip, c, ch_c);
-    const uint8_t *steps = chip->eg_quotient == 2
-                               ? rate_steps.at[chip->eg_shift_lock & 15][chip->eg_timer_low_lock & 3]
-                               : rate_steps.none;
+    const uint8_t *steps =
+        chip->eg_quotient == 2 ? rate_steps.at[chip->eg_shift_lock & 15][chip->eg_timer_low_lock & 3] : rate_steps.none;
     // The steps of slots c - 2 to e - 2, which the test word reads two positions later.
     uint8_t incs[26];
     incs[0] = (uint8_t)inc_m2;
@@ -2892,8 +2697,7 @@ template <int T>
         const bool own = s == c;
         const uint32_t ksv = own ? ksv_c : plan.ksv[s];
         const uint32_t lfo_am = own ? lfo_am_c : plan.lfo_am[s];
-        const uint32_t state =
-            !chip->eg_kon[s] && chip->eg_kon_latch[s] ? (uint32_t)EG_ATTACK : chip->eg_state[s];
+        const uint32_t state = !chip->eg_kon[s] && chip->eg_kon_latch[s] ? (uint32_t)EG_ATTACK : chip->eg_state[s];
         const uint32_t rate = (plan.rates[s] >> (state * 8)) & 0xFF;
         if (s + 1 == e) {
             // Still in the rate stage's latches.
@@ -2922,28 +2726,24 @@ template <int T>
     chip->eg_read_inc = incs[e - c - 1] > 0;
     chip->eg_read[0] = e - c >= 2 ? incs[e - c - 2] > 0 : read_inc;
     // Position 2 reads slot 0's envelope output, which position 1 worked out.
-    if (c <= 1 && e > 2)
-        chip->eg_read[1] = (uint32_t)chip->eg_out[0] >> (e - 3);
+    if (c <= 1 && e > 2) chip->eg_read[1] = (uint32_t)chip->eg_out[0] >> (e - 3);
 
     // Operators and channel steps.
     const int16_t pre_lock[3] = {chip->ch_out[1], chip->ch_out[5], chip->ch_out[3]};
     for (uint32_t ch = 0; ch < 6; ch++) {
         const uint32_t kb = events_before.at[c + 6 - ch], ke = events_before.at[e + 6 - ch];
-        if (kb < ke)
-            channel_window_by_algorithm[ch][chip->connect[ch]](chip, plan, kb, ke, c, inc_c);
+        if (kb < ke) channel_window_by_algorithm[ch][chip->connect[ch]](chip, plan, kb, ke, c, inc_c);
     }
     // A phase reset seen at the last position clears the increment of the slot whose
     // operator runs at the next.
     {
         const uint32_t z = slot_at(e - 1, 20);
-        if (chip->pg_reset[z])
-            chip->pg_inc[z] = 0;
+        if (chip->pg_reset[z]) chip->pg_inc[z] = 0;
     }
     output_window<T>(chip, pre_lock, c, e, out);
 
     frequency_select(chip, e - 1, (e - 1) % 6);
-    if (chip->write_fm_data)
-        chip->data = (uint8_t)(chip->write_data & 0xFF);
+    if (chip->write_fm_data) chip->data = (uint8_t)(chip->write_data & 0xFF);
     envelope_kept.valid = false;
     run.out_kept = false;
 }
@@ -2976,8 +2776,7 @@ constexpr CutMasks cut_masks = make_cut_masks();
 template <typename V>
 [[gnu::always_inline]] inline void take_staged(V *__restrict mid, const V *__restrict after, const V *mask)
 {
-    for (uint32_t s = 0; s < 24; s++)
-        mid[s] = (V)((mid[s] & ~mask[s]) | (after[s] & mask[s]));
+    for (uint32_t s = 0; s < 24; s++) mid[s] = (V)((mid[s] & ~mask[s]) | (after[s] & mask[s]));
 }
 
 [[gnu::always_inline]] inline void take_staged8(uint8_t *mid, const uint8_t *after, uint32_t k, uint32_t e)
@@ -3029,20 +2828,17 @@ void sample_control(Opn2Chip *__restrict chip, uint32_t e)
     run.timers = timers_pending<true>(chip);
     uint32_t p = 0;
     for (; p < e; p++) {
-        if (p == 3 && control_quiet(chip, run))
-            break;
+        if (p == 3 && control_quiet(chip, run)) break;
         chip->lfo_inc = 0;
         chip->pg_read >>= 1;
         chip->eg_read[1] >>= 1;
         chip->eg_cycle++;
-        if ((kEventPositions >> p) & 1)
-            position_events(chip, p);
+        if ((kEventPositions >> p) & 1) position_events(chip, p);
         eg_shift_check<true>(chip);
         bus_and_timers<true>(chip, p, run);
         // Without the test bit the LFO's divider moves only at position 23; at 0 it may
         // wrap.
-        if (p == 0)
-            lfo_step(chip);
+        if (p == 0) lfo_step(chip);
     }
     if (p < e) {
         // Past position 2 a quiet bus and idle timers leave only the envelope counter's
@@ -3089,15 +2885,13 @@ void cut_record(Opn2Chip *__restrict chip, const SplitSample &k, const Opn2Plan 
     chip->data = post.data;
     frequency_select(chip, e - 1, (e - 1) % 6);
     // The test word reads slot 0's envelope output at position 2.
-    if (e > 2)
-        chip->eg_read[1] = (uint32_t)post.eg_out[0] >> (e - 3);
+    if (e > 2) chip->eg_read[1] = (uint32_t)post.eg_out[0] >> (e - 3);
 
     // The rate stage latched slot e - 1 at its position, and stepped slot e - 2. A slot
     // up to 21 selects its rate before its level update; slot 22 after its update at 0.
     // Slots from 0 step by the envelope counter as position 1 left it.
-    const uint8_t *steps = post.eg_quotient == 2
-                               ? rate_steps.at[post.eg_shift_lock & 15][post.eg_timer_low_lock & 3]
-                               : rate_steps.none;
+    const uint8_t *steps =
+        post.eg_quotient == 2 ? rate_steps.at[post.eg_shift_lock & 15][post.eg_timer_low_lock & 3] : rate_steps.none;
     auto state_of = [&](uint32_t s) {
         const Opn2Chip &at = s == 22 ? post : pre;
         return !at.eg_kon[s] && post.eg_kon_latch[s] ? (uint32_t)EG_ATTACK : at.eg_state[s];
@@ -3140,14 +2934,13 @@ void cut_record(Opn2Chip *__restrict chip, const SplitSample &k, const Opn2Plan 
         memcpy(planned, plan.inc, sizeof planned);
         planned[0] = tr.inc0;
         for (uint32_t s = 0; s < 19; s++)
-            chip->pg_inc[s] = (pre.pg_inc[s] & ~taken[s]) |
-                              (((planned[s] & ~past[s]) | (post.pg_inc[s] & past[s])) & taken[s]);
+            chip->pg_inc[s] =
+                (pre.pg_inc[s] & ~taken[s]) | (((planned[s] & ~past[s]) | (post.pg_inc[s] & past[s])) & taken[s]);
     }
     for (uint32_t s = 19; s < 24; s++) {
         uint32_t inc = pre.pg_inc[s];
         if (s == 19) {
-            if (e > 19)
-                inc = plan.inc[19];
+            if (e > 19) inc = plan.inc[19];
         } else if (e > s) {
             inc = plan.inc[s];
         } else if (e > s - 20 && (s < 22 ? pre.pg_reset[s] : post.pg_reset[s])) {
@@ -3174,16 +2967,14 @@ void cut_record(Opn2Chip *__restrict chip, const SplitSample &k, const Opn2Plan 
         auto limit = [](int32_t v) { return v > 255 ? 255 : v < -256 ? -256 : v; };
         const uint32_t steps = (e + 23 - ch) / 6 - 3;
         int32_t acc = pre.ch_acc[ch];
-        if (steps >= 1)
-            acc = limit(acc + routed(3, ch ? post.fm_out[ch + 18] : pre.fm_out[18]));
+        if (steps >= 1) acc = limit(acc + routed(3, ch ? post.fm_out[ch + 18] : pre.fm_out[18]));
         if (steps >= 2) {
             acc = routed(0, post.fm_out[ch]);
             chip->ch_out[ch] = post.ch_out[ch];
             chip->fm_op1[ch][0] = post.fm_op1[ch][0];
             chip->fm_op1[ch][1] = post.fm_op1[ch][1];
         }
-        if (steps >= 3 && ((tables.to_channel[1] >> alg) & 1))
-            acc = limit(acc + routed(1, post.fm_out[ch + 6]));
+        if (steps >= 3 && ((tables.to_channel[1] >> alg) & 1)) acc = limit(acc + routed(1, post.fm_out[ch + 6]));
         if (steps >= 4) {
             acc = post.ch_acc[ch];
             chip->fm_op2[ch] = post.fm_op2[ch];
@@ -3192,7 +2983,8 @@ void cut_record(Opn2Chip *__restrict chip, const SplitSample &k, const Opn2Plan 
     }
 
     // The output multiplexer's lock of position e - 1, and the one before it.
-    const int16_t locked[6] = {pre.ch_out[1], pre.ch_out[5], pre.ch_out[3], post.ch_out[0], post.ch_out[4], post.ch_out[2]};
+    const int16_t locked[6] = {pre.ch_out[1],  pre.ch_out[5],  pre.ch_out[3],
+                               post.ch_out[0], post.ch_out[4], post.ch_out[2]};
     const uint32_t n = (e - 1) >> 2;
     chip->ch_read = ((e - 1) & 3) == 0 ? (n ? locked[n - 1] : pre.ch_lock) : locked[n];
     chip->ch_lock = locked[n];
@@ -3278,16 +3070,14 @@ bool sample_accesses(const Opn2Chip *chip, AccessCursor &cur, uint32_t i, Sample
         if (a->port & OPN2_ACCESS_READ) {
             // Only a read that sets the status changes the chip; the test word is read
             // from fields the sample moves.
-            if (chip->mode_test_21[6])
-                return false;
+            if (chip->mode_test_21[6]) return false;
             if ((a->port & 3) == 0 || (opn2_chip_type & OPN2_TYPE_YM3438)) {
                 sa->read = q;
                 sa->status = a->data;
             }
             continue;
         }
-        if (sa->write >= 0 || !(dac_byte_joins(chip, a->port) || address_joins(chip, a->port)))
-            return false;
+        if (sa->write >= 0 || !(dac_byte_joins(chip, a->port) || address_joins(chip, a->port))) return false;
         sa->write = q;
         sa->write_port = a->port;
         sa->write_data = a->data;
@@ -3306,18 +3096,15 @@ template <int T>
                                                   AccessCursor &cur, uint32_t &c, RunCache &run)
 {
     Opn2Plan &plan = plan_kept;
-    if (!plan_fits(plan, chip))
-        plan_samples(plan, chip);
-    else if (lfo_latched(chip) != plan.lfo)
-        plan_increments(plan, chip);
+    if (!plan_fits(plan, chip)) plan_samples(plan, chip);
+    else if (lfo_latched(chip) != plan.lfo) plan_increments(plan, chip);
     // A write found settled against these registers before is so again.
     if (run.write_at && (plan.settled_write == write_key(chip) || write_settled(chip, run.write_at))) {
         run.write_at = 0;
         plan.settled_write = write_key(chip);
     }
     // A run from inside a sample goes on from a cut one or leaves the stable slots.
-    if (c == 0)
-        envelope_take(chip);
+    if (c == 0) envelope_take(chip);
     run.timers_idle = timers_idle(chip);
     // CSM mode changes only with a strobe, the key-on latches only in a span.
     const bool csm = chip->mode_csm;
@@ -3335,8 +3122,7 @@ template <int T>
                 whole_sample<T>(chip, plan, run, out + i, &sa);
                 i += 24;
                 limit = access_limit(cur);
-                if (!strobes_taken(chip))
-                    return false;
+                if (!strobes_taken(chip)) return false;
                 continue;
             }
         }
@@ -3375,8 +3161,7 @@ template <int T>
                 return true;
             }
         }
-        if (i >= limit)
-            return true;
+        if (i >= limit) return true;
         uint32_t e = limit - i < 24 - c ? c + (limit - i) : 24;
         if (!csm && !chip->mode_kon_csm && keys_settled) {
             // The positions before the first the latched register write lands at.
@@ -3394,17 +3179,13 @@ template <int T>
         uint32_t end = span_cycles<T>(chip, plan, run, out + i, c, e, &changed);
         i += end - c;
         c = end == 24 ? 0 : end;
-        if (changed & CHANGED_SSG_EG)
-            return false;
+        if (changed & CHANGED_SSG_EG) return false;
         if (changed & CHANGED_ANY_WRITE) {
-            if (!plan_fits(plan, chip))
-                plan_samples(plan, chip);
+            if (!plan_fits(plan, chip)) plan_samples(plan, chip);
             // Once the registers hold the write, the positions still to take it change nothing.
-            if (run.write_at && write_settled(chip, run.write_at))
-                run.write_at = 0;
+            if (run.write_at && write_settled(chip, run.write_at)) run.write_at = 0;
             // Every position has taken the latch holding the bus's byte.
-            if (!run.write_at)
-                plan.settled_write = write_key(chip);
+            if (!run.write_at) plan.settled_write = write_key(chip);
         }
         keys_settled = key_on_settled(chip);
     }
@@ -3417,8 +3198,7 @@ template <int T>
                                                AccessCursor &cur, uint32_t &c, RunCache &run)
 {
     const bool again = stretch_cycles<T>(chip, out, i, cur, c, run);
-    if (c == 0)
-        envelope_leave(chip);
+    if (c == 0) envelope_leave(chip);
     return again;
 }
 
@@ -3439,18 +3219,15 @@ template <int T, bool F, bool P, bool N>
         bool again = clock_cycle<T, P, false, N>(chip, c, ch, out[i++], run);
         c = c + 1 == 24 ? 0 : c + 1;
         ch = ch + 1 == 6 ? 0 : ch + 1;
-        if (again)
-            break;
+        if (again) break;
     }
 }
 
 // A write or read of the run at the chip's position.
 void take_access(Opn2Chip *chip, const Opn2Access &a)
 {
-    if (a.port & OPN2_ACCESS_READ)
-        opn2_read(chip, a.port & 3);
-    else
-        opn2_write(chip, a.port & 3, a.data);
+    if (a.port & OPN2_ACCESS_READ) opn2_read(chip, a.port & 3);
+    else opn2_write(chip, a.port & 3, a.data);
 }
 
 // count cycles from the chip's position with the accesses between them, the position
@@ -3470,8 +3247,7 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
             chip->channel = ch;
             take_access(chip, *cur.next++);
         }
-        if (i >= count)
-            break;
+        if (i >= count) break;
         uint32_t limit = access_limit(cur);
         RunCache run;
         run.write_at = write_positions(chip);
@@ -3500,8 +3276,7 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                         if (settled > 0 && limit - i >= 24) {
                             uint32_t samples = (limit - i) / 24;
                             silent_samples<T>(chip, out + i, samples);
-                            for (uint32_t k = 1; k < samples; k++)
-                                memcpy(out + i + 24 * k, out + i, 24 * sizeof *out);
+                            for (uint32_t k = 1; k < samples; k++) memcpy(out + i + 24 * k, out + i, 24 * sizeof *out);
                             i += 24 * samples;
                             run.timers = timers_pending<true>(chip);
                             continue;
@@ -3522,13 +3297,10 @@ void run_cycles(Opn2Chip *__restrict chip, int16_t (*__restrict out)[2], uint32_
                 }
                 // After a strobe everything is worked out again; a chip that starts
                 // sounding goes on in the full cycle.
-                if (strobe || !run.sounding)
-                    continue;
+                if (strobe || !run.sounding) continue;
             }
-            if (ssg_quiet(chip))
-                run_path<T, F, true, true>(chip, out, i, cur, c, ch, run);
-            else
-                run_path<T, F, true, false>(chip, out, i, cur, c, ch, run);
+            if (ssg_quiet(chip)) run_path<T, F, true, true>(chip, out, i, cur, c, ch, run);
+            else run_path<T, F, true, false>(chip, out, i, cur, c, ch, run);
         } else {
             run.timers = timers_pending<false>(chip);
             run_path<T, F, false, false>(chip, out, i, cur, c, ch, run);
@@ -3548,8 +3320,7 @@ void control_cycles(Opn2Chip *__restrict chip, uint32_t count)
             chip->busy = 0;
             timers_sample(chip);
             chip->status_time -= chip->status_time < 24 ? chip->status_time : 24;
-            if (chip->write_fm_data)
-                chip->data = (uint8_t)(chip->write_data & 0xFF);
+            if (chip->write_fm_data) chip->data = (uint8_t)(chip->write_data & 0xFF);
             i += 24;
             continue;
         }
@@ -3557,8 +3328,7 @@ void control_cycles(Opn2Chip *__restrict chip, uint32_t count)
         run.timers = timers_pending<false>(chip);
         bus_and_timers<false>(chip, c, run);
         take_strobes_and_data(chip);
-        if (chip->status_time)
-            chip->status_time--;
+        if (chip->status_time) chip->status_time--;
         c = c + 1 == 24 ? 0 : c + 1;
         i++;
     }
@@ -3571,41 +3341,29 @@ void control_cycles(Opn2Chip *__restrict chip, uint32_t count)
 // A single cycle takes the reference path, which the runs are checked against.
 void opn2_clock(Opn2Chip *chip, int16_t out[2])
 {
-    if (opn2_chip_type & OPN2_TYPE_YM2612)
-        run_cycles<OPN2_TYPE_YM2612, false>(chip, (int16_t(*)[2])out, 1);
-    else
-        run_cycles<OPN2_TYPE_YM3438, false>(chip, (int16_t(*)[2])out, 1);
+    if (opn2_chip_type & OPN2_TYPE_YM2612) run_cycles<OPN2_TYPE_YM2612, false>(chip, (int16_t(*)[2])out, 1);
+    else run_cycles<OPN2_TYPE_YM3438, false>(chip, (int16_t(*)[2])out, 1);
 }
 
 void opn2_run(Opn2Chip *chip, int16_t (*out)[2], uint32_t count)
 {
-    if (opn2_chip_type & OPN2_TYPE_YM2612)
-        run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count);
-    else
-        run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count);
+    if (opn2_chip_type & OPN2_TYPE_YM2612) run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count);
+    else run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count);
 }
 
 void opn2_run_accesses(Opn2Chip *chip, int16_t (*out)[2], uint32_t count, const Opn2Access *accesses, uint32_t n)
 {
-    if (opn2_chip_type & OPN2_TYPE_YM2612)
-        run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count, accesses, n);
-    else
-        run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count, accesses, n);
+    if (opn2_chip_type & OPN2_TYPE_YM2612) run_cycles<OPN2_TYPE_YM2612, true>(chip, out, count, accesses, n);
+    else run_cycles<OPN2_TYPE_YM3438, true>(chip, out, count, accesses, n);
 }
 
-void opn2_run_control(Opn2Chip *chip, uint32_t count)
-{
-    control_cycles(chip, count);
-}
+void opn2_run_control(Opn2Chip *chip, uint32_t count) { control_cycles(chip, count); }
 
 uint32_t opn2_run_silent(Opn2Chip *chip, int16_t (*pattern)[2], uint32_t samples)
 {
-    if (!samples || !silent_from_start(chip))
-        return 0;
-    if (opn2_chip_type & OPN2_TYPE_YM2612)
-        silent_samples<OPN2_TYPE_YM2612>(chip, pattern, samples);
-    else
-        silent_samples<OPN2_TYPE_YM3438>(chip, pattern, samples);
+    if (!samples || !silent_from_start(chip)) return 0;
+    if (opn2_chip_type & OPN2_TYPE_YM2612) silent_samples<OPN2_TYPE_YM2612>(chip, pattern, samples);
+    else silent_samples<OPN2_TYPE_YM3438>(chip, pattern, samples);
     return samples;
 }
 
@@ -3643,14 +3401,12 @@ void opn2_fix_after_load(Opn2Chip *chip)
         chip->pg_inc[i] &= 0xFFFFF;
     }
     // Only channels 0-5 key on; anything else names none.
-    if (chip->mode_kon_channel > 5)
-        chip->mode_kon_channel = 0xFF;
+    if (chip->mode_kon_channel > 5) chip->mode_kon_channel = 0xFF;
     chip->pg_fnum &= 0x7FF;
     chip->pg_block &= 7;
     chip->pg_kcode &= 0x1F;
     // Counters that drive shift amounts.
-    if (chip->eg_inc > 4)
-        chip->eg_inc = 4;
+    if (chip->eg_inc > 4) chip->eg_inc = 4;
     chip->eg_cycle &= 0x0F;
     chip->eg_quotient %= 3;
     chip->eg_timer &= 0xFFF;

@@ -9,30 +9,21 @@
 
 namespace {
 
-template <typename T, size_t N>
-void words(StateIO &io, T (&values)[N])
+template <typename T, size_t N> void words(StateIO &io, T (&values)[N])
 {
-    for (T &v : values)
-        state_le16(io, v);
+    for (T &v : values) state_le16(io, v);
 }
 
-template <size_t N>
-void longs(StateIO &io, uint32_t (&values)[N])
+template <size_t N> void longs(StateIO &io, uint32_t (&values)[N])
 {
-    for (uint32_t &v : values)
-        state_le32(io, v);
+    for (uint32_t &v : values) state_le32(io, v);
 }
 
-template <size_t N>
-void bytes(StateIO &io, uint8_t (&values)[N])
-{
-    state_bytes(io, values, N);
-}
+template <size_t N> void bytes(StateIO &io, uint8_t (&values)[N]) { state_bytes(io, values, N); }
 
 void each_u8(StateIO &io, std::initializer_list<uint8_t *> fields)
 {
-    for (uint8_t *field : fields)
-        state_u8(io, *field);
+    for (uint8_t *field : fields) state_u8(io, *field);
 }
 
 }  // namespace
@@ -48,8 +39,8 @@ void opn2_state_fields(StateIO &io, Opn2Chip &c)
                  &c.write_fm_address, &c.write_fm_data});
     state_le16(io, c.write_fm_mode_a);
     state_le16(io, c.address);
-    each_u8(io, {&c.data, &c.pin_test_in, &c.pin_irq, &c.busy, &c.lfo_en, &c.lfo_freq, &c.lfo_pm, &c.lfo_am,
-                 &c.lfo_cnt, &c.lfo_inc, &c.lfo_quotient});
+    each_u8(io, {&c.data, &c.pin_test_in, &c.pin_irq, &c.busy, &c.lfo_en, &c.lfo_freq, &c.lfo_pm, &c.lfo_am, &c.lfo_cnt,
+                 &c.lfo_inc, &c.lfo_quotient});
     state_zeros(io, 1);
 
     // Phase generator.
@@ -76,9 +67,9 @@ void opn2_state_fields(StateIO &io, Opn2Chip &c)
     bytes(io, c.eg_state);
     words(io, c.eg_level);
     words(io, c.eg_out);
-    for (uint8_t(*slots)[24] : {&c.eg_kon, &c.eg_kon_csm, &c.eg_kon_latch, &c.eg_csm_mode, &c.eg_ssg_enable,
-                                &c.eg_ssg_pgrst_latch, &c.eg_ssg_repeat_latch, &c.eg_ssg_hold_up_latch, &c.eg_ssg_dir,
-                                &c.eg_ssg_inv})
+    for (uint8_t(*slots)[24] :
+         {&c.eg_kon, &c.eg_kon_csm, &c.eg_kon_latch, &c.eg_csm_mode, &c.eg_ssg_enable, &c.eg_ssg_pgrst_latch,
+          &c.eg_ssg_repeat_latch, &c.eg_ssg_hold_up_latch, &c.eg_ssg_dir, &c.eg_ssg_inv})
         bytes(io, *slots);
     state_zeros(io, 2);
     longs(io, c.eg_read);
@@ -86,8 +77,7 @@ void opn2_state_fields(StateIO &io, Opn2Chip &c)
     state_zeros(io, 1);
 
     // Operators and channels.
-    for (int16_t(&pair)[2] : c.fm_op1)
-        words(io, pair);
+    for (int16_t(&pair)[2] : c.fm_op1) words(io, pair);
     words(io, c.fm_op2);
     words(io, c.fm_out);
     words(io, c.fm_mod);
@@ -130,8 +120,7 @@ void opn2_state_fields(StateIO &io, Opn2Chip &c)
     bytes(io, c.kcode_3ch);
     state_u8(io, c.reg_a4);
     state_u8(io, c.reg_ac);
-    for (uint8_t(*channels)[6] : {&c.connect, &c.fb, &c.pan_l, &c.pan_r, &c.ams, &c.pms})
-        bytes(io, *channels);
+    for (uint8_t(*channels)[6] : {&c.connect, &c.fb, &c.pan_l, &c.pan_r, &c.ams, &c.pms}) bytes(io, *channels);
     state_u8(io, c.status);
     state_zeros(io, 1);
     state_le32(io, c.status_time);

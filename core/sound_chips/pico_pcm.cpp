@@ -35,25 +35,21 @@ uint32_t (*kept_read16)(uint32_t);
 const int8_t index_delta[16] = {-1, -1, 0, 0, 1, 2, 2, 3, -1, -1, 0, 0, 1, 2, 2, 3};
 
 const uint8_t step_value[16][8] = {
-    {0, 0, 1, 2, 3, 5, 7, 10},       {0, 1, 2, 3, 4, 6, 8, 13},       {0, 1, 2, 4, 5, 7, 10, 15},
-    {0, 1, 3, 4, 6, 9, 13, 19},      {0, 2, 3, 5, 8, 11, 15, 23},     {0, 2, 4, 7, 10, 14, 19, 29},
-    {0, 3, 5, 8, 12, 16, 22, 33},    {1, 4, 7, 10, 15, 20, 29, 43},   {1, 4, 8, 13, 18, 25, 35, 53},
-    {1, 6, 10, 16, 22, 31, 43, 64},  {2, 7, 12, 19, 27, 37, 51, 76},  {2, 9, 16, 24, 34, 46, 64, 96},
-    {3, 11, 19, 29, 41, 57, 79, 117}, {4, 13, 24, 36, 50, 69, 96, 143}, {4, 16, 29, 44, 62, 85, 118, 175},
+    {0, 0, 1, 2, 3, 5, 7, 10},          {0, 1, 2, 3, 4, 6, 8, 13},        {0, 1, 2, 4, 5, 7, 10, 15},
+    {0, 1, 3, 4, 6, 9, 13, 19},         {0, 2, 3, 5, 8, 11, 15, 23},      {0, 2, 4, 7, 10, 14, 19, 29},
+    {0, 3, 5, 8, 12, 16, 22, 33},       {1, 4, 7, 10, 15, 20, 29, 43},    {1, 4, 8, 13, 18, 25, 35, 53},
+    {1, 6, 10, 16, 22, 31, 43, 64},     {2, 7, 12, 19, 27, 37, 51, 76},   {2, 9, 16, 24, 34, 46, 64, 96},
+    {3, 11, 19, 29, 41, 57, 79, 117},   {4, 13, 24, 36, 50, 69, 96, 143}, {4, 16, 29, 44, 62, 85, 118, 175},
     {6, 20, 36, 54, 76, 104, 144, 214},
 };
 
-int32_t clamp32(int64_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : v > hi ? hi : (int32_t)v;
-}
+int32_t clamp32(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : (int32_t)v; }
 
 // Second-order Butterworth low-pass; inactive (all zero) at or above half the rate.
 Filter make_filter(double cutoff, double rate)
 {
     Filter f = {0, 0, 0};
-    if (cutoff >= rate / 2)
-        return f;
+    if (cutoff >= rate / 2) return f;
     double c = 1.0 / std::tan(3.14159265358979323846 * cutoff / rate);
     double e = std::sqrt(2.0) * c;
     double b0 = 1.0 / (e + 1.0 + c * c);
@@ -65,15 +61,13 @@ Filter make_filter(double cutoff, double rate)
 
 void select_filter(int selector)
 {
-    if (selector != p.filter)
-        memset(p.history, 0, sizeof p.history);
+    if (selector != p.filter) memset(p.history, 0, sizeof p.history);
     p.filter = (uint8_t)selector;
 }
 
 const Filter *active_filter(void)
 {
-    if (p.filter < 1 || p.filter > 3)
-        return nullptr;
+    if (p.filter < 1 || p.filter > 3) return nullptr;
     const Filter *f = &filters[p.filter - 1];
     return f->b0 ? f : nullptr;
 }
@@ -81,12 +75,10 @@ const Filter *active_filter(void)
 void update_rate(void)
 {
     int32_t rate = core_audio_state.sample_rate > 0 ? core_audio_state.sample_rate : 44100;
-    if (rate == cached_rate)
-        return;
+    if (rate == cached_rate) return;
     cached_rate = rate;
     int32_t step = (int32_t)((int64_t)rate * 65536 / 320000);
-    if (step != step_samples)
-        memset(p.history, 0, sizeof p.history);
+    if (step != step_samples) memset(p.history, 0, sizeof p.history);
     step_samples = step;
     filters[0] = make_filter(3000, rate);
     filters[1] = make_filter(4500, rate);
@@ -98,8 +90,7 @@ void update_rate(void)
 int16_t filtered(int32_t s)
 {
     const Filter *f = active_filter();
-    if (!f)
-        return (int16_t)s;
+    if (!f) return (int16_t)s;
     // 64-bit products: a loud sample times the feedback coefficient overflows 32 bits.
     int32_t *h = p.history;
     int64_t x0 = (int64_t)s * f->b0;
@@ -157,10 +148,8 @@ void decode(int n)
         } else {
             switch (p.port_state) {
             case 1:
-                if (p.start_pin && fifo[rd] == 0)
-                    rd++;
-                else
-                    p.port_state = 2;
+                if (p.start_pin && fifo[rd] == 0) rd++;
+                else p.port_state = 2;
                 break;
             case 2: {
                 uint8_t b = fifo[rd++];
@@ -168,8 +157,7 @@ void decode(int n)
                 p.high_nibble = 1;
                 if (b == 0) {
                     p.port_state = 1;
-                    if (rd + 1 == write_pos)
-                        rd++;
+                    if (rd + 1 == write_pos) rd++;
                 } else if (b < 0x40) {
                     p.silence = (int16_t)(b + 1);
                 } else if (b < 0x80) {
@@ -195,14 +183,12 @@ void decode(int n)
     }
     if (rd > 0) {
         int32_t left = write_pos - rd;
-        if (left > 0)
-            memmove(fifo, fifo + rd, (size_t)left);
+        if (left > 0) memmove(fifo, fifo + rd, (size_t)left);
         write_pos = left;
         fill_count = left;
         if (left <= 15 && p.irq_level) {
             int level = (int)((cpu68k_main_state.int_level >> 8) & 7);
-            if (level < p.irq_level)
-                cpu68k_main_set_irq_level(p.irq_level);
+            if (level < p.irq_level) cpu68k_main_set_irq_level(p.irq_level);
         }
     }
     while (wanted > 0) {
@@ -211,17 +197,13 @@ void decode(int n)
     }
 }
 
-bool decoder_idle(void)
-{
-    return p.port_state < 2 && fill_count == 0;
-}
+bool decoder_idle(void) { return p.port_state < 2 && fill_count == 0; }
 
 void catch_up_to_line(int line, int lines)
 {
     update_rate();
     double fps = runloop_frame_rate();
-    if (fps < 1.0 || lines <= 0)
-        return;
+    if (fps < 1.0 || lines <= 0) return;
     double t = (double)cached_rate / fps * (line + 1) / lines;
     int target = t >= PICO_PCM_BUFFER ? PICO_PCM_BUFFER : t <= 0 ? 0 : (int)t;
     if (target > buffer_pos) {
@@ -230,26 +212,20 @@ void catch_up_to_line(int line, int lines)
     }
 }
 
-bool is_port(uint32_t address)
-{
-    return (address & 0x1C) == 0x10;
-}
+bool is_port(uint32_t address) { return (address & 0x1C) == 0x10; }
 
 }  // namespace
 
 uint32_t pico_pcm_read16(uint32_t address)
 {
-    if (!is_port(address))
-        return kept_read16 ? kept_read16(address) : 0;
-    if (!(address & 2))
-        return fill_count < 64 ? (uint32_t)(63 - fill_count) : 0;
+    if (!is_port(address)) return kept_read16 ? kept_read16(address) : 0;
+    if (!(address & 2)) return fill_count < 64 ? (uint32_t)(63 - fill_count) : 0;
     return (decoder_idle() ? 0x8000u : 0) | (control & 0x7FFF);
 }
 
 uint32_t pico_pcm_read8(uint32_t address)
 {
-    if (!is_port(address))
-        return kept_read8 ? kept_read8(address) : 0;
+    if (!is_port(address)) return kept_read8 ? kept_read8(address) : 0;
     uint32_t w = pico_pcm_read16(address & ~1u);
     return address & 1 ? w & 0xFF : w >> 8;
 }
@@ -304,8 +280,7 @@ void pico_pcm_hw_reset(void)
 void pico_pcm_install(void)
 {
     active = false;
-    if (console_model != MODEL_PICO)
-        return;
+    if (console_model != MODEL_PICO) return;
     Cpu68kMapEntry &bank = cpu68k_main_state.memory_map[0x80];
     if (bank.read8 != pico_pcm_read8) {
         kept_read8 = bank.read8;
@@ -321,26 +296,21 @@ void pico_pcm_install(void)
 
 void pico_pcm_reset(void)
 {
-    if (active)
-        pico_pcm_hw_reset();
+    if (active) pico_pcm_hw_reset();
 }
 
 void pico_pcm_line(int line)
 {
-    if (!active || (line & 7) != 7)
-        return;
+    if (!active || (line & 7) != 7) return;
     const int lines = pico_pcm_hooks.frame_lines();
-    if (lines < 100)
-        return;
-    if (p.port_state < 2 && write_pos == 0)
-        return;
+    if (lines < 100) return;
+    if (p.port_state < 2 && write_pos == 0) return;
     catch_up_to_line(line, lines);
 }
 
 void pico_pcm_mix(int16_t *out, int count)
 {
-    if (!active)
-        return;
+    if (!active) return;
     if (!out || count <= 0) {
         memset(buffer, 0, sizeof buffer);
         buffer_pos = 0;
@@ -348,14 +318,12 @@ void pico_pcm_mix(int16_t *out, int count)
     }
     update_rate();
     int n = count < PICO_PCM_BUFFER ? count : PICO_PCM_BUFFER;
-    if (decoder_idle() && buffer_pos == 0 && p.sample == 0)
-        return;
+    if (decoder_idle() && buffer_pos == 0 && p.sample == 0) return;
     if (n > buffer_pos) {
         decode(n - buffer_pos);
         buffer_pos = n;
     }
-    if (decoder_idle())
-        p.sample = 0;
+    if (decoder_idle()) p.sample = 0;
     for (int i = 0; i < n; i++) {
         for (int side = 0; side < 2; side++) {
             int32_t v = out[2 * i + side] + buffer[i];
@@ -363,16 +331,12 @@ void pico_pcm_mix(int16_t *out, int count)
         }
     }
     int clear = count > buffer_pos ? count : buffer_pos;
-    if (clear > PICO_PCM_BUFFER)
-        clear = PICO_PCM_BUFFER;
+    if (clear > PICO_PCM_BUFFER) clear = PICO_PCM_BUFFER;
     memset(buffer, 0, sizeof(int16_t) * (size_t)clear);
     buffer_pos = 0;
 }
 
-uint32_t pico_pcm_state_size(void)
-{
-    return active ? PICO_PCM_BLOCK_SIZE : 0;
-}
+uint32_t pico_pcm_state_size(void) { return active ? PICO_PCM_BLOCK_SIZE : 0; }
 
 // The decoder's fields, each where its record's layout puts it (gaps as zeros), the FIFO,
 // its counters and the control word, then the block's length and tag, which a load
@@ -395,8 +359,7 @@ static void pico_pcm_state_fields(StateIO &io)
     state_u8(io, p.cache);
     state_u8(io, p.filter);
     state_zeros(io, 3);
-    for (int32_t &h : p.history)
-        state_le32(io, h);
+    for (int32_t &h : p.history) state_le32(io, h);
     state_bytes(io, fifo, sizeof fifo);
     state_zeros(io, 3);
     state_le32(io, fill_count);
@@ -407,8 +370,7 @@ static void pico_pcm_state_fields(StateIO &io)
 
 uint32_t pico_pcm_save_state(uint8_t *out)
 {
-    if (!active)
-        return 0;
+    if (!active) return 0;
     StateIO io = state_writer(out);
     pico_pcm_state_fields(io);
     return io.pos;
@@ -416,10 +378,8 @@ uint32_t pico_pcm_save_state(uint8_t *out)
 
 uint32_t pico_pcm_load_state(const uint8_t *b, uint32_t length)
 {
-    if (!active || !b || length < PICO_PCM_BLOCK_SIZE)
-        return 0;
-    if (memcmp(b + 136, "PPCM", 4) != 0 || get_le32(b + 132) != 132)
-        return 0;
+    if (!active || !b || length < PICO_PCM_BLOCK_SIZE) return 0;
+    if (memcmp(b + 136, "PPCM", 4) != 0 || get_le32(b + 132) != 132) return 0;
     int32_t fill = (int32_t)get_le32(b + 120);
     int32_t pos = (int32_t)get_le32(b + 124);
     // A FIFO position past its end cannot be brought into range: the chip restarts.
@@ -432,10 +392,8 @@ uint32_t pico_pcm_load_state(const uint8_t *b, uint32_t length)
     control &= 0xFFFF;
     // Values that index tables or drive the decoder are brought back into range.
     p.step_index = (int16_t)(p.step_index < 0 ? 0 : p.step_index > 15 ? 15 : p.step_index);
-    if (p.port_state > 3)
-        p.port_state = 1;
-    if (p.rate < 0 || p.rate > 64)
-        p.rate = 1;
+    if (p.port_state > 3) p.port_state = 1;
+    if (p.rate < 0 || p.rate > 64) p.rate = 1;
     p.gain = (int16_t)((8 - (control & 7)) * 4);
     p.irq_level = p.irq_level ? 3 : 0;
     p.high_nibble &= 1;
@@ -451,17 +409,8 @@ uint32_t pico_pcm_load_state(const uint8_t *b, uint32_t length)
     return PICO_PCM_BLOCK_SIZE;
 }
 
-int pico_pcm_fill_count(void)
-{
-    return fill_count;
-}
+int pico_pcm_fill_count(void) { return fill_count; }
 
-int pico_pcm_buffer_position(void)
-{
-    return buffer_pos;
-}
+int pico_pcm_buffer_position(void) { return buffer_pos; }
 
-const int16_t *pico_pcm_buffer(void)
-{
-    return buffer;
-}
+const int16_t *pico_pcm_buffer(void) { return buffer; }

@@ -10,22 +10,22 @@
 #include "base/machine_globals.h"
 
 struct PicoPcmState {
-    int32_t samplepos;     // output samples owed for the current ADPCM sample, 16.16
-    int32_t sample;        // current decoded sample
-    int16_t step_index;    // 0-15
-    int16_t gain;          // (8 - control bits 0-2) x 4
-    uint8_t start_pin;     // zero bytes before a command are skipped
-    uint8_t irq_level;     // 3 with control bit 14, else 0
-    uint8_t port_state;    // 0 stopped, 1 waiting, 2 command, 3 block length
+    int32_t samplepos;   // output samples owed for the current ADPCM sample, 16.16
+    int32_t sample;      // current decoded sample
+    int16_t step_index;  // 0-15
+    int16_t gain;        // (8 - control bits 0-2) x 4
+    uint8_t start_pin;   // zero bytes before a command are skipped
+    uint8_t irq_level;   // 3 with control bit 14, else 0
+    uint8_t port_state;  // 0 stopped, 1 waiting, 2 command, 3 block length
     uint8_t pad15;
     int16_t silence;
-    int16_t rate;          // ADPCM sample period of the block, 1-64
+    int16_t rate;  // ADPCM sample period of the block, 1-64
     int16_t nibbles;
     uint8_t high_nibble;
     uint8_t cache;
-    uint8_t filter;        // 0-3, 255 forces a reselect
+    uint8_t filter;  // 0-3, 255 forces a reselect
     uint8_t pad25[3];
-    int32_t history[6];    // old X2, X2, X1, old y[n-2], y[n-2], y[n-1]
+    int32_t history[6];  // old X2, X2, X1, old y[n-2], y[n-2], y[n-1]
 };
 static_assert(sizeof(PicoPcmState) == 52 && offsetof(PicoPcmState, silence) == 16 &&
                   offsetof(PicoPcmState, filter) == 24 && offsetof(PicoPcmState, history) == 28,

@@ -14,8 +14,7 @@ namespace {
 
 Sn76489State &ps = sn76489_state;
 
-const int32_t kVolume[16] = {2800, 2224, 1766, 1403, 1114, 885, 703, 558,
-                             443,  352,  280,  222,  176,  140, 111, 0};
+const int32_t kVolume[16] = {2800, 2224, 1766, 1403, 1114, 885, 703, 558, 443, 352, 280, 222, 176, 140, 111, 0};
 const int32_t kParity[10] = {0, 1, 1, 0, 1, 0, 0, 1, 1, 0};
 const int32_t kTick = 240;
 const int32_t kDiscreteZero = 1024 * kTick;
@@ -26,14 +25,10 @@ const int32_t kNoiseRateTone2 = 3;
 
 inline void step(int32_t time, int32_t left, int32_t right)
 {
-    if (sn76489_step_out && (left || right))
-        sn76489_step_out((uint32_t)time, left, right);
+    if (sn76489_step_out && (left || right)) sn76489_step_out((uint32_t)time, left, right);
 }
 
-inline bool channel_high(int c)
-{
-    return c == 3 ? (ps.noise_shift & 1) != 0 : ps.polarity[c] == 1;
-}
+inline bool channel_high(int c) { return c == 3 ? (ps.noise_shift & 1) != 0 : ps.polarity[c] == 1; }
 
 void flush_delta(int c)
 {
@@ -45,16 +40,14 @@ void flush_delta(int c)
 
 void run(uint32_t t)
 {
-    if ((uint32_t)ps.clocks >= t)
-        return;
+    if ((uint32_t)ps.clocks >= t) return;
     int32_t end = (int32_t)t;
     for (int i = 0; i < 3; i++) {
         flush_delta(i);
         // A silent tone channel only flips its polarity: all its toggles at once.
         if (!ps.chan_out[i][0] && !ps.chan_out[i][1] && ps.freq_inc[i] > 0 && ps.freq_counter[i] < end) {
             int64_t toggles = ((int64_t)end - ps.freq_counter[i] + ps.freq_inc[i] - 1) / ps.freq_inc[i];
-            if (toggles & 1)
-                ps.polarity[i] = -ps.polarity[i];
+            if (toggles & 1) ps.polarity[i] = -ps.polarity[i];
             ps.freq_counter[i] = (int32_t)(ps.freq_counter[i] + toggles * ps.freq_inc[i]);
         }
         while (ps.freq_counter[i] < end) {
@@ -85,8 +78,7 @@ void set_output(int c)
 {
     for (int side = 0; side < 2; side++) {
         int32_t v = (int32_t)((int64_t)ps.regs[2 * c + 1] * ps.chan_amp[c][side] / 100);
-        if (channel_high(c))
-            ps.chan_delta[c][side] += v - ps.chan_out[c][side];
+        if (channel_high(c)) ps.chan_delta[c][side] += v - ps.chan_out[c][side];
         ps.chan_out[c][side] = v;
     }
 }
@@ -95,22 +87,17 @@ int32_t output_sum(int side)
 {
     int32_t sum = 0;
     for (int c = 0; c < 4; c++)
-        if (channel_high(c))
-            sum += ps.chan_out[c][side];
+        if (channel_high(c)) sum += ps.chan_out[c][side];
     return sum;
 }
 
-inline int32_t clamp(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
+inline int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
 
 void sn76489_init(int kind)
 {
-    for (int c = 0; c < 4; c++)
-        ps.chan_amp[c][0] = ps.chan_amp[c][1] = 100;
+    for (int c = 0; c < 4; c++) ps.chan_amp[c][0] = ps.chan_amp[c][1] = 100;
     if (kind == 0) {
         ps.zero_freq_inc = kDiscreteZero;
         ps.noise_width = 14;
@@ -128,11 +115,9 @@ void sn76489_reset(void)
     memset(ps.freq_counter, 0, sizeof ps.freq_counter);
     memset(ps.chan_delta, 0, sizeof ps.chan_delta);
     memset(ps.chan_out, 0, sizeof ps.chan_out);
-    for (int i = 0; i < 3; i++)
-        ps.freq_inc[i] = ps.zero_freq_inc;
+    for (int i = 0; i < 3; i++) ps.freq_inc[i] = ps.zero_freq_inc;
     ps.freq_inc[3] = 16 * kTick;
-    for (int i = 0; i < 4; i++)
-        ps.polarity[i] = -1;
+    for (int i = 0; i < 4; i++) ps.polarity[i] = -1;
     ps.latch = 3;
     ps.noise_shift = 1 << ps.noise_width;
     ps.clocks = 0;
@@ -141,8 +126,7 @@ void sn76489_reset(void)
 void sn76489_write(uint32_t time, uint8_t data)
 {
     run(time);
-    if (data & 0x80)
-        ps.latch = (data >> 4) & 7;
+    if (data & 0x80) ps.latch = (data >> 4) & 7;
     int r = ps.latch;
     switch (r) {
     case 0:
@@ -153,8 +137,7 @@ void sn76489_write(uint32_t time, uint8_t data)
         ps.regs[r] = v;
         int c = r / 2;
         ps.freq_inc[c] = v ? v * kTick : ps.zero_freq_inc;
-        if (c == 2 && (ps.regs[6] & kNoiseRate) == kNoiseRateTone2)
-            ps.freq_inc[3] = ps.freq_inc[2];
+        if (c == 2 && (ps.regs[6] & kNoiseRate) == kNoiseRateTone2) ps.freq_inc[3] = ps.freq_inc[2];
         break;
     }
     case 1:
@@ -195,8 +178,7 @@ void sn76489_end_frame(uint32_t time)
 {
     run(time);
     ps.clocks -= (int32_t)time;
-    for (int c = 0; c < 4; c++)
-        ps.freq_counter[c] -= (int32_t)time;
+    for (int c = 0; c < 4; c++) ps.freq_counter[c] -= (int32_t)time;
 }
 
 namespace {
@@ -207,14 +189,10 @@ void sn76489_state_fields(StateIO &io)
     state_le32(io, ps.clocks);
     state_le32(io, ps.latch);
     state_le32(io, ps.noise_shift);
-    for (int i = 0; i < 8; i++)
-        state_le32(io, ps.regs[i]);
-    for (int i = 0; i < 4; i++)
-        state_le32(io, ps.freq_inc[i]);
-    for (int i = 0; i < 4; i++)
-        state_le32(io, ps.freq_counter[i]);
-    for (int i = 0; i < 4; i++)
-        state_le32(io, ps.polarity[i]);
+    for (int i = 0; i < 8; i++) state_le32(io, ps.regs[i]);
+    for (int i = 0; i < 4; i++) state_le32(io, ps.freq_inc[i]);
+    for (int i = 0; i < 4; i++) state_le32(io, ps.freq_counter[i]);
+    for (int i = 0; i < 4; i++) state_le32(io, ps.polarity[i]);
     for (int c = 0; c < 4; c++) {
         state_le32(io, ps.chan_out[c][0]);
         state_le32(io, ps.chan_out[c][1]);
@@ -223,10 +201,7 @@ void sn76489_state_fields(StateIO &io)
 
 }  // namespace
 
-uint32_t sn76489_state_size(void)
-{
-    return SN76489_STATE_SIZE;
-}
+uint32_t sn76489_state_size(void) { return SN76489_STATE_SIZE; }
 
 uint32_t sn76489_save_state(uint8_t *out)
 {
@@ -237,8 +212,7 @@ uint32_t sn76489_save_state(uint8_t *out)
 
 uint32_t sn76489_load_state(const uint8_t *in, uint32_t length)
 {
-    if (!in || length < SN76489_STATE_SIZE)
-        return 0;
+    if (!in || length < SN76489_STATE_SIZE) return 0;
     int32_t old_left = output_sum(0);
     int32_t old_right = output_sum(1);
     StateIO io = state_reader(in);
@@ -254,12 +228,10 @@ uint32_t sn76489_load_state(const uint8_t *in, uint32_t length)
         int32_t v = ps.regs[i];
         ps.regs[i] = (i == 6) ? (v & 0xFF) : (i & 1) ? clamp(v, 0, 2800) : (v & 0x3FF);
     }
-    for (int i = 0; i < 4; i++)
-        ps.freq_inc[i] = clamp(ps.freq_inc[i], kTick, kMaxPeriod);
+    for (int i = 0; i < 4; i++) ps.freq_inc[i] = clamp(ps.freq_inc[i], kTick, kMaxPeriod);
     for (int i = 0; i < 4; i++)
         ps.freq_counter[i] = clamp(ps.freq_counter[i], ps.clocks - kTick, ps.clocks + ps.freq_inc[i]);
-    for (int i = 0; i < 4; i++)
-        ps.polarity[i] = ps.polarity[i] > 0 ? 1 : -1;
+    for (int i = 0; i < 4; i++) ps.polarity[i] = ps.polarity[i] > 0 ? 1 : -1;
     for (int c = 0; c < 4; c++) {
         ps.chan_out[c][0] = clamp(ps.chan_out[c][0], -kMaxLevel, kMaxLevel);
         ps.chan_out[c][1] = clamp(ps.chan_out[c][1], -kMaxLevel, kMaxLevel);

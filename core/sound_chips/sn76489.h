@@ -6,9 +6,9 @@
 #include <cstdint>
 
 struct Sn76489State {
-    int32_t clocks;            // master-clock time the chip has been run to (steps of 240)
-    int32_t latch;             // latched register 0-7
-    int32_t zero_freq_inc;     // half-period of tone value 0
+    int32_t clocks;         // master-clock time the chip has been run to (steps of 240)
+    int32_t latch;          // latched register 0-7
+    int32_t zero_freq_inc;  // half-period of tone value 0
     int32_t noise_shift;
     int32_t noise_width;       // bit the feedback enters
     int32_t noise_taps;        // white-noise feedback taps

@@ -42,20 +42,14 @@ const uint32_t kOpn2Part = OPN2_CHIP_SIZE + 24 * 2 * 2 + 3 * 4;
 const uint32_t kOpllPart = OPLL_CHIP_SIZE + 18 * 2 * 4 + 3 * 4;
 static_assert(kOpn2Part == 1360 && kOpllPart == 548, "cycle-exact FM parts");
 
-BandLimitedBuffer *main_buffer(void)
-{
-    return core_audio_state.buffers[0];
-}
+BandLimitedBuffer *main_buffer(void) { return core_audio_state.buffers[0]; }
 
 void psg_to_main(uint32_t time, int32_t left, int32_t right)
 {
     BandLimitedBuffer *b = main_buffer();
-    if (!b)
-        return;
-    if (core_config.hq_psg)
-        runahead_add_delta(b, time, left, right);
-    else
-        runahead_add_delta_linear(b, time, left, right);
+    if (!b) return;
+    if (core_config.hq_psg) runahead_add_delta(b, time, left, right);
+    else runahead_add_delta_linear(b, time, left, right);
 }
 
 // The cycle-exact OPN2 runs when the frame ends, at a reset, when its list of accesses is
@@ -64,10 +58,10 @@ void psg_to_main(uint32_t time, int32_t left, int32_t right)
 // answers the reads. Runs that long take the chip through whole samples.
 struct Opn2Waiting {
     Opn2Access accesses[1024];
-    uint32_t count;   // accesses waiting
-    uint32_t cycles;  // cycles not yet run
-    bool ahead_valid;      // ahead holds the chip as the waiting cycles began, moved on
-    Opn2Chip ahead;        // moved on to ahead_at of the waiting cycles
+    uint32_t count;    // accesses waiting
+    uint32_t cycles;   // cycles not yet run
+    bool ahead_valid;  // ahead holds the chip as the waiting cycles began, moved on
+    Opn2Chip ahead;    // moved on to ahead_at of the waiting cycles
     uint32_t ahead_at;
     uint32_t ahead_taken;  // waiting accesses ahead has made
 };
@@ -77,22 +71,18 @@ Opn2Waiting opn2_waiting;
 void fm_run_to(uint32_t time)
 {
     int32_t t = (int32_t)time;
-    if (t <= g.cycles || !g.update)
-        return;
+    if (t <= g.cycles || !g.update) return;
     int32_t n = (int32_t)(((int64_t)t - g.cycles + g.step_clocks - 1) / g.step_clocks);
     const bool wait = fm_kind == FM_CYCLE_OPN2;
     int32_t room = FM_GLUE_BUFFER_ENTRIES - g.write_pos - (wait ? (int32_t)opn2_waiting.cycles : 0);
     // A frame longer than the buffer keeps its timing but drops the samples past it.
     int32_t produce = n < room ? n : room;
     if (produce > 0) {
-        if (wait)
-            opn2_waiting.cycles += (uint32_t)produce;
-        else
-            g.update(&g.buffer[g.write_pos][0], produce);
+        if (wait) opn2_waiting.cycles += (uint32_t)produce;
+        else g.update(&g.buffer[g.write_pos][0], produce);
     }
     g.cycles += n * g.step_clocks;
-    if (!wait && produce > 0)
-        g.write_pos += produce;
+    if (!wait && produce > 0) g.write_pos += produce;
 }
 
 void ym2612_fm_write(uint32_t time, uint32_t address, uint32_t data)
@@ -103,19 +93,16 @@ void ym2612_fm_write(uint32_t time, uint32_t address, uint32_t data)
     }
     fm_run_to(time);
     // After a data write the chip is busy for 32 of its cycles of 42 master clocks.
-    if (fm_type == 0 || fm_type == 1)
-        g.busy_until = ((time + 41) / 42) * 42 + 1344;
+    if (fm_type == 0 || fm_type == 1) g.busy_until = ((time + 41) / 42) * 42 + 1344;
     ym2612_write(address & 3, (uint8_t)data);
 }
 
 uint32_t ym2612_fm_read(uint32_t time, uint32_t address)
 {
-    if (address != 0 && fm_type == 0)
-        return 0;
+    if (address != 0 && fm_type == 0) return 0;
     fm_run_to(time);
     uint32_t status = ym2612_status();
-    if (time < g.busy_until)
-        status |= 0x80;
+    if (time < g.busy_until) status |= 0x80;
     return status;
 }
 
@@ -159,8 +146,7 @@ int32_t *opn2_ring_feed(const int16_t (*cycles)[2], int n, int32_t *out)
                 memcpy(&next, pair + 2, 8);
             }
             uint64_t entries[24];
-            for (int j = 0; j < 23; j++)
-                entries[j] = held;
+            for (int j = 0; j < 23; j++) entries[j] = held;
             entries[23] = next;
             memcpy(out, entries, sizeof entries);
             out += 48;
@@ -187,8 +173,7 @@ int32_t *opn2_ring_feed(const int16_t (*cycles)[2], int n, int32_t *out)
             const int32_t pair[2] = {11 * a.sum_left, 11 * a.sum_right};
             memcpy(&word, pair, 8);
         }
-        for (int j = 0; j < held; j++)
-            memcpy(out + 2 * j, &word, 8);
+        for (int j = 0; j < held; j++) memcpy(out + 2 * j, &word, 8);
         out += 2 * held;
         if (held < k) {
             int32_t sl = 0, sr = 0;
@@ -210,8 +195,7 @@ int32_t *opn2_ring_feed(const int16_t (*cycles)[2], int n, int32_t *out)
 // 128 entries, which then repeats.
 void fill_entries(int32_t *out, uint32_t n, int32_t left, int32_t right)
 {
-    if (!n)
-        return;
+    if (!n) return;
     out[0] = left;
     out[1] = right;
     for (uint32_t done = 1; done < n;) {
@@ -239,8 +223,7 @@ void opn2_cycle_run(int32_t *out, uint32_t count, const Opn2Access *accesses, ui
             count -= 24 * silent;
             done += 24 * silent;
             uint32_t fed = silent < 2 ? silent : 2;
-            for (uint32_t k = 0; k < fed; k++)
-                out = opn2_ring_feed(cycles, 24, out);
+            for (uint32_t k = 0; k < fed; k++) out = opn2_ring_feed(cycles, 24, out);
             const uint32_t entries = 24 * (silent - fed);
             fill_entries(out, entries, 11 * opn2_adapter.sum_left, 11 * opn2_adapter.sum_right);
             out += 2 * entries;
@@ -257,22 +240,17 @@ void opn2_cycle_run(int32_t *out, uint32_t count, const Opn2Access *accesses, ui
         count -= len;
         done += len;
         out = opn2_ring_feed(cycles, (int)len, out);
-        if (!count && !n)
-            return;
+        if (!count && !n) return;
     }
 }
 
-void opn2_cycle_update(int32_t *out, int count)
-{
-    opn2_cycle_run(out, (uint32_t)count, nullptr, 0);
-}
+void opn2_cycle_update(int32_t *out, int count) { opn2_cycle_run(out, (uint32_t)count, nullptr, 0); }
 
 // Runs the waiting cycles with their accesses.
 void opn2_run_waiting(void)
 {
     Opn2Waiting &w = opn2_waiting;
-    if (w.cycles || w.count)
-        opn2_cycle_run(&g.buffer[g.write_pos][0], w.cycles, w.accesses, w.count);
+    if (w.cycles || w.count) opn2_cycle_run(&g.buffer[g.write_pos][0], w.cycles, w.accesses, w.count);
     g.write_pos += (int32_t)w.cycles;
     w.cycles = 0;
     w.count = 0;
@@ -282,8 +260,7 @@ void opn2_run_waiting(void)
 void opn2_wait_access(uint32_t port, uint8_t data)
 {
     Opn2Waiting &w = opn2_waiting;
-    if (w.count == sizeof w.accesses / sizeof w.accesses[0])
-        opn2_run_waiting();
+    if (w.count == sizeof w.accesses / sizeof w.accesses[0]) opn2_run_waiting();
     w.accesses[w.count++] = {w.cycles, (uint8_t)port, data};
 }
 
@@ -302,20 +279,16 @@ bool opn2_read_ahead(uint32_t port, uint32_t *status)
         const Opn2Access &a = w.accesses[w.ahead_taken];
         opn2_run_control(&w.ahead, a.at - w.ahead_at);
         w.ahead_at = a.at;
-        if (!(a.port & OPN2_ACCESS_READ))
-            opn2_write(&w.ahead, a.port, a.data);
+        if (!(a.port & OPN2_ACCESS_READ)) opn2_write(&w.ahead, a.port, a.data);
     }
     opn2_run_control(&w.ahead, w.cycles - w.ahead_at);
     w.ahead_at = w.cycles;
-    if (w.ahead.mode_test_21[6])
-        return false;
+    if (w.ahead.mode_test_21[6]) return false;
     *status = opn2_read(&w.ahead, port) & 0xFF;
     // A read that leaves the chip as it was needs no place in the run; one that sets
     // the status makes the one before it, with no write between, count for nothing.
-    if ((port & 3) != 0 && !(opn2_chip_type & OPN2_TYPE_YM3438))
-        return true;
-    if (w.count && (w.accesses[w.count - 1].port & OPN2_ACCESS_READ))
-        w.count--;
+    if ((port & 3) != 0 && !(opn2_chip_type & OPN2_TYPE_YM3438)) return true;
+    if (w.count && (w.accesses[w.count - 1].port & OPN2_ACCESS_READ)) w.count--;
     opn2_wait_access(OPN2_ACCESS_READ | port, (uint8_t)*status);
     w.ahead_taken = w.count;
     return true;
@@ -331,8 +304,7 @@ uint32_t opn2_cycle_fm_read(uint32_t time, uint32_t address)
 {
     fm_run_to(time);
     uint32_t status;
-    if (opn2_read_ahead(address & 3, &status))
-        return status;
+    if (opn2_read_ahead(address & 3, &status)) return status;
     opn2_run_waiting();
     return opn2_read(&opn2_chip, address) & 0xFF;
 }
@@ -354,8 +326,7 @@ void opll_ring_step(int32_t *out, const int32_t *step)
     if (++a.index == 18) {
         a.index = 0;
         int32_t sum = 0;
-        for (int k = 0; k < 18; k++)
-            sum += a.ring[k][0] + a.ring[k][1];
+        for (int k = 0; k < 18; k++) sum += a.ring[k][0] + a.ring[k][1];
         a.sum = sum;
     }
     int32_t v = a.sum * a.output_enable * 16;
@@ -373,15 +344,13 @@ void opll_cycle_update(int32_t *out, int count)
             silent = 18 * (int)opll_run_silent(&opll_chip, (uint32_t)(count - i) / 18);
         // A silent chip's steps all give (1, 1): the ring fills with them.
         const int32_t quiet[2] = {1, 1};
-        for (int k = 0; k < silent; k++, i++)
-            opll_ring_step(out + 2 * i, quiet);
+        for (int k = 0; k < silent; k++, i++) opll_ring_step(out + 2 * i, quiet);
         // Chunks of a long request end at a sample's end, as the OPN2's do.
         int n = 1024 - (int)((opll_chip.cycles + 1024) % 18);
         n = count - i < n ? count - i : n;
         if (n > 0) {
             opll_run(&opll_chip, steps, (uint32_t)n);
-            for (int k = 0; k < n; k++, i++)
-                opll_ring_step(out + 2 * i, steps[k]);
+            for (int k = 0; k < n; k++, i++) opll_ring_step(out + 2 * i, steps[k]);
         }
     }
 }
@@ -396,10 +365,7 @@ void opll_cycle_fm_write(uint32_t time, uint32_t address, uint32_t data)
     opll_write(&opll_chip, address, (uint8_t)data);
 }
 
-uint32_t opll_cycle_fm_read(uint32_t, uint32_t)
-{
-    return 0xF8u | (uint32_t)opll_adapter.output_enable;
-}
+uint32_t opll_cycle_fm_read(uint32_t, uint32_t) { return 0xF8u | (uint32_t)opll_adapter.output_enable; }
 
 void opll_cycle_fm_reset(uint32_t time)
 {
@@ -409,15 +375,11 @@ void opll_cycle_fm_reset(uint32_t time)
 
 void ym2413_fm_write(uint32_t time, uint32_t address, uint32_t data)
 {
-    if (address & 1)
-        fm_run_to(time);
+    if (address & 1) fm_run_to(time);
     ym2413_write(address, (uint8_t)data);
 }
 
-uint32_t ym2413_fm_read(uint32_t, uint32_t)
-{
-    return ym2413_status();
-}
+uint32_t ym2413_fm_read(uint32_t, uint32_t) { return ym2413_status(); }
 
 void ym2413_fm_reset(uint32_t time)
 {
@@ -427,10 +389,8 @@ void ym2413_fm_reset(uint32_t time)
 
 uint32_t fm_part_size(void)
 {
-    if (fm_kind == FM_CYCLE_OPN2)
-        return kOpn2Part;
-    if (fm_kind == FM_CYCLE_OPLL)
-        return kOpllPart;
+    if (fm_kind == FM_CYCLE_OPN2) return kOpn2Part;
+    if (fm_kind == FM_CYCLE_OPLL) return kOpllPart;
     return fm_kind == FM_TABLE_YM2612 ? (uint32_t)YM2612_STATE_SIZE : (uint32_t)YM2413_CONTEXT_SIZE;
 }
 
@@ -440,8 +400,7 @@ void opn2_part_fields(StateIO &io)
 {
     opn2_state_fields(io, opn2_chip);
     for (int16_t(&pair)[2] : opn2_adapter.ring)
-        for (int16_t &side : pair)
-            state_le16(io, side);
+        for (int16_t &side : pair) state_le16(io, side);
     state_le32(io, opn2_adapter.sum_left);
     state_le32(io, opn2_adapter.sum_right);
     state_le32(io, opn2_adapter.index);
@@ -454,10 +413,7 @@ uint32_t save_opn2_part(uint8_t *out)
     return io.pos;
 }
 
-int32_t clamp_range(int32_t v, int32_t limit)
-{
-    return v < -limit ? -limit : v > limit ? limit : v;
-}
+int32_t clamp_range(int32_t v, int32_t limit) { return v < -limit ? -limit : v > limit ? limit : v; }
 
 uint32_t load_opn2_part(const uint8_t *in)
 {
@@ -477,8 +433,7 @@ void opll_part_fields(StateIO &io)
 {
     opll_state_fields(io, opll_chip);
     for (int32_t(&pair)[2] : opll_adapter.ring)
-        for (int32_t &value : pair)
-            state_le32(io, value);
+        for (int32_t &value : pair) state_le32(io, value);
     state_le32(io, opll_adapter.sum);
     state_le32(io, opll_adapter.index);
     state_le32(io, opll_adapter.output_enable);
@@ -499,8 +454,7 @@ uint32_t load_opll_part(const uint8_t *in)
     // Each step's output is a 9-bit level with its sign, one off zero; the sum is of 36.
     const int32_t step_limit = 257;
     for (int32_t(&pair)[2] : opll_adapter.ring)
-        for (int32_t &value : pair)
-            value = clamp_range(value, step_limit);
+        for (int32_t &value : pair) value = clamp_range(value, step_limit);
     opll_adapter.sum = clamp_range(opll_adapter.sum, 36 * step_limit);
     opll_adapter.index = (int32_t)((uint32_t)opll_adapter.index % 18);
     opll_adapter.output_enable &= 1;
@@ -512,8 +466,7 @@ uint32_t load_opll_part(const uint8_t *in)
 int soundchips_init(void)
 {
     // What waits runs on the chip it was made for.
-    if (fm_kind == FM_CYCLE_OPN2)
-        opn2_run_waiting();
+    if (fm_kind == FM_CYCLE_OPN2) opn2_run_waiting();
     if (model_is_md_family(console_model) && core_config.ym3438) {
         fm_kind = FM_CYCLE_OPN2;
         memset(&opn2_chip, 0, sizeof opn2_chip);
@@ -567,12 +520,14 @@ int soundchips_init(void)
 
 void soundchips_psg_init(void) { sn76489_init(console_model == MODEL_SG1000 ? 0 : 1); }
 
-void soundchips_set_ym2612_die(int discrete) { opn2_cycle_set_chip_type(discrete ? OPN2_TYPE_YM2612 : OPN2_TYPE_YM3438); }
+void soundchips_set_ym2612_die(int discrete)
+{
+    opn2_cycle_set_chip_type(discrete ? OPN2_TYPE_YM2612 : OPN2_TYPE_YM3438);
+}
 
 void soundchips_reset(void)
 {
-    if (fm_reset)
-        fm_reset(0);
+    if (fm_reset) fm_reset(0);
     sn76489_reset();
     sn76489_configure(0, core_config.psg_preamp, 0xFF);
     g.last_left = g.last_right = 0;
@@ -585,8 +540,7 @@ int32_t soundchips_run_frame(uint32_t end)
     runahead_psg_end_frame(end);
     if (g.update) {
         fm_run_to(end);
-        if (fm_kind == FM_CYCLE_OPN2)
-            opn2_run_waiting();
+        if (fm_kind == FM_CYCLE_OPN2) opn2_run_waiting();
         BandLimitedBuffer *b = main_buffer();
         int32_t t = g.frame_start;
         const int preamp = core_config.fm_preamp;
@@ -600,10 +554,8 @@ int32_t soundchips_run_frame(uint32_t end)
             int32_t l = (int32_t)((int64_t)raw_left * preamp / 100);
             int32_t r = (int32_t)((int64_t)raw_right * preamp / 100);
             if (b) {
-                if (hq)
-                    runahead_add_delta(b, (uint32_t)t, l - g.last_left, r - g.last_right);
-                else
-                    runahead_add_delta_linear(b, (uint32_t)t, l - g.last_left, r - g.last_right);
+                if (hq) runahead_add_delta(b, (uint32_t)t, l - g.last_left, r - g.last_right);
+                else runahead_add_delta_linear(b, (uint32_t)t, l - g.last_left, r - g.last_right);
             }
             g.last_left = l;
             g.last_right = r;
@@ -637,8 +589,7 @@ int32_t soundchips_run_frame(uint32_t end)
                 int32_t last = count;
                 if (step > 0) {
                     int64_t room = ((int64_t)end - (int64_t)(uint32_t)t + step - 1) / step;
-                    if (room < count - i)
-                        last = i + (int32_t)room;
+                    if (room < count - i) last = i + (int32_t)room;
                 }
                 int32_t j = i;
                 // Runs are skipped in blocks, each compared with itself one entry back: it
@@ -658,12 +609,10 @@ int32_t soundchips_run_frame(uint32_t end)
                     const int32_t *e = &entries[0][0] + 2 * (size_t)j;
                     int32_t d = (e[0] ^ raw_left) | (e[1] ^ raw_right) | (e[2] ^ raw_left) | (e[3] ^ raw_right) |
                                 (e[4] ^ raw_left) | (e[5] ^ raw_right) | (e[6] ^ raw_left) | (e[7] ^ raw_right);
-                    if (d)
-                        break;
+                    if (d) break;
                     j += 4;
                 }
-                while (j < last && entries[j][0] == raw_left && entries[j][1] == raw_right)
-                    j++;
+                while (j < last && entries[j][0] == raw_left && entries[j][1] == raw_right) j++;
                 t += (j - i) * step;
                 i = j;
                 if (i < last) {
@@ -680,8 +629,7 @@ int32_t soundchips_run_frame(uint32_t end)
         g.busy_until = end < g.busy_until ? g.busy_until - end : 0;
     }
     BandLimitedBuffer *b = main_buffer();
-    if (!b)
-        return 0;
+    if (!b) return 0;
     bandbuf_advance(b, end);
     return bandbuf_samples_avail(b);
 }
@@ -690,34 +638,24 @@ uint32_t soundchips_block_size(uint8_t fm_core)
 {
     const bool cycle_exact = fm_core != 0;
     uint32_t part;
-    if (model_is_md_family(console_model))
-        part = cycle_exact ? kOpn2Part : (uint32_t)YM2612_STATE_SIZE;
-    else
-        part = cycle_exact ? kOpllPart : (uint32_t)YM2413_CONTEXT_SIZE;
+    if (model_is_md_family(console_model)) part = cycle_exact ? kOpn2Part : (uint32_t)YM2612_STATE_SIZE;
+    else part = cycle_exact ? kOpllPart : (uint32_t)YM2413_CONTEXT_SIZE;
     return 1 + part + SN76489_STATE_SIZE + 4;
 }
 
-uint32_t soundchips_state_size(void)
-{
-    return 1 + fm_part_size() + SN76489_STATE_SIZE + 4;
-}
+uint32_t soundchips_state_size(void) { return 1 + fm_part_size() + SN76489_STATE_SIZE + 4; }
 
 uint32_t soundchips_save_state(uint8_t *out)
 {
     // Inside a frame the chip is saved as far as its last access.
-    if (fm_kind == FM_CYCLE_OPN2)
-        opn2_run_waiting();
+    if (fm_kind == FM_CYCLE_OPN2) opn2_run_waiting();
     // The byte names the core whose context follows: the one that really runs.
     out[0] = (fm_kind == FM_CYCLE_OPN2 || fm_kind == FM_CYCLE_OPLL) ? 1 : 0;
     uint8_t *p = out + 1;
-    if (fm_kind == FM_CYCLE_OPN2)
-        p += save_opn2_part(p);
-    else if (fm_kind == FM_CYCLE_OPLL)
-        p += save_opll_part(p);
-    else if (fm_kind == FM_TABLE_YM2612)
-        p += ym2612_save_state(p);
-    else
-        p += ym2413_save_state(p);
+    if (fm_kind == FM_CYCLE_OPN2) p += save_opn2_part(p);
+    else if (fm_kind == FM_CYCLE_OPLL) p += save_opll_part(p);
+    else if (fm_kind == FM_TABLE_YM2612) p += ym2612_save_state(p);
+    else p += ym2413_save_state(p);
     p += sn76489_save_state(p);
     put_le32(p, (uint32_t)g.frame_start);
     return (uint32_t)(p + 4 - out);
@@ -725,31 +663,23 @@ uint32_t soundchips_save_state(uint8_t *out)
 
 uint32_t soundchips_load_state(const uint8_t *in, uint32_t length)
 {
-    if (!in || length < 1)
-        return 0;
+    if (!in || length < 1) return 0;
     const uint32_t size = soundchips_block_size(in[0]);
-    if (length < size)
-        return 0;
+    if (length < size) return 0;
     const bool cycle_exact = in[0] != 0;
     const bool md = model_is_md_family(console_model);
     const uint32_t part = size - 1 - SN76489_STATE_SIZE - 4;
     // A context of a core that does not run here is passed over; the active core stays.
-    if (fm_kind == FM_CYCLE_OPN2)
-        opn2_run_waiting();
-    if (md && cycle_exact)
-        load_opn2_part(in + 1);
-    else if (md)
-        ym2612_load_state(in + 1, part);
-    else if (cycle_exact)
-        load_opll_part(in + 1);
-    else
-        ym2413_load_state(in + 1, part);
+    if (fm_kind == FM_CYCLE_OPN2) opn2_run_waiting();
+    if (md && cycle_exact) load_opn2_part(in + 1);
+    else if (md) ym2612_load_state(in + 1, part);
+    else if (cycle_exact) load_opll_part(in + 1);
+    else ym2413_load_state(in + 1, part);
     sn76489_load_state(in + 1 + part, SN76489_STATE_SIZE);
     int32_t start = (int32_t)get_le32(in + 1 + part + SN76489_STATE_SIZE);
     // Between frames the next FM sample lies less than one step into the frame.
     int32_t step = g.step_clocks > 0 ? g.step_clocks : kYm2612Step;
-    if (start < 0 || start >= step)
-        start = 0;
+    if (start < 0 || start >= step) start = 0;
     g.cycles = g.frame_start = start;
     g.write_pos = 0;
     return size;

@@ -16,12 +16,12 @@ typedef void (*FmUpdateFn)(int32_t *out, int count);
 enum { FM_GLUE_BUFFER_ENTRIES = 25920 };  // 42-clock steps of more than a 313-line frame
 
 struct FmGlueState {
-    FmUpdateFn update;    // none: the machine has no FM sound
-    uint32_t busy_until;  // table-driven YM2612 reports busy until this time
-    int32_t cycles;       // time of the next FM sample of this frame
-    int32_t frame_start;  // time of this frame's first FM sample
-    int32_t step_clocks;  // master clocks per FM step
-    int32_t write_pos;    // entry of buffer the next sample goes to
+    FmUpdateFn update;              // none: the machine has no FM sound
+    uint32_t busy_until;            // table-driven YM2612 reports busy until this time
+    int32_t cycles;                 // time of the next FM sample of this frame
+    int32_t frame_start;            // time of this frame's first FM sample
+    int32_t step_clocks;            // master clocks per FM step
+    int32_t write_pos;              // entry of buffer the next sample goes to
     int32_t last_left, last_right;  // FM level last turned into steps, after the preamp
     int32_t buffer[FM_GLUE_BUFFER_ENTRIES][2];
 };
@@ -30,9 +30,9 @@ extern FmGlueState fm_glue;
 
 // Sums the cycle-exact OPN2's 24 cycle outputs of each sample.
 struct Opn2CycleAdapter {
-    int16_t ring[24][2];  // left, right output of each of the last 24 cycles
+    int16_t ring[24][2];          // left, right output of each of the last 24 cycles
     int32_t sum_left, sum_right;  // sums of the ring at its last completion
-    int32_t index;        // ring slot the next cycle writes
+    int32_t index;                // ring slot the next cycle writes
 };
 
 extern Opn2Chip opn2_chip;
@@ -40,10 +40,10 @@ extern Opn2CycleAdapter opn2_adapter;
 
 // Sums the cycle-exact OPLL's music and rhythm outputs of the 18 steps of each sample.
 struct OpllCycleAdapter {
-    int32_t ring[18][2];   // music, rhythm output of each of the last 18 steps
-    int32_t sum;           // sum of all 36 values at the ring's last completion
-    int32_t index;         // ring slot the next step writes
-    int32_t output_enable; // the FM unit's enable bit from the control port
+    int32_t ring[18][2];    // music, rhythm output of each of the last 18 steps
+    int32_t sum;            // sum of all 36 values at the ring's last completion
+    int32_t index;          // ring slot the next step writes
+    int32_t output_enable;  // the FM unit's enable bit from the control port
 };
 
 extern OpllChip opll_chip;

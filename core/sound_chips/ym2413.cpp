@@ -33,7 +33,7 @@ const uint8_t ksl_tab[8][16] = {
 };
 
 const int8_t lfo_pm_tab[8][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, -1, 0, 0, 0}, {2, 1, 0, -1, -2, -1, 0, 1}, {3, 1, 0, -1, -3, -1, 0, 1},
+    {0, 0, 0, 0, 0, 0, 0, 0},    {1, 0, 0, 0, -1, 0, 0, 0},   {2, 1, 0, -1, -2, -1, 0, 1}, {3, 1, 0, -1, -3, -1, 0, 1},
     {4, 2, 0, -2, -4, -2, 0, 2}, {5, 2, 0, -2, -5, -2, 0, 2}, {6, 3, 0, -3, -6, -3, 0, 3}, {7, 3, 0, -3, -7, -3, 0, 3},
 };
 
@@ -59,8 +59,7 @@ uint8_t decay_inc[14 * 16];
 
 void fill_row(uint8_t *row, const uint8_t *pattern, int length)
 {
-    for (int i = 0; i < 16; i++)
-        row[i] = pattern[i % length];
+    for (int i = 0; i < 16; i++) row[i] = pattern[i % length];
 }
 
 void build_tables(void)
@@ -87,16 +86,12 @@ void build_tables(void)
         rate_select[i] = (uint8_t)(i < 20 ? 0 : i < 68 ? ((i - 20) % 4) + 1 : i < 76 ? i - 63 : 13);
     }
     int k = 0;
-    for (int i = 0; i < 7; i++)
-        lfo_am_tab[k++] = 0;
+    for (int i = 0; i < 7; i++) lfo_am_tab[k++] = 0;
     for (int v = 1; v <= 25; v++)
-        for (int r = 0; r < 4; r++)
-            lfo_am_tab[k++] = (uint8_t)v;
-    for (int r = 0; r < 3; r++)
-        lfo_am_tab[k++] = 26;
+        for (int r = 0; r < 4; r++) lfo_am_tab[k++] = (uint8_t)v;
+    for (int r = 0; r < 3; r++) lfo_am_tab[k++] = 26;
     for (int v = 25; v >= 1; v--)
-        for (int r = 0; r < 4; r++)
-            lfo_am_tab[k++] = (uint8_t)v;
+        for (int r = 0; r < 4; r++) lfo_am_tab[k++] = (uint8_t)v;
 
     // Increment rows shared by both tables' first five rows.
     static const uint8_t r0[] = {0}, r1[] = {0, 1}, r2[] = {0, 1, 1, 1, 0, 1, 0, 1}, r3[] = {0, 1, 1, 1},
@@ -112,10 +107,10 @@ void build_tables(void)
         uint8_t a = (uint8_t)(1 << g), b = (uint8_t)(2 << g);
         uint8_t *base = attack_inc + (5 + 4 * g) * 16;
         for (int i = 0; i < 16; i++) {
-            base[i] = a;                                       // all a
-            base[16 + i] = (i >= 4 && i < 8) ? b : a;          // a a a a b b b b a x 8
-            base[32 + i] = (i & 7) >= 4 ? b : a;               // a a a a b b b b twice
-            base[48 + i] = i >= 4 ? b : a;                     // a a a a b x 12
+            base[i] = a;                               // all a
+            base[16 + i] = (i >= 4 && i < 8) ? b : a;  // a a a a b b b b a x 8
+            base[32 + i] = (i & 7) >= 4 ? b : a;       // a a a a b b b b twice
+            base[48 + i] = i >= 4 ? b : a;             // a a a a b x 12
         }
     }
     fill_row(attack_inc + 17 * 16, r0, 1);
@@ -152,8 +147,7 @@ void set_rates(Ym2413Slot &s, const Ym2413Channel &ch)
         s.eg_sel_ar = 0;
     }
     auto pick = [](uint32_t idx, uint8_t &sh, uint8_t &sel) {
-        if (idx >= RATE_INDEXES)
-            idx = RATE_INDEXES - 1;
+        if (idx >= RATE_INDEXES) idx = RATE_INDEXES - 1;
         sh = rate_shift[idx];
         sel = (uint8_t)(rate_select[idx] * 16);
     };
@@ -227,24 +221,20 @@ void apply_inst_byte(int c, int r, uint8_t v)
 
 void load_instrument(int c, const uint8_t *inst)
 {
-    for (int r = 0; r < 8; r++)
-        apply_inst_byte(c, r, inst[r]);
+    for (int r = 0; r < 8; r++) apply_inst_byte(c, r, inst[r]);
 }
 
 void key_on(Ym2413Slot &s, uint32_t bit)
 {
-    if (!s.key)
-        s.state = EG_DAMP;  // the slot first damps what it played, then attacks
+    if (!s.key) s.state = EG_DAMP;  // the slot first damps what it played, then attacks
     s.key |= bit;
 }
 
 void key_off(Ym2413Slot &s, uint32_t bit)
 {
-    if (!s.key)
-        return;
+    if (!s.key) return;
     s.key &= ~bit;
-    if (!s.key)
-        s.state = (s.volume & ~3) == 124 ? EG_OFF : EG_RELEASE;
+    if (!s.key) s.state = (s.volume & ~3) == 124 ? EG_OFF : EG_RELEASE;
 }
 
 void update_frequency(int c)
@@ -268,17 +258,14 @@ void write_register(uint8_t r, uint8_t v)
     if (r < 0x08) {
         y.inst_tab[0][r] = v;
         for (int c = 0; c < 9; c++) {
-            if (rhythm_on && c >= 6)
-                break;
-            if ((y.instvol[c] >> 4) == 0)
-                apply_inst_byte(c, r, v);
+            if (rhythm_on && c >= 6) break;
+            if ((y.instvol[c] >> 4) == 0) apply_inst_byte(c, r, v);
         }
         return;
     }
     if (r == 0x0E) {
         if ((v & 0x20) && !rhythm_on) {
-            for (int c = 6; c < 9; c++)
-                load_instrument(c, y.inst_tab[16 + c - 6]);
+            for (int c = 6; c < 9; c++) load_instrument(c, y.inst_tab[16 + c - 6]);
             for (int c = 7; c < 9; c++) {
                 y.ch[c].slot[0].tl = (uint32_t)(y.instvol[c] >> 4) * 8;
                 update_tll(y.ch[c].slot[0], y.ch[c]);
@@ -289,10 +276,8 @@ void write_register(uint8_t r, uint8_t v)
                                    &y.ch[7].slot[1], &y.ch[8].slot[0], &y.ch[8].slot[1]};
             const uint8_t bit[6] = {0x10, 0x10, 0x01, 0x08, 0x04, 0x02};  // BD BD HH SD TOM CYM
             for (int i = 0; i < 6; i++) {
-                if (v & bit[i])
-                    key_on(*drum[i], 2);
-                else
-                    key_off(*drum[i], 2);
+                if (v & bit[i]) key_on(*drum[i], 2);
+                else key_off(*drum[i], 2);
             }
         } else if (rhythm_on) {
             for (int c = 6; c < 9; c++) {
@@ -304,8 +289,7 @@ void write_register(uint8_t r, uint8_t v)
         y.rhythm = v & 0x3F;
         return;
     }
-    if (r < 0x10)
-        return;
+    if (r < 0x10) return;
     int c = (r & 0x0F) % 9;
     Ym2413Channel &ch = y.ch[c];
     switch (r & 0xF0) {
@@ -349,8 +333,7 @@ void write_register(uint8_t r, uint8_t v)
         } else {
             bool changed = (y.instvol[c] & 0xF0) != (v & 0xF0);
             y.instvol[c] = v;
-            if (changed)
-                load_instrument(c, y.inst_tab[v >> 4]);
+            if (changed) load_instrument(c, y.inst_tab[v >> 4]);
         }
         break;
     }
@@ -364,10 +347,7 @@ inline int32_t op_value(int32_t env, uint32_t wave, int32_t index)
     return p < POWER_SIZE ? power_tab[p] : 0;
 }
 
-inline int32_t envelope(const Ym2413Slot &s, uint32_t am)
-{
-    return s.tll + s.volume + (int32_t)(am & s.am_mask);
-}
+inline int32_t envelope(const Ym2413Slot &s, uint32_t am) { return s.tll + s.volume + (int32_t)(am & s.am_mask); }
 
 // A two-operator channel: the modulator (with feedback) phase-modulates the carrier.
 // Unheard (the output switched off), only the modulator runs: its feedback is state.
@@ -383,18 +363,15 @@ int32_t channel_output(Ym2413Channel &ch, uint32_t am, bool heard)
         int32_t fb = mod.fb_shift ? (out * (1 << (mod.fb_shift & 15))) >> 16 : 0;
         mod.op1_out[1] = op_value(e, mod.wavetable, (int32_t)(mod.phase >> 16) + fb);
     }
-    if (!heard)
-        return 0;
+    if (!heard) return 0;
     e = envelope(car, am);
-    if ((uint32_t)e < ENV_QUIET)
-        return op_value(e, car.wavetable, (int32_t)(car.phase >> 16) + 2 * m);
+    if ((uint32_t)e < ENV_QUIET) return op_value(e, car.wavetable, (int32_t)(car.phase >> 16) + 2 * m);
     return 0;
 }
 
 inline int32_t drum_value(int32_t env, uint32_t phase)
 {
-    if ((uint32_t)env >= ENV_QUIET)
-        return 0;
+    if ((uint32_t)env >= ENV_QUIET) return 0;
     uint32_t p = (uint32_t)env * 32u + sin_tab[phase & 1023];
     return p < POWER_SIZE ? power_tab[p] : 0;
 }
@@ -413,16 +390,12 @@ int32_t rhythm_output(uint32_t am)
     sum += drum_value(envelope(hh, am), hh_phase);
     sum += drum_value(envelope(sd, am), sd_phase);
     int32_t e = envelope(tom, am);
-    if ((uint32_t)e < ENV_QUIET)
-        sum += op_value(e, tom.wavetable, (int32_t)(tom.phase >> 16));
+    if ((uint32_t)e < ENV_QUIET) sum += op_value(e, tom.wavetable, (int32_t)(tom.phase >> 16));
     sum += drum_value(envelope(cym, am), cym_phase);
     return sum;
 }
 
-inline bool on_step(uint32_t shift)
-{
-    return (y.eg_cnt & ((1u << shift) - 1)) == 0;
-}
+inline bool on_step(uint32_t shift) { return (y.eg_cnt & ((1u << shift) - 1)) == 0; }
 
 inline uint32_t step_inc(const uint8_t *table, uint32_t select, uint32_t shift)
 {
@@ -441,16 +414,14 @@ void envelope_step(void)
             case EG_DAMP:
                 if ((s.volume & ~3) == 124) {
                     s.state = EG_ATTACK;
-                    if (s.ar + s.ksr > 75)
-                        s.volume = 0;
+                    if (s.ar + s.ksr > 75) s.volume = 0;
                     if (k == 1) {
                         ch.slot[0].phase = 0;
                         ch.slot[1].phase = 0;
                     }
                 } else if (on_step(s.eg_sh_dp)) {
                     s.volume += (int32_t)step_inc(decay_inc, s.eg_sel_dp, s.eg_sh_dp);
-                    if (s.volume > 127)
-                        s.volume = 127;
+                    if (s.volume > 127) s.volume = 127;
                 }
                 break;
             case EG_ATTACK:
@@ -460,8 +431,7 @@ void envelope_step(void)
                 } else if ((y.eg_cnt & ((1u << s.eg_sh_ar) - 1)) <= 3) {
                     int32_t inc = (int32_t)step_inc(attack_inc, s.eg_sel_ar, s.eg_sh_ar);
                     s.volume += (inc * ~s.volume) >> 4;
-                    if (s.volume < 0)
-                        s.volume = 0;
+                    if (s.volume < 0) s.volume = 0;
                 }
                 break;
             case EG_DECAY:
@@ -469,15 +439,13 @@ void envelope_step(void)
                     s.state = EG_SUSTAIN;
                 } else if (on_step(s.eg_sh_dr)) {
                     s.volume += (int32_t)step_inc(decay_inc, s.eg_sel_dr, s.eg_sh_dr);
-                    if (s.volume >= 124)
-                        s.state = EG_OFF;
+                    if (s.volume >= 124) s.state = EG_OFF;
                 }
                 break;
             case EG_SUSTAIN:
                 if (!s.eg_type && on_step(s.eg_sh_rr)) {
                     s.volume += (int32_t)step_inc(decay_inc, s.eg_sel_rr, s.eg_sh_rr);
-                    if (s.volume >= 124)
-                        s.state = EG_OFF;
+                    if (s.volume >= 124) s.state = EG_OFF;
                 }
                 break;
             case EG_RELEASE:
@@ -487,17 +455,13 @@ void envelope_step(void)
                     uint32_t sel = by_rr ? s.eg_sel_rr : s.eg_sel_rs;
                     if (on_step(sh)) {
                         s.volume += (int32_t)step_inc(decay_inc, sel, sh);
-                        if (s.volume >= 124)
-                            s.state = EG_OFF;
+                        if (s.volume >= 124) s.state = EG_OFF;
                     }
                 }
                 break;
-            default:
-                s.volume = 127;
-                break;
+            default: s.volume = 127; break;
             }
-            if (s.volume > 127)
-                s.volume = 127;
+            if (s.volume > 127) s.volume = 127;
         }
     }
 }
@@ -522,11 +486,9 @@ void advance_phases(void)
 
 void ym2413_init(void)
 {
-    if (!tables_built)
-        build_tables();
+    if (!tables_built) build_tables();
     memset(&y, 0, sizeof y);
-    for (uint32_t i = 0; i < 1024; i++)
-        y.fn_tab[i] = i * 4096;
+    for (uint32_t i = 0; i < 1024; i++) y.fn_tab[i] = i * 4096;
     y.lfo_am_inc = 0x40000;
     y.lfo_vib_inc = 0x4000;
     y.noise_f = 0x10000;
@@ -535,19 +497,16 @@ void ym2413_init(void)
 
 void ym2413_reset(void)
 {
-    if (!tables_built)
-        ym2413_init();
+    if (!tables_built) ym2413_init();
     y.eg_timer = 0;
     y.eg_cnt = 0;
     y.noise_rng = 1;
     memcpy(y.inst_tab, default_inst, sizeof y.inst_tab);
-    for (int r = 0x3F; r >= 0x10; r--)
-        write_register((uint8_t)r, 0);
+    for (int r = 0x3F; r >= 0x10; r--) write_register((uint8_t)r, 0);
     // Every channel now plays the user instrument; load it even where the instrument
     // number was already 0, so no slot keeps rates or multiples of a zeroed record.
     for (int c = 0; c < 9; c++)
-        if (!(y.rhythm & 0x20) || c < 6)
-            load_instrument(c, y.inst_tab[y.instvol[c] >> 4]);
+        if (!(y.rhythm & 0x20) || c < 6) load_instrument(c, y.inst_tab[y.instvol[c] >> 4]);
     for (Ym2413Channel &ch : y.ch) {
         for (Ym2413Slot &s : ch.slot) {
             s.wavetable = 0;
@@ -559,40 +518,29 @@ void ym2413_reset(void)
 
 void ym2413_write(uint32_t address, uint8_t data)
 {
-    if (address & 2)
-        y.status = data & 1;
-    else if (!(address & 1))
-        y.address = data;
-    else
-        write_register(y.address, data);
+    if (address & 2) y.status = data & 1;
+    else if (!(address & 1)) y.address = data;
+    else write_register(y.address, data);
 }
 
-uint32_t ym2413_status(void)
-{
-    return 0xF8u | y.status;
-}
+uint32_t ym2413_status(void) { return 0xF8u | y.status; }
 
 void ym2413_update(int32_t *out, int count)
 {
-    if (!tables_built)
-        ym2413_init();
+    if (!tables_built) ym2413_init();
     // With the output switched off the level is 0 whatever the channels give.
     const bool heard = y.status != 0;
     for (int i = 0; i < count; i++) {
         y.lfo_am_cnt += y.lfo_am_inc;
-        if (y.lfo_am_cnt >= (210u << 24))
-            y.lfo_am_cnt -= 210u << 24;
+        if (y.lfo_am_cnt >= (210u << 24)) y.lfo_am_cnt -= 210u << 24;
         uint32_t am = lfo_am_tab[y.lfo_am_cnt >> 24] >> 1;
         y.lfo_vib_cnt += y.lfo_vib_inc;
 
         bool rhythm_on = (y.rhythm & 0x20) != 0;
         int32_t melody = 0, rhythm = 0;
-        for (int c = 0; c < (rhythm_on ? 6 : 9); c++)
-            melody += channel_output(y.ch[c], am, heard);
-        if (rhythm_on && heard)
-            rhythm = rhythm_output(am);
-        else if (rhythm_on)
-            channel_output(y.ch[6], am, false);
+        for (int c = 0; c < (rhythm_on ? 6 : 9); c++) melody += channel_output(y.ch[c], am, heard);
+        if (rhythm_on && heard) rhythm = rhythm_output(am);
+        else if (rhythm_on) channel_output(y.ch[6], am, false);
         int32_t level = (int32_t)y.status * (melody + 2 * rhythm) * 2;
         out[2 * i] = level;
         out[2 * i + 1] = level;
@@ -607,8 +555,7 @@ void ym2413_update(int32_t *out, int count)
 
         y.noise_p += y.noise_f;
         for (uint32_t n = y.noise_p >> 16; n; n--) {
-            if (y.noise_rng & 1)
-                y.noise_rng ^= 0x800302;
+            if (y.noise_rng & 1) y.noise_rng ^= 0x800302;
             y.noise_rng >>= 1;
         }
         y.noise_p &= 0xFFFF;
@@ -620,11 +567,9 @@ namespace {
 // Brings a raw-loaded context back into the ranges the update indexes its tables with.
 void fix_after_load(void)
 {
-    if (!tables_built)
-        build_tables();
+    if (!tables_built) build_tables();
     // Fixed rates and tables are constants of the chip, not state.
-    for (uint32_t i = 0; i < 1024; i++)
-        y.fn_tab[i] = i * 4096;
+    for (uint32_t i = 0; i < 1024; i++) y.fn_tab[i] = i * 4096;
     y.lfo_am_inc = 0x40000;
     y.lfo_vib_inc = 0x4000;
     y.noise_f = 0x10000;
@@ -639,27 +584,21 @@ void fix_after_load(void)
         ch.kcode = (uint8_t)((ch.block_fnum >> 8) & 0x0F);
         ch.sus &= 1;
         for (Ym2413Slot &s : ch.slot) {
-            if (s.state > EG_DAMP)
-                s.state = EG_OFF;
+            if (s.state > EG_DAMP) s.state = EG_OFF;
             s.wavetable &= 1024;
             s.ksr_shift = s.ksr_shift ? 2 : 0;
-            if (s.ksl > 3)
-                s.ksl = 31;
+            if (s.ksl > 3) s.ksl = 31;
             s.ksr &= 0x0F;
-            if (s.mul > 30)
-                s.mul = 30;
+            if (s.mul > 30) s.mul = 30;
             s.fb_shift = s.fb_shift ? (uint8_t)(8 + (s.fb_shift & 7)) : 0;
             s.ar = s.ar > 76 ? 76 : s.ar;
             s.dr = s.dr > 76 ? 76 : s.dr;
             s.rr = s.rr > 76 ? 76 : s.rr;
-            if (s.volume < 0 || s.volume > 127)
-                s.volume = 127;
-            if (s.tll < 0 || s.tll > 255)
-                s.tll = 255;
+            if (s.volume < 0 || s.volume > 127) s.volume = 127;
+            if (s.tll < 0 || s.tll > 255) s.tll = 255;
             // Output history and table selections are rebuilt from the registers' ranges.
             for (int32_t &o : s.op1_out)
-                if (o < -4096 || o > 4096)
-                    o = 0;
+                if (o < -4096 || o > 4096) o = 0;
             set_rates(s, ch);
         }
     }
@@ -667,10 +606,7 @@ void fix_after_load(void)
 
 }  // namespace
 
-uint32_t ym2413_state_size(void)
-{
-    return YM2413_CONTEXT_SIZE;
-}
+uint32_t ym2413_state_size(void) { return YM2413_CONTEXT_SIZE; }
 
 namespace {
 
@@ -719,8 +655,7 @@ void slot_fields(StateIO &io, Ym2413Slot &s)
 void context_fields(StateIO &io)
 {
     for (Ym2413Channel &ch : y.ch) {
-        for (Ym2413Slot &s : ch.slot)
-            slot_fields(io, s);
+        for (Ym2413Slot &s : ch.slot) slot_fields(io, s);
         state_le32(io, ch.block_fnum);
         state_le32(io, ch.fc);
         state_le32(io, ch.ksl_base);
@@ -744,8 +679,7 @@ void context_fields(StateIO &io)
     state_le32(io, y.noise_p);
     state_le32(io, y.noise_f);
     state_bytes(io, y.inst_tab, sizeof y.inst_tab);
-    for (uint32_t &f : y.fn_tab)
-        state_le32(io, f);
+    for (uint32_t &f : y.fn_tab) state_le32(io, f);
     state_u8(io, y.address);
     state_u8(io, y.status);
     state_zeros(io, sizeof y.unused);
@@ -762,8 +696,7 @@ uint32_t ym2413_save_state(uint8_t *out)
 
 uint32_t ym2413_load_state(const uint8_t *in, uint32_t length)
 {
-    if (!in || length < YM2413_CONTEXT_SIZE)
-        return 0;
+    if (!in || length < YM2413_CONTEXT_SIZE) return 0;
     StateIO io = state_reader(in);
     context_fields(io);
     fix_after_load();

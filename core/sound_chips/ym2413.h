@@ -8,36 +8,36 @@
 #include <cstdint>
 
 struct Ym2413Slot {
-    uint32_t ar, dr, rr;    // rate indexes: 0 or 16 + 4 x rate
-    uint8_t ksr_shift;      // 0 or 2
-    uint8_t ksl;            // 3 - KSL, or 31 for KSL 0
-    uint8_t ksr;            // key code >> ksr_shift
-    uint8_t mul;            // multiple x 2
+    uint32_t ar, dr, rr;  // rate indexes: 0 or 16 + 4 x rate
+    uint8_t ksr_shift;    // 0 or 2
+    uint8_t ksl;          // 3 - KSL, or 31 for KSL 0
+    uint8_t ksr;          // key code >> ksr_shift
+    uint8_t mul;          // multiple x 2
     uint32_t phase;
     uint32_t freq;
-    uint8_t fb_shift;       // 0, or feedback + 8
+    uint8_t fb_shift;  // 0, or feedback + 8
     int32_t op1_out[2];
-    uint8_t eg_type;        // non-zero: sustained tone
-    uint8_t state;          // 0 off, 1 release, 2 sustain, 3 decay, 4 attack, 5 damp
+    uint8_t eg_type;  // non-zero: sustained tone
+    uint8_t state;    // 0 off, 1 release, 2 sustain, 3 decay, 4 attack, 5 damp
     uint32_t tl;
-    int32_t tll;            // tl + key scaling
-    int32_t volume;         // 0 loud to 127
+    int32_t tll;     // tl + key scaling
+    int32_t volume;  // 0 loud to 127
     uint32_t sl;
     uint8_t eg_sh_dp, eg_sel_dp, eg_sh_ar;
     uint16_t eg_sel_ar;
     uint8_t eg_sh_dr, eg_sel_dr, eg_sh_rr, eg_sel_rr, eg_sh_rs, eg_sel_rs;
-    uint32_t key;           // bit 0 melodic key, bit 1 rhythm key
+    uint32_t key;  // bit 0 melodic key, bit 1 rhythm key
     uint32_t am_mask;
     uint8_t vib;
-    uint32_t wavetable;     // 0 full sine, 1024 half sine
+    uint32_t wavetable;  // 0 full sine, 1024 half sine
 };
 static_assert(sizeof(Ym2413Slot) == 84 && offsetof(Ym2413Slot, eg_sel_ar) == 60 &&
                   offsetof(Ym2413Slot, wavetable) == 80,
               "YM2413 slot layout");
 
 struct Ym2413Channel {
-    Ym2413Slot slot[2];     // modulator, carrier
-    uint32_t block_fnum;    // block << 9 | F-number
+    Ym2413Slot slot[2];   // modulator, carrier
+    uint32_t block_fnum;  // block << 9 | F-number
     uint32_t fc;
     uint32_t ksl_base;
     uint8_t kcode;
@@ -56,7 +56,7 @@ struct Ym2413Context {
     uint8_t inst_tab[19][8];
     uint32_t fn_tab[1024];
     uint8_t address;
-    uint8_t status;         // FM output enable
+    uint8_t status;  // FM output enable
     uint8_t unused[18];
 };
 enum { YM2413_CONTEXT_SIZE = 5984 };

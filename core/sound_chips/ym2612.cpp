@@ -21,7 +21,7 @@ Ym2612Context &ym = ym2612_context;
 enum { EG_OFF = 0, EG_REL = 1, EG_SUS = 2, EG_DEC = 3, EG_ATT = 4 };
 enum { S1 = 0, S3 = 1, S2 = 2, S4 = 3 };  // memory slot of each operator
 const int kPowerEntries = 13 * 2 * 256;
-const uint32_t kEnvelopeQuiet = 832;      // envelope values from here on are inaudible
+const uint32_t kEnvelopeQuiet = 832;  // envelope values from here on are inaudible
 const uint32_t kAll = 0xFFFFFFFFu;
 
 int chip_type;
@@ -36,11 +36,11 @@ const uint8_t kDetune[4][32] = {
 };
 
 const uint8_t kEgInc[19 * 8] = {
-    0, 1, 0, 1, 0, 1, 0, 1,  0, 1, 0, 1, 1, 1, 0, 1,  0, 1, 1, 1, 0, 1, 1, 1,  0, 1, 1, 1, 1, 1, 1, 1,
-    1, 1, 1, 1, 1, 1, 1, 1,  1, 1, 1, 2, 1, 1, 1, 2,  1, 2, 1, 2, 1, 2, 1, 2,  1, 2, 2, 2, 1, 2, 2, 2,
-    2, 2, 2, 2, 2, 2, 2, 2,  2, 2, 2, 4, 2, 2, 2, 4,  2, 4, 2, 4, 2, 4, 2, 4,  2, 4, 4, 4, 2, 4, 4, 4,
-    4, 4, 4, 4, 4, 4, 4, 4,  4, 4, 4, 8, 4, 4, 4, 8,  4, 8, 4, 8, 4, 8, 4, 8,  4, 8, 8, 8, 4, 8, 8, 8,
-    8, 8, 8, 8, 8, 8, 8, 8,  16, 16, 16, 16, 16, 16, 16, 16,  0, 0, 0, 0, 0, 0, 0, 0,
+    0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1,  1,  0,  1,  0,  1,  1,  1,  0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2,  1,  1,  1,  2,  1,  2,  1,  2, 1, 2, 1, 2, 1, 2, 2, 2, 1, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,  4,  2,  2,  2,  4,  2,  4,  2, 4, 2, 4, 2, 4, 2, 4, 4, 4, 2,
+    4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,  4,  8,  4,  4,  4,  8,  4,  8, 4, 8, 4, 8, 4, 8, 4, 8, 8, 8,
+    4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 const uint8_t kKeyCode[16] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
@@ -51,12 +51,30 @@ const uint32_t kLfoSamples[8] = {108, 77, 71, 67, 62, 44, 8, 5};
 const uint8_t kPmOut[7][8][8] = {
     {{0}, {0}, {0}, {0}, {0}, {0}, {0}, {0, 0, 0, 0, 1, 1, 1, 1}},
     {{0}, {0}, {0}, {0}, {0}, {0}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 2, 2, 2, 3}},
-    {{0}, {0}, {0}, {0}, {0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 2, 2, 2, 3},
+    {{0},
+     {0},
+     {0},
+     {0},
+     {0, 0, 0, 0, 0, 0, 0, 1},
+     {0, 0, 0, 0, 1, 1, 1, 1},
+     {0, 0, 1, 1, 2, 2, 2, 3},
      {0, 0, 2, 3, 4, 4, 5, 6}},
-    {{0}, {0}, {0, 0, 0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1, 1, 2},
-     {0, 0, 1, 1, 2, 2, 2, 3}, {0, 0, 2, 3, 4, 4, 5, 6}, {0, 0, 4, 6, 8, 8, 10, 12}},
-    {{0}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1, 2, 2}, {0, 0, 1, 1, 2, 2, 3, 3}, {0, 0, 1, 2, 2, 2, 3, 4},
-     {0, 0, 2, 3, 4, 4, 5, 6}, {0, 0, 4, 6, 8, 8, 10, 12}, {0, 0, 8, 12, 16, 16, 20, 24}},
+    {{0},
+     {0},
+     {0, 0, 0, 0, 0, 0, 1, 1},
+     {0, 0, 0, 0, 1, 1, 1, 1},
+     {0, 0, 0, 1, 1, 1, 1, 2},
+     {0, 0, 1, 1, 2, 2, 2, 3},
+     {0, 0, 2, 3, 4, 4, 5, 6},
+     {0, 0, 4, 6, 8, 8, 10, 12}},
+    {{0},
+     {0, 0, 0, 0, 1, 1, 1, 1},
+     {0, 0, 0, 1, 1, 1, 2, 2},
+     {0, 0, 1, 1, 2, 2, 3, 3},
+     {0, 0, 1, 2, 2, 2, 3, 4},
+     {0, 0, 2, 3, 4, 4, 5, 6},
+     {0, 0, 4, 6, 8, 8, 10, 12},
+     {0, 0, 8, 12, 16, 16, 20, 24}},
 };
 
 uint8_t rate_shift[128];
@@ -88,8 +106,7 @@ void build_tables(void)
             for (int s = 0; s < 8; s++) {
                 int32_t v = 0;
                 for (int b = 0; b < 7; b++) {
-                    if (!(f & (1 << b)))
-                        continue;
+                    if (!(f & (1 << b))) continue;
                     int scale = b == 5 ? 2 : b == 6 ? 4 : 1;
                     int base = b >= 5 ? 4 : b;
                     v += kPmOut[base][d][s] * scale;
@@ -111,8 +128,7 @@ void build_tables(void)
         int row = r < 2 ? 18 : r < 48 ? r % 4 : r < 60 ? r - 44 : 16;
         rate_select[i] = (uint8_t)(row * 8);
     }
-    for (int i = 0; i < 16; i++)
-        sustain_level[i] = i == 15 ? 992 : 32u * i;
+    for (int i = 0; i < 16; i++) sustain_level[i] = i == 15 ? 992 : 32u * i;
 }
 
 void build_detune(void)
@@ -147,8 +163,7 @@ inline void set_attack_rate(Ym2612Slot &s)
 inline void set_rate(uint32_t rate, uint8_t ksr, uint8_t &shift, uint8_t &select)
 {
     uint32_t r = rate + ksr;
-    if (r > 127)
-        r = 127;
+    if (r > 127) r = 127;
     shift = rate_shift[r];
     select = rate_select[r];
 }
@@ -182,20 +197,15 @@ void setup_connection(Ym2612Channel &c)
     c.mem_connect.target = t[3];
 }
 
-inline bool csm_mode(void)
-{
-    return ((ym.mode >> 6) & 3) == 2;
-}
+inline bool csm_mode(void) { return ((ym.mode >> 6) & 3) == 2; }
 
 void start_envelope(Ym2612Slot &s)
 {
     s.phase = 0;
     s.ssgn = 0;
     if (s.ar + s.ksr < 94) {
-        if (s.volume <= 0)
-            s.state = s.sl == 0 ? EG_SUS : EG_DEC;
-        else
-            s.state = EG_ATT;
+        if (s.volume <= 0) s.state = s.sl == 0 ? EG_SUS : EG_DEC;
+        else s.state = EG_ATT;
     } else {
         s.volume = 0;
         s.state = s.sl == 0 ? EG_SUS : EG_DEC;
@@ -208,8 +218,7 @@ void release_envelope(Ym2612Slot &s)
     if (s.state > EG_REL) {
         s.state = EG_REL;
         if (s.ssg & 8) {
-            if (s.ssgn ^ (s.ssg & 4))
-                s.volume = 512 - s.volume;
+            if (s.ssgn ^ (s.ssg & 4)) s.volume = 512 - s.volume;
             if (s.volume >= 512) {
                 s.volume = 1023;
                 s.state = EG_OFF;
@@ -221,38 +230,30 @@ void release_envelope(Ym2612Slot &s)
 
 void key_on(Ym2612Slot &s)
 {
-    if (!s.key && !ym.key_csm)
-        start_envelope(s);
+    if (!s.key && !ym.key_csm) start_envelope(s);
     s.key = 1;
 }
 
 void key_off(Ym2612Slot &s)
 {
-    if (s.key && !ym.key_csm)
-        release_envelope(s);
+    if (s.key && !ym.key_csm) release_envelope(s);
     s.key = 0;
 }
 
 void csm_key_on(void)
 {
-    if (ym.key_csm)
-        return;
+    if (ym.key_csm) return;
     for (Ym2612Slot &s : ym.ch[2].slot)
-        if (!s.key)
-            start_envelope(s);
+        if (!s.key) start_envelope(s);
 }
 
 void csm_key_off(void)
 {
     for (Ym2612Slot &s : ym.ch[2].slot)
-        if (!s.key)
-            release_envelope(s);
+        if (!s.key) release_envelope(s);
 }
 
-inline uint32_t rate_of(uint8_t v)
-{
-    return (v & 31) ? 32u + 2u * (v & 31) : 0u;
-}
+inline uint32_t rate_of(uint8_t v) { return (v & 31) ? 32u + 2u * (v & 31) : 0u; }
 
 void write_mode(uint8_t v)
 {
@@ -263,10 +264,8 @@ void write_mode(uint8_t v)
             ym.key_csm = 0;
         }
     }
-    if ((v & 1) && !(ym.mode & 1))
-        ym.tac = ym.tal;
-    if ((v & 2) && !(ym.mode & 2))
-        ym.tbc = ym.tbl;
+    if ((v & 1) && !(ym.mode & 1)) ym.tac = ym.tal;
+    if ((v & 2) && !(ym.mode & 2)) ym.tbc = ym.tbl;
     ym.status &= (uint8_t)(~v >> 4);
     ym.mode = v;
 }
@@ -281,10 +280,8 @@ void set_frequency(uint32_t fnum, uint32_t block, uint32_t &fc, uint8_t &kcode, 
 void write_channel_reg(int r, uint8_t v)
 {
     int c = r & 3;
-    if (c == 3)
-        return;
-    if (r & 0x100)
-        c += 3;
+    if (c == 3) return;
+    if (r & 0x100) c += 3;
     Ym2612Channel &ch = ym.ch[c];
     Ym2612Slot &s = ch.slot[(r >> 2) & 3];
     switch (r & 0xF0) {
@@ -301,8 +298,7 @@ void write_channel_reg(int r, uint8_t v)
         s.ar = rate_of(v);
         uint8_t old = s.ksr_shift;
         s.ksr_shift = (uint8_t)(3 - (v >> 6));
-        if (s.ksr_shift != old)
-            ch.slot[S1].incr = -1;
+        if (s.ksr_shift != old) ch.slot[S1].incr = -1;
         set_attack_rate(s);
         break;
     }
@@ -317,15 +313,13 @@ void write_channel_reg(int r, uint8_t v)
         break;
     case 0x80:
         s.sl = sustain_level[v >> 4];
-        if (s.state == EG_DEC && (uint32_t)s.volume >= s.sl)
-            s.state = EG_SUS;
+        if (s.state == EG_DEC && (uint32_t)s.volume >= s.sl) s.state = EG_SUS;
         s.rr = 34u + 4u * (v & 15);
         set_rate(s.rr, s.ksr, s.eg_sh_rr, s.eg_sel_rr);
         break;
     case 0x90:
         s.ssg = v & 15;
-        if (s.state > EG_REL)
-            s.vol_out = vol_out_of(s);
+        if (s.state > EG_REL) s.vol_out = vol_out_of(s);
         break;
     case 0xA0:
         switch (r & 0x0C) {
@@ -335,9 +329,7 @@ void write_channel_reg(int r, uint8_t v)
             ch.slot[S1].incr = -1;
             break;
         }
-        case 0x04:
-            ym.fn_h = v & 0x3F;
-            break;
+        case 0x04: ym.fn_h = v & 0x3F; break;
         case 0x08:
             if (r < 0x100) {
                 int i = r & 3;
@@ -347,8 +339,7 @@ void write_channel_reg(int r, uint8_t v)
             }
             break;
         case 0x0C:
-            if (r < 0x100)
-                ym.sl3_fn_h = v & 0x3F;
+            if (r < 0x100) ym.sl3_fn_h = v & 0x3F;
             break;
         }
         break;
@@ -376,8 +367,7 @@ void write_reg(int r, uint8_t v)
         write_channel_reg(r, v);
         return;
     }
-    if (r >= 0x100)
-        return;  // the chip-wide registers exist on port 0 only
+    if (r >= 0x100) return;  // the chip-wide registers exist on port 0 only
     switch (r) {
     case 0x22:
         if (v & 8) {
@@ -400,31 +390,21 @@ void write_reg(int r, uint8_t v)
         ym.tb = v;
         ym.tbl = (256 - v) << 4;
         break;
-    case 0x27:
-        write_mode(v);
-        break;
+    case 0x27: write_mode(v); break;
     case 0x28: {
         int c = v & 3;
-        if (c == 3)
-            break;
-        if (v & 4)
-            c += 3;
+        if (c == 3) break;
+        if (v & 4) c += 3;
         Ym2612Channel &ch = ym.ch[c];
         static const int kKeyBits[4][2] = {{0x10, S1}, {0x20, S2}, {0x40, S3}, {0x80, S4}};
         for (const auto &k : kKeyBits) {
-            if (v & k[0])
-                key_on(ch.slot[k[1]]);
-            else
-                key_off(ch.slot[k[1]]);
+            if (v & k[0]) key_on(ch.slot[k[1]]);
+            else key_off(ch.slot[k[1]]);
         }
         break;
     }
-    case 0x2A:
-        ym.dac_out = ((int32_t)v - 128) * 64;
-        break;
-    case 0x2B:
-        ym.dac_enable = v & 0x80;
-        break;
+    case 0x2A: ym.dac_out = ((int32_t)v - 128) * 64; break;
+    case 0x2B: ym.dac_enable = v & 0x80; break;
     }
 }
 
@@ -443,16 +423,14 @@ void refresh_slot(Ym2612Slot &s, uint32_t fc, uint8_t kcode)
 void refresh_channel(int c)
 {
     Ym2612Channel &ch = ym.ch[c];
-    if (ch.slot[S1].incr != -1)
-        return;
+    if (ch.slot[S1].incr != -1) return;
     if (c == 2 && (ym.mode & 0xC0)) {
         refresh_slot(ch.slot[S1], ym.sl3_fc[1], ym.sl3_kcode[1]);
         refresh_slot(ch.slot[S2], ym.sl3_fc[2], ym.sl3_kcode[2]);
         refresh_slot(ch.slot[S3], ym.sl3_fc[0], ym.sl3_kcode[0]);
         refresh_slot(ch.slot[S4], ch.fc, ch.kcode);
     } else {
-        for (Ym2612Slot &s : ch.slot)
-            refresh_slot(s, ch.fc, ch.kcode);
+        for (Ym2612Slot &s : ch.slot) refresh_slot(s, ch.fc, ch.kcode);
     }
 }
 
@@ -464,18 +442,13 @@ inline int32_t op_calc(const Ym2612Slot &s, uint32_t env, int32_t pm)
 
 void ssg_check(Ym2612Slot &s)
 {
-    if (!(s.ssg & 8) || s.volume < 512 || s.state <= EG_REL)
-        return;
+    if (!(s.ssg & 8) || s.volume < 512 || s.state <= EG_REL) return;
     if (s.ssg & 1) {
-        if (s.ssg & 2)
-            s.ssgn = 4;
-        if (s.state != EG_ATT && !(s.ssgn ^ (s.ssg & 4)))
-            s.volume = 1023;
+        if (s.ssg & 2) s.ssgn = 4;
+        if (s.state != EG_ATT && !(s.ssgn ^ (s.ssg & 4))) s.volume = 1023;
     } else {
-        if (s.ssg & 2)
-            s.ssgn ^= 4;
-        else
-            s.phase = 0;
+        if (s.ssg & 2) s.ssgn ^= 4;
+        else s.phase = 0;
         if (s.state != EG_ATT) {
             if (s.ar + s.ksr >= 94) {
                 s.volume = 0;
@@ -515,8 +488,7 @@ void advance_modulated_phases(int c)
         return;
     }
     int32_t off = ym2612_pm_table[pm_index];
-    for (Ym2612Slot &s : ch.slot)
-        advance_phase(s, ch.block_fnum, off, ch.kcode);
+    for (Ym2612Slot &s : ch.slot) advance_phase(s, ch.block_fnum, off, ch.kcode);
 }
 
 void compute_channel(int c)
@@ -556,14 +528,12 @@ void compute_channel(int c)
         acc[ch.connect2.target % 6] += op_calc(s2, env, acc[YM_TARGET_C1] >> 1) & (int32_t)mask[1];
     Ym2612Slot &s4 = ch.slot[S4];
     env = s4.vol_out + (am & s4.am_mask);
-    if (env < kEnvelopeQuiet)
-        acc[YM_TARGET_OUT] += op_calc(s4, env, acc[YM_TARGET_C2] >> 1) & (int32_t)mask[3];
+    if (env < kEnvelopeQuiet) acc[YM_TARGET_OUT] += op_calc(s4, env, acc[YM_TARGET_C2] >> 1) & (int32_t)mask[3];
     ch.mem_value = acc[YM_TARGET_MEM];
     out_fm[c] = acc[YM_TARGET_OUT];
 
     if (!ch.pms) {
-        for (Ym2612Slot &s : ch.slot)
-            s.phase += (uint32_t)s.incr;
+        for (Ym2612Slot &s : ch.slot) s.phase += (uint32_t)s.incr;
         return;
     }
     advance_modulated_phases(c);
@@ -571,8 +541,7 @@ void compute_channel(int c)
 
 void advance_lfo(void)
 {
-    if (!ym.lfo_timer_overflow)
-        return;
+    if (!ym.lfo_timer_overflow) return;
     if (++ym.lfo_timer >= ym.lfo_timer_overflow) {
         ym.lfo_timer = 0;
         ym.lfo_cnt = (ym.lfo_cnt + 1) & 127;
@@ -585,14 +554,25 @@ void envelope_step(Ym2612Slot &s)
 {
     uint8_t shift, select;
     switch (s.state) {
-    case EG_ATT: shift = s.eg_sh_ar; select = s.eg_sel_ar; break;
-    case EG_DEC: shift = s.eg_sh_d1r; select = s.eg_sel_d1r; break;
-    case EG_SUS: shift = s.eg_sh_d2r; select = s.eg_sel_d2r; break;
-    case EG_REL: shift = s.eg_sh_rr; select = s.eg_sel_rr; break;
+    case EG_ATT:
+        shift = s.eg_sh_ar;
+        select = s.eg_sel_ar;
+        break;
+    case EG_DEC:
+        shift = s.eg_sh_d1r;
+        select = s.eg_sel_d1r;
+        break;
+    case EG_SUS:
+        shift = s.eg_sh_d2r;
+        select = s.eg_sel_d2r;
+        break;
+    case EG_REL:
+        shift = s.eg_sh_rr;
+        select = s.eg_sel_rr;
+        break;
     default: return;
     }
-    if (ym.eg_cnt & ((1u << shift) - 1))
-        return;
+    if (ym.eg_cnt & ((1u << shift) - 1)) return;
     int32_t inc = kEgInc[select + ((ym.eg_cnt >> shift) & 7)];
     bool ssg = (s.ssg & 8) != 0;
     switch (s.state) {
@@ -605,28 +585,23 @@ void envelope_step(Ym2612Slot &s)
         break;
     case EG_DEC:
         if (ssg) {
-            if (s.volume < 512)
-                s.volume += 4 * inc;
+            if (s.volume < 512) s.volume += 4 * inc;
         } else {
             s.volume += inc;
         }
-        if ((uint32_t)s.volume >= s.sl)
-            s.state = EG_SUS;
+        if ((uint32_t)s.volume >= s.sl) s.state = EG_SUS;
         break;
     case EG_SUS:
         if (ssg) {
-            if (s.volume < 512)
-                s.volume += 4 * inc;
+            if (s.volume < 512) s.volume += 4 * inc;
         } else {
             s.volume += inc;
         }
-        if (s.volume > 1023)
-            s.volume = 1023;
+        if (s.volume > 1023) s.volume = 1023;
         break;
     case EG_REL:
         if (ssg) {
-            if (s.volume < 512)
-                s.volume += 4 * inc;
+            if (s.volume < 512) s.volume += 4 * inc;
             if (s.volume >= 512) {
                 s.volume = 1023;
                 s.state = EG_OFF;
@@ -646,21 +621,17 @@ void envelope_step(Ym2612Slot &s)
 // The envelope counter; true on the samples where the envelopes step.
 bool advance_envelope_counter(void)
 {
-    if (++ym.eg_timer < 3)
-        return false;
+    if (++ym.eg_timer < 3) return false;
     ym.eg_timer = 0;
-    if (++ym.eg_cnt >= 4096)
-        ym.eg_cnt = 1;
+    if (++ym.eg_cnt >= 4096) ym.eg_cnt = 1;
     return true;
 }
 
 void advance_envelopes(void)
 {
-    if (!advance_envelope_counter())
-        return;
+    if (!advance_envelope_counter()) return;
     for (Ym2612Channel &ch : ym.ch)
-        for (Ym2612Slot &s : ch.slot)
-            envelope_step(s);
+        for (Ym2612Slot &s : ch.slot) envelope_step(s);
 }
 
 void run_timer_a(void)
@@ -669,8 +640,7 @@ void run_timer_a(void)
     bool keyed = false;
     if (ym.mode & 1) {
         if (--ym.tac <= 0) {
-            if (ym.mode & 4)
-                ym.status |= 1;
+            if (ym.mode & 4) ym.status |= 1;
             ym.tac = ym.tal;
             if (csm_mode()) {
                 csm_key_on();
@@ -721,11 +691,9 @@ bool chip_silent(int channels)
 {
     for (int c = 0; c < 6; c++) {
         const Ym2612Channel &ch = ym.ch[c];
-        if (c < channels && (ch.op1_out[0] | ch.op1_out[1]))
-            return false;
+        if (c < channels && (ch.op1_out[0] | ch.op1_out[1])) return false;
         for (const Ym2612Slot &s : ch.slot)
-            if (s.state != EG_OFF || s.vol_out < kEnvelopeQuiet)
-                return false;
+            if (s.state != EG_OFF || s.vol_out < kEnvelopeQuiet) return false;
     }
     return true;
 }
@@ -735,10 +703,8 @@ void advance_plain_phases(int channels, int n)
 {
     for (int c = 0; c < channels; c++) {
         Ym2612Channel &ch = ym.ch[c];
-        if (ch.pms)
-            continue;
-        for (Ym2612Slot &s : ch.slot)
-            s.phase += (uint32_t)s.incr * (uint32_t)n;
+        if (ch.pms) continue;
+        for (Ym2612Slot &s : ch.slot) s.phase += (uint32_t)s.incr * (uint32_t)n;
     }
 }
 
@@ -749,8 +715,7 @@ int silent_samples(int32_t *out, int count, int channels, int32_t left, int32_t 
     bool pm = false;
     for (int c = 0; c < channels; c++) {
         Ym2612Channel &ch = ym.ch[c];
-        if (ch.mem_connect.target % 6 != YM_TARGET_MEM)
-            ch.mem_value = 0;
+        if (ch.mem_connect.target % 6 != YM_TARGET_MEM) ch.mem_value = 0;
         pm |= ch.pms != 0;
     }
     const bool csm = csm_mode() && (ym.mode & 1);
@@ -758,8 +723,7 @@ int silent_samples(int32_t *out, int count, int channels, int32_t left, int32_t 
     while (n < count) {
         // Phase modulation follows the LFO sample by sample.
         for (int c = 0; pm && c < channels; c++)
-            if (ym.ch[c].pms)
-                advance_modulated_phases(c);
+            if (ym.ch[c].pms) advance_modulated_phases(c);
         advance_lfo();
         advance_envelope_counter();  // an envelope that is off does not step
         out[2 * n] = left;
@@ -771,8 +735,7 @@ int silent_samples(int32_t *out, int count, int channels, int32_t left, int32_t 
             advanced = n;
         }
         run_timer_a();
-        if (ym.key_csm)
-            break;
+        if (ym.key_csm) break;
     }
     advance_plain_phases(channels, n - advanced);
     return n;
@@ -791,26 +754,21 @@ void ym2612_init(void)
     memset(&ym, 0, sizeof ym);
     build_detune();
     for (auto &row : op_mask)
-        for (uint32_t &m : row)
-            m = kAll;
-    for (Ym2612Channel &ch : ym.ch)
-        setup_connection(ch);
+        for (uint32_t &m : row) m = kAll;
+    for (Ym2612Channel &ch : ym.ch) setup_connection(ch);
 }
 
 void ym2612_set_type(int type)
 {
     chip_type = type;
     for (auto &row : op_mask)
-        for (uint32_t &m : row)
-            m = kAll;
-    if (type != 0 && type != 1)
-        return;
+        for (uint32_t &m : row) m = kAll;
+    if (type != 0 && type != 1) return;
     // The 9-bit DAC drops the low 5 bits of every carrier.
     static const uint8_t kCarriers[8] = {0x8, 0x8, 0x8, 0x8, 0xA, 0xE, 0xE, 0xF};  // bits S1, S2, S3, S4
     for (int a = 0; a < 8; a++)
         for (int op = 0; op < 4; op++)
-            if (kCarriers[a] & (1 << (3 - op)))
-                op_mask[a][op] = ~0x1Fu;
+            if (kCarriers[a] & (1 << (3 - op))) op_mask[a][op] = ~0x1Fu;
 }
 
 void ym2612_reset(void)
@@ -854,50 +812,35 @@ void ym2612_reset(void)
 void ym2612_write(unsigned address, uint8_t data)
 {
     switch (address & 3) {
-    case 0:
-        ym.address = data;
-        break;
-    case 2:
-        ym.address = (uint16_t)(data | 0x100);
-        break;
-    default:
-        write_reg(ym.address & 0x1FF, data);
-        break;
+    case 0: ym.address = data; break;
+    case 2: ym.address = (uint16_t)(data | 0x100); break;
+    default: write_reg(ym.address & 0x1FF, data); break;
     }
 }
 
-uint8_t ym2612_status(void)
-{
-    return ym.status;
-}
+uint8_t ym2612_status(void) { return ym.status; }
 
 void ym2612_update(int32_t *out, int count)
 {
-    for (int c = 0; c < 6; c++)
-        refresh_channel(c);
+    for (int c = 0; c < 6; c++) refresh_channel(c);
     int n = 0;
     if (count > 0 && chip_silent(ym.dac_enable ? 5 : 6)) {
-        for (int32_t &o : out_fm)
-            o = 0;
-        if (ym.dac_enable)
-            out_fm[5] = ym.dac_out;
+        for (int32_t &o : out_fm) o = 0;
+        if (ym.dac_enable) out_fm[5] = ym.dac_out;
         int32_t pair[2];
         mix_sample(pair);
         n = silent_samples(out, count, ym.dac_enable ? 5 : 6, pair[0], pair[1]);
     }
     for (; n < count; n++) {
-        for (int32_t &o : out_fm)
-            o = 0;
+        for (int32_t &o : out_fm) o = 0;
         for (Ym2612Channel &ch : ym.ch)
-            for (Ym2612Slot &s : ch.slot)
-                ssg_check(s);
+            for (Ym2612Slot &s : ch.slot) ssg_check(s);
         int channels = 6;
         if (ym.dac_enable) {
             out_fm[5] = ym.dac_out;
             channels = 5;
         }
-        for (int c = 0; c < channels; c++)
-            compute_channel(c);
+        for (int c = 0; c < channels; c++) compute_channel(c);
         advance_lfo();
         advance_envelopes();
         mix_sample(out + 2 * n);
@@ -906,19 +849,14 @@ void ym2612_update(int32_t *out, int count)
     if (ym.mode & 2) {
         ym.tbc -= count;
         if (ym.tbc <= 0) {
-            if (ym.mode & 8)
-                ym.status |= 2;
+            if (ym.mode & 8) ym.status |= 2;
             int32_t period = ym.tbl > 0 ? ym.tbl : 16;
-            while (ym.tbc <= 0)
-                ym.tbc += period;
+            while (ym.tbc <= 0) ym.tbc += period;
         }
     }
 }
 
-uint32_t ym2612_state_size(void)
-{
-    return YM2612_STATE_SIZE;
-}
+uint32_t ym2612_state_size(void) { return YM2612_STATE_SIZE; }
 
 namespace {
 
@@ -962,8 +900,7 @@ void slot_fields(StateIO &io, Ym2612Slot &s)
 
 void channel_fields(StateIO &io, Ym2612Channel &ch)
 {
-    for (Ym2612Slot &s : ch.slot)
-        slot_fields(io, s);
+    for (Ym2612Slot &s : ch.slot) slot_fields(io, s);
     state_u8(io, ch.algo);
     state_u8(io, ch.fb);
     state_zeros(io, 2);
@@ -988,8 +925,7 @@ void channel_fields(StateIO &io, Ym2612Channel &ch)
 
 void ym2612_state_fields(StateIO &io, Ym2612Context &c)
 {
-    for (Ym2612Channel &ch : c.ch)
-        channel_fields(io, ch);
+    for (Ym2612Channel &ch : c.ch) channel_fields(io, ch);
     state_u8(io, c.dac_enable);
     state_zeros(io, 3);
     state_le32(io, c.dac_out);
@@ -999,22 +935,16 @@ void ym2612_state_fields(StateIO &io, Ym2612Context &c)
     state_le32(io, c.mode);
     state_u8(io, c.fn_h);
     state_zeros(io, 3);
-    for (int32_t *timer : {&c.ta, &c.tal, &c.tac, &c.tb, &c.tbl, &c.tbc})
-        state_le32(io, *timer);
+    for (int32_t *timer : {&c.ta, &c.tal, &c.tac, &c.tb, &c.tbl, &c.tbc}) state_le32(io, *timer);
     for (int32_t(&row)[32] : c.dt_tab)
-        for (int32_t &v : row)
-            state_le32(io, v);
-    for (uint32_t &fc : c.sl3_fc)
-        state_le32(io, fc);
+        for (int32_t &v : row) state_le32(io, v);
+    for (uint32_t &fc : c.sl3_fc) state_le32(io, fc);
     state_u8(io, c.sl3_fn_h);
-    for (uint8_t &kcode : c.sl3_kcode)
-        state_u8(io, kcode);
-    for (uint32_t &block_fnum : c.sl3_block_fnum)
-        state_le32(io, block_fnum);
+    for (uint8_t &kcode : c.sl3_kcode) state_u8(io, kcode);
+    for (uint32_t &block_fnum : c.sl3_block_fnum) state_le32(io, block_fnum);
     state_u8(io, c.key_csm);
     state_zeros(io, 3);
-    for (uint32_t &mask : c.pan)
-        state_le32(io, mask);
+    for (uint32_t &mask : c.pan) state_le32(io, mask);
     state_le32(io, c.eg_cnt);
     state_le32(io, c.eg_timer);
     state_u8(io, c.lfo_cnt);
@@ -1041,27 +971,17 @@ uint32_t ym2612_save_state(uint8_t *out)
 
 namespace {
 
-inline uint8_t at_most(uint8_t v, uint8_t limit)
-{
-    return v > limit ? limit : v;
-}
+inline uint8_t at_most(uint8_t v, uint8_t limit) { return v > limit ? limit : v; }
 
-inline uint32_t at_most32(uint32_t v, uint32_t limit)
-{
-    return v > limit ? limit : v;
-}
+inline uint32_t at_most32(uint32_t v, uint32_t limit) { return v > limit ? limit : v; }
 
-inline int32_t clamp32(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
+inline int32_t clamp32(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 }  // namespace
 
 uint32_t ym2612_load_state(const uint8_t *in, uint32_t length)
 {
-    if (!in || length < YM2612_STATE_SIZE)
-        return 0;
+    if (!in || length < YM2612_STATE_SIZE) return 0;
     StateIO io = state_reader(in);
     ym2612_state_fields(io, ym);
     // Every value that indexes a table, sizes a shift or bounds a loop is brought back
@@ -1079,8 +999,7 @@ uint32_t ym2612_load_state(const uint8_t *in, uint32_t length)
     ym.tbc = clamp32(ym.tbc, 0, ym.tbl);
     ym.eg_cnt &= 4095;
     ym.lfo_am = at_most32(ym.lfo_am, 126);
-    for (uint32_t &m : ym.pan)
-        m = m ? kAll : 0;
+    for (uint32_t &m : ym.pan) m = m ? kAll : 0;
     ym.dac_out = clamp32(ym.dac_out, -8192, 8191);
     build_detune();
     for (int i = 0; i < 3; i++) {

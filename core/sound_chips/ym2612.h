@@ -9,28 +9,28 @@
 // Links (the detune row and the operator output targets) are held as small indices,
 // so the context holds no host pointer and two equal chips have equal bytes.
 struct Ym2612Slot {
-    uint32_t dt;          // detune row in use, 0-7 of dt_tab
+    uint32_t dt;  // detune row in use, 0-7 of dt_tab
     uint32_t dt_pad;
-    uint8_t ksr_shift;    // 3 - KS
+    uint8_t ksr_shift;  // 3 - KS
     uint8_t pad9[3];
-    uint32_t ar;          // 0 or 32 + 2 x AR
+    uint32_t ar;  // 0 or 32 + 2 x AR
     uint32_t d1r;
     uint32_t d2r;
-    uint32_t rr;          // 34 + 4 x RR
-    uint8_t ksr;          // key code >> ksr_shift, last used for the rates
+    uint32_t rr;  // 34 + 4 x RR
+    uint8_t ksr;  // key code >> ksr_shift, last used for the rates
     uint8_t pad29[3];
-    uint32_t mul;         // multiple x 2 (1 for MUL 0)
+    uint32_t mul;  // multiple x 2 (1 for MUL 0)
     uint32_t phase;
-    int32_t incr;         // phase step; -1: recompute before the next sample
-    uint8_t state;        // 0 off, 1 release, 2 sustain, 3 decay, 4 attack
+    int32_t incr;   // phase step; -1: recompute before the next sample
+    uint8_t state;  // 0 off, 1 release, 2 sustain, 3 decay, 4 attack
     uint8_t pad45[3];
-    uint32_t tl;          // total level x 8
-    int32_t volume;       // attenuation 0 (loud) to 1023
+    uint32_t tl;     // total level x 8
+    int32_t volume;  // attenuation 0 (loud) to 1023
     uint32_t sl;
-    uint32_t vol_out;     // volume (or its SSG-EG inversion) + tl
+    uint32_t vol_out;  // volume (or its SSG-EG inversion) + tl
     uint8_t eg_sh_ar, eg_sel_ar, eg_sh_d1r, eg_sel_d1r, eg_sh_d2r, eg_sel_d2r, eg_sh_rr, eg_sel_rr;
     uint8_t ssg;
-    uint8_t ssgn;         // SSG-EG inversion flag, 0 or 4
+    uint8_t ssgn;  // SSG-EG inversion flag, 0 or 4
     uint8_t key;
     uint8_t pad75;
     uint32_t am_mask;
@@ -52,16 +52,16 @@ struct Ym2612Link {
 };
 
 struct Ym2612Channel {
-    Ym2612Slot slot[4];   // memory order S1, S3, S2, S4
+    Ym2612Slot slot[4];  // memory order S1, S3, S2, S4
     uint8_t algo;
-    uint8_t fb;           // feedback shift, 10 - FB
+    uint8_t fb;  // feedback shift, 10 - FB
     uint8_t pad322[2];
     int32_t op1_out[2];
     uint8_t pad332[4];
     Ym2612Link connect1, connect3, connect2, connect4, mem_connect;
     int32_t mem_value;
-    int32_t pms;          // PMS x 32
-    uint8_t ams;          // AM shift
+    int32_t pms;  // PMS x 32
+    uint8_t ams;  // AM shift
     uint8_t pad385[3];
     uint32_t fc;
     uint8_t kcode;
@@ -101,8 +101,7 @@ struct Ym2612Context {
 
 static_assert(sizeof(Ym2612Slot) == 80, "slot layout");
 static_assert(sizeof(Ym2612Channel) == 400, "channel layout");
-static_assert(offsetof(Ym2612Channel, connect1) == 336 && offsetof(Ym2612Channel, block_fnum) == 396,
-              "channel layout");
+static_assert(offsetof(Ym2612Channel, connect1) == 336 && offsetof(Ym2612Channel, block_fnum) == 396, "channel layout");
 static_assert(offsetof(Ym2612Context, address) == 2408 && offsetof(Ym2612Context, dt_tab) == 2444 &&
                   offsetof(Ym2612Context, sl3_fc) == 3468 && offsetof(Ym2612Context, pan) == 3500 &&
                   offsetof(Ym2612Context, lfo_pm) == 3572,

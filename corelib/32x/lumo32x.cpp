@@ -19,7 +19,7 @@
 #include "sh2_peri.h"
 
 Lumo32xState Lumo32x;
-Lumo32xMemory* Lumo32xMem;
+Lumo32xMemory *Lumo32xMem;
 uint32_t q32x_event_times[P32X_EVENT_COUNT];
 uint32_t event_time_next;
 Q32xM68kPoll m68k_poll;
@@ -29,32 +29,30 @@ uint32_t timer_tick_shift[2];
 enum : uint32_t {
     RATIO_M68K_TO_SH2 = 2457,  // x 1024
     RATIO_SH2_TO_M68K = 426,
-    SLICE_MAX = 164,           // 68000 cycles
+    SLICE_MAX = 164,  // 68000 cycles
     SLICE_MIN = 20,
-    HINT_LINE_16THS = 7816,    // 488.5 cycles in sixteenths
+    HINT_LINE_16THS = 7816,  // 488.5 cycles in sixteenths
     MEM_WANTED_ADDRESS = 0x06000000,
 };
 
-static inline bool idle(const Sh2Context* sh) { return (sh->state_flags & SH2_IDLE_STATES) != 0; }
-static inline bool polling(const Sh2Context* sh) { return (sh->state_flags & SH2_POLL_STATES) != 0; }
-static inline bool running_slice(const Sh2Context* sh) { return (sh->state_flags & SH2_STATE_RUN) != 0; }
+static inline bool idle(const Sh2Context *sh) { return (sh->state_flags & SH2_IDLE_STATES) != 0; }
+static inline bool polling(const Sh2Context *sh) { return (sh->state_flags & SH2_POLL_STATES) != 0; }
+static inline bool running_slice(const Sh2Context *sh) { return (sh->state_flags & SH2_STATE_RUN) != 0; }
 
-static inline uint32_t to_sh2(const Sh2Context* sh, int32_t m68k)
+static inline uint32_t to_sh2(const Sh2Context *sh, int32_t m68k)
 {
     return (uint32_t)(((int64_t)m68k * sh->m68k_to_sh2_ratio) >> 10);
 }
 
-uint32_t sh2_cycles_to_m68k_now(const Sh2Context* sh)
+uint32_t sh2_cycles_to_m68k_now(const Sh2Context *sh)
 {
-    if (idle(sh))
-        return lumo_m68k_now();
-    if (!running_slice(sh))
-        return sh->m68k_time;
+    if (idle(sh)) return lumo_m68k_now();
+    if (!running_slice(sh)) return sh->m68k_time;
     const int64_t done = (int64_t)(int32_t)sh->slice_cycles - sh->cycles_left + 3;
     return sh->m68k_time + (uint32_t)((done * sh->sh2_to_m68k_ratio) >> 10);
 }
 
-void sh2_end_slice(Sh2Context* sh)
+void sh2_end_slice(Sh2Context *sh)
 {
     if (sh->cycles_left > 0) {
         sh->slice_cycles -= (uint32_t)sh->cycles_left;
@@ -62,10 +60,9 @@ void sh2_end_slice(Sh2Context* sh)
     }
 }
 
-void sh2_cut_slice(Sh2Context* sh, uint32_t now)
+void sh2_cut_slice(Sh2Context *sh, uint32_t now)
 {
-    if (!running_slice(sh) || !event_time_next)
-        return;
+    if (!running_slice(sh) || !event_time_next) return;
     int32_t span = (int32_t)(event_time_next - now);
     int32_t d = span > 0 ? (int32_t)to_sh2(sh, span) : 0;
     if (sh->cycles_left > d) {
@@ -76,7 +73,7 @@ void sh2_cut_slice(Sh2Context* sh, uint32_t now)
 
 static void default_ratios(void)
 {
-    for (Sh2Context& sh : sh2s) {
+    for (Sh2Context &sh : sh2s) {
         if (!sh.m68k_to_sh2_ratio || !sh.sh2_to_m68k_ratio) {
             sh.m68k_to_sh2_ratio = RATIO_M68K_TO_SH2;
             sh.sh2_to_m68k_ratio = RATIO_SH2_TO_M68K;
@@ -88,23 +85,21 @@ static void default_ratios(void)
 // Start-up and shutdown ----------------------------------------------------------------------
 int lumo32x_mem_reserve(void)
 {
-    if (Lumo32xMem)
-        return 1;
-    void* p = plat_mmap(MEM_WANTED_ADDRESS, sizeof(Lumo32xMemory), 0, 0);
+    if (Lumo32xMem) return 1;
+    void *p = plat_mmap(MEM_WANTED_ADDRESS, sizeof(Lumo32xMemory), 0, 0);
     if (!p) {
         // Without its block the 32X stays off and the game runs as a Mega Drive game.
         log_event("OOM\n");
         return 0;
     }
-    Lumo32xMem = static_cast<Lumo32xMemory*>(p);
+    Lumo32xMem = static_cast<Lumo32xMemory *>(p);
     return 1;
 }
 
 void Lumo32xStartup(void)
 {
     log_event("32X startup\n");
-    if (!lumo32x_mem_reserve())
-        return;
+    if (!lumo32x_mem_reserve()) return;
     LumoIn.hardware |= HW_32X;
     std::memset(Lumo32xMem, 0, sizeof *Lumo32xMem);
     sh2_init(&sh2s[0], 0, &sh2s[1]);
@@ -114,15 +109,12 @@ void Lumo32xStartup(void)
 
     Lumo32xMemSetup();
     q32x_pwm_ctl_changed();
-    if (!Lumo32x.pwm_irq_count)
-        Lumo32x.pwm_irq_count = (uint8_t)pwm.irq_reload;
+    if (!Lumo32x.pwm_irq_count) Lumo32x.pwm_irq_count = (uint8_t)pwm.irq_reload;
 
     Lumo32x.regs[0] |= P32X_ADEN;
     Lumo32x.sh2_regs[0] = Lumo.m.no_cartridge ? (P32X_SH2_ADEN | P32X_SH2_NO_CART) : P32X_SH2_ADEN;
-    if (Lumo.m.pal)
-        Lumo32x.vdp_regs[0] &= (uint16_t)~P32X_VDP_NOT_PAL;
-    else
-        Lumo32x.vdp_regs[0] |= P32X_VDP_NOT_PAL;
+    if (Lumo.m.pal) Lumo32x.vdp_regs[0] &= (uint16_t)~P32X_VDP_NOT_PAL;
+    else Lumo32x.vdp_regs[0] |= P32X_VDP_NOT_PAL;
     Lumo.est.rendstatus_old = -1;
     default_ratios();
     emu_32x_startup();
@@ -138,29 +130,22 @@ void Lumo32xShutdown(void)
     LumoIn.hardware &= (uint16_t)~HW_32X;
     // A Mega CD + 32X disc goes back to the Mega CD's map, with the gate array and the
     // sub CPU's side.
-    if (LumoIn.hardware & HW_MCD)
-        LumoMemSetupCD();
-    else
-        LumoMemSetup();
-    if (LumoCartMemSetup)
-        LumoCartMemSetup();
+    if (LumoIn.hardware & HW_MCD) LumoMemSetupCD();
+    else LumoMemSetup();
+    if (LumoCartMemSetup) LumoCartMemSetup();
     emu_32x_startup();
 }
 
 void LumoUnload32x(void)
 {
-    if (LumoIn.hardware & HW_32X)
-        Lumo32xShutdown();
+    if (LumoIn.hardware & HW_32X) Lumo32xShutdown();
     if (Lumo32xMem) {
         plat_munmap(Lumo32xMem, sizeof(Lumo32xMemory));
         Lumo32xMem = nullptr;
     }
 }
 
-void Lumo32xPrepare(void)
-{
-    default_ratios();
-}
+void Lumo32xPrepare(void) { default_ratios(); }
 
 void LumoPower32x(void)
 {
@@ -178,19 +163,16 @@ void LumoReset32x(void)
     const uint32_t aim = Lumo.m68k_target;
     Lumo32x.irq_pending[0] |= P32X_PEND_VRES;
     Lumo32x.irq_pending[1] |= P32X_PEND_VRES;
-    if (q32x_running())
-        q32x_update_irls(nullptr, aim);
+    if (q32x_running()) q32x_update_irls(nullptr, aim);
     q32x_m68k_poll_event(0, ~0u);
     q32x_dreq_release();
-    for (Sh2Context& sh : sh2s)
-        q32x_sh2_poll_event(sh.poll_address, &sh, SH2_IDLE_STATES, aim);
+    for (Sh2Context &sh : sh2s) q32x_sh2_poll_event(sh.poll_address, &sh, SH2_IDLE_STATES, aim);
 }
 
 // The SH-2 reset and what the built-in boot programs expect -----------------------------------
 static uint32_t rom_long(uint32_t offset)
 {
-    if (!Lumo.rom || offset + 4 > Lumo.rom_size)
-        return 0;
+    if (!Lumo.rom || offset + 4 > Lumo.rom_size) return 0;
     return (uint32_t)Lumo.rom[offset >> 1] << 16 | Lumo.rom[(offset >> 1) + 1];
 }
 
@@ -201,7 +183,7 @@ enum : uint32_t {
 
 void q32x_reset_sh2s(void)
 {
-    for (Sh2Context& sh : sh2s) {
+    for (Sh2Context &sh : sh2s) {
         sh.pc = sh2_map_read32(&sh, 0);
         sh.r[15] = sh2_map_read32(&sh, 4);
         sh.sr = 0xF0;
@@ -212,7 +194,7 @@ void q32x_reset_sh2s(void)
         sh.state_flags = 0;
         sh.gbr = 0x20004000;
     }
-    Sh2Context* m = &sh2s[0];
+    Sh2Context *m = &sh2s[0];
     if (!Lumo.m.no_cartridge) {
         const uint32_t src = rom_long(0x3D4) & 0x0FFFFFFF;
         const uint32_t dst = rom_long(0x3D8) & 0x0FFFFFFF;
@@ -252,11 +234,10 @@ void q32x_event_schedule(int slot, uint32_t now, uint32_t after)
 {
     const uint32_t t = (now + after) | 1;
     q32x_event_times[slot] = t;
-    if (!event_time_next || (int32_t)(event_time_next - t) > 0)
-        event_time_next = t;
+    if (!event_time_next || (int32_t)(event_time_next - t) > 0) event_time_next = t;
 }
 
-void q32x_event_schedule_sh2(Sh2Context* sh2, int slot, uint32_t after)
+void q32x_event_schedule_sh2(Sh2Context *sh2, int slot, uint32_t after)
 {
     const uint32_t now = sh2_cycles_to_m68k_now(sh2);
     q32x_event_schedule(slot, now, after);
@@ -269,11 +250,9 @@ void q32x_run_events(uint32_t now)
         int best = -1;
         int32_t best_diff = 0;
         for (int i = 0; i < P32X_EVENT_COUNT; i++) {
-            if (!q32x_event_times[i])
-                continue;
+            if (!q32x_event_times[i]) continue;
             const int32_t diff = (int32_t)(q32x_event_times[i] - now);
-            if (best < 0 || diff < best_diff)
-                best = i, best_diff = diff;
+            if (best < 0 || diff < best_diff) best = i, best_diff = diff;
         }
         if (best < 0) {
             event_time_next = 0;
@@ -290,7 +269,7 @@ void q32x_run_events(uint32_t now)
 }
 
 // The scheduler -------------------------------------------------------------------------------
-static void run_sh2(Sh2Context* sh, int32_t m68k_cycles)
+static void run_sh2(Sh2Context *sh, int32_t m68k_cycles)
 {
     sh->state_flags |= SH2_STATE_RUN;
     const int32_t budget = (int32_t)to_sh2(sh, m68k_cycles);
@@ -301,21 +280,19 @@ static void run_sh2(Sh2Context* sh, int32_t m68k_cycles)
     sh->m68k_time += (uint32_t)((used * sh->sh2_to_m68k_ratio) >> 10);
 }
 
-static void run_in_slice(Sh2Context* sh, uint32_t slice_end)
+static void run_in_slice(Sh2Context *sh, uint32_t slice_end)
 {
     sh2_dma_continue(sh);
-    if (idle(sh))
-        return;
+    if (idle(sh)) return;
     int32_t span = (int32_t)(slice_end - sh->m68k_time);
-    if (span <= 0)
-        return;
+    if (span <= 0) return;
     run_sh2(sh, span > (int32_t)SLICE_MIN ? span : (int32_t)SLICE_MIN);
 }
 
 void q32x_sync_sh2s(uint32_t target)
 {
-    Sh2Context* ms = &sh2s[0];
-    Sh2Context* ss = &sh2s[1];
+    Sh2Context *ms = &sh2s[0];
+    Sh2Context *ss = &sh2s[1];
     if (!q32x_running()) {
         ms->m68k_time = target;
         ss->m68k_time = target;
@@ -323,41 +300,34 @@ void q32x_sync_sh2s(uint32_t target)
     }
     uint32_t now = (int32_t)(ms->m68k_time - ss->m68k_time) < 0 ? ms->m68k_time : ss->m68k_time;
     while ((int32_t)(target - now) > 0) {
-        if (event_time_next && (int32_t)(now - event_time_next) >= 0)
-            q32x_run_events(now);
+        if (event_time_next && (int32_t)(now - event_time_next) >= 0) q32x_run_events(now);
         uint32_t stop = (event_time_next && (int32_t)(target - event_time_next) > 0) ? event_time_next : target;
         while ((int32_t)(stop - now) > 0) {
             uint32_t slice_end = (int32_t)(stop - now) > (int32_t)SLICE_MAX ? now + SLICE_MAX : stop;
             run_in_slice(ss, slice_end);
-            if (event_time_next && (int32_t)(stop - event_time_next) > 0)
-                stop = event_time_next;
-            if ((int32_t)(slice_end - stop) > 0)
-                slice_end = stop;
+            if (event_time_next && (int32_t)(stop - event_time_next) > 0) stop = event_time_next;
+            if ((int32_t)(slice_end - stop) > 0) slice_end = stop;
             run_in_slice(ms, slice_end);
-            if (!idle(ms) && (int32_t)(slice_end - ms->m68k_time) > 0)
-                slice_end = ms->m68k_time;
-            if (!idle(ss) && (int32_t)(slice_end - ss->m68k_time) > 0)
-                slice_end = ss->m68k_time;
+            if (!idle(ms) && (int32_t)(slice_end - ms->m68k_time) > 0) slice_end = ms->m68k_time;
+            if (!idle(ss) && (int32_t)(slice_end - ss->m68k_time) > 0) slice_end = ss->m68k_time;
             now = slice_end;
         }
     }
-    for (Sh2Context* sh : {ms, ss}) {
-        if (idle(sh) && (int32_t)(sh->m68k_time - target) < 0)
-            sh->m68k_time = target;
+    for (Sh2Context *sh : {ms, ss}) {
+        if (idle(sh) && (int32_t)(sh->m68k_time - target) < 0) sh->m68k_time = target;
     }
 }
 
-void q32x_sync_other_sh2(Sh2Context* sh2, uint32_t t)
+void q32x_sync_other_sh2(Sh2Context *sh2, uint32_t t)
 {
-    Sh2Context* other = sh2->other;
+    Sh2Context *other = sh2->other;
     if (running_slice(other)) {
         // Nested inside the other's slice: this one stops instead.
         sh2_end_slice(sh2);
         return;
     }
     const int32_t lag = (int32_t)(t - other->m68k_time);
-    if (lag <= 45)
-        return;
+    if (lag <= 45) return;
     if (idle(other)) {
         other->m68k_time = t;
         return;
@@ -366,15 +336,15 @@ void q32x_sync_other_sh2(Sh2Context* sh2, uint32_t t)
     sh2_cut_slice(sh2, t);
 }
 
-void sh2s_sync_on_read(Sh2Context* sh2, uint32_t t)
+void sh2s_sync_on_read(Sh2Context *sh2, uint32_t t)
 {
-    const Sh2Context* other = sh2->other;
+    const Sh2Context *other = sh2->other;
     if (sh2->poll_count == 0 && (int32_t)(t - 250 - other->m68k_time) > 0 && !polling(other))
         q32x_sync_other_sh2(sh2, t);
 }
 
 // Polls ---------------------------------------------------------------------------------------
-void q32x_sh2_poll_detect(uint32_t a, Sh2Context* sh2, uint32_t flags, uint32_t threshold)
+void q32x_sh2_poll_detect(uint32_t a, Sh2Context *sh2, uint32_t flags, uint32_t threshold)
 {
     const uint32_t done = (uint32_t)(((uint64_t)sh2->m68k_time * sh2->m68k_to_sh2_ratio) >> 10) +
                           (sh2->slice_cycles - (uint32_t)sh2->cycles_left);
@@ -395,11 +365,10 @@ void q32x_sh2_poll_detect(uint32_t a, Sh2Context* sh2, uint32_t flags, uint32_t 
     sh2->poll_suppress = 0;
 }
 
-void q32x_sh2_poll_event(uint32_t a, Sh2Context* sh2, uint32_t flags, uint32_t t)
+void q32x_sh2_poll_event(uint32_t a, Sh2Context *sh2, uint32_t flags, uint32_t t)
 {
     if ((sh2->state_flags & flags) && (a & ~0x20000000u) - sh2->poll_address <= 3) {
-        if ((int32_t)(t - sh2->m68k_time) > 0 && !running_slice(sh2))
-            sh2->m68k_time = t;
+        if ((int32_t)(t - sh2->m68k_time) > 0 && !running_slice(sh2)) sh2->m68k_time = t;
         sh2->state_flags &= ~flags;
     }
     if (!polling(sh2)) {
@@ -418,7 +387,7 @@ static void m68k_release(void)
 void q32x_m68k_poll_detect(uint32_t r)
 {
     const uint32_t now = lumo_m68k_now();
-    Q32xM68kPoll& p = m68k_poll;
+    Q32xM68kPoll &p = m68k_poll;
     if (r - p.addr1 <= 3 || r - p.addr2 <= 3) {
         if ((int32_t)(p.last_time + 64 - now) <= 0 || LumoCpuFM68k.dbcc_seen) {
             m68k_release();
@@ -444,7 +413,7 @@ void q32x_m68k_poll_detect(uint32_t r)
 
 void q32x_m68k_poll_event(uint32_t a, uint32_t flags)
 {
-    Q32xM68kPoll& p = m68k_poll;
+    Q32xM68kPoll &p = m68k_poll;
     if ((a - p.addr1 <= 3 || a - p.addr2 <= 3) && (Lumo32x.emu_flags & flags)) {
         Lumo32x.emu_flags &= ~flags;
         LumoCpuFM68k.run_state &= (uint16_t)~RUN_STOPPED;
@@ -459,25 +428,21 @@ void q32x_m68k_poll_event(uint32_t a, uint32_t flags)
 static int32_t pending_level(uint8_t pending)
 {
     for (int b = 7; b >= 1; b--) {
-        if (pending & (1u << b))
-            return 2 * b;
+        if (pending & (1u << b)) return 2 * b;
     }
     return 0;
 }
 
-void q32x_update_irls(Sh2Context* sh2, uint32_t t)
+void q32x_update_irls(Sh2Context *sh2, uint32_t t)
 {
-    if (!q32x_running())
-        return;
-    if (sh2)
-        t = sh2_cycles_to_m68k_now(sh2);
+    if (!q32x_running()) return;
+    if (sh2) t = sh2_cycles_to_m68k_now(sh2);
     for (int i = 0; i < 2; i++) {
-        Sh2Context* sh = &sh2s[i];
+        Sh2Context *sh = &sh2s[i];
         const bool in_slice = running_slice(sh);
         if (sh2_irl_irq(sh, pending_level(Lumo32x.irq_pending[i]), in_slice)) {
             q32x_sh2_poll_event(sh->poll_address, sh, SH2_POLL_STATES, t);
-            if (in_slice)
-                sh2_end_slice(sh);
+            if (in_slice) sh2_end_slice(sh);
         }
     }
 }
@@ -488,56 +453,49 @@ void q32x_update_irls(Sh2Context* sh2, uint32_t t)
 static const uint8_t MASKED_SOURCES = P32X_PEND_H | P32X_PEND_V;
 static uint8_t unmasked(int i) { return (uint8_t)((Lumo32x.irq_mask[i] << 3) | P32X_PEND_VRES); }
 
-void q32x_trigger_irq(Sh2Context* sh2, uint32_t t, uint32_t bits)
+void q32x_trigger_irq(Sh2Context *sh2, uint32_t t, uint32_t bits)
 {
     for (int i = 0; i < 2; i++) {
         const uint8_t open = unmasked(i);
         Lumo32x.irq_pending[i] |= (uint8_t)(bits & open);
         Lumo32x.irq_held[i] |= (uint8_t)(bits & MASKED_SOURCES & ~open);
     }
-    if (q32x_running())
-        q32x_update_irls(sh2, t);
+    if (q32x_running()) q32x_update_irls(sh2, t);
 }
 
-void q32x_update_irq_mask(Sh2Context* sh2)
+void q32x_update_irq_mask(Sh2Context *sh2)
 {
     const int i = sh2->cpu_index;
     const uint8_t open = unmasked(i);
     const uint8_t latched = (uint8_t)((Lumo32x.irq_pending[i] | Lumo32x.irq_held[i]) & MASKED_SOURCES);
     const uint8_t pending = (uint8_t)((Lumo32x.irq_pending[i] & ~MASKED_SOURCES) | (latched & open));
     Lumo32x.irq_held[i] = (uint8_t)(latched & ~open);
-    if (pending == Lumo32x.irq_pending[i])
-        return;
+    if (pending == Lumo32x.irq_pending[i]) return;
     Lumo32x.irq_pending[i] = pending;
-    if (q32x_running())
-        q32x_update_irls(sh2, 0);
+    if (q32x_running()) q32x_update_irls(sh2, 0);
 }
 
-void q32x_clear_irq(Sh2Context* sh2, uint8_t bit)
+void q32x_clear_irq(Sh2Context *sh2, uint8_t bit)
 {
     Lumo32x.irq_pending[sh2->cpu_index] &= (uint8_t)~bit;
     Lumo32x.irq_held[sh2->cpu_index] &= (uint8_t)~bit;
-    if (q32x_running())
-        q32x_update_irls(sh2, 0);
+    if (q32x_running()) q32x_update_irls(sh2, 0);
 }
 
-void q32x_update_cmd_irq(Sh2Context* sh2, uint32_t t)
+void q32x_update_cmd_irq(Sh2Context *sh2, uint32_t t)
 {
     for (int i = 0; i < 2; i++) {
         if ((Lumo32x.irq_mask[i] & P32X_INT_CMD) && (Lumo32x.regs[1] & (1u << i)))
             Lumo32x.irq_pending[i] |= P32X_PEND_CMD;
-        else
-            Lumo32x.irq_pending[i] &= (uint8_t)~P32X_PEND_CMD;
+        else Lumo32x.irq_pending[i] &= (uint8_t)~P32X_PEND_CMD;
     }
-    if (q32x_running())
-        q32x_update_irls(sh2, t);
+    if (q32x_running()) q32x_update_irls(sh2, t);
 }
 
 // HINT, fill end and the watchdogs --------------------------------------------------------------
 static bool hint_enabled(void)
 {
-    if (!((Lumo32x.irq_mask[0] | Lumo32x.irq_mask[1]) & P32X_INT_H))
-        return false;
+    if (!((Lumo32x.irq_mask[0] | Lumo32x.irq_mask[1]) & P32X_INT_H)) return false;
     return !(Lumo.video.status & VDP_ST_BEAM_VBLANK) || (Lumo32x.sh2_regs[0] & P32X_SH2_HEN);
 }
 
@@ -548,10 +506,9 @@ static void hint_arm(uint32_t now)
     q32x_event_schedule(P32X_EVENT_HINT, now, x >> 4);
 }
 
-void q32x_schedule_hint(Sh2Context* sh2, uint32_t now)
+void q32x_schedule_hint(Sh2Context *sh2, uint32_t now)
 {
-    if (!hint_enabled())
-        return;
+    if (!hint_enabled()) return;
     if (sh2) {
         now = sh2_cycles_to_m68k_now(sh2);
         hint_arm(now);
@@ -564,15 +521,13 @@ void q32x_schedule_hint(Sh2Context* sh2, uint32_t now)
 static void hint_event(uint32_t t)
 {
     q32x_trigger_irq(nullptr, t, P32X_PEND_H);
-    if (hint_enabled())
-        hint_arm(t);
+    if (hint_enabled()) hint_arm(t);
 }
 
 static void fillend_event(uint32_t t)
 {
     Lumo32x.vdp_regs[5] &= (uint16_t)~P32X_FB_FEN;
-    for (Sh2Context& sh : sh2s)
-        q32x_sh2_poll_event(sh.poll_address, &sh, SH2_STATE_VPOLL, t);
+    for (Sh2Context &sh : sh2s) q32x_sh2_poll_event(sh.poll_address, &sh, SH2_STATE_VPOLL, t);
 }
 
 static void mtimer_event(uint32_t t) { q32x_timer_irq(&sh2s[0], t); }
@@ -580,8 +535,7 @@ static void stimer_event(uint32_t t) { q32x_timer_irq(&sh2s[1], t); }
 
 void q32x_count_watchdogs(uint32_t frame_end)
 {
-    for (Sh2Context& sh : sh2s)
-        q32x_timer_do(&sh, frame_end);
+    for (Sh2Context &sh : sh2s) q32x_timer_do(&sh, frame_end);
 }
 
 // The machine's hooks ------------------------------------------------------------------------
@@ -591,7 +545,7 @@ static void state_loaded(void) { Lumo32xStateLoaded(0); }
 
 void LumoBind32x(void)
 {
-    Lumo32xHooks& h = LumoSystems.p32x;
+    Lumo32xHooks &h = LumoSystems.p32x;
     h.power = LumoPower32x;
     h.reset = LumoReset32x;
     h.prepare = Lumo32xPrepare;

@@ -15,8 +15,8 @@
 
 // Adapter control, regs[0].
 enum : uint16_t {
-    P32X_ADEN = 0x1,   // adapter enabled
-    P32X_RES = 0x2,    // 1: SH-2s running, 0: held in reset
+    P32X_ADEN = 0x1,  // adapter enabled
+    P32X_RES = 0x2,   // 1: SH-2s running, 0: held in reset
     P32X_REN = 0x80,
     P32X_FM = 0x8000,  // the SH-2s own the VDP
 };
@@ -40,8 +40,8 @@ enum : uint16_t {
 // vdp_regs[0] and vdp_regs[5].
 enum : uint16_t {
     P32X_VDP_MODE = 0x3,
-    P32X_VDP_PRI = 0x80,    // vdp_regs[0]: the 32X pixel has priority when its bit 15 differs
-    P32X_VDP_SFT = 0x1,     // vdp_regs[1]: the picture shifted by one pixel
+    P32X_VDP_PRI = 0x80,  // vdp_regs[0]: the 32X pixel has priority when its bit 15 differs
+    P32X_VDP_SFT = 0x1,   // vdp_regs[1]: the picture shifted by one pixel
     P32X_VDP_NOT_PAL = 0x8000,
     P32X_FB_FS = 0x1,
     P32X_FB_FEN = 0x2,
@@ -63,35 +63,35 @@ enum : uint8_t {
 };
 // emu_flags.
 enum : uint32_t {
-    P32X_EMU_68K_POLL = 0x1,   // the 68000 polls a comm register and is halted
+    P32X_EMU_68K_POLL = 0x1,  // the 68000 polls a comm register and is halted
     P32X_EMU_68K_VPOLL = 0x2,
-    P32X_EMU_Z80_WROTE = 0x80, // the Z80 wrote the register page through its bank window
+    P32X_EMU_Z80_WROTE = 0x80,  // the Z80 wrote the register page through its bank window
 };
 
 // The register record, saved raw (its layout is a file format; little-endian host).
 struct Lumo32xState {
-    uint16_t regs[0x20];        // 0xA15100-0xA1513F as the 68000 sees them
+    uint16_t regs[0x20];  // 0xA15100-0xA1513F as the 68000 sees them
     uint16_t vdp_regs[0x10];
-    uint16_t sh2_regs[3];       // adapter bits, unused, H count
-    uint8_t fb_swap_pending;    // the buffer an FS write asked for, taken at VBLANK
+    uint16_t sh2_regs[3];     // adapter bits, unused, H count
+    uint8_t fb_swap_pending;  // the buffer an FS write asked for, taken at VBLANK
     uint8_t pal_dirty;
     uint32_t emu_flags;
-    uint8_t irq_mask[2];        // master, slave
-    uint8_t irq_pending[2];     // raised on the CPU's interrupt line
-    uint8_t dreq_block_words;   // words the 68000 has put into the block it is filling (0-3)
-    uint8_t irq_held[2];        // H and V that came while the CPU masked them
+    uint8_t irq_mask[2];       // master, slave
+    uint8_t irq_pending[2];    // raised on the CPU's interrupt line
+    uint8_t dreq_block_words;  // words the 68000 has put into the block it is filling (0-3)
+    uint8_t irq_held[2];       // H and V that came while the CPU masked them
     uint8_t reserved0;
     uint16_t dreq_fifo[8];
-    uint16_t dreq_held;         // the 68000's write that waits for room (dreq_fifo_count 9)
+    uint16_t dreq_held;  // the 68000's write that waits for room (dreq_fifo_count 9)
     uint8_t reserved1[14];
-    uint32_t dreq_fifo_count;   // 0-8 words, 9 while a write waits
+    uint32_t dreq_fifo_count;  // 0-8 words, 9 while a write waits
     uint16_t fbcr_read_count;
     uint16_t wdt_remainder[2];
     uint8_t pwm_irq_count;
     uint8_t reserved2;
-    uint16_t pwm_fifo_level[2]; // 0-3
+    uint16_t pwm_fifo_level[2];  // 0-3
     uint32_t pwm_cycle_pos;
-    uint32_t hint_fraction;     // sixteenths of a 68000 cycle
+    uint32_t hint_fraction;  // sixteenths of a 68000 cycle
     uint32_t rendered_lines;
     uint8_t reserved3[16];
 };
@@ -115,10 +115,10 @@ struct Lumo32xMemory {
     uint16_t pal[0x100];
     uint16_t pal_native[0x100];
     int16_t pwm_fifo[1024 * 2];
-    uint8_t pwm_tail[24];       // the PWM channels' FIFOs and ring positions
+    uint8_t pwm_tail[24];  // the PWM channels' FIFOs and ring positions
 };
 static_assert(sizeof(Lumo32xMemory) == 0x92018, "the block's layout");
-extern Lumo32xMemory* Lumo32xMem;
+extern Lumo32xMemory *Lumo32xMem;
 
 // Event slots, in tie-break order.
 enum : int {
@@ -130,7 +130,7 @@ enum : int {
     P32X_EVENT_COUNT,
 };
 extern uint32_t q32x_event_times[P32X_EVENT_COUNT];  // absolute, odd; 0 empty
-extern uint32_t event_time_next;                      // the earliest, 0 when none
+extern uint32_t event_time_next;                     // the earliest, 0 when none
 
 // The 68000's comm poll.
 struct Q32xM68kPoll {
@@ -151,10 +151,7 @@ enum : uint32_t {
 };
 
 // ADEN and RES both set.
-inline bool q32x_running(void)
-{
-    return (Lumo32x.regs[0] & (P32X_ADEN | P32X_RES)) == (P32X_ADEN | P32X_RES);
-}
+inline bool q32x_running(void) { return (Lumo32x.regs[0] & (P32X_ADEN | P32X_RES)) == (P32X_ADEN | P32X_RES); }
 
 // Start-up, shutdown and the machine's steps. The memory block is made on first use
 // (lumo32x_mem_reserve: 0 when it cannot be, logged).
@@ -171,21 +168,21 @@ void q32x_reset_sh2s(void);
 // Scheduling.
 void q32x_sync_sh2s(uint32_t m68k_target);
 void q32x_event_schedule(int slot, uint32_t now, uint32_t after);
-void q32x_event_schedule_sh2(Sh2Context* sh2, int slot, uint32_t after);
+void q32x_event_schedule_sh2(Sh2Context *sh2, int slot, uint32_t after);
 void q32x_run_events(uint32_t now);
-void q32x_schedule_hint(Sh2Context* sh2, uint32_t now);
-void q32x_sync_other_sh2(Sh2Context* sh2, uint32_t m68k_time);
-void sh2s_sync_on_read(Sh2Context* sh2, uint32_t m68k_time);
+void q32x_schedule_hint(Sh2Context *sh2, uint32_t now);
+void q32x_sync_other_sh2(Sh2Context *sh2, uint32_t m68k_time);
+void sh2s_sync_on_read(Sh2Context *sh2, uint32_t m68k_time);
 // The SH-2's position in 68000 time: inside its slice, or the 68000's present when idle.
-uint32_t sh2_cycles_to_m68k_now(const Sh2Context* sh2);
+uint32_t sh2_cycles_to_m68k_now(const Sh2Context *sh2);
 // Ends a running SH-2's slice at once.
-void sh2_end_slice(Sh2Context* sh2);
+void sh2_end_slice(Sh2Context *sh2);
 // Cuts a running SH-2's slice so that it stops at event_time_next.
-void sh2_cut_slice(Sh2Context* sh2, uint32_t now);
+void sh2_cut_slice(Sh2Context *sh2, uint32_t now);
 
 // Polls and wake-ups.
-void q32x_sh2_poll_detect(uint32_t a, Sh2Context* sh2, uint32_t flags, uint32_t threshold);
-void q32x_sh2_poll_event(uint32_t a, Sh2Context* sh2, uint32_t flags, uint32_t m68k_time);
+void q32x_sh2_poll_detect(uint32_t a, Sh2Context *sh2, uint32_t flags, uint32_t threshold);
+void q32x_sh2_poll_event(uint32_t a, Sh2Context *sh2, uint32_t flags, uint32_t m68k_time);
 void q32x_m68k_poll_detect(uint32_t r);
 void q32x_m68k_poll_event(uint32_t a, uint32_t flags);
 
@@ -194,13 +191,13 @@ void q32x_m68k_poll_event(uint32_t a, uint32_t flags);
 // raises it at once, and the CPU's clear register drops it either way. CMD is the 68000's
 // interrupt-control bit, gated by the mask the same way; V-reset is never masked; PWM is
 // latched only while the CPU enables it.
-void q32x_update_irls(Sh2Context* sh2, uint32_t m68k_time);
-void q32x_trigger_irq(Sh2Context* sh2, uint32_t m68k_time, uint32_t source_bits);
-void q32x_update_cmd_irq(Sh2Context* sh2, uint32_t m68k_time);
+void q32x_update_irls(Sh2Context *sh2, uint32_t m68k_time);
+void q32x_trigger_irq(Sh2Context *sh2, uint32_t m68k_time, uint32_t source_bits);
+void q32x_update_cmd_irq(Sh2Context *sh2, uint32_t m68k_time);
 // After a write of sh2's mask: its latched sources raised or held by the new mask.
-void q32x_update_irq_mask(Sh2Context* sh2);
+void q32x_update_irq_mask(Sh2Context *sh2);
 // sh2's clear register of a source (its irq_pending bit): latched nowhere any more.
-void q32x_clear_irq(Sh2Context* sh2, uint8_t source_bit);
+void q32x_clear_irq(Sh2Context *sh2, uint8_t source_bit);
 
 // The watchdogs counted up to the frame's end (3 SH-2 cycles per 68000 cycle).
 void q32x_count_watchdogs(uint32_t frame_end);
@@ -216,21 +213,20 @@ enum : int {
     P32X_CPU_CHUNK_SIZE = 160,
     P32X_EVENT_CHUNK_SIZE = 64,
 };
-const char* q32x_chunk_name(int id);
+const char *q32x_chunk_name(int id);
 uint32_t q32x_chunk_size(int id);
 // Writes chunk id into out (q32x_chunk_size bytes); 0 when there is nothing to write.
-uint32_t q32x_chunk_save(int id, uint8_t* out);
+uint32_t q32x_chunk_save(int id, uint8_t *out);
 // Checks a chunk of len bytes without applying it: 0 when it would be refused (longer
 // than its destination, logged; or no memory block can be made), else 1. A loader checks
 // every chunk of a stream before it applies any, so a refused stream changes nothing.
 int q32x_chunk_check(int id, uint32_t len);
 // Applies a checked chunk: a short one fills what it holds, the rest keeps its value.
-void q32x_chunk_load(int id, const uint8_t* data, uint32_t len);
+void q32x_chunk_load(int id, const uint8_t *data, uint32_t len);
 // Every chunk written to the stream through work (STATE_CHUNK_MAX bytes); without the memory
 // block (a count taken before the 32X started) they come out as zeros of their lengths. 0,
 // or -1 when a write came up short.
-int q32x_state_save(uint8_t* work, void* stream);
+int q32x_state_save(uint8_t *work, void *stream);
 
 // The 32X's group of the machine's hooks.
 void LumoBind32x(void);
-

@@ -22,10 +22,8 @@ static inline bool mcd_present(void) { return (LumoIn.hardware & HW_MCD) != 0; }
 
 static void run_cpus(int n)
 {
-    if (mcd_present())
-        lmcd_run_cpus(n);
-    else
-        lumo_run_m68k(n);
+    if (mcd_present()) lmcd_run_cpus(n);
+    else lumo_run_m68k(n);
 }
 
 static void catch_up_all(void)
@@ -56,14 +54,12 @@ static void run_line(int cycles)
 
 static void wake_vdp_pollers(uint32_t t)
 {
-    for (Sh2Context& sh : sh2s)
-        q32x_sh2_poll_event(sh.poll_address, &sh, SH2_STATE_VPOLL, t);
+    for (Sh2Context &sh : sh2s) q32x_sh2_poll_event(sh.poll_address, &sh, SH2_STATE_VPOLL, t);
 }
 
 void LumoFrame32x(void)
 {
-    if (mcd_present())
-        lmcd_prepare_frame();
+    if (mcd_present()) lmcd_prepare_frame();
     LumoFrameStart();
     Lumo32x.rendered_lines = 0;
     Lumo32xDrawFrameStart();
@@ -86,13 +82,12 @@ void LumoFrame32x(void)
     // The Mega Drive lines still due first, then the 32X layer over or merged with them
     // (also after the full-frame renderer; nothing in a skipped frame).
     lumo_frame_picture_end(vblank_line, drawn);
-    if (Lumo32xDrawMode)
-        Lumo32xRenderSync(vblank_line - 1);
+    if (Lumo32xDrawMode) Lumo32xRenderSync(vblank_line - 1);
     Lumo32x.rendered_lines = (uint32_t)vblank_line;
     lumo_frame_vblank_start(vblank_line, hint);
 
     const uint32_t aim = Lumo.m68k_target;
-    uint16_t& fbcr = Lumo32x.vdp_regs[5];
+    uint16_t &fbcr = Lumo32x.vdp_regs[5];
     fbcr |= P32X_FB_VBLK | P32X_FB_PEN;
     if (Lumo32x.fb_swap_pending != (fbcr & P32X_FB_FS)) {
         fbcr ^= P32X_FB_FS;
@@ -127,8 +122,7 @@ void LumoFrame32x(void)
     catch_up_all();
     lumo_frame_last_start(lines - 1, hint);
     fbcr &= (uint16_t)~P32X_FB_VBLK;
-    if (Lumo32x.vdp_regs[0] & P32X_VDP_MODE)
-        fbcr &= (uint16_t)~P32X_FB_PEN;
+    if (Lumo32x.vdp_regs[0] & P32X_VDP_MODE) fbcr &= (uint16_t)~P32X_FB_PEN;
     if (!(Lumo32x.sh2_regs[0] & P32X_SH2_HEN)) {
         Lumo32x.hint_fraction = HINT_FRACTION_AT_FRAME_START;
         q32x_schedule_hint(nullptr, Lumo.m68k_target);

@@ -37,7 +37,7 @@ enum : int32_t {
 
 // The channel FIFOs in the block: 4 slots each (left, right), then the read indices.
 enum : uint32_t { FIFO_SLOTS = 4, FIFO_INDEX_AT = 16 };
-static_assert(sizeof(((Lumo32xMemory*)nullptr)->pwm_tail) == 24, "two FIFOs and their indices");
+static_assert(sizeof(((Lumo32xMemory *)nullptr)->pwm_tail) == 24, "two FIFOs and their indices");
 
 static uint32_t fifo_index(int ch)
 {
@@ -61,8 +61,8 @@ static void set_fifo_slot(int ch, uint32_t i, uint16_t v)
     std::memcpy(Lumo32xMem->pwm_tail + ch * 8 + (i & 3) * 2, &v, 2);
 }
 
-static uint16_t& ctl_reg(void) { return Lumo32x.regs[24]; }
-static uint16_t& cycle_reg(void) { return Lumo32x.regs[25]; }
+static uint16_t &ctl_reg(void) { return Lumo32x.regs[24]; }
+static uint16_t &cycle_reg(void) { return Lumo32x.regs[25]; }
 
 static bool irq_enabled(void) { return ((Lumo32x.irq_mask[0] | Lumo32x.irq_mask[1]) & P32X_INT_PWM) != 0; }
 
@@ -70,16 +70,14 @@ static bool irq_enabled(void) { return ((Lumo32x.irq_mask[0] | Lumo32x.irq_mask[
 static int frame_position(uint32_t t)
 {
     const int32_t since = (int32_t)(t - Lumo.m68k_frame_start);
-    if (since <= 0)
-        return 0;
+    if (since <= 0) return 0;
     const int64_t pos = ((int64_t)since << 16) / (Lumo.m.pal ? FRAME_CYCLES_PAL : FRAME_CYCLES_NTSC);
     return pos > 0xFFFF ? 0xFFFF : (int)pos;
 }
 
 static void sound_log(int reg, int value, uint32_t t)
 {
-    if (vtrl_snd_log)
-        vtrl_snd_log(3, reg, value, frame_position(t));
+    if (vtrl_snd_log) vtrl_snd_log(3, reg, value, frame_position(t));
 }
 
 void q32x_pwm_ctl_changed(void)
@@ -93,9 +91,8 @@ void q32x_pwm_ctl_changed(void)
 // One period of one channel: the next FIFO entry, or the last value again when empty.
 static int16_t take_sample(int ch, int16_t current, uint32_t p)
 {
-    uint16_t& level = Lumo32x.pwm_fifo_level[ch];
-    if (!level || !Lumo32xMem)
-        return current;
+    uint16_t &level = Lumo32x.pwm_fifo_level[ch];
+    if (!level || !Lumo32xMem) return current;
     level--;
     const uint32_t read = (fifo_index(ch) + 1) & 3;
     set_fifo_index(ch, read);
@@ -108,8 +105,7 @@ static int16_t take_sample(int ch, int16_t current, uint32_t p)
 
 void consume_fifo_do(uint32_t t, int32_t elapsed)
 {
-    if (pwm.cycles <= 0 || pwm.busy)
-        return;
+    if (pwm.cycles <= 0 || pwm.busy) return;
     pwm.busy = 1;
     const uint32_t now = t * 3;
     if (pwm.cycles > elapsed || !Lumo32xMem) {
@@ -125,7 +121,7 @@ void consume_fifo_do(uint32_t t, int32_t elapsed)
         pwm.current_left = take_sample(0, pwm.current_left, p);
         pwm.current_right = take_sample(1, pwm.current_right, p);
         sound = sound || pwm.current_left || pwm.current_right;
-        int16_t* ring = Lumo32xMem->pwm_fifo + (pwm.ring_pos & 1023) * 2;
+        int16_t *ring = Lumo32xMem->pwm_fifo + (pwm.ring_pos & 1023) * 2;
         ring[0] = pwm.current_left;
         ring[1] = pwm.current_right;
         pwm.ring_pos = (pwm.ring_pos + 1) & 1023;
@@ -143,31 +139,26 @@ void consume_fifo_do(uint32_t t, int32_t elapsed)
     }
     Lumo32x.pwm_cycle_pos = now - (uint32_t)elapsed;
     pwm.busy = 0;
-    if (sound)
-        pwm.silent = 0;
+    if (sound) pwm.silent = 0;
 }
 
 static void catch_up(uint32_t t)
 {
     const int32_t elapsed = (int32_t)(t * 3 - Lumo32x.pwm_cycle_pos);
-    if (pwm.cycles > 0 && elapsed >= pwm.cycles)
-        consume_fifo_do(t, elapsed);
+    if (pwm.cycles > 0 && elapsed >= pwm.cycles) consume_fifo_do(t, elapsed);
 }
 
 // A 3-entry FIFO: a write to a full one drops the oldest entry.
 static void fifo_push(int ch, uint16_t v)
 {
-    uint16_t& level = Lumo32x.pwm_fifo_level[ch];
-    if (level > 3)
-        level = 3;
-    if (level < 3)
-        level++;
-    else
-        set_fifo_index(ch, fifo_index(ch) + 1);
+    uint16_t &level = Lumo32x.pwm_fifo_level[ch];
+    if (level > 3) level = 3;
+    if (level < 3) level++;
+    else set_fifo_index(ch, fifo_index(ch) + 1);
     set_fifo_slot(ch, fifo_index(ch) + level, v);
 }
 
-void q32x_pwm_write16(uint32_t a, uint32_t d, Sh2Context* sh2, uint32_t t)
+void q32x_pwm_write16(uint32_t a, uint32_t d, Sh2Context *sh2, uint32_t t)
 {
     (void)sh2;
     catch_up(t);
@@ -188,18 +179,14 @@ void q32x_pwm_write16(uint32_t a, uint32_t d, Sh2Context* sh2, uint32_t t)
         sound_log(1, (int)(d & 0xFFF), t);
         cycle_reg() = (uint16_t)(d & 0xFFF);
         q32x_pwm_ctl_changed();
-        if (!Lumo32x.pwm_irq_count)
-            Lumo32x.pwm_irq_count = (uint8_t)pwm.irq_reload;
+        if (!Lumo32x.pwm_irq_count) Lumo32x.pwm_irq_count = (uint8_t)pwm.irq_reload;
         break;
     case 2:
     case 3:
     case 4:
-        if (!Lumo32xMem)
-            break;
-        if (r != 2)
-            fifo_push(1, (uint16_t)((d - 1) & 0xFFF));
-        if (r != 3)
-            fifo_push(0, (uint16_t)((d - 1) & 0xFFF));
+        if (!Lumo32xMem) break;
+        if (r != 2) fifo_push(1, (uint16_t)((d - 1) & 0xFFF));
+        if (r != 3) fifo_push(0, (uint16_t)((d - 1) & 0xFFF));
         break;
     default: break;
     }
@@ -207,7 +194,7 @@ void q32x_pwm_write16(uint32_t a, uint32_t d, Sh2Context* sh2, uint32_t t)
 
 static uint32_t level_bits(uint16_t level) { return level >= 3 ? 0x8000 : level == 0 ? 0x4000 : 0; }
 
-uint32_t q32x_pwm_read16(uint32_t a, Sh2Context* sh2, uint32_t t)
+uint32_t q32x_pwm_read16(uint32_t a, Sh2Context *sh2, uint32_t t)
 {
     (void)sh2;
     catch_up(t);
@@ -224,26 +211,22 @@ uint32_t q32x_pwm_read16(uint32_t a, Sh2Context* sh2, uint32_t t)
 // Interrupt scheduling ---------------------------------------------------------------------------
 static bool schedule_at(uint32_t t)
 {
-    if (pwm.cycles <= 0)
-        return false;
+    if (pwm.cycles <= 0) return false;
     catch_up(t);
-    if (!irq_enabled())
-        return false;
+    if (!irq_enabled()) return false;
     const int64_t due = (int64_t)Lumo32x.pwm_irq_count * pwm.cycles - (int32_t)(t * 3 - Lumo32x.pwm_cycle_pos);
     const int64_t after = due / 3 + 1;
-    if (after <= 0)
-        return false;
+    if (after <= 0) return false;
     q32x_event_schedule(P32X_EVENT_PWM, t, (uint32_t)after);
     return true;
 }
 
 void q32x_pwm_schedule(uint32_t t) { schedule_at(t); }
 
-void q32x_pwm_schedule_sh2(Sh2Context* sh2)
+void q32x_pwm_schedule_sh2(Sh2Context *sh2)
 {
     const uint32_t t = sh2_cycles_to_m68k_now(sh2);
-    if (schedule_at(t))
-        sh2_cut_slice(sh2, t);
+    if (schedule_at(t)) sh2_cut_slice(sh2, t);
 }
 
 void q32x_pwm_irq_event(uint32_t t) { schedule_at(t); }
@@ -264,7 +247,7 @@ void q32x_pwm_state_loaded(void)
 // Declick ----------------------------------------------------------------------------------------
 static int32_t clamp32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
 
-static int32_t declick(PwmDeclick& f, int ch, int32_t s)
+static int32_t declick(PwmDeclick &f, int ch, int32_t s)
 {
     int64_t delta;
     if (declick_left > 0) {
@@ -274,8 +257,7 @@ static int32_t declick(PwmDeclick& f, int ch, int32_t s)
         if (size > f.threshold && f.quiet[ch] >= f.hold_limit)
             f.offset[ch] = clamp32((int64_t)f.offset[ch] + delta * 256);
     } else {
-        if (!f.offset[ch])
-            return s;
+        if (!f.offset[ch]) return s;
         delta = (int64_t)s - f.previous[ch];
         f.previous[ch] = s;
     }
@@ -285,7 +267,7 @@ static int32_t declick(PwmDeclick& f, int ch, int32_t s)
     return clamp32((int64_t)s - (f.offset[ch] >> 8));
 }
 
-static void declick_restart(PwmDeclick& f)
+static void declick_restart(PwmDeclick &f)
 {
     f.previous[0] = f.previous[1] = 0;
     f.quiet[0] = f.quiet[1] = QUIET_MAX;
@@ -294,37 +276,33 @@ static void declick_restart(PwmDeclick& f)
 void q32x_pwm_declick_reset(void)
 {
     declick_left = LumoIn.sound_rate > 0 ? LumoIn.sound_rate * DECLICK_SECONDS : DECLICK_DEFAULT;
-    for (PwmDeclick* f : {&declick_pwm, &declick_all}) {
+    for (PwmDeclick *f : {&declick_pwm, &declick_all}) {
         declick_restart(*f);
         f->offset[0] = f->offset[1] = 0;
     }
 }
 
 // Mixing -----------------------------------------------------------------------------------------
-void q32x_pwm_update(int32_t* buf, int length, int stereo)
+void q32x_pwm_update(int32_t *buf, int length, int stereo)
 {
-    if (!Lumo32xMem || !buf)
-        return;
+    if (!Lumo32xMem || !buf) return;
     catch_up(lumo_m68k_now());
     const uint32_t m = ctl_reg() & PWM_CTL_MODES;
-    if (m == 0 || m == 6 || m == 9 || m == 15)
-        return;
+    if (m == 0 || m == 6 || m == 9 || m == 15) return;
     if (pwm.silent) {
         declick_restart(declick_pwm);
         return;
     }
-    if (length <= 0)
-        return;  // a frame without output samples mixes nothing
-    const int16_t* ring = Lumo32xMem->pwm_fifo;
+    if (length <= 0) return;  // a frame without output samples mixes nothing
+    const int16_t *ring = Lumo32xMem->pwm_fifo;
     const uint32_t step = ((uint32_t)pwm.ring_pos << 16) / (uint32_t)length;
     uint32_t pos = 0;
     if (!stereo) {
-        for (int i = 0; i < length; i++, pos += step)
-            buf[i] += ring[((pos >> 16) & 1023) * 2];
+        for (int i = 0; i < length; i++, pos += step) buf[i] += ring[((pos >> 16) & 1023) * 2];
     } else {
         for (int i = 0; i < length; i++, pos += step) {
-            const int16_t* pair = ring + ((pos >> 16) & 1023) * 2;
-            int32_t* out = buf + i * 2;
+            const int16_t *pair = ring + ((pos >> 16) & 1023) * 2;
+            int32_t *out = buf + i * 2;
             if (m == 5) {
                 out[0] += declick(declick_pwm, 0, pair[0]);
                 out[1] += declick(declick_pwm, 1, pair[1]);
@@ -342,34 +320,29 @@ void q32x_pwm_update(int32_t* buf, int length, int stereo)
     pwm.silent = !pwm.current_left && !pwm.current_right;
 }
 
-void q32x_pwm_declick_mix(int32_t* buf, int length, int stereo)
+void q32x_pwm_declick_mix(int32_t *buf, int length, int stereo)
 {
-    if (!buf || length <= 0)
-        return;
-    if (declick_left <= 0 && !declick_all.offset[0] && !declick_all.offset[1])
-        return;
+    if (!buf || length <= 0) return;
+    if (declick_left <= 0 && !declick_all.offset[0] && !declick_all.offset[1]) return;
     if (stereo) {
         for (int i = 0; i < length; i++) {
             buf[i * 2] = declick(declick_all, 0, buf[i * 2]);
             buf[i * 2 + 1] = declick(declick_all, 1, buf[i * 2 + 1]);
         }
     } else {
-        for (int i = 0; i < length; i++)
-            buf[i] = declick(declick_all, 0, buf[i]);
+        for (int i = 0; i < length; i++) buf[i] = declick(declick_all, 0, buf[i]);
     }
-    if (declick_left > 0)
-        declick_left -= length;
+    if (declick_left > 0) declick_left -= length;
 }
 
-void q32x_pwm_render(int32_t* buffer, int length, int stereo)
+void q32x_pwm_render(int32_t *buffer, int length, int stereo)
 {
     if (LumoIn.option_word & OPT_PWM) {
         const int words = length << stereo;
         if (vtrl_pwm_pct != 100 && words >= 1 && words <= PWM_TMP_WORDS) {
             std::memset(pwm_tmp, 0, sizeof(int32_t) * (size_t)words);
             q32x_pwm_update(pwm_tmp, length, stereo);
-            for (int i = 0; i < words; i++)
-                buffer[i] += (int32_t)((int64_t)pwm_tmp[i] * vtrl_pwm_pct / 100);
+            for (int i = 0; i < words; i++) buffer[i] += (int32_t)((int64_t)pwm_tmp[i] * vtrl_pwm_pct / 100);
         } else {
             q32x_pwm_update(buffer, length, stereo);
         }

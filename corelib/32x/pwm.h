@@ -29,15 +29,15 @@ enum : uint16_t {
 };
 
 // Register write from the 68000 (sh2 NULL) or an SH-2, at a 68000 time.
-void q32x_pwm_write16(uint32_t a, uint32_t d, Sh2Context* sh2, uint32_t m68k_time);
-uint32_t q32x_pwm_read16(uint32_t a, Sh2Context* sh2, uint32_t m68k_time);
+void q32x_pwm_write16(uint32_t a, uint32_t d, Sh2Context *sh2, uint32_t m68k_time);
+uint32_t q32x_pwm_read16(uint32_t a, Sh2Context *sh2, uint32_t m68k_time);
 // Consumes every period due at 68000 time t, elapsed PWM clocks after the last one.
 void consume_fifo_do(uint32_t t, int32_t elapsed);
 // Timing recomputed from the control and cycle registers.
 void q32x_pwm_ctl_changed(void);
 // The interrupt event put where the count runs out (from the 68000's time or an SH-2's).
 void q32x_pwm_schedule(uint32_t m68k_time);
-void q32x_pwm_schedule_sh2(Sh2Context* sh2);
+void q32x_pwm_schedule_sh2(Sh2Context *sh2);
 // The handler of the PWM interrupt event slot.
 void q32x_pwm_irq_event(uint32_t m68k_time);
 // Power-on and reset: the declick filters' state.
@@ -46,7 +46,7 @@ void q32x_pwm_declick_reset(void);
 void q32x_pwm_state_loaded(void);
 // The frame's PWM samples added into the 32-bit mix (length output samples, stereo
 // interleaved), and the declick of the whole mix.
-void q32x_pwm_update(int32_t* buffer, int length, int stereo);
-void q32x_pwm_declick_mix(int32_t* buffer, int length, int stereo);
+void q32x_pwm_update(int32_t *buffer, int length, int stereo);
+void q32x_pwm_declick_mix(int32_t *buffer, int length, int stereo);
 // The frame's PWM with the option's level, then the declick, added into the 32-bit mix.
-void q32x_pwm_render(int32_t* buffer, int length, int stereo);
+void q32x_pwm_render(int32_t *buffer, int length, int stereo);

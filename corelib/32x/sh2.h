@@ -20,10 +20,10 @@
 
 struct Sh2Context;
 
-typedef uint32_t (*Sh2ReadHandler)(uint32_t address, Sh2Context* sh2);
-typedef void (*Sh2WriteHandler)(uint32_t address, uint32_t value, Sh2Context* sh2);
-typedef int32_t (*Sh2IrqAck)(Sh2Context* sh2, int32_t level);
-typedef int32_t (*Sh2RunFn)(Sh2Context* sh2, int32_t cycles);
+typedef uint32_t (*Sh2ReadHandler)(uint32_t address, Sh2Context *sh2);
+typedef void (*Sh2WriteHandler)(uint32_t address, uint32_t value, Sh2Context *sh2);
+typedef int32_t (*Sh2IrqAck)(Sh2Context *sh2, int32_t level);
+typedef int32_t (*Sh2RunFn)(Sh2Context *sh2, int32_t cycles);
 
 struct Sh2MapEntry {
     LumoMapEntry base;  // lumo_map_memory(region host memory, 0) or lumo_map_handler(h)
@@ -31,7 +31,7 @@ struct Sh2MapEntry {
 };
 
 struct Sh2StoreEntry {
-    uint8_t* base;          // host memory of SH-2 address 0 of the region, or null: the handler
+    uint8_t *base;          // host memory of SH-2 address 0 of the region, or null: the handler
     uint32_t mask;          // address bits kept
     uint32_t handler_bits;  // an address with one of these goes to the handler
     uint32_t zero_byte;     // bytes only, 0: a zero byte goes to the handler
@@ -71,21 +71,21 @@ struct Sh2Context {
     uint32_t gbr, vbr;
     uint32_t mach, macl;
 
-    const Sh2MapEntry* read8_map;
-    const Sh2MapEntry* read16_map;
-    const Sh2MapEntry* read32_map;
-    const Sh2WriteHandler* write8_map;
-    const Sh2WriteHandler* write16_map;
-    const Sh2WriteHandler* write32_map;
-    const Sh2StoreEntry* store8_map;  // sh2_init: every write to its handler
-    const Sh2StoreEntry* store16_map;
-    const Sh2StoreEntry* store32_map;
+    const Sh2MapEntry *read8_map;
+    const Sh2MapEntry *read16_map;
+    const Sh2MapEntry *read32_map;
+    const Sh2WriteHandler *write8_map;
+    const Sh2WriteHandler *write16_map;
+    const Sh2WriteHandler *write32_map;
+    const Sh2StoreEntry *store8_map;  // sh2_init: every write to its handler
+    const Sh2StoreEntry *store16_map;
+    const Sh2StoreEntry *store32_map;
 
-    uint8_t* boot_rom_ptr;
-    uint8_t* data_array_ptr;
-    uint8_t* sdram_ptr;
-    uint8_t* rom_ptr;
-    uint8_t* dram_ptr;
+    uint8_t *boot_rom_ptr;
+    uint8_t *data_array_ptr;
+    uint8_t *sdram_ptr;
+    uint8_t *rom_ptr;
+    uint8_t *dram_ptr;
 
     uint32_t state_flags;
     uint32_t poll_address;
@@ -105,7 +105,7 @@ struct Sh2Context {
 
     int32_t cpu_index;  // 0 master, 1 slave
     uint32_t slice_cycles;
-    Sh2Context* other;
+    Sh2Context *other;
     Sh2RunFn run_fn;
 
     uint32_t m68k_time;
@@ -126,32 +126,32 @@ enum : uint32_t { SH2_STATE_BLOCK_SIZE = 108 };
 
 // Clears the record except its clock ratios, sets cpu_index and other and points the
 // store maps at entries that send every write to its handler.
-void sh2_init(Sh2Context* sh2, int32_t cpu_index, Sh2Context* other);
+void sh2_init(Sh2Context *sh2, int32_t cpu_index, Sh2Context *other);
 // PC and R15 from the long words at 0 and 4, SR = 0xF0, VBR = 0, no on-chip interrupt.
-void sh2_reset(Sh2Context* sh2);
+void sh2_reset(Sh2Context *sh2);
 // Runs for cycles SH-2 cycles; returns what is left (0 or less), or cycles itself when
 // it is 0 or less.
-int32_t sh2_execute_interpreter(Sh2Context* sh2, int32_t cycles);
+int32_t sh2_execute_interpreter(Sh2Context *sh2, int32_t cycles);
 // The external interrupt line at level; returns whether the interrupt is taken. Taken and
 // not deferred: delivered at once; deferred: the running interpreter takes it after its
 // current instruction.
-int32_t sh2_irl_irq(Sh2Context* sh2, int32_t level, int32_t deferred);
+int32_t sh2_irl_irq(Sh2Context *sh2, int32_t level, int32_t deferred);
 // Reads through the record's maps from outside the run loop.
-uint32_t sh2_map_read8(Sh2Context* sh2, uint32_t a);
-uint32_t sh2_map_read16(Sh2Context* sh2, uint32_t a);
-uint32_t sh2_map_read32(Sh2Context* sh2, uint32_t a);
+uint32_t sh2_map_read8(Sh2Context *sh2, uint32_t a);
+uint32_t sh2_map_read16(Sh2Context *sh2, uint32_t a);
+uint32_t sh2_map_read32(Sh2Context *sh2, uint32_t a);
 // An on-chip interrupt request (one slot: the newest request replaces an older one).
-void sh2_internal_irq(Sh2Context* sh2, int32_t level, int32_t vector);
+void sh2_internal_irq(Sh2Context *sh2, int32_t level, int32_t vector);
 // The 32X acknowledge (also used when a record has none installed): the 32X interrupt
 // when it is above the on-chip one, else the on-chip one, consumed; returns the vector.
-int32_t sh2_irq_cb(Sh2Context* sh2, int32_t level);
+int32_t sh2_irq_cb(Sh2Context *sh2, int32_t level);
 // The interrupt entry: pushes SR (masked with 0x3F3) and PC, sets the mask to level,
 // jumps through VBR + vector x 4; 13 cycles.
-void sh2_do_irq(Sh2Context* sh2, int32_t level, int32_t vector);
+void sh2_do_irq(Sh2Context *sh2, int32_t level, int32_t vector);
 // The 108-byte register block, little-endian.
-void sh2_pack(const Sh2Context* sh2, uint8_t* block);
-void sh2_unpack(Sh2Context* sh2, const uint8_t* block);
+void sh2_pack(const Sh2Context *sh2, uint8_t *block);
+void sh2_unpack(Sh2Context *sh2, const uint8_t *block);
 
 // One line of assembler text for opcode at address: at most 36 characters and the NUL
 // (out holds at least 37 bytes). Returns 0.
-int DasmSH2(char* out, uint32_t address, uint16_t opcode);
+int DasmSH2(char *out, uint32_t address, uint16_t opcode);

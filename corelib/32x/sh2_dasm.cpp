@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* const regname[16] = {"R0", "R1", "R2",  "R3",  "R4",  "R5",  "R6",  "R7",
+const char *const regname[16] = {"R0", "R1", "R2",  "R3",  "R4",  "R5",  "R6",  "R7",
                                  "R8", "R9", "R10", "R11", "R12", "R13", "R14", "SP"};
 
 enum : size_t { DASM_SIZE = 37 };
@@ -15,11 +15,11 @@ uint32_t sext12(uint32_t v) { return (v & 0x800) ? (v | 0xFFFFF000u) : v; }
 
 }  // namespace
 
-int DasmSH2(char* out, uint32_t address, uint16_t opcode)
+int DasmSH2(char *out, uint32_t address, uint16_t opcode)
 {
     const unsigned op = opcode;
-    const char* rn = regname[(op >> 8) & 15];
-    const char* rm = regname[(op >> 4) & 15];
+    const char *rn = regname[(op >> 8) & 15];
+    const char *rm = regname[(op >> 4) & 15];
     const unsigned d4 = op & 15, d8 = op & 0xFF;
     const uint32_t bcc = address + 4 + (sext8(op) << 1);
     const uint32_t bra = address + 4 + (sext12(op & 0xFFF) << 1);
@@ -60,56 +60,47 @@ int DasmSH2(char* out, uint32_t address, uint16_t opcode)
         return 0;
     case 0x1: P("MOV.L   %s,@($%02X,%s)", rm, d4 * 4, rn); return 0;
     case 0x2: {
-        static const char* const f[16] = {
-            "MOV.B   %s,@%s",  "MOV.W   %s,@%s",  "MOV.L   %s,@%s",  nullptr,
-            "MOV.B   %s,@-%s", "MOV.W   %s,@-%s", "MOV.L   %s,@-%s", "DIV0S   %s,%s",
-            "TST     %s,%s",   "AND     %s,%s",   "XOR     %s,%s",   "OR      %s,%s",
-            "CMP/STR %s,%s",   "XTRCT   %s,%s",   "MULU.W  %s,%s",   "MULS.W  %s,%s"};
-        if (!f[op & 15])
-            P("??????  $%04X", op);
-        else
-            P(f[op & 15], rm, rn);
+        static const char *const f[16] = {"MOV.B   %s,@%s",  "MOV.W   %s,@%s",  "MOV.L   %s,@%s",  nullptr,
+                                          "MOV.B   %s,@-%s", "MOV.W   %s,@-%s", "MOV.L   %s,@-%s", "DIV0S   %s,%s",
+                                          "TST     %s,%s",   "AND     %s,%s",   "XOR     %s,%s",   "OR      %s,%s",
+                                          "CMP/STR %s,%s",   "XTRCT   %s,%s",   "MULU.W  %s,%s",   "MULS.W  %s,%s"};
+        if (!f[op & 15]) P("??????  $%04X", op);
+        else P(f[op & 15], rm, rn);
         return 0;
     }
     case 0x3: {
-        static const char* const f[16] = {
-            "CMP/EQ  %s,%s", "??????  %s,%s", "CMP/HS  %s,%s", "CMP/GE  %s,%s",
-            "DIV1    %s,%s", "DMULU.L %s,%s", "CMP/HI  %s,%s", "CMP/GT  %s,%s",
-            "SUB     %s,%s", "??????  %s,%s", "SUBC    %s,%s", "SUBV    %s,%s",
-            "ADD     %s,%s", "DMULS.L %s,%s", "ADDC    %s,%s", "ADDV    %s,%s"};
+        static const char *const f[16] = {"CMP/EQ  %s,%s", "??????  %s,%s", "CMP/HS  %s,%s", "CMP/GE  %s,%s",
+                                          "DIV1    %s,%s", "DMULU.L %s,%s", "CMP/HI  %s,%s", "CMP/GT  %s,%s",
+                                          "SUB     %s,%s", "??????  %s,%s", "SUBC    %s,%s", "SUBV    %s,%s",
+                                          "ADD     %s,%s", "DMULS.L %s,%s", "ADDC    %s,%s", "ADDV    %s,%s"};
         P(f[op & 15], rm, rn);
         return 0;
     }
     case 0x4: {
-        static const char* const f[48] = {
-            "SHLL    %s",       "SHLR    %s",      "STS.L   MACH,@-%s", "STC.L   SR,@-%s",
-            "ROTL    %s",       "ROTR    %s",      "LDS.L   @%s+,MACH", "LDC.L   @%s+,SR",
-            "SHLL2   %s",       "SHLR2   %s",      "LDS     %s,MACH",   "JSR     %s",
-            nullptr,            nullptr,           "LDC     %s,SR",     nullptr,
-            "DT      %s",       "CMP/PZ  %s",      "STS.L   MACL,@-%s", "STC.L   GBR,@-%s",
-            nullptr,            "CMP/PL  %s",      "LDS.L   @%s+,MACL", "LDC.L   @%s+,GBR",
-            "SHLL8   %s",       "SHLR8   %s",      "LDS     %s,MACL",   "TAS     %s",
-            nullptr,            nullptr,           "LDC     %s,GBR",    nullptr,
-            "SHAL    %s",       "SHAR    %s",      "STS.L   PR,@-%s",   "STC.L   VBR,@-%s",
-            "ROTCL   %s",       "ROTCR   %s",      "LDS.L   @%s+,PR",   "LDC.L   @%s+,VBR",
-            "SHLL16  %s",       "SHLR16  %s",      "LDS     %s,PR",     "JMP     %s",
-            nullptr,            nullptr,           "LDC     %s,VBR",    nullptr};
+        static const char *const f[48] = {"SHLL    %s", "SHLR    %s", "STS.L   MACH,@-%s", "STC.L   SR,@-%s",
+                                          "ROTL    %s", "ROTR    %s", "LDS.L   @%s+,MACH", "LDC.L   @%s+,SR",
+                                          "SHLL2   %s", "SHLR2   %s", "LDS     %s,MACH",   "JSR     %s",
+                                          nullptr,      nullptr,      "LDC     %s,SR",     nullptr,
+                                          "DT      %s", "CMP/PZ  %s", "STS.L   MACL,@-%s", "STC.L   GBR,@-%s",
+                                          nullptr,      "CMP/PL  %s", "LDS.L   @%s+,MACL", "LDC.L   @%s+,GBR",
+                                          "SHLL8   %s", "SHLR8   %s", "LDS     %s,MACL",   "TAS     %s",
+                                          nullptr,      nullptr,      "LDC     %s,GBR",    nullptr,
+                                          "SHAL    %s", "SHAR    %s", "STS.L   PR,@-%s",   "STC.L   VBR,@-%s",
+                                          "ROTCL   %s", "ROTCR   %s", "LDS.L   @%s+,PR",   "LDC.L   @%s+,VBR",
+                                          "SHLL16  %s", "SHLR16  %s", "LDS     %s,PR",     "JMP     %s",
+                                          nullptr,      nullptr,      "LDC     %s,VBR",    nullptr};
         const unsigned low = op & 0x3F;
-        if (low < 48 && f[low])
-            P(f[low], rn);
-        else if ((op & 15) == 15)
-            P("MAC.W   @%s+,@%s+", rm, rn);
-        else
-            P("??????  $%04X", op);
+        if (low < 48 && f[low]) P(f[low], rn);
+        else if ((op & 15) == 15) P("MAC.W   @%s+,@%s+", rm, rn);
+        else P("??????  $%04X", op);
         return 0;
     }
     case 0x5: P("MOV.L   @($%02X,%s),%s", d4 * 4, rm, rn); return 0;
     case 0x6: {
-        static const char* const f[16] = {
-            "MOV.B   @%s,%s",  "MOV.W   @%s,%s",  "MOV.L   @%s,%s",  "MOV     %s,%s",
-            "MOV.B   @%s+,%s", "MOV.W   @%s+,%s", "MOV.L   @%s+,%s", "NOT     %s,%s",
-            "SWAP.B  %s,%s",   "SWAP.W  %s,%s",   "NEGC    %s,%s",   "NEG     %s,%s",
-            "EXTU.B  %s,%s",   "EXTU.W  %s,%s",   "EXTS.B  %s,%s",   "EXTS.W  %s,%s"};
+        static const char *const f[16] = {"MOV.B   @%s,%s",  "MOV.W   @%s,%s",  "MOV.L   @%s,%s",  "MOV     %s,%s",
+                                          "MOV.B   @%s+,%s", "MOV.W   @%s+,%s", "MOV.L   @%s+,%s", "NOT     %s,%s",
+                                          "SWAP.B  %s,%s",   "SWAP.W  %s,%s",   "NEGC    %s,%s",   "NEG     %s,%s",
+                                          "EXTU.B  %s,%s",   "EXTU.W  %s,%s",   "EXTS.B  %s,%s",   "EXTS.W  %s,%s"};
         P(f[op & 15], rm, rn);
         return 0;
     }

@@ -13,23 +13,23 @@ int initialised;
 #define COSTS8(v) COSTS4(v), COSTS4(v)
 #define COSTS16(v) COSTS8(v), COSTS8(v)
 const int32_t exception_cycle_table[256] = {
-    4, 4,                          // 0-1
-    50, 50,                        // 2-3
-    COSTS8(34),                    // 4-11
-    4, 4, 4,                       // 12-14
-    44,                            // 15
-    COSTS8(4),                     // 16-23
-    COSTS8(44),                    // 24-31
-    COSTS16(34),                   // 32-47
-    COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4),
-    COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4),  // 48-255
+    4,           4,              // 0-1
+    50,          50,             // 2-3
+    COSTS8(34),                  // 4-11
+    4,           4,          4,  // 12-14
+    44,                          // 15
+    COSTS8(4),                   // 16-23
+    COSTS8(44),                  // 24-31
+    COSTS16(34),                 // 32-47
+    COSTS16(4),  COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4),
+    COSTS16(4),  COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4), COSTS16(4),  // 48-255
 };
 #undef COSTS4
 #undef COSTS8
 #undef COSTS16
 
 // Jumps and the code block -------------------------------------------------------------
-void set_pc(Fm68kContext* c, uint32_t address)
+void set_pc(Fm68kContext *c, uint32_t address)
 {
     uint32_t page = (address >> 16) & 0xFF;
     uintptr_t base = c->fetch_pages[page];
@@ -43,17 +43,15 @@ void set_pc(Fm68kContext* c, uint32_t address)
         return;
     }
     c->pc_base = base - (address & 0xFF000000u);
-    c->pc_ptr = (const uint16_t*)(c->pc_base + address);
+    c->pc_ptr = (const uint16_t *)(c->pc_base + address);
     uint32_t limit = c->fetch_limit[page];
-    if (limit == 0 || limit > 0x10000)
-        limit = 0x10000;
+    if (limit == 0 || limit > 0x10000) limit = 0x10000;
     c->block_lo = base + (page << 16);
     c->block_room = limit >= FM68K_EDGE_WORDS * 2 ? limit - FM68K_EDGE_WORDS * 2 : 0;
-    if (limit < FM68K_EDGE_WORDS * 2)
-        c->block_lo = (uintptr_t)(c->edge + 1);
+    if (limit < FM68K_EDGE_WORDS * 2) c->block_lo = (uintptr_t)(c->edge + 1);
 }
 
-bool set_pc_checked(Fm68kContext* c, uint32_t address)
+bool set_pc_checked(Fm68kContext *c, uint32_t address)
 {
     set_pc(c, address);
     if (address & 1) {
@@ -66,21 +64,18 @@ bool set_pc_checked(Fm68kContext* c, uint32_t address)
 // The instruction at the PC does not lie wholly inside the storage of the current block:
 // look its page up again, and where it still runs past the storage, run it from the edge
 // buffer, each word from its own page's storage or, without storage, through read16.
-static void fm68k_refetch(Fm68kContext* c)
+static void fm68k_refetch(Fm68kContext *c)
 {
     uint32_t pc = fm68k_pc(c);
     set_pc(c, pc);
-    if ((uintptr_t)c->pc_ptr - c->block_lo <= c->block_room)
-        return;
+    if ((uintptr_t)c->pc_ptr - c->block_lo <= c->block_room) return;
     for (int i = 0; i < FM68K_EDGE_WORDS; i++) {
         uint32_t a = pc + 2 * i;
         uint32_t page = (a >> 16) & 0xFF;
         uintptr_t base = c->fetch_pages[page];
         uint32_t limit = c->fetch_limit[page] ? c->fetch_limit[page] : 0x10000;
-        if (base != 0 && (a & 0xFFFF) + 2 <= limit)
-            c->edge[i] = *(const uint16_t*)(base + (a & 0xFFFFFF));
-        else
-            c->edge[i] = c->read16(a);
+        if (base != 0 && (a & 0xFFFF) + 2 <= limit) c->edge[i] = *(const uint16_t *)(base + (a & 0xFFFFFF));
+        else c->edge[i] = c->read16(a);
     }
     c->pc_base = (uintptr_t)c->edge - pc;
     c->pc_ptr = c->edge;
@@ -89,14 +84,13 @@ static void fm68k_refetch(Fm68kContext* c)
 }
 
 // Status register --------------------------------------------------------------------
-uint32_t build_sr(const Fm68kContext* c)
+uint32_t build_sr(const Fm68kContext *c)
 {
-    return c->sr_trace | c->sr_super | (c->sr_mask << 8) | ((c->cc_extend >> 4) & 0x10) |
-           ((c->cc_negative >> 4) & 8) | (c->cc_nonzero == 0 ? 4 : 0) | ((c->cc_overflow >> 6) & 2) |
-           ((c->cc_carry >> 8) & 1);
+    return c->sr_trace | c->sr_super | (c->sr_mask << 8) | ((c->cc_extend >> 4) & 0x10) | ((c->cc_negative >> 4) & 8) |
+           (c->cc_nonzero == 0 ? 4 : 0) | ((c->cc_overflow >> 6) & 2) | ((c->cc_carry >> 8) & 1);
 }
 
-void split_ccr(Fm68kContext* c, uint32_t v)
+void split_ccr(Fm68kContext *c, uint32_t v)
 {
     c->cc_carry = v << 8;
     c->cc_overflow = v << 6;
@@ -105,7 +99,7 @@ void split_ccr(Fm68kContext* c, uint32_t v)
     c->cc_extend = v << 4;
 }
 
-void split_sr(Fm68kContext* c, uint32_t v)
+void split_sr(Fm68kContext *c, uint32_t v)
 {
     split_ccr(c, v);
     c->sr_trace = v & FM68K_SR_T;
@@ -113,14 +107,13 @@ void split_sr(Fm68kContext* c, uint32_t v)
     c->sr_mask = (v >> 8) & 7;
 }
 
-void fm68k_sr_loaded(Fm68kContext* c, int cost)
+void fm68k_sr_loaded(Fm68kContext *c, int cost)
 {
-    if (!c->sr_super)
-        fm68k_swap_sp(c);
+    if (!c->sr_super) fm68k_swap_sp(c);
     fm68k_charge_sr(c, cost);
 }
 
-void fm68k_charge_sr(Fm68kContext* c, int cost)
+void fm68k_charge_sr(Fm68kContext *c, int cost)
 {
     if (c->sr_mask < c->pending_irq) {
         // Added to what the trace step may already hold, so that no clock is lost.
@@ -132,17 +125,16 @@ void fm68k_charge_sr(Fm68kContext* c, int cost)
 }
 
 // Exceptions ----------------------------------------------------------------------------
-static void push_frame(Fm68kContext* c, uint32_t pc, uint32_t sr)
+static void push_frame(Fm68kContext *c, uint32_t pc, uint32_t sr)
 {
-    if (!c->sr_super)
-        fm68k_swap_sp(c);
+    if (!c->sr_super) fm68k_swap_sp(c);
     c->regs[15] -= 4;
     c->write32(c->regs[15], pc);
     c->regs[15] -= 2;
     c->write16(c->regs[15], (uint16_t)sr);
 }
 
-void enter_exception(Fm68kContext* c, int vector, int cost, uint32_t pushed_pc)
+void enter_exception(Fm68kContext *c, int vector, int cost, uint32_t pushed_pc)
 {
     uint32_t sr = build_sr(c);
     c->cycles_left -= cost;
@@ -154,14 +146,13 @@ void enter_exception(Fm68kContext* c, int vector, int cost, uint32_t pushed_pc)
     set_pc(c, target & ~1u);
 }
 
-void enter_address_error(Fm68kContext* c, uint32_t address)
+void enter_address_error(Fm68kContext *c, uint32_t address)
 {
     c->cycles_left -= 50;
     c->run_state = (uint16_t)((c->run_state & ~RUN_TRACE_PENDING) | RUN_ADDR_ERROR);
     uint32_t target = c->read32(12);
-    if (!c->sr_super)
-        fm68k_swap_sp(c);
-    uint32_t* sp = &c->regs[15];
+    if (!c->sr_super) fm68k_swap_sp(c);
+    uint32_t *sp = &c->regs[15];
     *sp -= 4;
     c->write32(*sp, 0);
     *sp -= 2;
@@ -178,18 +169,13 @@ void enter_address_error(Fm68kContext* c, uint32_t address)
     c->cycles_left = 0;
 }
 
-void fm68k_privilege_violation(Fm68kContext* c)
-{
-    enter_exception(c, 8, 34, fm68k_pc(c) - 2);
-}
+void fm68k_privilege_violation(Fm68kContext *c) { enter_exception(c, 8, 34, fm68k_pc(c) - 2); }
 
-static void take_interrupt(Fm68kContext* c)
+static void take_interrupt(Fm68kContext *c)
 {
     int level = c->pending_irq;
-    if (c->irq_ack_cb)
-        c->irq_ack_cb(level);
-    else
-        c->pending_irq = 0;
+    if (c->irq_ack_cb) c->irq_ack_cb(level);
+    else c->pending_irq = 0;
     c->pending_irq &= 7;
     c->run_state &= ~RUN_TRACE_PENDING;
     uint32_t sr = build_sr(c);
@@ -205,8 +191,7 @@ static void take_interrupt(Fm68kContext* c)
 // Entry points ----------------------------------------------------------------------------
 static void init_jump_table(void)
 {
-    for (Fm68kHandler& h : JumpTable)
-        h = OP_0x4AFC;
+    for (Fm68kHandler &h : JumpTable) h = OP_0x4AFC;
     fm68k_fill_moves(JumpTable);
     fm68k_fill_line4(JumpTable);
     fm68k_fill_flow(JumpTable);
@@ -218,14 +203,12 @@ static void init_jump_table(void)
 
 void fm68k_init(void)
 {
-    if (!initialised)
-        init_jump_table();
+    if (!initialised) init_jump_table();
 }
 
-int fm68k_reset(Fm68kContext* ctx)
+int fm68k_reset(Fm68kContext *ctx)
 {
-    if (ctx->run_state & RUN_ACTIVE)
-        return 1;
+    if (ctx->run_state & RUN_ACTIVE) return 1;
     fm68k_init();
     ctx->pending_irq = 0;
     ctx->run_state = 0;
@@ -236,40 +219,33 @@ int fm68k_reset(Fm68kContext* ctx)
     return 0;
 }
 
-uint32_t fm68k_get_pc(Fm68kContext* ctx)
-{
-    return (ctx->run_state & RUN_ACTIVE) ? fm68k_pc(ctx) : ctx->stored_pc;
-}
+uint32_t fm68k_get_pc(Fm68kContext *ctx) { return (ctx->run_state & RUN_ACTIVE) ? fm68k_pc(ctx) : ctx->stored_pc; }
 
-int fm68k_would_interrupt(Fm68kContext* ctx)
+int fm68k_would_interrupt(Fm68kContext *ctx)
 {
     uint32_t level = ctx->pending_irq & 7u;
     return ctx->sr_mask < level ? (int)level : 0;
 }
 
-void fm68k_irq_raised(Fm68kContext* c)
+void fm68k_irq_raised(Fm68kContext *c)
 {
-    if (!(c->run_state & RUN_ACTIVE) || c->sr_mask >= c->pending_irq)
-        return;
-    if ((c->cur_opcode & 0xF000) != 0x2000)
-        c->run_state |= RUN_IRQ_NEXT;
+    if (!(c->run_state & RUN_ACTIVE) || c->sr_mask >= c->pending_irq) return;
+    if ((c->cur_opcode & 0xF000) != 0x2000) c->run_state |= RUN_IRQ_NEXT;
     // The run loop takes the level once this instruction has been charged.
     c->held_cycles += c->cycles_left;
     c->cycles_left = 0;
 }
 
-int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget)
+int32_t fm68k_emulate(Fm68kContext *ctx, int32_t budget)
 {
-    Fm68kContext* c = ctx;
+    Fm68kContext *c = ctx;
     // What the machine wrote between slices is held to the fields' widths.
     c->stored_sr &= FM68K_SR_BITS;
     c->pending_irq &= 7;
     c->run_state &= RUN_STATE_BITS;
     c->sr_mask = (c->stored_sr >> 8) & 7;
-    if (c->run_state & RUN_BUS_WAIT)
-        return budget;
-    if ((c->run_state & RUN_STOPPED) && c->sr_mask >= c->pending_irq)
-        return budget;
+    if (c->run_state & RUN_BUS_WAIT) return budget;
+    if ((c->run_state & RUN_STOPPED) && c->sr_mask >= c->pending_irq) return budget;
     c->run_state &= ~RUN_STOPPED;
 
     set_pc(c, c->stored_pc);
@@ -293,8 +269,7 @@ int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget)
     }
     while (run) {
         do {
-            if ((uintptr_t)c->pc_ptr - c->block_lo > c->block_room)
-                fm68k_refetch(c);
+            if ((uintptr_t)c->pc_ptr - c->block_lo > c->block_room) fm68k_refetch(c);
             uint32_t op = *c->pc_ptr++;
             c->cur_opcode = op;
             JumpTable[op](c);
@@ -343,13 +318,12 @@ int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget)
     return budget - c->cycles_left;
 }
 
-void fm68k_fill_ea(Fm68kHandler* table, uint32_t base, unsigned kinds, const Fm68kHandler* row)
+void fm68k_fill_ea(Fm68kHandler *table, uint32_t base, unsigned kinds, const Fm68kHandler *row)
 {
     for (int mode = 0; mode < 8; mode++) {
         for (int reg = 0; reg < 8; reg++) {
             int kind = fm68k_ea_kind(mode, reg);
-            if (kind >= 0 && (kinds & (1u << kind)))
-                table[base | (uint32_t)(mode << 3) | (uint32_t)reg] = row[kind];
+            if (kind >= 0 && (kinds & (1u << kind))) table[base | (uint32_t)(mode << 3) | (uint32_t)reg] = row[kind];
         }
     }
 }

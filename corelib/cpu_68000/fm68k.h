@@ -13,7 +13,7 @@
 #include <cstdint>
 
 struct Fm68kContext;
-typedef void (*Fm68kHandler)(Fm68kContext* ctx);
+typedef void (*Fm68kHandler)(Fm68kContext *ctx);
 
 // Bits of Fm68kContext::run_state.
 enum : uint16_t {
@@ -43,8 +43,8 @@ enum : uint16_t {
 };
 
 enum : int32_t {
-    FM68K_PAGES = 256,    // 64 KB pages of the 24-bit bus
-    FM68K_EDGE_WORDS = 5, // the longest instruction: opcode and four extension words
+    FM68K_PAGES = 256,     // 64 KB pages of the 24-bit bus
+    FM68K_EDGE_WORDS = 5,  // the longest instruction: opcode and four extension words
 };
 
 struct Fm68kContext {
@@ -54,19 +54,19 @@ struct Fm68kContext {
     void (*write8)(uint32_t address, uint8_t value);
     void (*write16)(uint32_t address, uint16_t value);
     void (*write32)(uint32_t address, uint32_t value);  // one call per long access
-    void (*reset_cb)(void);                  // the RESET instruction; may be null
-    int32_t (*irq_ack_cb)(int32_t level);    // interrupt acknowledge; result unused
-    uint32_t regs[16];       // D0-D7, A0-A7; A7 is the active stack pointer
-    uint32_t inactive_sp;    // USP in supervisor mode, SSP in user mode
-    uint32_t stored_pc;      // the PC while not running
-    uint8_t pending_irq;     // requested level 0-7
-    uint16_t stored_sr;      // the SR while not running
-    uint16_t run_state;      // RUN_* bits
-    int32_t cycles_left;     // clocks left in the slice
-    uint32_t cur_opcode;     // the opcode being executed
-    int32_t held_cycles;     // clocks set aside while the slice is cut short
-    const uint16_t* pc_ptr;  // the next instruction word in host memory
-    uintptr_t pc_base;       // (uint32_t)(pc_ptr - pc_base) is the 68000 PC
+    void (*reset_cb)(void);                             // the RESET instruction; may be null
+    int32_t (*irq_ack_cb)(int32_t level);               // interrupt acknowledge; result unused
+    uint32_t regs[16];                                  // D0-D7, A0-A7; A7 is the active stack pointer
+    uint32_t inactive_sp;                               // USP in supervisor mode, SSP in user mode
+    uint32_t stored_pc;                                 // the PC while not running
+    uint8_t pending_irq;                                // requested level 0-7
+    uint16_t stored_sr;                                 // the SR while not running
+    uint16_t run_state;                                 // RUN_* bits
+    int32_t cycles_left;                                // clocks left in the slice
+    uint32_t cur_opcode;                                // the opcode being executed
+    int32_t held_cycles;                                // clocks set aside while the slice is cut short
+    const uint16_t *pc_ptr;                             // the next instruction word in host memory
+    uintptr_t pc_base;                                  // (uint32_t)(pc_ptr - pc_base) is the 68000 PC
     // The condition codes: C bit 8, V bit 7, Z when the word is 0, N bit 7, X bit 8.
     uint32_t cc_carry;
     uint32_t cc_overflow;
@@ -103,19 +103,19 @@ void fm68k_init(void);
 // 1 while the processor runs (nothing changes); else nothing pending, run_state 0, the
 // supervisor at mask 7 with T clear and the condition codes kept, A7 = read32(0), then
 // PC = read32(4); 0.
-int fm68k_reset(Fm68kContext* ctx);
+int fm68k_reset(Fm68kContext *ctx);
 // The PC of the running instruction stream (behind the words fetched so far), or stored_pc.
-uint32_t fm68k_get_pc(Fm68kContext* ctx);
+uint32_t fm68k_get_pc(Fm68kContext *ctx);
 // pending_irq when it is above the mask, else 0.
-int fm68k_would_interrupt(Fm68kContext* ctx);
+int fm68k_would_interrupt(Fm68kContext *ctx);
 // A device raised pending_irq during the instruction now running. An unmasked level is
 // taken in this slice: after this instruction when it is a MOVE.L (its second word goes out
 // after the first changed the level), else after the instruction that follows. Outside a
 // slice nothing changes: the next slice takes it at its start.
-void fm68k_irq_raised(Fm68kContext* ctx);
+void fm68k_irq_raised(Fm68kContext *ctx);
 // Runs for a budget of clocks; returns the clocks used (budget - cycles_left), which may
 // exceed the budget by the last instruction's overshoot.
-int32_t fm68k_emulate(Fm68kContext* ctx, int32_t budget);
+int32_t fm68k_emulate(Fm68kContext *ctx, int32_t budget);
 
 // Idle-loop detection: watched short backward BRA, BNE and BEQ are judged once each and
 // rewritten in memory to marker opcodes (line 7 with bit 8 set); a wait-loop marker ends the
@@ -132,9 +132,9 @@ struct Fm68kIdleHost {
     // Whether the scheme's start frame has been reached.
     int (*ready)(void);
     // Rates a loop body (host memory, length in bytes): non-zero for a wait loop.
-    int (*judge)(const uint16_t* body, int length);
+    int (*judge)(const uint16_t *body, int length);
     // Records the branch at a 68000 address before its marker is written: 0 recorded,
     // 1 refused, 2 refused and the opcode is not to be watched.
-    int (*record_patch)(uint32_t address, int opcode, int marker, Fm68kContext* ctx);
+    int (*record_patch)(uint32_t address, int opcode, int marker, Fm68kContext *ctx);
 };
 extern Fm68kIdleHost fm68k_idle_host;

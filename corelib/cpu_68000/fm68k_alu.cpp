@@ -4,14 +4,22 @@
 
 enum { AL_ADD, AL_SUB, AL_AND, AL_OR, AL_EOR, AL_CMP };
 
-template <int SIZE, int OP>
-static uint32_t alu(Fm68kContext* c, uint32_t s, uint32_t d)
+template <int SIZE, int OP> static uint32_t alu(Fm68kContext *c, uint32_t s, uint32_t d)
 {
     uint32_t r = 0;
     switch (OP) {
-    case AL_ADD: r = d + s; flags_addsub<SIZE, false>(c, s, d, r); return r;
-    case AL_SUB: r = d - s; flags_addsub<SIZE, true>(c, s, d, r); return r;
-    case AL_CMP: r = d - s; flags_addsub<SIZE, true, false>(c, s, d, r); return r;
+    case AL_ADD:
+        r = d + s;
+        flags_addsub<SIZE, false>(c, s, d, r);
+        return r;
+    case AL_SUB:
+        r = d - s;
+        flags_addsub<SIZE, true>(c, s, d, r);
+        return r;
+    case AL_CMP:
+        r = d - s;
+        flags_addsub<SIZE, true, false>(c, s, d, r);
+        return r;
     case AL_AND: r = d & s; break;
     case AL_OR: r = d | s; break;
     default: r = d ^ s; break;
@@ -21,27 +29,21 @@ static uint32_t alu(Fm68kContext* c, uint32_t s, uint32_t d)
 }
 
 // ea,Dn (and CMP).
-template <int SIZE, int M, int OP>
-static void op_to_reg(Fm68kContext* c)
+template <int SIZE, int M, int OP> static void op_to_reg(Fm68kContext *c)
 {
     uint32_t s = ea_read<M, SIZE>(c, (int)(c->cur_opcode & 7));
     int dreg = (int)((c->cur_opcode >> 9) & 7);
     uint32_t r = alu<SIZE, OP>(c, s, c->regs[dreg] & fm68k_mask<SIZE>());
-    if (OP != AL_CMP)
-        write_dreg<SIZE>(c, dreg, r);
+    if (OP != AL_CMP) write_dreg<SIZE>(c, dreg, r);
     int cost;
-    if (SIZE != 4)
-        cost = 4 + fm68k_ea_time(M, 2);
-    else if (OP == AL_CMP)
-        cost = 6 + fm68k_ea_time(M, 4);
-    else
-        cost = (M == EA_DN || M == EA_AN || M == EA_IMM ? 8 : 6) + fm68k_ea_time(M, 4);
+    if (SIZE != 4) cost = 4 + fm68k_ea_time(M, 2);
+    else if (OP == AL_CMP) cost = 6 + fm68k_ea_time(M, 4);
+    else cost = (M == EA_DN || M == EA_AN || M == EA_IMM ? 8 : 6) + fm68k_ea_time(M, 4);
     c->cycles_left -= cost;
 }
 
 // Dn,ea (and EOR Dn,Dn).
-template <int SIZE, int M, int OP>
-static void op_to_ea(Fm68kContext* c)
+template <int SIZE, int M, int OP> static void op_to_ea(Fm68kContext *c)
 {
     uint32_t s = c->regs[(c->cur_opcode >> 9) & 7] & fm68k_mask<SIZE>();
     int reg = (int)(c->cur_opcode & 7);
@@ -57,30 +59,25 @@ static void op_to_ea(Fm68kContext* c)
 }
 
 // ADDA, SUBA, CMPA: a word source sign-extended, the whole An.
-template <int SIZE, int M, int OP>
-static void op_address(Fm68kContext* c)
+template <int SIZE, int M, int OP> static void op_address(Fm68kContext *c)
 {
     uint32_t s = ea_read<M, SIZE>(c, (int)(c->cur_opcode & 7));
-    if (SIZE == 2)
-        s = (uint32_t)(int32_t)(int16_t)s;
-    uint32_t* an = &c->regs[8 + ((c->cur_opcode >> 9) & 7)];
+    if (SIZE == 2) s = (uint32_t)(int32_t)(int16_t)s;
+    uint32_t *an = &c->regs[8 + ((c->cur_opcode >> 9) & 7)];
     int cost;
     if (OP == AL_CMP) {
         alu<4, AL_CMP>(c, s, *an);
         cost = 6 + fm68k_ea_time(M, SIZE);
     } else {
         *an = OP == AL_ADD ? *an + s : *an - s;
-        if (SIZE == 2)
-            cost = 8 + fm68k_ea_time(M, 2);
-        else
-            cost = (M == EA_DN || M == EA_AN || M == EA_IMM ? 8 : 6) + fm68k_ea_time(M, 4);
+        if (SIZE == 2) cost = 8 + fm68k_ea_time(M, 2);
+        else cost = (M == EA_DN || M == EA_AN || M == EA_IMM ? 8 : 6) + fm68k_ea_time(M, 4);
     }
     c->cycles_left -= cost;
 }
 
 // ADDX, SUBX.
-template <int SIZE, bool SUB, bool MEM>
-static void op_extended(Fm68kContext* c)
+template <int SIZE, bool SUB, bool MEM> static void op_extended(Fm68kContext *c)
 {
     int ry = (int)(c->cur_opcode & 7), rx = (int)((c->cur_opcode >> 9) & 7);
     uint32_t x = (c->cc_extend >> 8) & 1;
@@ -112,8 +109,7 @@ static void op_extended(Fm68kContext* c)
     }
 }
 
-template <int SIZE>
-static void op_cmpm(Fm68kContext* c)
+template <int SIZE> static void op_cmpm(Fm68kContext *c)
 {
     int ry = (int)(c->cur_opcode & 7), rx = (int)((c->cur_opcode >> 9) & 7);
     uint32_t s = ea_read<EA_PI, SIZE>(c, ry);
@@ -123,10 +119,10 @@ static void op_cmpm(Fm68kContext* c)
 }
 
 template <int FORM>  // 0 Dx,Dy; 1 Ax,Ay; 2 Dx,Ay
-static void op_exg(Fm68kContext* c)
+static void op_exg(Fm68kContext *c)
 {
-    uint32_t* x = &c->regs[(FORM == 1 ? 8 : 0) + ((c->cur_opcode >> 9) & 7)];
-    uint32_t* y = &c->regs[(FORM == 0 ? 0 : 8) + (c->cur_opcode & 7)];
+    uint32_t *x = &c->regs[(FORM == 1 ? 8 : 0) + ((c->cur_opcode >> 9) & 7)];
+    uint32_t *y = &c->regs[(FORM == 0 ? 0 : 8) + (c->cur_opcode & 7)];
     uint32_t t = *x;
     *x = *y;
     *y = t;
@@ -134,16 +130,12 @@ static void op_exg(Fm68kContext* c)
 }
 
 // Multiply and divide --------------------------------------------------------------------------
-static int ones(uint32_t v)
-{
-    return __builtin_popcount(v);
-}
+static int ones(uint32_t v) { return __builtin_popcount(v); }
 
-template <int M, bool SIGNED>
-static void op_mul(Fm68kContext* c)
+template <int M, bool SIGNED> static void op_mul(Fm68kContext *c)
 {
     uint32_t s = ea_read<M, 2>(c, (int)(c->cur_opcode & 7));
-    uint32_t* d = &c->regs[(c->cur_opcode >> 9) & 7];
+    uint32_t *d = &c->regs[(c->cur_opcode >> 9) & 7];
     uint32_t r;
     int n;
     if (SIGNED) {
@@ -160,11 +152,10 @@ static void op_mul(Fm68kContext* c)
     c->cycles_left -= 38 + 2 * n + fm68k_ea_time(M, 2);
 }
 
-template <int M, bool SIGNED>
-static void op_div(Fm68kContext* c)
+template <int M, bool SIGNED> static void op_div(Fm68kContext *c)
 {
     uint32_t s = ea_read<M, 2>(c, (int)(c->cur_opcode & 7));
-    uint32_t* dn = &c->regs[(c->cur_opcode >> 9) & 7];
+    uint32_t *dn = &c->regs[(c->cur_opcode >> 9) & 7];
     constexpr int t = fm68k_ea_time(M, 2);
     if (s == 0) {
         enter_exception(c, 5, exception_cycle_table[5], fm68k_pc(c));
@@ -206,13 +197,11 @@ static void op_div(Fm68kContext* c)
     c->cc_overflow = 0x80;
     if (q >= -65536 && q <= 65535)
         c->cycles_left -= 152 + 4 * neg + 2 * (q < 0) - 2 * ones((uint32_t)(q < 0 ? -q : q)) + t;
-    else
-        c->cycles_left -= 16 + 2 * neg + t;
+    else c->cycles_left -= 16 + 2 * neg + t;
 }
 
 // Decimal arithmetic ---------------------------------------------------------------------------
-template <bool SUB, bool MEM>
-static void op_bcd(Fm68kContext* c)
+template <bool SUB, bool MEM> static void op_bcd(Fm68kContext *c)
 {
     int ry = (int)(c->cur_opcode & 7), rx = (int)((c->cur_opcode >> 9) & 7);
     int32_t s, d;
@@ -262,8 +251,7 @@ static void op_bcd(Fm68kContext* c)
 }
 
 // The table --------------------------------------------------------------------------------------
-template <int SIZE, int OP>
-struct AluRows {
+template <int SIZE, int OP> struct AluRows {
 #define R(m) &op_to_reg<SIZE, m, OP>
 #define E(m) &op_to_ea<SIZE, m, OP>
 #define A(m) &op_address<SIZE, m, OP>
@@ -275,8 +263,7 @@ struct AluRows {
 #undef A
 };
 
-template <bool SIGNED>
-struct MulDivRows {
+template <bool SIGNED> struct MulDivRows {
 #define M(m) &op_mul<m, SIGNED>
 #define D(m) &op_div<m, SIGNED>
     static constexpr Fm68kHandler mul[EA_KINDS] = FM68K_EA_ROW(M);
@@ -287,22 +274,19 @@ struct MulDivRows {
 
 // Sizes byte, word, long at opmodes 0-2 (ea,Dn) and 4-6 (Dn,ea), for every Dn.
 template <int OP>
-static void fill_sizes(Fm68kHandler* t, uint32_t line, unsigned to_reg_byte, unsigned to_reg, unsigned to_ea)
+static void fill_sizes(Fm68kHandler *t, uint32_t line, unsigned to_reg_byte, unsigned to_reg, unsigned to_ea)
 {
-    const Fm68kHandler* reg_rows[3] = {AluRows<1, OP>::to_reg, AluRows<2, OP>::to_reg, AluRows<4, OP>::to_reg};
-    const Fm68kHandler* ea_rows[3] = {AluRows<1, OP>::to_ea, AluRows<2, OP>::to_ea, AluRows<4, OP>::to_ea};
+    const Fm68kHandler *reg_rows[3] = {AluRows<1, OP>::to_reg, AluRows<2, OP>::to_reg, AluRows<4, OP>::to_reg};
+    const Fm68kHandler *ea_rows[3] = {AluRows<1, OP>::to_ea, AluRows<2, OP>::to_ea, AluRows<4, OP>::to_ea};
     for (uint32_t r = 0; r < 8; r++) {
         for (uint32_t z = 0; z < 3; z++) {
-            if (to_reg)
-                fm68k_fill_ea(t, line | r << 9 | z << 6, z == 0 ? to_reg_byte : to_reg, reg_rows[z]);
-            if (to_ea)
-                fm68k_fill_ea(t, line | r << 9 | (z + 4) << 6, to_ea, ea_rows[z]);
+            if (to_reg) fm68k_fill_ea(t, line | r << 9 | z << 6, z == 0 ? to_reg_byte : to_reg, reg_rows[z]);
+            if (to_ea) fm68k_fill_ea(t, line | r << 9 | (z + 4) << 6, to_ea, ea_rows[z]);
         }
     }
 }
 
-template <int OP>
-static void fill_address(Fm68kHandler* t, uint32_t line)
+template <int OP> static void fill_address(Fm68kHandler *t, uint32_t line)
 {
     for (uint32_t r = 0; r < 8; r++) {
         fm68k_fill_ea(t, line | r << 9 | 3 << 6, EAS_ALL, AluRows<2, OP>::address);
@@ -310,8 +294,7 @@ static void fill_address(Fm68kHandler* t, uint32_t line)
     }
 }
 
-template <bool SUB>
-static void fill_extended(Fm68kHandler* t, uint32_t line)
+template <bool SUB> static void fill_extended(Fm68kHandler *t, uint32_t line)
 {
     static const Fm68kHandler reg[3] = {op_extended<1, SUB, false>, op_extended<2, SUB, false>,
                                         op_extended<4, SUB, false>};
@@ -325,7 +308,7 @@ static void fill_extended(Fm68kHandler* t, uint32_t line)
             }
 }
 
-void fm68k_fill_alu(Fm68kHandler* t)
+void fm68k_fill_alu(Fm68kHandler *t)
 {
     // Line 8: OR, DIVU, DIVS, SBCD.
     fill_sizes<AL_OR>(t, 0x8000, EAS_DATA, EAS_DATA, EAS_MEMALT);
@@ -345,8 +328,7 @@ void fm68k_fill_alu(Fm68kHandler* t)
     fill_sizes<AL_AND>(t, 0xC000, EAS_DATA, EAS_DATA, EAS_MEMALT);
     for (uint32_t x = 0; x < 8; x++) {
         for (uint32_t y = 0; y < 8; y++) {
-            for (uint32_t z = 0; z < 3; z++)
-                t[0xB108 | x << 9 | z << 6 | y] = cmpm[z];
+            for (uint32_t z = 0; z < 3; z++) t[0xB108 | x << 9 | z << 6 | y] = cmpm[z];
             t[0x8100 | x << 9 | y] = op_bcd<true, false>;
             t[0x8108 | x << 9 | y] = op_bcd<true, true>;
             t[0xC100 | x << 9 | y] = op_bcd<false, false>;

@@ -6,8 +6,7 @@
 enum { UN_NEGX, UN_NEG, UN_NOT, UN_CLR, UN_TST, UN_NBCD, UN_TAS };
 
 // 0 - d - x at the size, all flags but Z, which NEGX only clears.
-template <int SIZE, bool NEGX>
-static uint32_t negate(Fm68kContext* c, uint32_t d, uint32_t x)
+template <int SIZE, bool NEGX> static uint32_t negate(Fm68kContext *c, uint32_t d, uint32_t x)
 {
     uint32_t r = 0u - d - x;
     uint32_t v = d & r;
@@ -26,15 +25,13 @@ static uint32_t negate(Fm68kContext* c, uint32_t d, uint32_t x)
     }
     c->cc_extend = c->cc_carry;
     r &= fm68k_mask<SIZE>();
-    if (NEGX)
-        c->cc_nonzero |= r;
-    else
-        c->cc_nonzero = r;
+    if (NEGX) c->cc_nonzero |= r;
+    else c->cc_nonzero = r;
     return r;
 }
 
 // NBCD: 0 - d - X in decimal; false when there is nothing to write.
-static bool nbcd(Fm68kContext* c, uint32_t d, uint32_t* out)
+static bool nbcd(Fm68kContext *c, uint32_t d, uint32_t *out)
 {
     uint32_t t = 0u - d - ((c->cc_extend >> 8) & 1);
     if (t == 0) {
@@ -43,8 +40,7 @@ static bool nbcd(Fm68kContext* c, uint32_t d, uint32_t* out)
         c->cc_negative = 0;
         return false;
     }
-    if (((d | t) & 0x0F) == 0)
-        t = (t & 0xF0) + 6;
+    if (((d | t) & 0x0F) == 0) t = (t & 0xF0) + 6;
     uint32_t result = (t + 0x9A) & 0xFF;
     c->cc_carry = c->cc_extend = 0x100;
     c->cc_overflow = t & ~result;
@@ -54,8 +50,7 @@ static bool nbcd(Fm68kContext* c, uint32_t d, uint32_t* out)
     return true;
 }
 
-template <int SIZE, int M, int KIND>
-static void op_unary(Fm68kContext* c)
+template <int SIZE, int M, int KIND> static void op_unary(Fm68kContext *c)
 {
     int reg = (int)(c->cur_opcode & 7);
     constexpr int ea = fm68k_ea_time(M, SIZE);
@@ -66,14 +61,25 @@ static void op_unary(Fm68kContext* c)
         switch (KIND) {
         case UN_NEGX: r = negate<SIZE, true>(c, d, (c->cc_extend >> 8) & 1); break;
         case UN_NEG: r = negate<SIZE, false>(c, d, 0); break;
-        case UN_NOT: r = ~d & fm68k_mask<SIZE>(); flags_logic<SIZE>(c, r); break;
-        case UN_CLR: r = 0; flags_logic<SIZE>(c, 0); break;
-        case UN_TST: flags_logic<SIZE>(c, d); store = false; break;
+        case UN_NOT:
+            r = ~d & fm68k_mask<SIZE>();
+            flags_logic<SIZE>(c, r);
+            break;
+        case UN_CLR:
+            r = 0;
+            flags_logic<SIZE>(c, 0);
+            break;
+        case UN_TST:
+            flags_logic<SIZE>(c, d);
+            store = false;
+            break;
         case UN_NBCD: store = nbcd(c, d, &r); break;
-        case UN_TAS: flags_logic<1>(c, d); r = d | 0x80; break;
+        case UN_TAS:
+            flags_logic<1>(c, d);
+            r = d | 0x80;
+            break;
         }
-        if (store)
-            write_dreg<SIZE>(c, reg, r);
+        if (store) write_dreg<SIZE>(c, reg, r);
         c->cycles_left -= KIND == UN_NBCD ? 6 : (SIZE == 4 && KIND != UN_TST) ? 6 : 4;
         return;
     }
@@ -89,21 +95,22 @@ static void op_unary(Fm68kContext* c)
     switch (KIND) {
     case UN_NEGX: r = negate<SIZE, true>(c, d, (c->cc_extend >> 8) & 1); break;
     case UN_NEG: r = negate<SIZE, false>(c, d, 0); break;
-    case UN_NOT: r = ~d & fm68k_mask<SIZE>(); flags_logic<SIZE>(c, r); break;
+    case UN_NOT:
+        r = ~d & fm68k_mask<SIZE>();
+        flags_logic<SIZE>(c, r);
+        break;
     case UN_TST:
         flags_logic<SIZE>(c, d);
         c->cycles_left -= 4 + ea;
         return;
     case UN_NBCD:
-        if (nbcd(c, d, &r))
-            mem_write<1>(c, a, r);
+        if (nbcd(c, d, &r)) mem_write<1>(c, a, r);
         c->cycles_left -= 8 + ea;
         return;
     case UN_TAS:
         flags_logic<1>(c, d);
         // Only the Mega CD's sub 68000 completes the write cycle.
-        if (c == &LumoCpuFS68k)
-            mem_write<1>(c, a, d | 0x80);
+        if (c == &LumoCpuFS68k) mem_write<1>(c, a, d | 0x80);
         c->cycles_left -= 10 + ea;
         return;
     }
@@ -112,8 +119,7 @@ static void op_unary(Fm68kContext* c)
 }
 
 // Status-register moves ---------------------------------------------------------------------
-template <int M>
-static void op_move_from_sr(Fm68kContext* c)
+template <int M> static void op_move_from_sr(Fm68kContext *c)
 {
     int reg = (int)(c->cur_opcode & 7);
     uint32_t sr = build_sr(c);
@@ -126,15 +132,13 @@ static void op_move_from_sr(Fm68kContext* c)
     c->cycles_left -= 8 + fm68k_ea_time(M, 2);
 }
 
-template <int M>
-static void op_move_to_ccr(Fm68kContext* c)
+template <int M> static void op_move_to_ccr(Fm68kContext *c)
 {
     split_ccr(c, ea_read<M, 2>(c, (int)(c->cur_opcode & 7)));
     c->cycles_left -= 12 + fm68k_ea_time(M, 2);
 }
 
-template <int M>
-static void op_move_to_sr(Fm68kContext* c)
+template <int M> static void op_move_to_sr(Fm68kContext *c)
 {
     if (!c->sr_super) {
         fm68k_privilege_violation(c);
@@ -144,8 +148,7 @@ static void op_move_to_sr(Fm68kContext* c)
     fm68k_sr_loaded(c, 12 + fm68k_ea_time(M, 2));
 }
 
-template <int M>
-static void op_chk(Fm68kContext* c)
+template <int M> static void op_chk(Fm68kContext *c)
 {
     int32_t bound = (int16_t)ea_read<M, 2>(c, (int)(c->cur_opcode & 7));
     int32_t value = (int16_t)c->regs[(c->cur_opcode >> 9) & 7];
@@ -168,15 +171,13 @@ static const int jsr_clocks[EA_KINDS] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22,
 static const int movem_out_clocks[EA_KINDS] = {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0};
 static const int movem_in_clocks[EA_KINDS] = {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0};
 
-template <int M>
-static void op_lea(Fm68kContext* c)
+template <int M> static void op_lea(Fm68kContext *c)
 {
     c->regs[8 + ((c->cur_opcode >> 9) & 7)] = ea_address<M, 4>(c, (int)(c->cur_opcode & 7));
     c->cycles_left -= lea_clocks[M];
 }
 
-template <int M>
-static void op_pea(Fm68kContext* c)
+template <int M> static void op_pea(Fm68kContext *c)
 {
     uint32_t a = ea_address<M, 4>(c, (int)(c->cur_opcode & 7));
     c->regs[15] -= 4;
@@ -184,8 +185,7 @@ static void op_pea(Fm68kContext* c)
     c->cycles_left -= pea_clocks[M];
 }
 
-template <int SIZE, int M>
-static void op_movem_out(Fm68kContext* c)
+template <int SIZE, int M> static void op_movem_out(Fm68kContext *c)
 {
     uint32_t mask = fetch_word(c);
     int reg = (int)(c->cur_opcode & 7);
@@ -194,8 +194,7 @@ static void op_movem_out(Fm68kContext* c)
         // Bit 0 is A7, bit 15 D0; An takes the final address only afterwards.
         uint32_t a = c->regs[8 + reg];
         for (int i = 0; mask; i++, mask >>= 1) {
-            if (!(mask & 1))
-                continue;
+            if (!(mask & 1)) continue;
             uint32_t v = c->regs[15 - i];
             a -= SIZE;
             if (SIZE == 2) {
@@ -210,8 +209,7 @@ static void op_movem_out(Fm68kContext* c)
     } else {
         uint32_t a = ea_address<M, SIZE>(c, reg);
         for (int i = 0; mask; i++, mask >>= 1) {
-            if (!(mask & 1))
-                continue;
+            if (!(mask & 1)) continue;
             mem_write<SIZE>(c, a, c->regs[i]);
             a += SIZE;
             moved++;
@@ -220,35 +218,32 @@ static void op_movem_out(Fm68kContext* c)
     c->cycles_left -= movem_out_clocks[M] + moved * SIZE * 2;
 }
 
-template <int SIZE, int M>
-static void op_movem_in(Fm68kContext* c)
+template <int SIZE, int M> static void op_movem_in(Fm68kContext *c)
 {
     uint32_t mask = fetch_word(c);
     int reg = (int)(c->cur_opcode & 7);
     uint32_t a = M == EA_PI ? c->regs[8 + reg] : ea_address<M, SIZE>(c, reg);
     int moved = 0;
     for (int i = 0; mask; i++, mask >>= 1) {
-        if (!(mask & 1))
-            continue;
+        if (!(mask & 1)) continue;
         c->regs[i] = SIZE == 2 ? (uint32_t)(int32_t)(int16_t)c->read16(a) : c->read32(a);
         a += SIZE;
         moved++;
     }
-    if (M == EA_PI)
-        c->regs[8 + reg] = a;
+    if (M == EA_PI) c->regs[8 + reg] = a;
     c->cycles_left -= movem_in_clocks[M] + moved * SIZE * 2;
 }
 
 // Register instructions ---------------------------------------------------------------------
-static void op_swap(Fm68kContext* c)
+static void op_swap(Fm68kContext *c)
 {
-    uint32_t* d = &c->regs[c->cur_opcode & 7];
+    uint32_t *d = &c->regs[c->cur_opcode & 7];
     *d = (*d >> 16) | (*d << 16);
     flags_logic<4>(c, *d);
     c->cycles_left -= 4;
 }
 
-static void op_ext_w(Fm68kContext* c)
+static void op_ext_w(Fm68kContext *c)
 {
     int reg = (int)(c->cur_opcode & 7);
     uint32_t r = (uint32_t)(int32_t)(int8_t)c->regs[reg] & 0xFFFF;
@@ -257,25 +252,25 @@ static void op_ext_w(Fm68kContext* c)
     c->cycles_left -= 4;
 }
 
-static void op_ext_l(Fm68kContext* c)
+static void op_ext_l(Fm68kContext *c)
 {
-    uint32_t* d = &c->regs[c->cur_opcode & 7];
+    uint32_t *d = &c->regs[c->cur_opcode & 7];
     *d = (uint32_t)(int32_t)(int16_t)*d;
     flags_logic<4>(c, *d);
     c->cycles_left -= 4;
 }
 
 // Traps, frames and flow control ---------------------------------------------------------------
-static void op_trap(Fm68kContext* c)
+static void op_trap(Fm68kContext *c)
 {
     int vector = 32 + (int)(c->cur_opcode & 15);
     enter_exception(c, vector, exception_cycle_table[vector], fm68k_pc(c));
 }
 
-static void op_link(Fm68kContext* c)
+static void op_link(Fm68kContext *c)
 {
     uint32_t d = (uint32_t)(int32_t)(int16_t)fetch_word(c);
-    uint32_t* an = &c->regs[8 + (c->cur_opcode & 7)];
+    uint32_t *an = &c->regs[8 + (c->cur_opcode & 7)];
     c->regs[15] -= 4;
     c->write32(c->regs[15], *an);
     *an = c->regs[15];
@@ -283,7 +278,7 @@ static void op_link(Fm68kContext* c)
     c->cycles_left -= 16;
 }
 
-static void op_link_a7(Fm68kContext* c)
+static void op_link_a7(Fm68kContext *c)
 {
     uint32_t d = (uint32_t)(int32_t)(int16_t)fetch_word(c);
     uint32_t sp = c->regs[15] - 4;
@@ -293,22 +288,22 @@ static void op_link_a7(Fm68kContext* c)
     c->cycles_left -= 16;
 }
 
-static void op_unlk(Fm68kContext* c)
+static void op_unlk(Fm68kContext *c)
 {
-    uint32_t* an = &c->regs[8 + (c->cur_opcode & 7)];
+    uint32_t *an = &c->regs[8 + (c->cur_opcode & 7)];
     uint32_t old = *an;
     c->regs[15] = old + 4;
     *an = c->read32(old);
     c->cycles_left -= 12;
 }
 
-static void op_unlk_a7(Fm68kContext* c)
+static void op_unlk_a7(Fm68kContext *c)
 {
     c->regs[15] = c->read32(c->regs[15]);
     c->cycles_left -= 12;
 }
 
-static void op_move_to_usp(Fm68kContext* c)
+static void op_move_to_usp(Fm68kContext *c)
 {
     if (!c->sr_super) {
         fm68k_privilege_violation(c);
@@ -318,7 +313,7 @@ static void op_move_to_usp(Fm68kContext* c)
     c->cycles_left -= 4;
 }
 
-static void op_move_from_usp(Fm68kContext* c)
+static void op_move_from_usp(Fm68kContext *c)
 {
     if (!c->sr_super) {
         fm68k_privilege_violation(c);
@@ -328,116 +323,98 @@ static void op_move_from_usp(Fm68kContext* c)
     c->cycles_left -= 4;
 }
 
-static void op_reset(Fm68kContext* c)
+static void op_reset(Fm68kContext *c)
 {
     if (!c->sr_super) {
         fm68k_privilege_violation(c);
         return;
     }
-    if (c->reset_cb)
-        c->reset_cb();
+    if (c->reset_cb) c->reset_cb();
     c->cycles_left -= 132;
 }
 
-static void op_nop(Fm68kContext* c)
-{
-    c->cycles_left -= 4;
-}
+static void op_nop(Fm68kContext *c) { c->cycles_left -= 4; }
 
-static void op_stop(Fm68kContext* c)
+static void op_stop(Fm68kContext *c)
 {
     if (!c->sr_super) {
         fm68k_privilege_violation(c);
         return;
     }
     split_sr(c, fetch_word(c) & FM68K_SR_BITS);
-    if (!c->sr_super)
-        fm68k_swap_sp(c);
+    if (!c->sr_super) fm68k_swap_sp(c);
     c->cycles_left = -6;
     c->run_state |= RUN_STOPPED;
 }
 
-static void op_rte(Fm68kContext* c)
+static void op_rte(Fm68kContext *c)
 {
     if (!c->sr_super) {
         fm68k_privilege_violation(c);
         return;
     }
-    uint32_t* sp = &c->regs[15];
+    uint32_t *sp = &c->regs[15];
     uint32_t sr = c->read16(*sp);
     *sp += 2;
     split_sr(c, sr & FM68K_SR_BITS);
     uint32_t pc = c->read32(*sp);
     *sp += 4;
-    if (!c->sr_super)
-        fm68k_swap_sp(c);
-    if (set_pc_checked(c, pc))
-        return;
+    if (!c->sr_super) fm68k_swap_sp(c);
+    if (set_pc_checked(c, pc)) return;
     c->run_state &= ~(RUN_ADDR_ERROR | RUN_TRACE_PENDING | RUN_TRACE_TAKEN);
     fm68k_charge_sr(c, 20);
 }
 
-static void op_rts(Fm68kContext* c)
+static void op_rts(Fm68kContext *c)
 {
     uint32_t pc = c->read32(c->regs[15]);
     c->regs[15] += 4;
-    if (!set_pc_checked(c, pc))
-        c->cycles_left -= 16;
+    if (!set_pc_checked(c, pc)) c->cycles_left -= 16;
 }
 
-static void op_rtr(Fm68kContext* c)
+static void op_rtr(Fm68kContext *c)
 {
     split_ccr(c, c->read16(c->regs[15]));
     c->regs[15] += 2;
     uint32_t pc = c->read32(c->regs[15]);
     c->regs[15] += 4;
-    if (!set_pc_checked(c, pc))
-        c->cycles_left -= 20;
+    if (!set_pc_checked(c, pc)) c->cycles_left -= 20;
 }
 
-static void op_trapv(Fm68kContext* c)
+static void op_trapv(Fm68kContext *c)
 {
-    if (c->cc_overflow & 0x80)
-        enter_exception(c, 7, 34, fm68k_pc(c));
-    else
-        c->cycles_left -= 4;
+    if (c->cc_overflow & 0x80) enter_exception(c, 7, 34, fm68k_pc(c));
+    else c->cycles_left -= 4;
 }
 
-template <int M>
-static void op_jmp(Fm68kContext* c)
+template <int M> static void op_jmp(Fm68kContext *c)
 {
     uint32_t a = ea_address<M, 4>(c, (int)(c->cur_opcode & 7));
-    if (!set_pc_checked(c, a))
-        c->cycles_left -= jmp_clocks[M];
+    if (!set_pc_checked(c, a)) c->cycles_left -= jmp_clocks[M];
 }
 
-template <int M>
-static void op_jsr(Fm68kContext* c)
+template <int M> static void op_jsr(Fm68kContext *c)
 {
     uint32_t a = ea_address<M, 4>(c, (int)(c->cur_opcode & 7));
     c->regs[15] -= 4;
     c->write32(c->regs[15], fm68k_pc(c));
-    if (!set_pc_checked(c, a))
-        c->cycles_left -= jsr_clocks[M];
+    if (!set_pc_checked(c, a)) c->cycles_left -= jsr_clocks[M];
 }
 
-void OP_0x4AFC(Fm68kContext* c)
+void OP_0x4AFC(Fm68kContext *c)
 {
-    if (fm68k_idle_host.finish)
-        fm68k_idle_host.finish();
+    if (fm68k_idle_host.finish) fm68k_idle_host.finish();
     enter_exception(c, 4, 34, fm68k_pc(c) - 2);
 }
 
 // The table --------------------------------------------------------------------------------------
-template <int SIZE, int KIND>
-struct UnaryRow {
+template <int SIZE, int KIND> struct UnaryRow {
 #define H(m) &op_unary<SIZE, m, KIND>
     static constexpr Fm68kHandler row[EA_KINDS] = FM68K_EA_ROW(H);
 #undef H
 };
 
-template <int SIZE>
-struct MovemRows {
+template <int SIZE> struct MovemRows {
 #define O(m) &op_movem_out<SIZE, m>
 #define I(m) &op_movem_in<SIZE, m>
     static constexpr Fm68kHandler out[EA_KINDS] = FM68K_EA_ROW(O);
@@ -446,18 +423,17 @@ struct MovemRows {
 #undef I
 };
 
-#define EA_ROW_OF(name, tmpl)                                                                   \
-    static const Fm68kHandler name[EA_KINDS] = {&tmpl<0>, &tmpl<1>, &tmpl<2>,  &tmpl<3>,        \
-                                                &tmpl<4>, &tmpl<5>, &tmpl<6>,  &tmpl<7>,        \
-                                                &tmpl<8>, &tmpl<9>, &tmpl<10>, &tmpl<11>}
+#define EA_ROW_OF(name, tmpl)                                                                                \
+    static const Fm68kHandler name[EA_KINDS] = {&tmpl<0>, &tmpl<1>, &tmpl<2>, &tmpl<3>, &tmpl<4>,  &tmpl<5>, \
+                                                &tmpl<6>, &tmpl<7>, &tmpl<8>, &tmpl<9>, &tmpl<10>, &tmpl<11>}
 
-void fm68k_fill_line4(Fm68kHandler* t)
+void fm68k_fill_line4(Fm68kHandler *t)
 {
-    const Fm68kHandler* negx[3] = {UnaryRow<1, UN_NEGX>::row, UnaryRow<2, UN_NEGX>::row, UnaryRow<4, UN_NEGX>::row};
-    const Fm68kHandler* clr[3] = {UnaryRow<1, UN_CLR>::row, UnaryRow<2, UN_CLR>::row, UnaryRow<4, UN_CLR>::row};
-    const Fm68kHandler* neg[3] = {UnaryRow<1, UN_NEG>::row, UnaryRow<2, UN_NEG>::row, UnaryRow<4, UN_NEG>::row};
-    const Fm68kHandler* inv[3] = {UnaryRow<1, UN_NOT>::row, UnaryRow<2, UN_NOT>::row, UnaryRow<4, UN_NOT>::row};
-    const Fm68kHandler* tst[3] = {UnaryRow<1, UN_TST>::row, UnaryRow<2, UN_TST>::row, UnaryRow<4, UN_TST>::row};
+    const Fm68kHandler *negx[3] = {UnaryRow<1, UN_NEGX>::row, UnaryRow<2, UN_NEGX>::row, UnaryRow<4, UN_NEGX>::row};
+    const Fm68kHandler *clr[3] = {UnaryRow<1, UN_CLR>::row, UnaryRow<2, UN_CLR>::row, UnaryRow<4, UN_CLR>::row};
+    const Fm68kHandler *neg[3] = {UnaryRow<1, UN_NEG>::row, UnaryRow<2, UN_NEG>::row, UnaryRow<4, UN_NEG>::row};
+    const Fm68kHandler *inv[3] = {UnaryRow<1, UN_NOT>::row, UnaryRow<2, UN_NOT>::row, UnaryRow<4, UN_NOT>::row};
+    const Fm68kHandler *tst[3] = {UnaryRow<1, UN_TST>::row, UnaryRow<2, UN_TST>::row, UnaryRow<4, UN_TST>::row};
     for (int z = 0; z < 3; z++) {
         fm68k_fill_ea(t, 0x4000u | (uint32_t)(z << 6), EAS_DATAALT, negx[z]);
         fm68k_fill_ea(t, 0x4200u | (uint32_t)(z << 6), EAS_DATAALT, clr[z]);
@@ -499,8 +475,7 @@ void fm68k_fill_line4(Fm68kHandler* t)
         t[0x4E60 | r] = op_move_to_usp;
         t[0x4E68 | r] = op_move_from_usp;
     }
-    for (uint32_t n = 0; n < 16; n++)
-        t[0x4E40 | n] = op_trap;
+    for (uint32_t n = 0; n < 16; n++) t[0x4E40 | n] = op_trap;
     t[0x4E70] = op_reset;
     t[0x4E71] = op_nop;
     t[0x4E72] = op_stop;

@@ -13,7 +13,7 @@ struct LumoPatch {
     uint16_t data_old;  // the word found at addr when the code was added
     uint8_t comp;       // Master System compare byte, 0 for none
 };
-extern LumoPatch* LumoPatches;  // NULL when there are none
+extern LumoPatch *LumoPatches;  // NULL when there are none
 extern int LumoPatchCount;
 
 struct DecodedPatch {
@@ -23,7 +23,7 @@ struct DecodedPatch {
     bool valid;  // every value, 0xFFFF too, is a valid one
 };
 // Decodes one code for the running machine.
-void decode(const char* code, DecodedPatch* out);
+void decode(const char *code, DecodedPatch *out);
 
 // Once a frame before the machine's frame, while LumoPatches is not NULL: active patches
 // write their values (into the cartridge image or through the 68000's word writes);

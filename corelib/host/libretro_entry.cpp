@@ -19,7 +19,7 @@ retro_audio_sample_batch_t audio_batch_cb;
 retro_input_poll_t input_poll_cb;
 retro_input_state_t input_state_cb;
 
-uint16_t* vout_buf;
+uint16_t *vout_buf;
 int vout_width = VOUT_MAX_WIDTH;
 int vout_height = VOUT_MAX_HEIGHT;
 int vout_offset;
@@ -27,7 +27,7 @@ int vout_format = VOUT_ACCURATE;
 int vout_16bit = 1;
 float vout_aspect;
 int vout_ghosting;
-uint16_t* vout_ghosting_buf;
+uint16_t *vout_ghosting_buf;
 int vout_ghosting_width;
 int vm_current_start_line = -1, vm_current_line_count = -1, vm_current_start_col = -1, vm_current_col_count = -1;
 bool libretro_update_av_info;
@@ -39,19 +39,13 @@ namespace {
 
 const char valid_extensions[] = "bin|gen|smd|md|32x|cue|iso|chd|m3u|sms|gg|sg|sc|68k|sgd|pco|vgm|vgz";
 
-bool env(unsigned command, void* data)
-{
-    return environ_cb && environ_cb(command, data);
-}
+bool env(unsigned command, void *data) { return environ_cb && environ_cb(command, data); }
 
 }  // namespace
 
-bool vout_machine_is_pal(void)
-{
-    return Lumo.m.pal != 0;
-}
+bool vout_machine_is_pal(void) { return Lumo.m.pal != 0; }
 
-void emu_status_msg(const char* format, ...)
+void emu_status_msg(const char *format, ...)
 {
     char text[512];
     std::memset(text, 0, sizeof text);
@@ -69,12 +63,9 @@ void emu_video_mode_change(int start_line, int line_count, int start_col, int co
     vm_current_line_count = line_count;
     vm_current_start_col = start_col;
     vm_current_col_count = col_count;
-    if (col_count < 1 || col_count > VOUT_MAX_WIDTH)
-        col_count = VOUT_MAX_WIDTH;
-    if (line_count < 1)
-        line_count = 1;
-    if (start_line < 0)
-        start_line = 0;
+    if (col_count < 1 || col_count > VOUT_MAX_WIDTH) col_count = VOUT_MAX_WIDTH;
+    if (line_count < 1) line_count = 1;
+    if (start_line < 0) start_line = 0;
     vout_width = col_count;
     vout_height = line_count > VOUT_MAX_HEIGHT ? VOUT_MAX_HEIGHT : line_count;
     // Start line plus height stay within the 240 lines of the buffer.
@@ -84,8 +75,7 @@ void emu_video_mode_change(int start_line, int line_count, int start_col, int co
         std::memset(vout_buf, 0, VOUT_BYTES);
         // With the 32X the compositor draws there too (and the Mega Drive renderer unless
         // the 32X side writes every pixel).
-        if (vout_16bit)
-            LumoDrawSetOutBuf(vout_buf, col_count * 2);
+        if (vout_16bit) LumoDrawSetOutBuf(vout_buf, col_count * 2);
     }
     if (vout_ghosting && line_count == 144) {
         vout_ghosting_width = 0;
@@ -109,10 +99,9 @@ void emu_32x_startup(void)
 
 bool ghosting_buffer_make(int width)
 {
-    if (vout_ghosting_buf && vout_ghosting_width == width)
-        return true;
+    if (vout_ghosting_buf && vout_ghosting_width == width) return true;
     // 480 lines' worth as the buffer has always been made; 144 of them are used.
-    uint16_t* grown = static_cast<uint16_t*>(std::realloc(vout_ghosting_buf, (size_t)width * 480));
+    uint16_t *grown = static_cast<uint16_t *>(std::realloc(vout_ghosting_buf, (size_t)width * 480));
     if (!grown) {
         lumo_log(RETRO_LOG_WARN, "no memory for the ghosting filter\n");
         vout_ghosting_width = 0;
@@ -124,17 +113,15 @@ bool ghosting_buffer_make(int width)
     return true;
 }
 
-void fill_av_info(retro_system_av_info* info)
+void fill_av_info(retro_system_av_info *info)
 {
     std::memset(info, 0, sizeof *info);
     const bool pal = vout_machine_is_pal();
     info->geometry.base_width = info->geometry.max_width = (unsigned)vout_width;
     info->geometry.base_height = info->geometry.max_height = (unsigned)vout_height;
     const int reference = vout_height <= 144 ? 144 : pal ? 240 : 224;
-    if (vout_aspect == 0.0f)
-        info->geometry.aspect_ratio = (float)vout_width / (float)vout_height;
-    else
-        info->geometry.aspect_ratio = (float)reference * vout_aspect / (float)vout_height;
+    if (vout_aspect == 0.0f) info->geometry.aspect_ratio = (float)vout_width / (float)vout_height;
+    else info->geometry.aspect_ratio = (float)reference * vout_aspect / (float)vout_height;
     info->timing.fps = pal ? 50.0 : 60.0;
     info->timing.sample_rate = LumoIn.sound_rate;
 }
@@ -142,8 +129,7 @@ void fill_av_info(retro_system_av_info* info)
 RETRO_API void retro_set_environment(retro_environment_t cb)
 {
     environ_cb = cb;
-    if (!cb)
-        return;
+    if (!cb) return;
     register_core_options();
 
     static retro_system_content_info_override content_override[] = {
@@ -163,10 +149,9 @@ RETRO_API void retro_set_input_poll(retro_input_poll_t cb) { input_poll_cb = cb;
 RETRO_API void retro_set_input_state(retro_input_state_t cb) { input_state_cb = cb; }
 RETRO_API unsigned retro_api_version(void) { return RETRO_API_VERSION; }
 
-RETRO_API void retro_get_system_info(retro_system_info* info)
+RETRO_API void retro_get_system_info(retro_system_info *info)
 {
-    if (!info)
-        return;
+    if (!info) return;
     std::memset(info, 0, sizeof *info);
     info->library_name = "Kestrune";
     info->library_version = "2.05-vtrl";
@@ -175,48 +160,33 @@ RETRO_API void retro_get_system_info(retro_system_info* info)
     info->block_extract = false;
 }
 
-RETRO_API void retro_get_system_av_info(retro_system_av_info* info)
+RETRO_API void retro_get_system_av_info(retro_system_av_info *info)
 {
-    if (info)
-        fill_av_info(info);
+    if (info) fill_av_info(info);
 }
 
 RETRO_API void retro_set_controller_port_device(unsigned port, unsigned device)
 {
-    if (port > 1)
-        return;
+    if (port > 1) return;
     if (port == 0)
         has_4_pads = device == RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_JOYPAD, 2) ||
                      device == RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_JOYPAD, 3);
     int kind;
     switch (device) {
-    case RETRO_DEVICE_NONE:
-        kind = PORT_NONE;
-        break;
-    case RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_JOYPAD, 1):
-        kind = PORT_PAD_6BTN;
-        break;
+    case RETRO_DEVICE_NONE: kind = PORT_NONE; break;
+    case RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_JOYPAD, 1): kind = PORT_PAD_6BTN; break;
     case RETRO_DEVICE_MOUSE:
-    case RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_MOUSE, 0):
-        kind = PORT_MOUSE;
-        break;
+    case RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_MOUSE, 0): kind = PORT_MOUSE; break;
     case RETRO_DEVICE_LIGHTGUN:
-    case RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_LIGHTGUN, 0):
-        kind = PORT_MENACER;
-        break;
-    case RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_LIGHTGUN, 1):
-        kind = port == 0 ? PORT_MENACER : PORT_JUSTIFIER;
-        break;
+    case RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_LIGHTGUN, 0): kind = PORT_MENACER; break;
+    case RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_LIGHTGUN, 1): kind = port == 0 ? PORT_MENACER : PORT_JUSTIFIER; break;
     case RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_JOYPAD, 2):
     case RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_JOYPAD, 3):
         // The adaptors fit only the first port.
-        if (port != 0)
-            return;
+        if (port != 0) return;
         kind = device == RETRO_DEVICE_SUBCLASS(RETRO_DEVICE_JOYPAD, 2) ? PORT_TEAM_PLAYER : PORT_4WAY_PLAY;
         break;
-    default:
-        kind = PORT_PAD_3BTN;
-        break;
+    default: kind = PORT_PAD_3BTN; break;
     }
     LumoSetInputDevice((int)port, kind);
 }
@@ -234,8 +204,7 @@ RETRO_API void retro_init(void)
     unsigned disk_version = 0;
     if (env(RETRO_ENVIRONMENT_GET_DISK_CONTROL_INTERFACE_VERSION, &disk_version) && disk_version >= 1)
         env(RETRO_ENVIRONMENT_SET_DISK_CONTROL_EXT_INTERFACE, &disk_control_ext);
-    else
-        env(RETRO_ENVIRONMENT_SET_DISK_CONTROL_INTERFACE, &disk_control);
+    else env(RETRO_ENVIRONMENT_SET_DISK_CONTROL_INTERFACE, &disk_control);
 
     LumoIn.option_word = OPT_DEFAULT;
     // The rate's own check (listed values only) is the option update's at the end.
@@ -246,9 +215,8 @@ RETRO_API void retro_init(void)
     vout_height = VOUT_MAX_HEIGHT;
     vout_offset = 0;
     std::free(vout_buf);
-    vout_buf = static_cast<uint16_t*>(std::calloc(1, VOUT_BYTES));
-    if (!vout_buf)
-        lumo_log(RETRO_LOG_ERROR, "cannot allocate the output frame; no game can be loaded\n");
+    vout_buf = static_cast<uint16_t *>(std::calloc(1, VOUT_BYTES));
+    if (!vout_buf) lumo_log(RETRO_LOG_ERROR, "cannot allocate the output frame; no game can be loaded\n");
 
     LumoInit();
     LumoIn.tray_open_cb = disk_tray_open;
@@ -277,7 +245,7 @@ RETRO_API void retro_deinit(void)
     vout_ghosting = 0;
 }
 
-RETRO_API bool retro_load_game_special(unsigned, const retro_game_info*, size_t) { return false; }
+RETRO_API bool retro_load_game_special(unsigned, const retro_game_info *, size_t) { return false; }
 RETRO_API void retro_unload_game(void) { lumo_log_flush(); }
 RETRO_API void retro_reset(void) { LumoReset(); }
 RETRO_API unsigned retro_get_region(void) { return vout_machine_is_pal() ? RETRO_REGION_PAL : RETRO_REGION_NTSC; }

@@ -33,10 +33,7 @@ namespace {
 const uint16_t console_bit[12] = {0x0010, 0x0040, 0x0800, 0x0080, 0x0001, 0x0002,
                                   0x0004, 0x0008, 0x0020, 0x0200, 0x0400, 0x0100};
 
-bool env(unsigned command, void* data)
-{
-    return environ_cb && environ_cb(command, data);
-}
+bool env(unsigned command, void *data) { return environ_cb && environ_cb(command, data); }
 
 int16_t input(unsigned port, unsigned device, unsigned id)
 {
@@ -50,8 +47,7 @@ unsigned host_pad_word(unsigned i)
         return (unsigned)(uint16_t)input(i, RETRO_DEVICE_JOYPAD, RETRO_DEVICE_ID_JOYPAD_MASK) & 0xFFF;
     unsigned word = 0;
     for (unsigned id = 0; id < 12; id++)
-        if (input(i, RETRO_DEVICE_JOYPAD, id))
-            word |= 1u << id;
+        if (input(i, RETRO_DEVICE_JOYPAD, id)) word |= 1u << id;
     return word;
 }
 
@@ -59,8 +55,7 @@ uint16_t console_word(unsigned host_word)
 {
     uint16_t word = 0;
     for (int id = 0; id < 12; id++)
-        if (host_word & (1u << id))
-            word |= console_bit[id];
+        if (host_word & (1u << id)) word |= console_bit[id];
     return word;
 }
 
@@ -74,15 +69,11 @@ void read_mouse(unsigned port)
     LumoIn.pointer_y = (int16_t)y;
     pico_pen_x = (int)x;
     pico_pen_y = (int)y;
-    uint16_t& pad = LumoIn.pads[port];
-    if (input(port, RETRO_DEVICE_MOUSE, RETRO_DEVICE_ID_MOUSE_LEFT))
-        pad |= 0x10;
-    if (input(port, RETRO_DEVICE_MOUSE, RETRO_DEVICE_ID_MOUSE_RIGHT))
-        pad |= 0x20;
-    if (input(port, RETRO_DEVICE_MOUSE, RETRO_DEVICE_ID_MOUSE_MIDDLE))
-        pad |= 0x80;
-    if (input(port, RETRO_DEVICE_MOUSE, RETRO_DEVICE_ID_MOUSE_BUTTON_4))
-        pad |= 0x40;
+    uint16_t &pad = LumoIn.pads[port];
+    if (input(port, RETRO_DEVICE_MOUSE, RETRO_DEVICE_ID_MOUSE_LEFT)) pad |= 0x10;
+    if (input(port, RETRO_DEVICE_MOUSE, RETRO_DEVICE_ID_MOUSE_RIGHT)) pad |= 0x20;
+    if (input(port, RETRO_DEVICE_MOUSE, RETRO_DEVICE_ID_MOUSE_MIDDLE)) pad |= 0x80;
+    if (input(port, RETRO_DEVICE_MOUSE, RETRO_DEVICE_ID_MOUSE_BUTTON_4)) pad |= 0x40;
 }
 
 void read_gun(unsigned port)
@@ -93,16 +84,12 @@ void read_gun(unsigned port)
         LumoIn.pointer_x = (int16_t)((x * 5 + 0x28000) >> 10);
         LumoIn.pointer_y = (int16_t)(((y + 0x8000) * 240) >> 16);
     }
-    uint16_t& pad = LumoIn.pads[port];
-    if (input(port, RETRO_DEVICE_LIGHTGUN, RETRO_DEVICE_ID_LIGHTGUN_RELOAD))
-        pad |= 0x10;
-    if (input(port, RETRO_DEVICE_LIGHTGUN, RETRO_DEVICE_ID_LIGHTGUN_TRIGGER))
-        pad |= 0x40;
-    if (input(port, RETRO_DEVICE_LIGHTGUN, RETRO_DEVICE_ID_LIGHTGUN_AUX_A))
-        pad |= 0x20;
+    uint16_t &pad = LumoIn.pads[port];
+    if (input(port, RETRO_DEVICE_LIGHTGUN, RETRO_DEVICE_ID_LIGHTGUN_RELOAD)) pad |= 0x10;
+    if (input(port, RETRO_DEVICE_LIGHTGUN, RETRO_DEVICE_ID_LIGHTGUN_TRIGGER)) pad |= 0x40;
+    if (input(port, RETRO_DEVICE_LIGHTGUN, RETRO_DEVICE_ID_LIGHTGUN_AUX_A)) pad |= 0x20;
     (void)input(port, RETRO_DEVICE_LIGHTGUN, RETRO_DEVICE_ID_LIGHTGUN_AUX_B);
-    if (input(port, RETRO_DEVICE_LIGHTGUN, RETRO_DEVICE_ID_LIGHTGUN_START))
-        pad |= 0x80;
+    if (input(port, RETRO_DEVICE_LIGHTGUN, RETRO_DEVICE_ID_LIGHTGUN_START)) pad |= 0x80;
 }
 
 void read_pico(unsigned host_word0)
@@ -123,13 +110,10 @@ void read_pico(unsigned host_word0)
 
 void frameskip_decide(void)
 {
-    if (frameskip_type == 0 || !retro_audio_buff_active)
-        return;
+    if (frameskip_type == 0 || !retro_audio_buff_active) return;
     bool skip = false;
-    if (frameskip_type == 1)
-        skip = retro_audio_buff_underrun;
-    else if (frameskip_type == 2)
-        skip = retro_audio_buff_occupancy < (unsigned)frameskip_threshold;
+    if (frameskip_type == 1) skip = retro_audio_buff_underrun;
+    else if (frameskip_type == 2) skip = retro_audio_buff_occupancy < (unsigned)frameskip_threshold;
     if (skip && frameskip_counter <= 59) {
         LumoIn.skip_frame = 1;
         frameskip_counter++;
@@ -142,16 +126,15 @@ void frameskip_decide(void)
 // The renderer's 8-bit lines through the output palette into vout_buf.
 void convert_8bit(void)
 {
-    if (Lumo.m.palette_dirty)
-        LumoDrawUpdateHighPal();
+    if (Lumo.m.palette_dirty) LumoDrawUpdateHighPal();
     const int start = vm_current_start_line < 0 ? 0 : vm_current_start_line;
     const int width = (vout_width + 3) & ~3;
     const int column = vout_width == 248 ? 16 : 8;
-    uint16_t* out = vout_buf + vout_offset / 2;
+    uint16_t *out = vout_buf + vout_offset / 2;
     for (int y = 0; y < vout_height; y++) {
         const int line = start + y < 256 ? start + y : 255;
-        const uint8_t* in = LumoDraw2FB_ + line * FRAME_STRIDE + column;
-        uint16_t* o = out + y * vout_width;
+        const uint8_t *in = LumoDraw2FB_ + line * FRAME_STRIDE + column;
+        uint16_t *o = out + y * vout_width;
         const int n = width < FRAME_STRIDE - column ? width : FRAME_STRIDE - column;
         // The output stays inside vout_buf even where a width rounded up to 4 passes its end.
         const int room = (int)((vout_buf + VOUT_BYTES / 2) - o);
@@ -162,33 +145,30 @@ void convert_8bit(void)
             o[x + 2] = HighPal[in[x + 2]];
             o[x + 3] = HighPal[in[x + 3]];
         }
-        for (int x = count & ~3; x < count; x++)
-            o[x] = HighPal[in[x]];
+        for (int x = count & ~3; x < count; x++) o[x] = HighPal[in[x]];
     }
 }
 
-void ghost(uint16_t* frame)
+void ghost(uint16_t *frame)
 {
     const int n = 144 * vout_width;
-    uint16_t* g = vout_ghosting_buf;
+    uint16_t *g = vout_ghosting_buf;
     const bool weak = vout_ghosting == 1;
     for (int i = 0; i < n; i++) {
         const uint32_t p = frame[i];
         uint32_t a = (((p ^ g[i]) >> 1) & 0x7BEF) + (p & g[i]);
-        if (weak)
-            a = (((p ^ a) >> 1) & 0x7BEF) + (p & a);
+        if (weak) a = (((p ^ a) >> 1) & 0x7BEF) + (p & a);
         const uint32_t c = ~(((a | 0x8610) - (p & 0x79EF)) >> 4) & 0x0821;
         frame[i] = g[i] = (uint16_t)(a + c);
     }
 }
 
-void invert(uint16_t* frame, int x, int y)
+void invert(uint16_t *frame, int x, int y)
 {
-    if (x >= 0 && x < vout_width && y >= 0 && y < vout_height)
-        frame[y * vout_width + x] ^= 0xFFFF;
+    if (x >= 0 && x < vout_width && y >= 0 && y < vout_height) frame[y * vout_width + x] ^= 0xFFFF;
 }
 
-void pen_cursor(uint16_t* frame)
+void pen_cursor(uint16_t *frame)
 {
     const int x = pico_pen_x * vout_width / 320;
     const int h = pico_inp_mode == 1 ? 160 : vout_height;
@@ -212,8 +192,7 @@ void pen_cursor(uint16_t* frame)
 
 int snd_write(int bytes)
 {
-    if (!audio_batch_cb)
-        return 0;
+    if (!audio_batch_cb) return 0;
     return (int)audio_batch_cb(LumoIn.sound_out, (size_t)(bytes / 4));
 }
 
@@ -243,7 +222,8 @@ void init_frameskip(void)
         if (env(RETRO_ENVIRONMENT_SET_AUDIO_BUFFER_STATUS_CALLBACK, &cb)) {
             audio_latency = 128;
         } else {
-            lumo_log(RETRO_LOG_WARN, "Frameskip disabled - frontend does not support audio buffer status monitoring.\n");
+            lumo_log(RETRO_LOG_WARN,
+                     "Frameskip disabled - frontend does not support audio buffer status monitoring.\n");
             retro_audio_buff_active = false;
             retro_audio_buff_occupancy = 0;
             retro_audio_buff_underrun = false;
@@ -258,45 +238,36 @@ void init_frameskip(void)
 
 void read_input(void)
 {
-    if (input_poll_cb)
-        input_poll_cb();
+    if (input_poll_cb) input_poll_cb();
     std::memset(LumoIn.pads, 0, sizeof LumoIn.pads);
     const bool pico = LumoIn.hardware == HW_PICO;
     const unsigned pads = pico ? 1 : (LumoIn.hardware & HW_SMS) ? 2 : has_4_pads ? 4 : 2;
     unsigned host_word0 = 0;
     for (unsigned i = 0; i < pads; i++) {
         const unsigned word = host_pad_word(i);
-        if (i == 0)
-            host_word0 = word;
+        if (i == 0) host_word0 = word;
         LumoIn.pads[i] = console_word(word);
     }
     for (unsigned port = 0; port < 2; port++) {
-        if (port_type[port] == PORT_MOUSE)
-            read_mouse(port);
-        else if (port_type[port] == PORT_MENACER || port_type[port] == PORT_JUSTIFIER)
-            read_gun(port);
+        if (port_type[port] == PORT_MOUSE) read_mouse(port);
+        else if (port_type[port] == PORT_MENACER || port_type[port] == PORT_JUSTIFIER) read_gun(port);
     }
-    if (pico)
-        read_pico(host_word0);
+    if (pico) read_pico(host_word0);
 }
 
 void output_frame(void)
 {
-    if (!video_cb)
-        return;
+    if (!video_cb) return;
     if (LumoIn.skip_frame || !vout_buf) {
         video_cb(nullptr, (unsigned)vout_width, (unsigned)vout_height, (size_t)vout_width * 2);
         return;
     }
-    if (!vout_16bit)
-        convert_8bit();
-    uint16_t* frame = vout_buf + vout_offset / 2;
-    if (vout_ghosting && vout_height == 144 && ghosting_buffer_make(vout_width))
-        ghost(frame);
+    if (!vout_16bit) convert_8bit();
+    uint16_t *frame = vout_buf + vout_offset / 2;
+    if (vout_ghosting && vout_height == 144 && ghosting_buffer_make(vout_width)) ghost(frame);
     if (LumoIn.hardware == HW_PICO && pico_inp_mode != 0) {
         emu_pico_overlay(frame, vout_width, vout_height, vout_width);
-        if (pico_inp_mode != 0)
-            pen_cursor(frame);
+        if (pico_inp_mode != 0) pen_cursor(frame);
     }
     video_cb(frame, (unsigned)vout_width, (unsigned)vout_height, (size_t)vout_width * 2);
 }
@@ -305,11 +276,9 @@ RETRO_API void retro_run(void)
 {
     LumoIn.skip_frame = 0;
     bool changed = false;
-    if (env(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &changed) && changed)
-        update_variables(false);
+    if (env(RETRO_ENVIRONMENT_GET_VARIABLE_UPDATE, &changed) && changed) update_variables(false);
     read_input();
-    if (LumoPatches)
-        LumoPatchApply();
+    if (LumoPatches) LumoPatchApply();
     frameskip_decide();
     if (update_audio_latency) {
         env(RETRO_ENVIRONMENT_SET_MINIMUM_AUDIO_LATENCY, &audio_latency);

@@ -12,7 +12,7 @@ extern retro_log_printf_t log_cb;
 // info level. A message repeating (the same format, whatever its values) is written three
 // times, then only counted: "(the last message was repeated N times)" follows a line of it
 // once a second while it goes on, and once more when it has stopped for a second.
-void lumo_log(enum retro_log_level level, const char* format, ...)
+void lumo_log(enum retro_log_level level, const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(gnu_printf, 2, 3)))
 #endif

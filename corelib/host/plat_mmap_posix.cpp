@@ -7,10 +7,10 @@
 #include "lumo_host.h"
 #include "lumo_log.h"
 
-void* plat_mmap(uintptr_t addr, size_t size, int unused, int fixed)
+void *plat_mmap(uintptr_t addr, size_t size, int unused, int fixed)
 {
-    void* wanted = reinterpret_cast<void*>(addr);
-    void* p = mmap(wanted, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *wanted = reinterpret_cast<void *>(addr);
+    void *p = mmap(wanted, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) {
         lumo_log(RETRO_LOG_ERROR, "mmap(%08lx, %zd) failed: %d\n", (unsigned long)addr, (ptrdiff_t)size, errno);
         return nullptr;
@@ -25,8 +25,7 @@ void* plat_mmap(uintptr_t addr, size_t size, int unused, int fixed)
     return p;
 }
 
-void plat_munmap(void* ptr, size_t size)
+void plat_munmap(void *ptr, size_t size)
 {
-    if (ptr)
-        munmap(ptr, size);
+    if (ptr) munmap(ptr, size);
 }

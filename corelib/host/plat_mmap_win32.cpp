@@ -6,23 +6,22 @@
 #include "lumo_host.h"
 #include "lumo_log.h"
 
-void* plat_mmap(uintptr_t addr, size_t size, int unused, int fixed)
+void *plat_mmap(uintptr_t addr, size_t size, int unused, int fixed)
 {
-    void* wanted = reinterpret_cast<void*>(addr);
+    void *wanted = reinterpret_cast<void *>(addr);
     uint64_t size64 = size;
-    void* p = nullptr;
+    void *p = nullptr;
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, (DWORD)(size64 >> 32),
                                         (DWORD)size64, nullptr);
     if (mapping) {
-        if (addr)
-            p = MapViewOfFileEx(mapping, FILE_MAP_WRITE, 0, 0, size, wanted);
-        if (!p)
-            p = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size);
+        if (addr) p = MapViewOfFileEx(mapping, FILE_MAP_WRITE, 0, 0, size, wanted);
+        if (!p) p = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size);
         // The view keeps the mapping alive.
         CloseHandle(mapping);
     }
     if (!p) {
-        lumo_log(RETRO_LOG_ERROR, "mmap(%08lx, %zd) failed: %d\n", (unsigned long)addr, (ptrdiff_t)size, (int)GetLastError());
+        lumo_log(RETRO_LOG_ERROR, "mmap(%08lx, %zd) failed: %d\n", (unsigned long)addr, (ptrdiff_t)size,
+                 (int)GetLastError());
         return nullptr;
     }
     if (addr && p != wanted) {
@@ -35,8 +34,7 @@ void* plat_mmap(uintptr_t addr, size_t size, int unused, int fixed)
     return p;
 }
 
-void plat_munmap(void* ptr, size_t size)
+void plat_munmap(void *ptr, size_t size)
 {
-    if (ptr)
-        UnmapViewOfFile(ptr);
+    if (ptr) UnmapViewOfFile(ptr);
 }

@@ -23,10 +23,10 @@ int32_t SekIntAckF68K(int32_t level);
 // The Mega CD's sub 68000: its cycle count and its aim (the records carry them).
 extern uint32_t SekCycleCntS68k, SekCycleAimS68k;
 
-void SekPackCpu(uint8_t* record, int is_sub);
-void SekUnpackCpu(const uint8_t* record, int is_sub);
-void z80_pack(uint8_t* record);
-int z80_unpack(const uint8_t* record);
+void SekPackCpu(uint8_t *record, int is_sub);
+void SekUnpackCpu(const uint8_t *record, int is_sub);
+void z80_pack(uint8_t *record);
+int z80_unpack(const uint8_t *record);
 
 void z80_init(void);
 // Interrupt state, R, I, IM and halt cleared, PC 0; SP 0xDFF0 on a Master System, else
@@ -40,8 +40,8 @@ void z80_reset(void);
 void SekInitIdleDet(void);
 void SekFinishIdleDet(void);
 int SekIsIdleReady(void);
-int SekIsIdleCode(const uint16_t* body, int length);
-int SekRegisterIdlePatch(uint32_t address, int opcode, int marker, Fm68kContext* ctx);
+int SekIsIdleCode(const uint16_t *body, int length);
+int SekRegisterIdlePatch(uint32_t address, int opcode, int marker, Fm68kContext *ctx);
 extern int idle_patch_count;  // -1 while detection is off
 extern int idle_bad_count;
 extern uint32_t idle_start_frame;

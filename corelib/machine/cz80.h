@@ -38,8 +38,8 @@ enum : uint8_t {
 enum : uint8_t { CZ80_IFF = 0x04 };
 
 enum : int32_t {
-    CZ80_NMI_LINE = 127,      // Cz80_Set_IRQ's line number of the NMI
-    CZ80_PAGE_SIZE = 0x400,   // fetch and data pages
+    CZ80_NMI_LINE = 127,     // Cz80_Set_IRQ's line number of the NMI
+    CZ80_PAGE_SIZE = 0x400,  // fetch and data pages
     CZ80_PAGES = 64,
 };
 
@@ -94,17 +94,17 @@ struct Cz80Context {
     uint8_t iff2;
     uint8_t i;
     uint8_t im;
-    uint8_t status;       // CZ80_IRQ_PENDING, CZ80_NMI_PENDING, CZ80_HALTED, CZ80_RESUME
-    int32_t irq_line;     // handed to irq_callback
-    int32_t irq_state;    // 0 clear; non-zero asserted; 2 for one acceptance only
-    int32_t icount;       // cycles left in the run
-    int32_t extra_cycles; // cycles still to be charged at the next interrupt check
-    uintptr_t base_pc;    // host address standing for Z80 address 0 of the current block
-    const uint8_t* pc;    // next code byte; the PC is pc - base_pc
+    uint8_t status;        // CZ80_IRQ_PENDING, CZ80_NMI_PENDING, CZ80_HALTED, CZ80_RESUME
+    int32_t irq_line;      // handed to irq_callback
+    int32_t irq_state;     // 0 clear; non-zero asserted; 2 for one acceptance only
+    int32_t icount;        // cycles left in the run
+    int32_t extra_cycles;  // cycles still to be charged at the next interrupt check
+    uintptr_t base_pc;     // host address standing for Z80 address 0 of the current block
+    const uint8_t *pc;     // next code byte; the PC is pc - base_pc
     // Per 1 KB page p: host address of the page's memory - p x 1024.
     uintptr_t fetch[CZ80_PAGES];
-    uint8_t* reg8[8];     // B, C, D, E, H, L, F, A (opcode field order)
-    uint16_t* reg16[4];   // BC, DE, HL, AF
+    uint8_t *reg8[8];    // B, C, D, E, H, L, F, A (opcode field order)
+    uint16_t *reg16[4];  // BC, DE, HL, AF
     Cz80ReadB read_byte;
     Cz80WriteB write_byte;
     Cz80InPort in_port;
@@ -131,23 +131,23 @@ extern LumoMapEntry z80_write_map[CZ80_PAGES];
 
 // Clears the record, points every fetch page at cz80_bad_address, builds the flag
 // tables and the register pointers; IX = IY = 0xFFFF. No PC until a reset.
-void Cz80_Init(Cz80Context* cz);
+void Cz80_Init(Cz80Context *cz);
 // PC 0, IM 0, interrupts off, nothing pending, R 0; the register pairs are kept.
-void Cz80_Reset(Cz80Context* cz);
+void Cz80_Reset(Cz80Context *cz);
 // Runs for a budget of cycles; returns the cycles executed, which may exceed the budget.
-int32_t Cz80_Exec(Cz80Context* cz, int32_t cycles);
+int32_t Cz80_Exec(Cz80Context *cz, int32_t cycles);
 // Line CZ80_NMI_LINE raises (state != 0) or drops the NMI; any other line is the
 // interrupt request.
-void Cz80_Set_IRQ(Cz80Context* cz, int32_t line, int32_t state);
-uint32_t Cz80_Get_Reg(Cz80Context* cz, int32_t number);
-void Cz80_Set_Reg(Cz80Context* cz, int32_t number, uint32_t value);
+void Cz80_Set_IRQ(Cz80Context *cz, int32_t line, int32_t state);
+uint32_t Cz80_Get_Reg(Cz80Context *cz, int32_t number);
+void Cz80_Set_Reg(Cz80Context *cz, int32_t number, uint32_t value);
 // The fetch pages low >> 10 to high >> 10 read the one host block host, whose first byte
 // is Z80 address low & 0xFC00 and which covers those pages whole.
-void Cz80_Set_Fetch(Cz80Context* cz, uint32_t low, uint32_t high, const void* host);
-void Cz80_Set_ReadB(Cz80Context* cz, Cz80ReadB read_byte);
-void Cz80_Set_WriteB(Cz80Context* cz, Cz80WriteB write_byte);
-void Cz80_Set_INPort(Cz80Context* cz, Cz80InPort in_port);
-void Cz80_Set_OUTPort(Cz80Context* cz, Cz80OutPort out_port);
-void Cz80_Set_IRQ_Callback(Cz80Context* cz, Cz80IrqCallback callback);
+void Cz80_Set_Fetch(Cz80Context *cz, uint32_t low, uint32_t high, const void *host);
+void Cz80_Set_ReadB(Cz80Context *cz, Cz80ReadB read_byte);
+void Cz80_Set_WriteB(Cz80Context *cz, Cz80WriteB write_byte);
+void Cz80_Set_INPort(Cz80Context *cz, Cz80InPort in_port);
+void Cz80_Set_OUTPort(Cz80Context *cz, Cz80OutPort out_port);
+void Cz80_Set_IRQ_Callback(Cz80Context *cz, Cz80IrqCallback callback);
 // The default acknowledge: 0xFF (RST 38h in mode 0, vector low byte 0xFF in mode 2).
 int32_t Cz80_Interrupt_Callback(int32_t line);

@@ -10,30 +10,29 @@
 uint8_t DefHighCol[LINE_BUF_SIZE];
 uint16_t DefOutBuff[640];
 uint8_t LumoDraw2FB_[FRAME_BUF_SIZE];
-uint8_t* HighColBase = DefHighCol;
+uint8_t *HighColBase = DefHighCol;
 int HighColIncrement;
-void* DrawLineDestBase = DefOutBuff;
+void *DrawLineDestBase = DefOutBuff;
 int DrawLineDestIncrement;
-uint8_t* DrawLineBuf = DefHighCol;
-void* DrawLineDest = DefOutBuff;
-uint8_t* Draw2Buf = LumoDraw2FB_;
+uint8_t *DrawLineBuf = DefHighCol;
+void *DrawLineDest = DefOutBuff;
+uint8_t *Draw2Buf = LumoDraw2FB_;
 int Draw2Stride = FRAME_STRIDE;
 uint16_t HighPal[0x100];
 uint16_t HighPalSnap[4][0x40];
 int HighPalCopies;
 FinalizeLineFn FinalizeLine;
 
-const uint16_t* BgcDMAbase;
+const uint16_t *BgcDMAbase;
 uint32_t BgcDMAmask, BgcDMAsrc;
 int BgcDMAlen, BgcDMAoffs;
 
 static int pal_copy_line;  // the line of the last palette copy
 
-void memset32(void* dst, uint32_t value, int count)
+void memset32(void *dst, uint32_t value, int count)
 {
-    uint8_t* d = (uint8_t*)dst;
-    for (int i = 0; i < count; i++)
-        std::memcpy(d + 4 * i, &value, 4);
+    uint8_t *d = (uint8_t *)dst;
+    for (int i = 0; i < count; i++) std::memcpy(d + 4 * i, &value, 4);
 }
 
 // Colours ------------------------------------------------------------------------------------
@@ -50,10 +49,9 @@ uint16_t cram_to_rgb565(uint16_t c)
     return (uint16_t)v;
 }
 
-static void convert_64(uint16_t* to, const uint16_t* cram)
+static void convert_64(uint16_t *to, const uint16_t *cram)
 {
-    for (int i = 0; i < 0x40; i++)
-        to[i] = cram_to_rgb565(cram[i]);
+    for (int i = 0; i < 0x40; i++) to[i] = cram_to_rgb565(cram[i]);
 }
 
 // Highlight and shadow quarters from the normal colours at 0x00-0x3F.
@@ -71,34 +69,27 @@ void LumoDoHighPal555(int sh)
     convert_64(HighPal, LumoMem.cram);
     std::memcpy(&HighPal[0xC0], HighPal, 0x40 * 2);
     Lumo.m.palette_dirty = 0;
-    if (sh)
-        build_sh_quarters();
+    if (sh) build_sh_quarters();
 }
 
 void LumoDrawUpdateHighPal(void)
 {
-    if (!Lumo.m.palette_dirty)
-        return;
+    if (!Lumo.m.palette_dirty) return;
     int sh = (Lumo.video.reg[12] & VDP_R12_SHADOW) != 0;
     const int copies = (Lumo.est.rendstatus & RENDER_PAL_COPIES) ? HighPalCopies : 0;
     if (LumoIn.hardware & HW_SMS) {
         LumoSystems.ms.update_palette();  // the 8-bit machines convert their own palette
         return;
     } else if (FinalizeLine == FinalizeLine8bit) {
-        for (int q = 0; q <= copies && q < 4; q++)
-            convert_64(&HighPal[q * 0x40], HighPalSnap[q]);
-        if (sh && !copies)
-            build_sh_quarters();
-        if (Lumo.m.palette_dirty == 2)
-            Lumo.m.palette_dirty = 0;
+        for (int q = 0; q <= copies && q < 4; q++) convert_64(&HighPal[q * 0x40], HighPalSnap[q]);
+        if (sh && !copies) build_sh_quarters();
+        if (Lumo.m.palette_dirty == 2) Lumo.m.palette_dirty = 0;
     } else {
-        if ((LumoIn.option_word & OPT_FULL_FRAME) || copies)
-            sh = 0;
+        if ((LumoIn.option_word & OPT_FULL_FRAME) || copies) sh = 0;
         LumoDoHighPal555(sh);
     }
     if (!sh && !copies)
-        for (int q = 1; q < 4; q++)
-            std::memcpy(&HighPal[q * 0x40], HighPal, 0x40 * 2);
+        for (int q = 1; q < 4; q++) std::memcpy(&HighPal[q * 0x40], HighPal, 0x40 * 2);
     HighPal[0xE0] = 0x0000;
     HighPal[0xF0] = 0xFFFF;
 }
@@ -113,24 +104,19 @@ static LineShape line_shape(void)
 {
     const uint32_t eight_bit = HW_SMS | HW_GG | HW_SG | HW_SC;
     if (LumoIn.hardware & eight_bit) {
-        if ((LumoIn.hardware & HW_GG) && (Lumo.m.version & 0x02))
-            return {0, 160};
+        if ((LumoIn.hardware & HW_GG) && (Lumo.m.version & 0x02)) return {0, 160};
         if ((LumoIn.hardware & HW_SMS) && (Lumo.video.reg[0] & 0x20))  // left column blanked
             return {8, 248};
         return {0, 256};
     }
-    if (Lumo.est.rendstatus & RENDER_H32)
-        return {0, 256};
+    if (Lumo.est.rendstatus & RENDER_H32) return {0, 256};
     return {0, 320};
 }
 
-static inline uint16_t avg565(uint16_t x, uint16_t y)
-{
-    return (uint16_t)((x & y) + (((x ^ y) >> 1) & 0x7BEF));
-}
+static inline uint16_t avg565(uint16_t x, uint16_t y) { return (uint16_t)((x & y) + (((x ^ y) >> 1) & 0x7BEF)); }
 
 // 4 pixels a b c d into 5 by the scaling mode; 256 pixels become 320.
-static void scale_4_to_5(uint16_t* d, const uint16_t* s, int n, int mode)
+static void scale_4_to_5(uint16_t *d, const uint16_t *s, int n, int mode)
 {
     uint16_t p = s[0];
     for (int i = 0; i + 4 <= n; i += 4, s += 4, d += 5) {
@@ -150,31 +136,27 @@ static void scale_4_to_5(uint16_t* d, const uint16_t* s, int n, int mode)
 }
 
 // 160 pixels doubled to 320.
-static void scale_1_to_2(uint16_t* d, const uint16_t* s, int n, int mode)
+static void scale_1_to_2(uint16_t *d, const uint16_t *s, int n, int mode)
 {
     uint16_t p = s[0];
     for (int i = 0; i + 2 <= n; i += 2, s += 2, d += 4) {
         const uint16_t a = s[0], b = s[1];
-        if (mode < 2)
-            d[0] = a, d[1] = a, d[2] = b, d[3] = b;
-        else
-            d[0] = avg565(p, a), d[1] = a, d[2] = avg565(a, b), d[3] = b;
+        if (mode < 2) d[0] = a, d[1] = a, d[2] = b, d[3] = b;
+        else d[0] = avg565(p, a), d[1] = a, d[2] = avg565(a, b), d[3] = b;
         p = b;
     }
 }
 
 // A converted line of width pixels into the output line: placed, centred or scaled.
-static void place_line(uint16_t* dst, const uint16_t* src, int width)
+static void place_line(uint16_t *dst, const uint16_t *src, int width)
 {
     const uint32_t rs = Lumo.est.rendstatus;
     if (width == 320) {
         std::memcpy(dst, src, 320 * 2);
     } else if (rs & RENDER_H32_SCALE) {
         const int mode = (rs & RENDER_KEEP_SCALED) ? 0 : (LumoIn.h32_scale_mode & 3);
-        if (width == 160)
-            scale_1_to_2(dst, src, width, mode);
-        else
-            scale_4_to_5(dst, src, width, mode);
+        if (width == 160) scale_1_to_2(dst, src, width, mode);
+        else scale_4_to_5(dst, src, width, mode);
     } else {
         const int col = (rs & RENDER_H32_CENTRE) ? (width == 256 ? 32 : (320 - width) / 2) : 0;
         std::memcpy(dst + col, src, (size_t)width * 2);
@@ -182,7 +164,7 @@ static void place_line(uint16_t* dst, const uint16_t* src, int width)
 }
 
 // 8-bit a b c d into a b b c d (the scaled line kept for composition).
-static void widen_bytes_4_to_5(uint8_t* d, const uint8_t* s, int n, uint8_t orv)
+static void widen_bytes_4_to_5(uint8_t *d, const uint8_t *s, int n, uint8_t orv)
 {
     for (int i = 0; i + 4 <= n; i += 4, s += 4, d += 5) {
         d[0] = s[0] | orv, d[1] = s[1] | orv, d[2] = s[1] | orv, d[3] = s[2] | orv;
@@ -193,7 +175,7 @@ static void widen_bytes_4_to_5(uint8_t* d, const uint8_t* s, int n, uint8_t orv)
 // Finalisers ---------------------------------------------------------------------------------
 // Palette indices to colours through HighPal, eight at a time (width is a multiple of 8);
 // eight equal indices, as a backdrop or a plain area gives, take one look-up.
-static void convert_pixels(uint16_t* to, const uint8_t* px, int width)
+static void convert_pixels(uint16_t *to, const uint8_t *px, int width)
 {
     for (int i = 0; i < width; i += 8, px += 8, to += 8) {
         uint64_t eight;
@@ -209,21 +191,20 @@ static void convert_pixels(uint16_t* to, const uint8_t* px, int width)
     }
 }
 
-static void bgc_dma_line(uint16_t* out);
+static void bgc_dma_line(uint16_t *out);
 
 void FinalizeLine555(int sh, int line)
 {
     (void)sh, (void)line;
-    if (!DrawLineDestIncrement)
-        return;
-    uint16_t* dst = (uint16_t*)DrawLineDest;
+    if (!DrawLineDestIncrement) return;
+    uint16_t *dst = (uint16_t *)DrawLineDest;
     if (Lumo.est.rendstatus & RENDER_BGC_DMA) {
         bgc_dma_line(dst);
         return;
     }
     LumoDrawUpdateHighPal();
     const LineShape s = line_shape();
-    const uint8_t* px = DrawLineBuf + 8 + s.from;
+    const uint8_t *px = DrawLineBuf + 8 + s.from;
     // A whole line goes straight into the output unless the two buffers overlap.
     const uintptr_t out = (uintptr_t)dst, in = (uintptr_t)px;
     if (s.width == 320 && (out >= in + 320 || out + 640 <= in)) {
@@ -232,8 +213,8 @@ void FinalizeLine555(int sh, int line)
     }
     uint16_t conv[320];
     convert_pixels(conv, px, s.width);
-    if (s.width != 320 && (Lumo.est.rendstatus & (RENDER_H32_SCALE | RENDER_KEEP_SCALED)) ==
-                              (RENDER_H32_SCALE | RENDER_KEEP_SCALED)) {
+    if (s.width != 320 &&
+        (Lumo.est.rendstatus & (RENDER_H32_SCALE | RENDER_KEEP_SCALED)) == (RENDER_H32_SCALE | RENDER_KEEP_SCALED)) {
         uint8_t tmp[256];
         std::memcpy(tmp, px, (size_t)s.width);
         widen_bytes_4_to_5(DrawLineBuf + 8, tmp, s.width, 0);
@@ -243,7 +224,7 @@ void FinalizeLine555(int sh, int line)
 
 void FinalizeLine8bit(int sh, int line)
 {
-    uint32_t& rs = Lumo.est.rendstatus;
+    uint32_t &rs = Lumo.est.rendstatus;
     if (Lumo.m.palette_dirty == 1) {
         if (HighPalCopies < 3 && (!(rs & RENDER_PAL_COPIES) || line - pal_copy_line > 3)) {
             HighPalCopies++;
@@ -259,32 +240,28 @@ void FinalizeLine8bit(int sh, int line)
         // The line stays where it was drawn: in the 8-bit frame that the host's conversion
         // and the 32X composition read, so it takes its palette copy's bits there.
         if (orv)
-            for (int i = 0; i < s.width; i++)
-                DrawLineBuf[8 + s.from + i] |= orv;
+            for (int i = 0; i < s.width; i++) DrawLineBuf[8 + s.from + i] |= orv;
         return;
     }
-    const uint8_t* px = DrawLineBuf + 8 + s.from;
-    uint8_t* dst = (uint8_t*)DrawLineDest;
+    const uint8_t *px = DrawLineBuf + 8 + s.from;
+    uint8_t *dst = (uint8_t *)DrawLineDest;
     if ((rs & RENDER_H32_SCALE) && s.width != 320) {
         if (s.width == 160) {
-            for (int i = 0; i < 160; i++)
-                dst[2 * i] = dst[2 * i + 1] = px[i] | orv;
+            for (int i = 0; i < 160; i++) dst[2 * i] = dst[2 * i + 1] = px[i] | orv;
         } else {
             widen_bytes_4_to_5(dst, px, s.width, orv);
         }
         return;
     }
-    if (rs & RENDER_H32_CENTRE)
-        dst += (320 - s.width) / 2;
-    for (int i = 0; i < s.width; i++)
-        dst[i] = px[i] | orv;
+    if (rs & RENDER_H32_CENTRE) dst += (320 - s.width) / 2;
+    for (int i = 0; i < s.width; i++) dst[i] = px[i] | orv;
 }
 
 // Backdrop-colour DMA ------------------------------------------------------------------------
 static int bgc_width(void) { return vdp_is_h40(Lumo.video) ? 320 : 256; }
 static int bgc_blank_words(void) { return vdp_is_h40(Lumo.video) ? 38 : 33; }
 
-void LumoDrawBgcDMA(const uint16_t* base, uint32_t source, uint32_t mask, int length, int pos)
+void LumoDrawBgcDMA(const uint16_t *base, uint32_t source, uint32_t mask, int length, int pos)
 {
     BgcDMAbase = base;
     BgcDMAmask = mask >> 1;  // the window's words
@@ -292,10 +269,8 @@ void LumoDrawBgcDMA(const uint16_t* base, uint32_t source, uint32_t mask, int le
     BgcDMAlen = length;
     const int width = bgc_width(), a = bgc_blank_words();
     BgcDMAoffs = 0;
-    if (pos > 12)
-        BgcDMAoffs = 2 * pos - 24;
-    if (BgcDMAoffs > width)
-        BgcDMAoffs = width;
+    if (pos > 12) BgcDMAoffs = 2 * pos - 24;
+    if (BgcDMAoffs > width) BgcDMAoffs = width;
     if (pos < 0) {
         BgcDMAsrc += (uint32_t)(-2 * pos);
         BgcDMAlen -= -2 * pos;
@@ -306,8 +281,7 @@ void LumoDrawBgcDMA(const uint16_t* base, uint32_t source, uint32_t mask, int le
         BgcDMAlen -= skip;
         BgcDMAoffs = 0;
     }
-    if (BgcDMAlen > 0)
-        Lumo.est.rendstatus |= RENDER_BGC_DMA;
+    if (BgcDMAlen > 0) Lumo.est.rendstatus |= RENDER_BGC_DMA;
 }
 
 void LumoDrawBgcDMAReset(void)
@@ -322,7 +296,7 @@ void LumoDrawBgcDMAReset(void)
     Lumo.est.rendstatus &= ~RENDER_BGC_DMA;
 }
 
-static void bgc_dma_line(uint16_t* out)
+static void bgc_dma_line(uint16_t *out)
 {
     const int width = bgc_width(), a = bgc_blank_words();
     int offs = BgcDMAoffs < width ? BgcDMAoffs : width;
@@ -335,8 +309,7 @@ static void bgc_dma_line(uint16_t* out)
     }
     uint16_t line[320];
     const uint16_t back = cram_to_rgb565_nofill(LumoMem.cram[Lumo.video.reg[7] & 0x3F]);
-    for (int i = 0; i < width; i++)
-        line[i] = back;
+    for (int i = 0; i < width; i++) line[i] = back;
     int x = offs;
     for (; x + 1 < end && x + 1 < width; x += 2) {
         const uint16_t c = BgcDMAbase ? cram_to_rgb565_nofill(BgcDMAbase[BgcDMAsrc & BgcDMAmask]) : back;
@@ -361,7 +334,7 @@ static void line_pointers(void)
     const int start = (Lumo.est.rendstatus & RENDER_V30) ? 0 : 8;
     const int line = start + draw_next_line;
     DrawLineBuf = HighColBase + line * HighColIncrement;
-    DrawLineDest = (uint8_t*)DrawLineDestBase + line * DrawLineDestIncrement;
+    DrawLineDest = (uint8_t *)DrawLineDestBase + line * DrawLineDestIncrement;
 }
 
 void LumoDrawSetOutFormat(int which, int line_32x)
@@ -385,55 +358,50 @@ void LumoDrawSetOutFormat(int which, int line_32x)
         HighColIncrement = FRAME_STRIDE;
         Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
     }
-    if (LumoIn.hardware & HW_SMS)
-        LumoSystems.ms.set_out_format(which);
-    if (LumoIn.hardware & HW_32X)
-        LumoSystems.p32x.set_out_format(which);
+    if (LumoIn.hardware & HW_SMS) LumoSystems.ms.set_out_format(which);
+    if (LumoIn.hardware & HW_32X) LumoSystems.p32x.set_out_format(which);
     line_pointers();
     Lumo.m.palette_dirty = 1;
     Lumo.est.rendstatus_old = -1;
 }
 
-void LumoDrawSetOutBufMD(void* buf, int stride)
+void LumoDrawSetOutBufMD(void *buf, int stride)
 {
-    uint8_t* const old_line = HighColBase;
-    void* const old_dest = DrawLineDestBase;
+    uint8_t *const old_line = HighColBase;
+    void *const old_dest = DrawLineDestBase;
     if (FinalizeLine == FinalizeLine8bit && stride >= FRAME_STRIDE) {
-        HighColBase = buf ? (uint8_t*)buf : DefHighCol;
+        HighColBase = buf ? (uint8_t *)buf : DefHighCol;
         HighColIncrement = buf ? stride : 0;
     } else if (!FinalizeLine) {
-        HighColBase = buf ? (uint8_t*)buf : LumoDraw2FB_;
+        HighColBase = buf ? (uint8_t *)buf : LumoDraw2FB_;
         HighColIncrement = buf ? stride : FRAME_STRIDE;
         Draw2Buf = HighColBase;
         Draw2Stride = HighColIncrement;
     } else {
-        DrawLineDestBase = buf ? buf : (void*)DefOutBuff;
+        DrawLineDestBase = buf ? buf : (void *)DefOutBuff;
         DrawLineDestIncrement = buf ? stride : 0;
     }
     line_pointers();
-    if (HighColBase != old_line || DrawLineDestBase != old_dest)
-        Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
+    if (HighColBase != old_line || DrawLineDestBase != old_dest) Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
 }
 
-void* LumoDrawSetOutBuf(void* buf, int stride)
+void *LumoDrawSetOutBuf(void *buf, int stride)
 {
-    if (LumoIn.hardware & HW_32X)
-        LumoSystems.p32x.set_out_buf(buf, stride);
-    else
-        LumoDrawSetOutBufMD(buf, stride);
+    if (LumoIn.hardware & HW_32X) LumoSystems.p32x.set_out_buf(buf, stride);
+    else LumoDrawSetOutBufMD(buf, stride);
     return buf;
 }
 
-void LumoDrawSetInternalBuf(void* buf, int stride)
+void LumoDrawSetInternalBuf(void *buf, int stride)
 {
-    HighColBase = buf ? (uint8_t*)buf : DefHighCol;
+    HighColBase = buf ? (uint8_t *)buf : DefHighCol;
     HighColIncrement = buf ? stride : 0;
     line_pointers();
 }
 
-void LumoDraw2SetOutBuf(void* buf, int stride)
+void LumoDraw2SetOutBuf(void *buf, int stride)
 {
-    Draw2Buf = buf ? (uint8_t*)buf : LumoDraw2FB_;
+    Draw2Buf = buf ? (uint8_t *)buf : LumoDraw2FB_;
     Draw2Stride = buf ? stride : FRAME_STRIDE;
 }
 
@@ -455,8 +423,7 @@ void LumoDrawInit(void)
 // The 8-bit output's palette state at frame start.
 void draw_out_frame_start(void)
 {
-    if (FinalizeLine != FinalizeLine8bit)
-        return;
+    if (FinalizeLine != FinalizeLine8bit) return;
     if (Lumo.m.palette_dirty || HighPalCopies) {
         Lumo.m.palette_dirty = 2;
         std::memcpy(HighPalSnap[0], LumoMem.cram, sizeof HighPalSnap[0]);

@@ -25,14 +25,13 @@ static inline int pixel_at(uint32_t pack, int i, bool flip)
 static uint32_t order_mask(int from, int to, bool flip)
 {
     uint32_t m = 0;
-    for (int i = from; i < to; i++)
-        m |= 0xFu << kPixelShift[flip ? 7 - i : i];
+    for (int i = from; i < to; i++) m |= 0xFu << kPixelShift[flip ? 7 - i : i];
     return m;
 }
 
 uint32_t vram_row(uint32_t addr)
 {
-    const uint16_t* v = LumoMem.vram;
+    const uint16_t *v = LumoMem.vram;
     return (uint32_t)v[addr & 0x7FFF] | (uint32_t)v[(addr + 1) & 0x7FFF] << 16;
 }
 
@@ -49,8 +48,7 @@ static inline uint64_t spread_nibbles(uint32_t pack)
 // 7 6 5 4 pixels 4-7; flipped, the reverse.
 static inline uint64_t spread_in_order(uint64_t t, bool flip)
 {
-    if (!flip)
-        t = __builtin_bswap64(t);
+    if (!flip) t = __builtin_bswap64(t);
     return t << 32 | t >> 32;
 }
 
@@ -67,7 +65,7 @@ static inline uint64_t with_pal(uint64_t px, uint64_t opaque, int pal)
     return (px | (uint64_t)(uint8_t)pal * 0x0101010101010101ull) & opaque;
 }
 
-static inline void put_bytes(uint8_t* d, uint64_t bytes, uint64_t opaque)
+static inline void put_bytes(uint8_t *d, uint64_t bytes, uint64_t opaque)
 {
     uint64_t v;
     std::memcpy(&v, d, 8);
@@ -77,7 +75,7 @@ static inline void put_bytes(uint8_t* d, uint64_t bytes, uint64_t opaque)
 
 // The plain writers, the planes' and the window's: a written pixel takes pal | c, a
 // transparent one keeps the byte below.
-static inline void put_row(uint8_t* d, uint64_t px, int pal)
+static inline void put_row(uint8_t *d, uint64_t px, int pal)
 {
     const uint64_t m = opaque_mask(px);
     put_bytes(d, with_pal(px, m, pal), m);
@@ -86,15 +84,12 @@ static inline void put_row(uint8_t* d, uint64_t px, int pal)
 // The eight pixels of a packed row as bytes in drawing order, pixel 0 lowest.
 static inline uint64_t row_bytes(uint32_t pack, bool flip) { return spread_in_order(spread_nibbles(pack), flip); }
 
-void TileNorm(uint8_t* d, uint32_t pack, int pal) { put_row(d, row_bytes(pack, false), pal); }
-void TileFlip(uint8_t* d, uint32_t pack, int pal) { put_row(d, row_bytes(pack, true), pal); }
+void TileNorm(uint8_t *d, uint32_t pack, int pal) { put_row(d, row_bytes(pack, false), pal); }
+void TileFlip(uint8_t *d, uint32_t pack, int pal) { put_row(d, row_bytes(pack, true), pal); }
 
-static inline void tile_norm(uint8_t* d, uint32_t pack, int pal, bool flip)
-{
-    put_row(d, row_bytes(pack, flip), pal);
-}
+static inline void tile_norm(uint8_t *d, uint32_t pack, int pal, bool flip) { put_row(d, row_bytes(pack, flip), pal); }
 
-void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t* cover)
+void tile_write(int kind, uint8_t *d, uint32_t pack, int pal, bool flip, uint8_t *cover)
 {
     if (kind == TW_NORM) {
         tile_norm(d, pack, pal, flip);
@@ -102,20 +97,15 @@ void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t
     }
     for (int i = 0; i < 8; i++) {
         const int c = pixel_at(pack, i, flip);
-        uint8_t& p = d[i];
+        uint8_t &p = d[i];
         switch (kind) {
-        case TW_AND:
-            p &= (uint8_t)(pal | c | 0xC0);
-            continue;
+        case TW_AND: p &= (uint8_t)(pal | c | 0xC0); continue;
         case TW_SH_AS_AND:
-            if (!cover[i])
-                p &= (uint8_t)(pal | c | 0xC0), cover[i] = 1;
+            if (!cover[i]) p &= (uint8_t)(pal | c | 0xC0), cover[i] = 1;
             continue;
-        default:
-            break;
+        default: break;
         }
-        if (!c)
-            continue;
+        if (!c) continue;
         switch (kind) {
         case TW_NORM: p = (uint8_t)(pal | c); break;
         case TW_NONSH: p = (uint8_t)((pal | c) & (c == 14 ? 0x7F : 0xFF)); break;
@@ -128,8 +118,7 @@ void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t
             else p |= 0x40;
             break;
         case TW_SH_ONLYOP_LP:
-            if (c >= 14 && (p & 0x40))
-                p = (uint8_t)((p & ~0x40) | (c == 14 ? 0x40 : 0x80));
+            if (c >= 14 && (p & 0x40)) p = (uint8_t)((p & ~0x40) | (c == 14 ? 0x40 : 0x80));
             break;
         case TW_AS:
             if (!cover[i]) p = (uint8_t)(pal | c), cover[i] = 1;
@@ -143,8 +132,7 @@ void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t
             break;
         case TW_SH_AS_ONLYOP_LP:
             if (!cover[i]) {
-                if (c >= 14 && (p & 0x40))
-                    p = (uint8_t)((p & ~0x40) | (c == 14 ? 0x40 : 0x80));
+                if (c >= 14 && (p & 0x40)) p = (uint8_t)((p & ~0x40) | (c == 14 ? 0x40 : 0x80));
                 cover[i] = 1;
             }
             break;
@@ -154,10 +142,9 @@ void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t
     }
 }
 
-static void clear_shadow(uint8_t* d, int n)
+static void clear_shadow(uint8_t *d, int n)
 {
-    for (int i = 0; i < n; i++)
-        d[i] &= 0x7F;
+    for (int i = 0; i < n; i++) d[i] &= 0x7F;
 }
 
 // Planes -------------------------------------------------------------------------------------
@@ -169,7 +156,7 @@ struct PlaneGeo {
 static PlaneGeo plane_geo(int plane_b)
 {
     static const int widths[4] = {32, 64, 32, 128};
-    const uint8_t* r = Lumo.video.reg;
+    const uint8_t *r = Lumo.video.reg;
     const int code = r[16] & 3;
     PlaneGeo g;
     g.width = widths[code];
@@ -186,7 +173,7 @@ static PlaneGeo plane_geo(int plane_b)
 
 static int hscroll_of_line(int plane_b, int line)
 {
-    const uint8_t* r = Lumo.video.reg;
+    const uint8_t *r = Lumo.video.reg;
     int off = 0;
     switch (r[11] & 3) {
     case 1: off = (line * 2) & 0x0F; break;
@@ -205,16 +192,16 @@ static int hscroll_of_line(int plane_b, int line)
 // without a read. The walk is specialised for column scroll and interlace mode 2, so that
 // each case keeps its few fields in registers.
 struct PlaneWalk {
-    const uint16_t* vsram;
+    const uint16_t *vsram;
     uint32_t nametable;
     int colmask, width;
-    int col;       // name-table column of tile 0
-    int dx;        // line-buffer offset of tile 0
-    int d;         // fine scroll: 0 for whole tiles only
-    int n;         // tiles on the line
+    int col;                 // name-table column of tile 0
+    int dx;                  // line-buffer offset of tile 0
+    int d;                   // fine scroll: 0 for whole tiles only
+    int n;                   // tiles on the line
     int c0, plane_b, line2;  // line2: the plane row of scroll 0 (2 x line in interlace mode 2)
     int row_mask;
-    int v;         // the vertical scroll the row below was taken from
+    int v;  // the vertical scroll the row below was taken from
     uint32_t ntrow;
     int rr;
     uint32_t last_addr, last_pack, blank_addr, reads;
@@ -222,16 +209,14 @@ struct PlaneWalk {
 };
 
 // Interlace mode 2 draws the even rows of 16-row tiles.
-template <bool Il>
-struct TileForm {
+template <bool Il> struct TileForm {
     static constexpr int rows = Il ? 15 : 7;  // pixel rows of a tile - 1
     static constexpr int row_shift = Il ? 4 : 3;
     static constexpr uint32_t number_mask = Il ? 0x3FF : 0x7FF;
     static constexpr int addr_shift = Il ? 5 : 4;
 };
 
-template <bool Il>
-static inline void plane_walk_row(PlaneWalk& w, int v)
+template <bool Il> static inline void plane_walk_row(PlaneWalk &w, int v)
 {
     const int row = (v + w.line2) & w.row_mask;
     w.v = v;
@@ -241,17 +226,14 @@ static inline void plane_walk_row(PlaneWalk& w, int v)
 
 // The tiles over cells first .. end - 1 (in w.n). Column scroll and interlace mode 2 are
 // the caller's, from the registers.
-static void plane_walk_start(PlaneWalk& w, int plane_b, int first, int end, bool colscroll, bool il)
+static void plane_walk_start(PlaneWalk &w, int plane_b, int first, int end, bool colscroll, bool il)
 {
-    if (first < 0)
-        first = 0;
-    if (end > 40)
-        end = 40;
+    if (first < 0) first = 0;
+    if (end > 40) end = 40;
     w.d = 0;
     w.n = 0;
     w.reads = 0;
-    if (end <= first)
-        return;
+    if (end <= first) return;
     const PlaneGeo g = plane_geo(plane_b);
     const int line = DrawScanline;
     const int h = hscroll_of_line(plane_b, line);
@@ -262,10 +244,9 @@ static void plane_walk_start(PlaneWalk& w, int plane_b, int first, int end, bool
     const int fine16 = h & 15;
     w.c0 = first - (fine16 == 0 ? 0 : fine16 <= 8 ? 1 : 2);
     w.plane_b = plane_b;
-    uint16_t* vs = LumoMem.vsram;
+    uint16_t *vs = LumoMem.vsram;
     w.vsram = vs;
-    if (colscroll && fine16)
-        vs[62] = vs[63] = vs[plane_b + (vdp_is_h40(Lumo.video) ? 0 : 32)];
+    if (colscroll && fine16) vs[62] = vs[63] = vs[plane_b + (vdp_is_h40(Lumo.video) ? 0 : 32)];
     w.nametable = g.nametable;
     w.width = g.width;
     w.colmask = g.colmask;
@@ -274,27 +255,23 @@ static void plane_walk_start(PlaneWalk& w, int plane_b, int first, int end, bool
     w.last_addr = w.blank_addr = ~0u;
     w.last_pack = 0;
     w.last_spread = 0;
-    if (il)
-        plane_walk_row<true>(w, vs[plane_b]);
-    else
-        plane_walk_row<false>(w, vs[plane_b]);
+    if (il) plane_walk_row<true>(w, vs[plane_b]);
+    else plane_walk_row<false>(w, vs[plane_b]);
 }
 
 // Tile t's name-table entry; under column scroll its pair's row first.
-template <bool ColScroll, bool Il>
-[[gnu::always_inline]] static inline uint16_t plane_walk_entry(PlaneWalk& w, int t)
+template <bool ColScroll, bool Il> [[gnu::always_inline]] static inline uint16_t plane_walk_entry(PlaneWalk &w, int t)
 {
     if (ColScroll) {
         const int v = w.vsram[((w.c0 + t) & 0x3E) | w.plane_b];
-        if (v != w.v)
-            plane_walk_row<Il>(w, v);
+        if (v != w.v) plane_walk_row<Il>(w, v);
     }
     return LumoMem.vram[(w.ntrow + (uint32_t)((w.col + t) & w.colmask)) & 0x7FFF];
 }
 
 // The pixel row of entry e on the walk's row, and that row's spread nibbles.
 template <bool Il>
-[[gnu::always_inline]] static inline uint32_t plane_walk_pixels(PlaneWalk& w, uint16_t e, uint64_t* spread)
+[[gnu::always_inline]] static inline uint32_t plane_walk_pixels(PlaneWalk &w, uint16_t e, uint64_t *spread)
 {
     using F = TileForm<Il>;
     const int fr = (e & 0x1000) ? F::rows - w.rr : w.rr;
@@ -304,8 +281,7 @@ template <bool Il>
         return w.last_pack;
     }
     *spread = 0;
-    if (addr == w.blank_addr)
-        return 0;
+    if (addr == w.blank_addr) return 0;
     const uint32_t pack = vram_row(addr);
     w.reads++;
     if (pack) {
@@ -319,23 +295,22 @@ template <bool Il>
 
 // DrawLayer's output and the column it wrote last.
 struct LayerOut {
-    uint8_t* buf;  // the line buffer
-    HighCacheEntry* cache;
+    uint8_t *buf;  // the line buffer
+    HighCacheEntry *cache;
     int low_pal;
     bool sh, low_seen;
-    uint32_t key;      // entry | pixel row << 16 of the last whole tile
-    uint32_t pack;     // its pixel row
+    uint32_t key;         // entry | pixel row << 16 of the last whole tile
+    uint32_t pack;        // its pixel row
     uint64_t px, opaque;  // a low-priority tile's bytes as written, and where they go
 };
 
 // Entry e's tile at line-buffer offset x, its pixel row pack written as the bytes px where
 // opaque is set: a low-priority tile is drawn, a high-priority one cached.
-static inline void layer_put(LayerOut& o, int x, uint16_t e, uint32_t pack, uint64_t px, uint64_t opaque, bool edge)
+static inline void layer_put(LayerOut &o, int x, uint16_t e, uint32_t pack, uint64_t px, uint64_t opaque, bool edge)
 {
     if (!(e & 0x8000)) {
         o.low_seen = true;
-        if (opaque)
-            put_bytes(o.buf + x, px, opaque);
+        if (opaque) put_bytes(o.buf + x, px, opaque);
     } else if (pack || o.sh) {
         o.cache->tile = e | (uint32_t)x << 16 | (uint32_t)edge << 25;
         o.cache->pixels = pack;
@@ -344,7 +319,7 @@ static inline void layer_put(LayerOut& o, int x, uint16_t e, uint32_t pack, uint
 }
 
 // The bytes a low-priority tile writes and the mask of where.
-static inline void layer_bytes(const LayerOut& o, uint16_t e, uint64_t s, uint64_t* px, uint64_t* opaque)
+static inline void layer_bytes(const LayerOut &o, uint16_t e, uint64_t s, uint64_t *px, uint64_t *opaque)
 {
     const uint64_t in_order = spread_in_order(s, (e & 0x0800) != 0);
     *opaque = opaque_mask(in_order);
@@ -352,8 +327,7 @@ static inline void layer_bytes(const LayerOut& o, uint16_t e, uint64_t s, uint64
 }
 
 // A left- or right-edge tile, which keeps the drawing-order pixels from .. to - 1.
-template <bool ColScroll, bool Il>
-static void layer_edge_tile(PlaneWalk& w, LayerOut& o, int t, int from, int to)
+template <bool ColScroll, bool Il> static void layer_edge_tile(PlaneWalk &w, LayerOut &o, int t, int from, int to)
 {
     const uint16_t e = plane_walk_entry<ColScroll, Il>(w, t);
     uint64_t s;
@@ -364,8 +338,7 @@ static void layer_edge_tile(PlaneWalk& w, LayerOut& o, int t, int from, int to)
 }
 
 // One whole tile of DrawLayer on the walk's current row.
-template <bool Il>
-[[gnu::always_inline]] static inline void layer_whole_tile(PlaneWalk& w, LayerOut& o, int t)
+template <bool Il> [[gnu::always_inline]] static inline void layer_whole_tile(PlaneWalk &w, LayerOut &o, int t)
 {
     const uint16_t e = plane_walk_entry<false, Il>(w, t);
     const uint32_t key = e | (uint32_t)w.rr << 16;
@@ -380,8 +353,7 @@ template <bool Il>
 
 // The walk and the output are copied in and out: the line buffer's byte stores could
 // otherwise alias them and make every tile reload them.
-template <bool ColScroll, bool Il>
-static void layer_tiles(PlaneWalk& walk, LayerOut& out)
+template <bool ColScroll, bool Il> static void layer_tiles(PlaneWalk &walk, LayerOut &out)
 {
     PlaneWalk w = walk;
     LayerOut o = out;
@@ -396,35 +368,27 @@ static void layer_tiles(PlaneWalk& walk, LayerOut& out)
         int end = last;
         if (ColScroll) {
             // A run of pairs with one vertical scroll value is drawn on one row.
-            const uint16_t* vs = w.vsram + w.plane_b;
+            const uint16_t *vs = w.vsram + w.plane_b;
             const int v = vs[(w.c0 + t) & 0x3E];
-            if (v != w.v)
-                plane_walk_row<Il>(w, v);
+            if (v != w.v) plane_walk_row<Il>(w, v);
             end = t + (((w.c0 + t) & 1) ? 1 : 2);
-            while (end < last && vs[(w.c0 + end) & 0x3E] == v)
-                end += 2;
-            if (end > last)
-                end = last;
+            while (end < last && vs[(w.c0 + end) & 0x3E] == v) end += 2;
+            if (end > last) end = last;
         }
-        for (; t < end; t++)
-            layer_whole_tile<Il>(w, o, t);
+        for (; t < end; t++) layer_whole_tile<Il>(w, o, t);
     }
-    if (d)
-        layer_edge_tile<ColScroll, Il>(w, o, n - 1, 0, 8 - d);
+    if (d) layer_edge_tile<ColScroll, Il>(w, o, n - 1, 0, 8 - d);
     walk = w;
     out = o;
 }
 
 // By column scroll (bit 1) and interlace mode 2 (bit 0).
-static void (*const kLayerTiles[4])(PlaneWalk&, LayerOut&) = {
-    layer_tiles<false, false>, layer_tiles<false, true>, layer_tiles<true, false>, layer_tiles<true, true>};
+static void (*const kLayerTiles[4])(PlaneWalk &, LayerOut &) = {layer_tiles<false, false>, layer_tiles<false, true>,
+                                                                layer_tiles<true, false>, layer_tiles<true, true>};
 
-static int walk_kind(void)
-{
-    return ((Lumo.video.reg[11] & 4) ? 2 : 0) | (vdp_interlace2(Lumo.video) ? 1 : 0);
-}
+static int walk_kind(void) { return ((Lumo.video.reg[11] & 4) ? 2 : 0) | (vdp_interlace2(Lumo.video) ? 1 : 0); }
 
-void DrawLayer(int layer, HighCacheEntry* cache, int first_cell, int end_cell)
+void DrawLayer(int layer, HighCacheEntry *cache, int first_cell, int end_cell)
 {
     PlaneWalk w;
     const int kind = walk_kind();
@@ -434,43 +398,35 @@ void DrawLayer(int layer, HighCacheEntry* cache, int first_cell, int end_cell)
     o.cache = cache;
     o.sh = (layer & LAYER_SH) != 0;
     o.low_pal = o.sh ? 0x80 : 0;
-    if (w.n)
-        kLayerTiles[kind](w, o);
+    if (w.n) kLayerTiles[kind](w, o);
     o.cache->tile = 0;
     DrawPlaneRowReads += w.reads;
-    if ((layer & LAYER_WHOLE_LINE) && !o.low_seen)
-        Lumo.est.rendstatus |= RENDER_PLANE_ALL_HIGH;
+    if ((layer & LAYER_WHOLE_LINE) && !o.low_seen) Lumo.est.rendstatus |= RENDER_PLANE_ALL_HIGH;
 }
 
-void DrawTilesFromCache(const HighCacheEntry* cache, int sh)
+void DrawTilesFromCache(const HighCacheEntry *cache, int sh)
 {
-    uint32_t& rs = Lumo.est.rendstatus;
-    uint8_t* buf = DrawLineBuf;
+    uint32_t &rs = Lumo.est.rendstatus;
+    uint8_t *buf = DrawLineBuf;
     if (sh && !(rs & RENDER_SHADOW_GONE) && (rs & RENDER_PLANE_ALL_HIGH)) {
         clear_shadow(buf + 8, 320);
         rs |= RENDER_SHADOW_GONE;
     }
     const bool clear = sh && !(rs & RENDER_SHADOW_GONE);
-    for (const HighCacheEntry* c = cache; c->tile; c++) {
+    for (const HighCacheEntry *c = cache; c->tile; c++) {
         const int x = (int)((c->tile >> 16) & 0x1FF);
-        if (x > 327)
-            continue;
+        if (x > 327) continue;
         const int d = x & 7;
         if (clear) {
-            if (!(c->tile & (1u << 25)))
-                clear_shadow(buf + x, 8);
-            else if (!c[1].tile)
-                clear_shadow(buf + x, 8 - d);
-            else
-                clear_shadow(buf + x + 8 - d, d);
+            if (!(c->tile & (1u << 25))) clear_shadow(buf + x, 8);
+            else if (!c[1].tile) clear_shadow(buf + x, 8 - d);
+            else clear_shadow(buf + x + 8 - d, d);
         }
-        if (c->pixels)
-            tile_norm(buf + x, c->pixels, (c->tile >> 9) & 0x30, (c->tile & 0x0800) != 0);
+        if (c->pixels) tile_norm(buf + x, c->pixels, (c->tile >> 9) & 0x30, (c->tile & 0x0800) != 0);
     }
 }
 
-template <bool ColScroll, bool Il>
-static void forced_tiles(PlaneWalk& w, LayerOut& o)
+template <bool ColScroll, bool Il> static void forced_tiles(PlaneWalk &w, LayerOut &o)
 {
     for (int t = 0; t < w.n; t++) {
         const uint16_t e = plane_walk_entry<ColScroll, Il>(w, t);
@@ -480,8 +436,8 @@ static void forced_tiles(PlaneWalk& w, LayerOut& o)
     }
 }
 
-static void (*const kForcedTiles[4])(PlaneWalk&, LayerOut&) = {
-    forced_tiles<false, false>, forced_tiles<false, true>, forced_tiles<true, false>, forced_tiles<true, true>};
+static void (*const kForcedTiles[4])(PlaneWalk &, LayerOut &) = {forced_tiles<false, false>, forced_tiles<false, true>,
+                                                                 forced_tiles<true, false>, forced_tiles<true, true>};
 
 void DrawLayerForced(int layer, int cells)
 {
@@ -497,8 +453,8 @@ void DrawLayerForced(int layer, int cells)
 // Window -------------------------------------------------------------------------------------
 void DrawWindow(int first_pair, int end_pair, int prio, int sh)
 {
-    const uint8_t* r = Lumo.video.reg;
-    uint32_t& rs = Lumo.est.rendstatus;
+    const uint8_t *r = Lumo.video.reg;
+    uint32_t &rs = Lumo.est.rendstatus;
     const bool h40 = vdp_is_h40(Lumo.video);
     const int il = vdp_interlace2(Lumo.video) ? 1 : 0;
     const int line = DrawScanline;
@@ -506,28 +462,22 @@ void DrawWindow(int first_pair, int end_pair, int prio, int sh)
     const uint32_t ntrow = base + (uint32_t)(line >> 3) * (h40 ? 64u : 32u);
     const int rr0 = (line << il) & (il ? 15 : 7);
     const int limit = h40 ? 20 : 16;
-    if (first_pair < 0)
-        first_pair = 0;
-    if (end_pair > limit)
-        end_pair = limit;
-    if (prio && !(rs & RENDER_WIN_HIGH))
-        return;
+    if (first_pair < 0) first_pair = 0;
+    if (end_pair > limit) end_pair = limit;
+    if (prio && !(rs & RENDER_WIN_HIGH)) return;
     for (int c = 2 * first_pair; c < 2 * end_pair; c++) {
         const uint16_t e = LumoMem.vram[(ntrow + (uint32_t)c) & 0x7FFF];
-        uint8_t* d = DrawLineBuf + 8 + 8 * c;
+        uint8_t *d = DrawLineBuf + 8 + 8 * c;
         const bool high = (e & 0x8000) != 0;
         if (!prio && high) {
             rs |= RENDER_WIN_HIGH;
             continue;
         }
-        if (prio && !high)
-            continue;
+        if (prio && !high) continue;
         const int rr = (e & 0x1000) ? (il ? 15 : 7) - rr0 : rr0;
         const uint32_t pack = vram_row((((uint32_t)e << (4 + il)) & 0x7FF0) + 2 * (uint32_t)rr);
-        if (prio && sh)
-            clear_shadow(d, 8);
-        if (pack)
-            tile_norm(d, pack, ((e >> 9) & 0x30) | (!prio && sh ? 0x80 : 0), (e & 0x0800) != 0);
+        if (prio && sh) clear_shadow(d, 8);
+        if (pack) tile_norm(d, pack, ((e >> 9) & 0x30) | (!prio && sh ? 0x80 : 0), (e & 0x0800) != 0);
     }
 }
 
@@ -542,15 +492,14 @@ int sprite_table_walk(bool h40, uint32_t order[80])
         const uint32_t a = (table + 4 * (uint32_t)n) & 0x7FFC;
         order[visits++] = a;
         const int link = LumoMem.vram[a + 1] & 0x7F;
-        if (link == 0 || link >= max || visits >= max)
-            return visits;
+        if (link == 0 || link >= max || visits >= max) return visits;
         n = link;
     }
 }
 
 void DrawAllSpritesInterlace(int prio)
 {
-    const uint16_t* vram = LumoMem.vram;
+    const uint16_t *vram = LumoMem.vram;
     const int line2 = 2 * DrawScanline;
     uint32_t order[80], list[80];
     const int visits = sprite_table_walk(vdp_is_h40(Lumo.video), order);
@@ -561,8 +510,7 @@ void DrawAllSpritesInterlace(int prio)
         const int sy = (w0 & 0x3FF) - 256;
         const int h = ((w1 >> 8) & 3) + 1;
         const int x = w3 & 0x1FF;
-        if ((w2 >> 15) == prio && sy <= line2 && line2 < sy + 16 * h && x >= 97 && x <= 447)
-            list[count++] = a;
+        if ((w2 >> 15) == prio && sy <= line2 && line2 < sy + 16 * h && x >= 97 && x <= 447) list[count++] = a;
     }
     for (int i = count - 1; i >= 0; i--) {
         const uint32_t a = list[i];
@@ -570,8 +518,7 @@ void DrawAllSpritesInterlace(int prio)
         const int sy = (w0 & 0x3FF) - 256;
         const int h = ((w1 >> 8) & 3) + 1, w = ((w1 >> 10) & 3) + 1;
         int row = line2 - sy;
-        if (w2 & 0x1000)
-            row = 16 * h - 1 - row;
+        if (w2 & 0x1000) row = 16 * h - 1 - row;
         int tile = (w2 & 0x3FF) + (row >> 4);
         int step = h;
         if (w2 & 0x0800) {
@@ -581,10 +528,8 @@ void DrawAllSpritesInterlace(int prio)
         const int pal = (w2 >> 9) & 0x30;
         for (int k = 0; k < w; k++, tile += step) {
             const int p = (w3 & 0x1FF) - 120 + 8 * k;
-            if (p > 327)
-                break;
-            if (p <= 0)
-                continue;
+            if (p > 327) break;
+            if (p <= 0) continue;
             const uint32_t pack = vram_row((uint32_t)(tile * 32 + (row & 15) * 2) & 0x7FFF);
             tile_norm(DrawLineBuf + p, pack, pal, (w2 & 0x0800) != 0);
         }

@@ -6,22 +6,22 @@
 #include <cstdint>
 
 enum : int {
-    TW_NORM,              // pal | c
-    TW_NONSH,             // pal | c, unshadowed for c = 14
-    TW_SH,                // c = 14 highlights, c = 15 shadows the pixel below
-    TW_SH_MARKOP,         // c = 14, 15: the pixel is marked as under an operator
-    TW_SH_ONLYOP_LP,      // only c = 14, 15 on marked pixels
-    TW_AS,                // pal | c on free pixels
-    TW_SH_AS,             // TW_SH on free pixels
-    TW_SH_AS_ONLYOP_LP,   // TW_SH_ONLYOP_LP on free pixels
-    TW_AS_ONLYMARK,       // nothing written; the pixels are taken
-    TW_SH_AS_AND,         // every free pixel &= pal | c
-    TW_AND,               // every pixel &= pal | c | 0xC0
+    TW_NORM,             // pal | c
+    TW_NONSH,            // pal | c, unshadowed for c = 14
+    TW_SH,               // c = 14 highlights, c = 15 shadows the pixel below
+    TW_SH_MARKOP,        // c = 14, 15: the pixel is marked as under an operator
+    TW_SH_ONLYOP_LP,     // only c = 14, 15 on marked pixels
+    TW_AS,               // pal | c on free pixels
+    TW_SH_AS,            // TW_SH on free pixels
+    TW_SH_AS_ONLYOP_LP,  // TW_SH_ONLYOP_LP on free pixels
+    TW_AS_ONLYMARK,      // nothing written; the pixels are taken
+    TW_SH_AS_AND,        // every free pixel &= pal | c
+    TW_AND,              // every pixel &= pal | c | 0xC0
 };
 
-void tile_write(int kind, uint8_t* d, uint32_t pack, int pal, bool flip, uint8_t* cover);
-void TileNorm(uint8_t* d, uint32_t pack, int pal);
-void TileFlip(uint8_t* d, uint32_t pack, int pal);
+void tile_write(int kind, uint8_t *d, uint32_t pack, int pal, bool flip, uint8_t *cover);
+void TileNorm(uint8_t *d, uint32_t pack, int pal);
+void TileFlip(uint8_t *d, uint32_t pack, int pal);
 // The sprite table's entries in link order from entry 0 (VRAM word addresses): the walk
 // ends at link 0 or when the link or the visit count reaches 80 (H40) or 64 (H32).
 int sprite_table_walk(bool h40, uint32_t order[80]);

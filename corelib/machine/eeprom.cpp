@@ -11,30 +11,22 @@ SpiEeprom spi_eeprom;
 static_assert(sizeof(SpiEeprom) == 16, "the SPI state is saved raw");
 
 // Two-wire ----------------------------------------------------------------------------------
-static inline uint32_t line_bit(int which)
-{
-    return Lumo.sram.eeprom_lines[which] & 15;
-}
+static inline uint32_t line_bit(int which) { return Lumo.sram.eeprom_lines[which] & 15; }
 
-static inline bool device_reads(void)
-{
-    return (Lumo.m.ee_device & 1) != 0;
-}
+static inline bool device_reads(void) { return (Lumo.m.ee_device & 1) != 0; }
 
 // Shifts one bit into the data byte at address; nothing outside the save memory.
 static void store_bit(uint32_t address, uint32_t bit)
 {
-    if (!Lumo.sram.data || address >= Lumo.sram.size)
-        return;
-    uint8_t* p = &Lumo.sram.data[address];
+    if (!Lumo.sram.data || address >= Lumo.sram.size) return;
+    uint8_t *p = &Lumo.sram.data[address];
     *p = (uint8_t)(*p << 1 | bit);
     Lumo.sram.changed = 1;
 }
 
 static uint32_t data_bit(uint32_t address, int bit)
 {
-    if (!Lumo.sram.data || address >= Lumo.sram.size)
-        return 1;
+    if (!Lumo.sram.data || address >= Lumo.sram.size) return 1;
     return (Lumo.sram.data[address] >> bit) & 1;
 }
 
@@ -46,8 +38,7 @@ static void clock_rise(void)
     if (type == 0) {
         if (cycle == 17) {
             cycle = 9;
-            if (addr & 1)
-                addr = (addr + 2) & 0xFF;
+            if (addr & 1) addr = (addr + 2) & 0xFF;
         } else {
             cycle++;
         }
@@ -75,8 +66,7 @@ static void clock_fall(uint32_t bit)
             addr = ((addr << 1) | bit) & 0xFF;
         } else if (cycle >= 10 && cycle <= 17 && !(addr & 1)) {
             store_bit(addr >> 1, bit);
-            if (cycle == 17)
-                addr = (addr & 0xF9) | ((addr + 2) & 6);
+            if (cycle == 17) addr = (addr & 0xF9) | ((addr + 2) & 6);
         }
     } else if (cycle == 9 || cycle == 18 || cycle == 27) {
         // acknowledge
@@ -87,17 +77,14 @@ static void clock_fall(uint32_t bit)
     } else if (type == 2) {
         if (cycle <= 17) {
             addr = ((addr << 1) & 0xFF) | bit;
-            if (cycle == 17)
-                addr |= ((uint32_t)Lumo.m.ee_device << 7) & 0x700;
+            if (cycle == 17) addr |= ((uint32_t)Lumo.m.ee_device << 7) & 0x700;
         } else if (cycle <= 26) {
             store_bit(addr, bit);
-            if (cycle == 26)
-                addr = (addr & ~0xFu) | ((addr + 1) & 0xF);
+            if (cycle == 26) addr = (addr & ~0xFu) | ((addr + 1) & 0xF);
         }
     } else if (type == 3 && cycle >= 28) {
         store_bit(addr, bit);
-        if (cycle == 35)
-            addr = (addr & ~0xFu) | ((addr + 1) & 0xF);
+        if (cycle == 35) addr = (addr & ~0xFu) | ((addr + 1) & 0xF);
     } else {
         // Type 3's two address bytes; any other type shifts every bit into the address.
         addr = ((addr << 1) & 0x1FFF) | bit;
@@ -118,18 +105,13 @@ void EEPROM_write_do(uint32_t lines)
             st &= (uint8_t)~EE_ST_OPEN;
         }
     } else if (st & EE_ST_OPEN) {
-        if (!old_scl && scl)
-            clock_rise();
-        else if (old_scl && !scl)
-            clock_fall(sda);
+        if (!old_scl && scl) clock_rise();
+        else if (old_scl && !scl) clock_fall(sda);
     }
     Lumo.m.ee_status = (uint8_t)((st & ~3u) | scl << 1 | sda);
 }
 
-static inline uint32_t latched_lines(void)
-{
-    return (Lumo.m.ee_status >> 6) & 3;
-}
+static inline uint32_t latched_lines(void) { return (Lumo.m.ee_status >> 6) & 3; }
 
 void EEPROM_write16(uint32_t d)
 {
@@ -137,8 +119,7 @@ void EEPROM_write16(uint32_t d)
     uint8_t latched = (uint8_t)(((d >> line_bit(0)) & 1) << 7 | ((d >> line_bit(1)) & 1) << 6);
     if (now - last_write > 15) {
         EEPROM_write_do(latched_lines());
-        if ((Lumo.m.ee_status & 0xC0) != latched)
-            last_write = now;
+        if ((Lumo.m.ee_status & 0xC0) != latched) last_write = now;
     }
     Lumo.m.ee_status = (uint8_t)((Lumo.m.ee_status & 0x3F) | latched);
 }
@@ -155,11 +136,9 @@ uint32_t EEPROM_read(void)
     uint32_t bit = (Lumo.m.ee_status & EE_ST_LATCHED_SDA) ? 1 : 0;
     if (Lumo.m.ee_status & EE_ST_OPEN) {
         uint32_t c = Lumo.m.ee_cycle;
-        if (lumo_m68k_now() - last_write >= 24 && !(Lumo.m.ee_status & EE_ST_LATCHED_SCL))
-            c++;
+        if (lumo_m68k_now() - last_write >= 24 && !(Lumo.m.ee_status & EE_ST_LATCHED_SCL)) c++;
         uint32_t addr = Lumo.m.ee_address & 0x1FFF;
-        if (c == 9 || c == 18 || c == 27)
-            bit = 0;
+        if (c == 9 || c == 18 || c == 27) bit = 0;
         else if (c >= 10 && c <= 17 && Lumo.sram.eeprom_type != 0 && device_reads())
             bit = data_bit(addr, (int)(17 - c));
         else if (c >= 10 && c <= 17 && Lumo.sram.eeprom_type == 0 && (addr & 1))
@@ -169,21 +148,19 @@ uint32_t EEPROM_read(void)
 }
 
 // SPI ---------------------------------------------------------------------------------------
-SpiEeprom* eeprom_spi_init(int* size_out)
+SpiEeprom *eeprom_spi_init(int *size_out)
 {
     std::memset(&spi_eeprom, 0, sizeof spi_eeprom);
     spi_eeprom.out = 1;
     spi_eeprom.state = SPI_OPCODE;
-    if (size_out)
-        *size_out = (int)sizeof spi_eeprom;
+    if (size_out) *size_out = (int)sizeof spi_eeprom;
     return &spi_eeprom;
 }
 
 // With no save memory the chip stores nothing and reads 1 bits.
 static uint8_t spi_byte(uint32_t a)
 {
-    if (!Lumo.sram.data || a >= Lumo.sram.size)
-        return 0xFF;
+    if (!Lumo.sram.data || a >= Lumo.sram.size) return 0xFF;
     return Lumo.sram.data[a];
 }
 
@@ -199,7 +176,7 @@ static bool spi_protected(uint32_t a)
 
 // One bit of a field of n bits, most significant first: the field with the bit in, and done
 // set after the field's last bit.
-static uint32_t shift_in(uint32_t v, uint32_t d, int n, bool* done)
+static uint32_t shift_in(uint32_t v, uint32_t d, int n, bool *done)
 {
     v |= d;
     *done = ++spi_eeprom.count >= n;
@@ -212,13 +189,12 @@ static uint32_t shift_in(uint32_t v, uint32_t d, int n, bool* done)
 
 static void spi_rise(uint32_t d)
 {
-    SpiEeprom& s = spi_eeprom;
+    SpiEeprom &s = spi_eeprom;
     bool done;
     switch (s.state) {
     case SPI_OPCODE:
         s.opcode = (uint8_t)shift_in(s.opcode, d, 8, &done);
-        if (!done)
-            break;
+        if (!done) break;
         switch (s.opcode) {
         case 1: s.data = 0, s.state = SPI_DATA_IN; break;
         case 2:
@@ -231,8 +207,7 @@ static void spi_rise(uint32_t d)
         break;
     case SPI_ADDRESS:
         s.addr = (uint16_t)shift_in(s.addr, d, 16, &done);
-        if (!done)
-            break;
+        if (!done) break;
         if (s.opcode & 1) {
             s.data = spi_byte(s.addr);
             s.state = SPI_DATA_OUT;
@@ -243,8 +218,7 @@ static void spi_rise(uint32_t d)
         break;
     case SPI_DATA_IN:
         s.data = (uint8_t)shift_in(s.data, d, 8, &done);
-        if (!done)
-            break;
+        if (!done) break;
         if (s.opcode & 1) {
             s.status = (uint8_t)((s.data & 0x0C) | (s.status & 2));
             s.state = SPI_IDLE;
@@ -267,8 +241,7 @@ static void spi_rise(uint32_t d)
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -289,7 +262,4 @@ void eeprom_spi_write(uint32_t v)
     spi_eeprom.cs = (uint8_t)cs;
 }
 
-uint32_t eeprom_spi_read(void)
-{
-    return spi_eeprom.out & 1;
-}
+uint32_t eeprom_spi_read(void) { return spi_eeprom.out & 1; }

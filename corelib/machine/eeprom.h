@@ -6,7 +6,7 @@
 
 // Bits of Lumo.m ee_status.
 enum : uint8_t {
-    EE_ST_SDA = 0x01,          // lines as last processed
+    EE_ST_SDA = 0x01,  // lines as last processed
     EE_ST_SCL = 0x02,
     EE_ST_OPEN = 0x08,         // a transfer is open (START seen, no STOP yet)
     EE_ST_LATCHED_SDA = 0x40,  // lines as last written
@@ -35,8 +35,8 @@ struct SpiEeprom {
     uint8_t opcode;
     uint8_t data;
     uint16_t addr;
-    int32_t count;   // bits of the current field
-    int32_t state;   // SPI_*
+    int32_t count;  // bits of the current field
+    int32_t state;  // SPI_*
 };
 enum : int32_t {
     SPI_IDLE = 0,
@@ -48,7 +48,7 @@ enum : int32_t {
 extern SpiEeprom spi_eeprom;
 
 // The initial state; size_out (when given) takes the state's size.
-SpiEeprom* eeprom_spi_init(int* size_out);
+SpiEeprom *eeprom_spi_init(int *size_out);
 // Bit 0 data in, bit 1 clock, bit 2 hold (0 = held), bit 3 chip select (1 = deselected).
 void eeprom_spi_write(uint32_t v);
 uint32_t eeprom_spi_read(void);

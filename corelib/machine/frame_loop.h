@@ -30,12 +30,12 @@ void lumo_frame_vint(void);
 // blanking line and the last line; the end of the active display (the picture finished)
 // and the access-slot tables of the line.
 bool lumo_frame_begin(void);
-void lumo_frame_active_start(int y, uint8_t& hint, bool& drawn);
+void lumo_frame_active_start(int y, uint8_t &hint, bool &drawn);
 bool lumo_frame_active_done(int y);
 void lumo_frame_picture_end(int vblank_line, bool drawn);
-void lumo_frame_vblank_start(int y, uint8_t& hint);
-void lumo_frame_blank_start(int y, uint8_t& hint);
-void lumo_frame_last_start(int y, uint8_t& hint);
+void lumo_frame_vblank_start(int y, uint8_t &hint);
+void lumo_frame_blank_start(int y, uint8_t &hint);
+void lumo_frame_last_start(int y, uint8_t &hint);
 void lumo_frame_fifo_mode(void);
 void lumo_frame_overclock(int lines);
 void lumo_frame_end(uint8_t hint);

@@ -21,74 +21,48 @@ int32_t padTLLatency[3];
 namespace {
 
 enum : uint32_t {
-    NO_TIMEOUT = 0x70000000,    // far enough never to come within a frame
-    TH_RELEASE_LOW = 25,        // a released TH line reads low this long
-    MOUSE_TL_ANSWER = 100,      // the mouse answers a TR change in its protocol
-    MOUSE_TL_ANSWER_IDLE = 25,  // ... and one at phase 0
-    XE_1AP_CLOCK = 100,         // the XE-1AP moves on one phase this often while read
-    CPU_CLOCK = 7670453,        // 68000 cycles a second
-    XE_1AP_LINES_DEFAULT = 224, // before the renderer has set the frame's lines
+    NO_TIMEOUT = 0x70000000,     // far enough never to come within a frame
+    TH_RELEASE_LOW = 25,         // a released TH line reads low this long
+    MOUSE_TL_ANSWER = 100,       // the mouse answers a TR change in its protocol
+    MOUSE_TL_ANSWER_IDLE = 25,   // ... and one at phase 0
+    XE_1AP_CLOCK = 100,          // the XE-1AP moves on one phase this often while read
+    CPU_CLOCK = 7670453,         // 68000 cycles a second
+    XE_1AP_LINES_DEFAULT = 224,  // before the renderer has set the frame's lines
 };
 
 // When the XE-1AP's stick is next pulled toward its centre.
 uint32_t recenter_time;
 
 // The 68000's present in the frame.
-uint32_t now(void)
-{
-    return Lumo.m68k_cycles - (uint32_t)LumoCpuFM68k.cycles_left;
-}
+uint32_t now(void) { return Lumo.m68k_cycles - (uint32_t)LumoCpuFM68k.cycles_left; }
 
-bool reached(uint32_t t, int32_t when)
-{
-    return (int32_t)(t - (uint32_t)when) >= 0;
-}
+bool reached(uint32_t t, int32_t when) { return (int32_t)(t - (uint32_t)when) >= 0; }
 
-int32_t time_at(uint32_t t, uint32_t later)
-{
-    return (int32_t)(t + later);
-}
+int32_t time_at(uint32_t t, uint32_t later) { return (int32_t)(t + later); }
 
 // The console reads the pads active low.
-uint32_t pad_bits(int pad)
-{
-    return ~(uint32_t)LumoIn.latched_pads[pad] & 0xFFFF;
-}
+uint32_t pad_bits(int pad) { return ~(uint32_t)LumoIn.latched_pads[pad] & 0xFFFF; }
 
-uint32_t bit(uint32_t v, int n)
-{
-    return (v >> n) & 1;
-}
+uint32_t bit(uint32_t v, int n) { return (v >> n) & 1; }
 
 // Port 3 has no phase counter: it stays at 0.
-int phase(int port)
-{
-    return port < 2 ? Lumo.m.th_phase[port] : 0;
-}
+int phase(int port) { return port < 2 ? Lumo.m.th_phase[port] : 0; }
 
 void set_phase(int port, int value)
 {
-    if (port < 2)
-        Lumo.m.th_phase[port] = (uint8_t)value;
+    if (port < 2) Lumo.m.th_phase[port] = (uint8_t)value;
 }
 
 uint32_t pad_3btn(uint32_t b, uint32_t value)
 {
     const uint32_t th = value & IO_TH;
-    if (th)
-        return (b & 0x3F) | th;             // Up, Down, Left, Right, B, C
+    if (th) return (b & 0x3F) | th;         // Up, Down, Left, Right, B, C
     return (b & 0x03) | ((b >> 2) & 0x30);  // Up, Down, 0, 0, A, Start
 }
 
-int lines_of_frame(void)
-{
-    return rendlines > 0 ? rendlines : (int)XE_1AP_LINES_DEFAULT;
-}
+int lines_of_frame(void) { return rendlines > 0 ? rendlines : (int)XE_1AP_LINES_DEFAULT; }
 
-int clamp(int v, int lo, int hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
+int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 uint32_t port_read(int p)
 {
@@ -114,22 +88,17 @@ void data_write(int p, uint32_t v)
     const uint32_t old = LumoMem.ioports[IO_REG_DATA1 + p];
     const uint32_t changed = old ^ v;
     const bool th_rises = !(old & IO_TH) && (v & IO_TH);
-    if (reached(t, padTHTimeout[p]))
-        Lumo.m.th_phase[p] = 0;
+    if (reached(t, padTHTimeout[p])) Lumo.m.th_phase[p] = 0;
     padTHTimeout[p] = time_at(t, IO_PAD_TIMEOUT);
 
-    uint8_t& ph = Lumo.m.th_phase[p];
+    uint8_t &ph = Lumo.m.th_phase[p];
     if (port_type[p] == PORT_TEAM_PLAYER) {
-        if (v & IO_TH)
-            ph = 0;
-        else if (changed & (IO_TH | IO_TR))
-            ph++;
+        if (v & IO_TH) ph = 0;
+        else if (changed & (IO_TH | IO_TR)) ph++;
     } else if (port_type[0] == PORT_4WAY_PLAY) {
         // Port 2 selects the pad, port 1 counts its TH pulses.
-        if (p == 1 && (changed & (IO_TH | IO_TR | IO_TL)))
-            Lumo.m.th_phase[0] = 0;
-        else if (p == 0 && th_rises)
-            Lumo.m.th_phase[0]++;
+        if (p == 1 && (changed & (IO_TH | IO_TR | IO_TL))) Lumo.m.th_phase[0] = 0;
+        else if (p == 0 && th_rises) Lumo.m.th_phase[0]++;
     } else if (port_type[p] == PORT_MOUSE) {
         if (changed & IO_TR) {
             if (ph) {
@@ -139,8 +108,7 @@ void data_write(int p, uint32_t v)
                 padTLLatency[p] = time_at(t, MOUSE_TL_ANSWER_IDLE);
             }
         }
-        if (changed & IO_TH)
-            ph = (v & IO_TH) ? 0 : 1;
+        if (changed & IO_TH) ph = (v & IO_TH) ? 0 : 1;
     } else if (port_type[p] == PORT_XE_1AP) {
         if (p == 0 && (old & IO_TH) && !(v & IO_TH)) {
             padTLLatency[0] = time_at(t, XE_1AP_CLOCK);
@@ -158,19 +126,14 @@ void control_write(int p, uint32_t v)
         padTHLatency[p] = time_at(now(), TH_RELEASE_LOW);
 }
 
-void start_timers(int p, uint32_t t)
-{
-    padTHTimeout[p] = padTHLatency[p] = padTLLatency[p] = (int32_t)t;
-}
+void start_timers(int p, uint32_t t) { padTHTimeout[p] = padTHLatency[p] = padTLLatency[p] = (int32_t)t; }
 
 int recenter(int pos, int centre, int r)
 {
     const int d = pos - centre;
     pos -= r * d / 100;
-    if (d >= r)
-        pos -= 1;
-    else if (d <= -r)
-        pos += 1;
+    if (d >= r) pos -= 1;
+    else if (d <= -r) pos += 1;
     return pos;
 }
 
@@ -186,15 +149,11 @@ enum : uint32_t {
     BLOCK_OLD_SHORT = 68,  // older blocks: no time-outs (72 bytes: only port 1's)
 };
 
-int16_t* const block_positions[4] = {&LumoIn.latched_x, &LumoIn.latched_y, &LumoIn.previous_x,
-                                     &LumoIn.previous_y};
+int16_t *const block_positions[4] = {&LumoIn.latched_x, &LumoIn.latched_y, &LumoIn.previous_x, &LumoIn.previous_y};
 
 }  // namespace
 
-uint32_t read_pad_3btn(int port, uint32_t value)
-{
-    return pad_3btn(pad_bits(port), value);
-}
+uint32_t read_pad_3btn(int port, uint32_t value) { return pad_3btn(pad_bits(port), value); }
 
 uint32_t read_pad_6btn(int port, uint32_t value)
 {
@@ -202,12 +161,10 @@ uint32_t read_pad_6btn(int port, uint32_t value)
     const uint32_t th = value & IO_TH;
     switch (phase(port)) {
     case 2:
-        if (!th)
-            return (b >> 2) & 0x30;  // the low nibble 0 marks the 6-button pad
+        if (!th) return (b >> 2) & 0x30;  // the low nibble 0 marks the 6-button pad
         break;
     case 3:
-        if (th)
-            return ((b >> 8) & 0x0F) | (b & 0x30) | th;  // Z, Y, X, Mode, B, C
+        if (th) return ((b >> 8) & 0x0F) | (b & 0x30) | th;  // Z, Y, X, Mode, B, C
         return ((b >> 2) & 0x30) | 0x0F;
     }
     return pad_3btn(b, value);
@@ -277,10 +234,8 @@ uint32_t read_pad_mouse(int port, uint32_t value)
     }
     uint32_t result = (nibble & 0x0F) | (value & IO_TH) | ((value >> 1) & IO_TL);
     const uint32_t t = now();
-    if (reached(t, padTLLatency[port]))
-        padTLLatency[port] = (int32_t)t;
-    else
-        result ^= IO_TL;  // the handshake has not answered yet
+    if (reached(t, padTLLatency[port])) padTLLatency[port] = (int32_t)t;
+    else result ^= IO_TL;  // the handshake has not answered yet
     return result;
 }
 
@@ -294,8 +249,7 @@ uint32_t read_pad_menacer(int port, uint32_t)
 uint32_t read_pad_justifier(int port, uint32_t value)
 {
     const uint32_t th = value & IO_TH;
-    if (value & LumoMem.ioports[IO_REG_DATA1 + port] & 0x70)
-        return 0x30 | th;
+    if (value & LumoMem.ioports[IO_REG_DATA1 + port] & 0x70) return 0x30 | th;
     return ((pad_bits(port) >> 6) & 0x03) | 0x30 | th;
 }
 
@@ -303,12 +257,9 @@ uint32_t read_pad_team(int port, uint32_t value)
 {
     const uint32_t base = (value & IO_TH) | ((value >> 1) & IO_TL);  // TR echoed on TL
     const int k = phase(port);
-    if (k == 0)
-        return base | 0x03;
-    if (k == 1)
-        return base | 0x0F;
-    if (k < 8 || k > 15)
-        return base;
+    if (k == 0) return base | 0x03;
+    if (k == 1) return base | 0x0F;
+    if (k < 8 || k > 15) return base;
     const uint32_t b = pad_bits((k - 8) >> 1);
     return base | ((k & 1) ? (b >> 4) & 0x0F : b & 0x0F);
 }
@@ -316,23 +267,17 @@ uint32_t read_pad_team(int port, uint32_t value)
 uint32_t read_pad_4way(int port, uint32_t value)
 {
     const uint32_t s = (LumoMem.ioports[IO_REG_DATA1 + 1] >> 4) & 7;
-    if (port != 0 || s > 3)
-        return value & IO_TH;
+    if (port != 0 || s > 3) return value & IO_TH;
     return pad_3btn(pad_bits((int)s), value);
 }
 
-uint32_t read_nothing(int, uint32_t)
-{
-    return 0xFF;
-}
+uint32_t read_nothing(int, uint32_t) { return 0xFF; }
 
 uint32_t io_ports_read(uint32_t address)
 {
     const uint32_t r = (address >> 1) & 0xF;
-    if (r == IO_REG_VERSION)
-        return Lumo.m.version;
-    if (r < IO_REG_CTRL1)
-        return port_read((int)r - IO_REG_DATA1);
+    if (r == IO_REG_VERSION) return Lumo.m.version;
+    if (r < IO_REG_CTRL1) return port_read((int)r - IO_REG_DATA1);
     return LumoMem.ioports[r];
 }
 
@@ -340,33 +285,25 @@ void io_ports_write(uint32_t address, uint32_t value)
 {
     const uint32_t r = (address >> 1) & 0xF;
     const uint32_t v = value & 0xFF;
-    if (r == IO_REG_DATA1 || r == IO_REG_DATA1 + 1)
-        data_write((int)(r - IO_REG_DATA1), v);
-    else if (r == IO_REG_CTRL1 || r == IO_REG_CTRL1 + 1)
-        control_write((int)(r - IO_REG_CTRL1), v);
+    if (r == IO_REG_DATA1 || r == IO_REG_DATA1 + 1) data_write((int)(r - IO_REG_DATA1), v);
+    else if (r == IO_REG_CTRL1 || r == IO_REG_CTRL1 + 1) control_write((int)(r - IO_REG_CTRL1), v);
     LumoMem.ioports[r] = (uint8_t)v;
 }
 
 void LumoSetInputDevice(int port, int kind)
 {
-    static const PortReader by_kind[] = {read_nothing,       read_pad_3btn,     read_pad_6btn,
-                                         read_pad_xe_1ap,    read_pad_mouse,    read_pad_menacer,
-                                         read_pad_justifier, read_pad_team,     read_pad_4way};
-    if (port < 0 || port > 2)
-        return;
+    static const PortReader by_kind[] = {read_nothing,       read_pad_3btn,  read_pad_6btn,
+                                         read_pad_xe_1ap,    read_pad_mouse, read_pad_menacer,
+                                         read_pad_justifier, read_pad_team,  read_pad_4way};
+    if (port < 0 || port > 2) return;
     PortReader reader = (kind >= 0 && kind <= PORT_4WAY_PLAY) ? by_kind[kind] : read_nothing;
-    if (port == 1 && port_type[0] == PORT_TEAM_PLAYER)
-        reader = read_nothing;
+    if (port == 1 && port_type[0] == PORT_TEAM_PLAYER) reader = read_nothing;
     port_readers[port] = reader;
     const int bit_of_port = 1 << port;
-    if (kind == PORT_MENACER || kind == PORT_JUSTIFIER)
-        port_lightgun |= bit_of_port;
-    else
-        port_lightgun &= ~bit_of_port;
-    if (kind == PORT_XE_1AP)
-        port_xe1ap |= bit_of_port;
-    else
-        port_xe1ap &= ~bit_of_port;
+    if (kind == PORT_MENACER || kind == PORT_JUSTIFIER) port_lightgun |= bit_of_port;
+    else port_lightgun &= ~bit_of_port;
+    if (kind == PORT_XE_1AP) port_xe1ap |= bit_of_port;
+    else port_xe1ap &= ~bit_of_port;
     port_type[port] = kind;
     start_timers(port, now());
 }
@@ -374,14 +311,12 @@ void LumoSetInputDevice(int port, int kind)
 void io_ports_reset(void)
 {
     const uint32_t t = now();
-    for (int p = 0; p < 3; p++)
-        start_timers(p, t);
+    for (int p = 0; p < 3; p++) start_timers(p, t);
 }
 
 void LumoPortUpdate(void)
 {
-    if (!(port_lightgun | port_xe1ap))
-        return;
+    if (!(port_lightgun | port_xe1ap)) return;
     const int dx = LumoIn.pointer_x - LumoIn.previous_x;
     const int dy = LumoIn.pointer_y - LumoIn.previous_y;
     int x = LumoIn.latched_x + dx;
@@ -395,10 +330,8 @@ void LumoPortUpdate(void)
         recenter_time = t + (uint32_t)((int64_t)LumoIn.recenter_delay * CPU_CLOCK / 10);
     } else if (reached(t, (int32_t)recenter_time)) {
         const int r = LumoIn.recenter_percent;
-        if (LumoIn.recenter_axes & 1)
-            x = recenter(x, 160, r);
-        if (LumoIn.recenter_axes & 2)
-            y = recenter(y, lines / 2, r);
+        if (LumoIn.recenter_axes & 1) x = recenter(x, 160, r);
+        if (LumoIn.recenter_axes & 2) y = recenter(y, lines / 2, r);
         recenter_time = t;
     }
     LumoIn.latched_x = (int16_t)clamp(x, 0, 320);
@@ -407,17 +340,13 @@ void LumoPortUpdate(void)
 
 void LumoPortTrigger(void)
 {
-    if (!port_lightgun)
-        return;
+    if (!port_lightgun) return;
     const int line = Lumo.m.scanline;
-    if (line != LumoIn.latched_y + LumoIn.gun_offset_y)
-        return;
-    if (!((LumoMem.ioports[IO_REG_CTRL1] | LumoMem.ioports[IO_REG_CTRL1 + 1]) & IO_CTRL_TH_INT))
-        return;
+    if (line != LumoIn.latched_y + LumoIn.gun_offset_y) return;
+    if (!((LumoMem.ioports[IO_REG_CTRL1] | LumoMem.ioports[IO_REG_CTRL1 + 1]) & IO_CTRL_TH_INT)) return;
     int x = LumoIn.latched_x + LumoIn.gun_offset_x;
     if (port_type[1] == PORT_JUSTIFIER) {
-        if (LumoMem.ioports[IO_REG_DATA1 + 1] & (IO_TL | IO_TR))
-            return;  // neither gun selected
+        if (LumoMem.ioports[IO_REG_DATA1 + 1] & (IO_TL | IO_TR)) return;  // neither gun selected
         x += 0x42;
     } else {
         x += 0x88;
@@ -425,12 +354,9 @@ void LumoPortTrigger(void)
     LumoVideoTriggerTH(x, line);
 }
 
-uint32_t io_ports_state_size(void)
-{
-    return IO_PORTS_STATE_SIZE;
-}
+uint32_t io_ports_state_size(void) { return IO_PORTS_STATE_SIZE; }
 
-uint32_t io_ports_pack(uint8_t* buffer)
+uint32_t io_ports_pack(uint8_t *buffer)
 {
     std::memcpy(buffer + BLOCK_PORTS, LumoMem.ioports, sizeof LumoMem.ioports);
     buffer[BLOCK_PHASE] = Lumo.m.th_phase[0];
@@ -449,12 +375,10 @@ uint32_t io_ports_pack(uint8_t* buffer)
     return IO_PORTS_STATE_SIZE;
 }
 
-uint32_t io_ports_unpack(const uint8_t* buffer, uint32_t length)
+uint32_t io_ports_unpack(const uint8_t *buffer, uint32_t length)
 {
-    if (!buffer || length < sizeof LumoMem.ioports)
-        return 0;
-    if (length > IO_PORTS_STATE_SIZE)
-        length = IO_PORTS_STATE_SIZE;
+    if (!buffer || length < sizeof LumoMem.ioports) return 0;
+    if (length > IO_PORTS_STATE_SIZE) length = IO_PORTS_STATE_SIZE;
     // Fields the block does not hold whole keep their values; timers it lacks start now.
     auto holds = [length](uint32_t offset, uint32_t size) { return offset + size <= length; };
     const uint32_t t = now();
@@ -473,10 +397,8 @@ uint32_t io_ports_unpack(const uint8_t* buffer, uint32_t length)
         padTLLatency[p] = holds(tl, 4) ? (int32_t)get32(buffer + tl) : (int32_t)t;
     }
     for (int i = 0; i < 4; i++) {
-        if (holds(BLOCK_PADS + 2 * i, 2))
-            LumoIn.latched_pads[i] = (uint16_t)get16(buffer + BLOCK_PADS + 2 * i);
-        if (holds(BLOCK_POSITIONS + 4 * i, 4))
-            *block_positions[i] = (int16_t)get16(buffer + BLOCK_POSITIONS + 4 * i);
+        if (holds(BLOCK_PADS + 2 * i, 2)) LumoIn.latched_pads[i] = (uint16_t)get16(buffer + BLOCK_PADS + 2 * i);
+        if (holds(BLOCK_POSITIONS + 4 * i, 4)) *block_positions[i] = (int16_t)get16(buffer + BLOCK_POSITIONS + 4 * i);
     }
     // Older blocks counted the time-outs in lines: rebuild what they lack from those.
     for (int p = 0; p < 3; p++) {

@@ -84,5 +84,5 @@ void LumoPortTrigger(void);
 // bytes) and rebuilds the time-outs they lack; below the 16 registers it returns 0 and
 // changes nothing. A longer block is read up to its 80 bytes.
 uint32_t io_ports_state_size(void);
-uint32_t io_ports_pack(uint8_t* buffer);
-uint32_t io_ports_unpack(const uint8_t* buffer, uint32_t length);
+uint32_t io_ports_pack(uint8_t *buffer);
+uint32_t io_ports_unpack(const uint8_t *buffer, uint32_t length);

@@ -29,10 +29,7 @@ enum : int32_t {
     YM_TIMER_B_STEP = 0x4333800,
 };
 
-uint32_t lumo_m68k_now(void)
-{
-    return Lumo.m68k_cycles - (uint32_t)LumoCpuFM68k.cycles_left;
-}
+uint32_t lumo_m68k_now(void) { return Lumo.m68k_cycles - (uint32_t)LumoCpuFM68k.cycles_left; }
 
 uint32_t lumo_z80_time_of(uint32_t m68k_cycles)
 {
@@ -51,7 +48,7 @@ void lumo_ym2612_timers_reset(void)
     ym2612.last_status = 0;
 }
 
-static void clear_cpu(Fm68kContext* c, int32_t (*ack)(int32_t))
+static void clear_cpu(Fm68kContext *c, int32_t (*ack)(int32_t))
 {
     std::memset(c, 0, sizeof *c);
     fm68k_init();
@@ -85,10 +82,8 @@ void LumoInit(void)
 void LumoExit(void)
 {
     LumoCartUnload();
-    if (LumoIn.hardware & HW_MCD)
-        LumoSystems.mcd.exit();
-    if (LumoIn.hardware & HW_VGM)
-        vgm_finish();
+    if (LumoIn.hardware & HW_MCD) LumoSystems.mcd.exit();
+    if (LumoIn.hardware & HW_VGM) vgm_finish();
     LsndExit();
     LumoSystems.ms.close_tape();
     state_free_buffers();
@@ -109,10 +104,8 @@ int LumoPower(void)
                 offsetof(LumoRecord, vcount_adjust) + sizeof Lumo.vcount_adjust - offsetof(LumoRecord, m68k_cycles));
     Lumo.video.hint_irq = (LumoIn.hardware & HW_PICO) ? 5 : 4;
 
-    if (LumoIn.hardware & HW_MCD)
-        LumoSystems.mcd.power();
-    if (LumoIn.option_word & OPT_32X)
-        LumoSystems.p32x.power();
+    if (LumoIn.hardware & HW_MCD) LumoSystems.mcd.power();
+    if (LumoIn.option_word & OPT_32X) LumoSystems.p32x.power();
 
     LumoReset();
 
@@ -127,8 +120,7 @@ int LumoPower(void)
 
 int LumoReset(void)
 {
-    if (LumoResetHook)
-        LumoResetHook();
+    if (LumoResetHook) LumoResetHook();
     z80_reset();
     std::memset(LumoIn.latched_pads, 0, sizeof LumoIn.latched_pads);
     if (LumoIn.hardware & HW_SMS) {
@@ -151,21 +143,16 @@ int LumoReset(void)
     vtrl_seed = vtrl_seed * 0x41C64E6D + 0x3039;
     LumoVideoFIFOWrite((int)((vtrl_seed >> 16) & 0x1FFF), 0, 0, VDP_ST_READ_WAITS);
 
-    if (idle_patch_count >= 0)
-        SekFinishIdleDet();
-    if ((LumoIn.option_word & OPT_32X) && (LumoIn.hardware & HW_32X))
-        LumoSystems.p32x.reset();
-    if (LumoIn.hardware & HW_VGM)
-        vgm_reset();
+    if (idle_patch_count >= 0) SekFinishIdleDet();
+    if ((LumoIn.option_word & OPT_32X) && (LumoIn.hardware & HW_32X)) LumoSystems.p32x.reset();
+    if (LumoIn.hardware & HW_VGM) vgm_reset();
 
     LumoSystems.mcd.reset();
     if (LumoIn.hardware & HW_MCD) {
-        if (Lumo.rom_size > 0)
-            return 0;
+        if (Lumo.rom_size > 0) return 0;
         // The RAM cartridge.
         if (LumoIn.option_word & OPT_RAM_CART) {
-            if (!Lumo.sram.data)
-                Lumo.sram.data = static_cast<uint8_t*>(std::calloc(1, 0x12000));
+            if (!Lumo.sram.data) Lumo.sram.data = static_cast<uint8_t *>(std::calloc(1, 0x12000));
         } else {
             std::free(Lumo.sram.data);
             Lumo.sram.data = nullptr;
@@ -174,40 +161,34 @@ int LumoReset(void)
         return 0;
     }
 
-    if (!(LumoIn.option_word & OPT_NO_IDLE_PATCH))
-        SekInitIdleDet();
+    if (!(LumoIn.option_word & OPT_NO_IDLE_PATCH)) SekInitIdleDet();
 
     // Save RAM outside the ROM is always mapped; inside it waits for the game's switch.
     Lumo.m.sram_control = 0;
-    if ((Lumo.sram.flags & SRAM_EEPROM) || Lumo.sram.start >= Lumo.rom_size)
-        Lumo.m.sram_control = SRAM_CTL_MAPPED;
+    if ((Lumo.sram.flags & SRAM_EEPROM) || Lumo.sram.start >= Lumo.rom_size) Lumo.m.sram_control = SRAM_CTL_MAPPED;
     if (Lumo.sram.flags & SRAM_ENABLED)
         log_event("sram: %06x - %06x; eeprom: %i\n", Lumo.sram.start, Lumo.sram.end,
-                 (Lumo.sram.flags & SRAM_EEPROM) ? 1 : 0);
+                  (Lumo.sram.flags & SRAM_EEPROM) ? 1 : 0);
     return 0;
 }
 
 // The header byte at a file offset (the image is kept in host word order).
 static uint8_t header_byte(uint32_t offset)
 {
-    if (!Lumo.rom || offset >= Lumo.rom_size)
-        return 0;
-    return reinterpret_cast<const uint8_t*>(Lumo.rom)[offset ^ 1];
+    if (!Lumo.rom || offset >= Lumo.rom_size) return 0;
+    return reinterpret_cast<const uint8_t *>(Lumo.rom)[offset ^ 1];
 }
 
 static int header_support(void)
 {
     char text[8];
-    for (uint32_t i = 0; i < 7; i++)
-        text[i] = (char)header_byte(0x1F0 + i);
+    for (uint32_t i = 0; i < 7; i++) text[i] = (char)header_byte(0x1F0 + i);
     text[7] = 0;
-    if (std::strcmp(text, "EUROPE") == 0 || std::strcmp(text, "Europe") == 0)
-        return 8;
+    if (std::strcmp(text, "EUROPE") == 0 || std::strcmp(text, "Europe") == 0) return 8;
     int support = 0;
     for (int i = 3; i >= 0; i--) {
         int c = header_byte(0x1F0 + (uint32_t)i);
-        if (c <= ' ')
-            continue;
+        if (c <= ' ') continue;
         switch (c) {
         case 'J': support += 1; continue;
         case 'U': support += 4; continue;
@@ -217,12 +198,9 @@ static int header_support(void)
         case 'e': return support + 8;
         default: break;
         }
-        if (c >= '0' && c <= '9')
-            support += c - '0';
-        else if (c >= 'A' && c <= 'F')
-            support += c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            support += c - 'a' + 10;
+        if (c >= '0' && c <= '9') support += c - '0';
+        else if (c >= 'A' && c <= 'F') support += c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f') support += c - 'a' + 10;
     }
     return support;
 }
@@ -252,8 +230,7 @@ int LumoDetectRegion(void)
     } else {
         version = 0x80, pal = 0;
     }
-    if (!(LumoIn.hardware & HW_MCD))
-        version |= 0x20;
+    if (!(LumoIn.hardware & HW_MCD)) version |= 0x20;
     Lumo.m.pal = (uint8_t)pal;
     Lumo.m.version = (uint8_t)version;
     return version;
@@ -261,8 +238,7 @@ int LumoDetectRegion(void)
 
 void LumoLoopPrepare(void)
 {
-    if (LumoIn.region_override)
-        Lumo.m.pal = (LumoIn.region_override == 2 || LumoIn.region_override == 8) ? 1 : 0;
+    if (LumoIn.region_override) Lumo.m.pal = (LumoIn.region_override == 2 || LumoIn.region_override == 8) ? 1 : 0;
     Lumo.vcount_adjust = Lumo.m.pal ? 57 : 6;
     Lumo.vcount_wrap = Lumo.m.pal ? 259 : 235;
     Lumo.m68k_line_start = Lumo.m68k_target;
@@ -271,12 +247,9 @@ void LumoLoopPrepare(void)
     Lumo.m.palette_dirty = 1;
     Lumo.est.rendstatus_old = -1;
 
-    if (LumoIn.hardware & HW_MCD)
-        LumoSystems.mcd.prepare();
-    if (LumoIn.hardware & HW_32X)
-        LumoSystems.p32x.prepare();
-    if (LumoIn.hardware & HW_SMS)
-        LumoSystems.ms.prepare();
+    if (LumoIn.hardware & HW_MCD) LumoSystems.mcd.prepare();
+    if (LumoIn.hardware & HW_32X) LumoSystems.p32x.prepare();
+    if (LumoIn.hardware & HW_SMS) LumoSystems.ms.prepare();
 }
 
 void LumoFrame(void)
@@ -290,9 +263,7 @@ void LumoFrame(void)
         LumoSystems.p32x.frame();
     } else {
         LumoFrameStart();
-        if (LumoIn.hardware & HW_MCD)
-            LumoSystems.mcd.frame();
-        else
-            LumoFrameHints();
+        if (LumoIn.hardware & HW_MCD) LumoSystems.mcd.frame();
+        else LumoFrameHints();
     }
 }

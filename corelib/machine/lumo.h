@@ -92,9 +92,9 @@ struct LumoInRecord {
     uint32_t tms_palette;
     int32_t sound_rate;
     int32_t lowpass_alpha;
-    int16_t* sound_out;
+    int16_t *sound_out;
     int (*write_sound)(int bytes);
-    void (*message_cb)(const char* text);
+    void (*message_cb)(const char *text);
     void (*tray_open_cb)(void);
     void (*tray_close_cb)(void);
 };
@@ -162,28 +162,28 @@ enum : uint32_t {
     VDP_CMD_DMA = 0x80,  // in the second command word
 };
 
-inline bool vdp_is_h40(const LumoVideo& v) { return (v.reg[12] & VDP_R12_H40) != 0; }
-inline bool vdp_display_on(const LumoVideo& v) { return (v.reg[1] & VDP_R1_DISPLAY) != 0; }
-inline bool vdp_interlace2(const LumoVideo& v) { return (v.reg[12] & VDP_R12_LSM) == VDP_R12_LSM; }
+inline bool vdp_is_h40(const LumoVideo &v) { return (v.reg[12] & VDP_R12_H40) != 0; }
+inline bool vdp_display_on(const LumoVideo &v) { return (v.reg[1] & VDP_R1_DISPLAY) != 0; }
+inline bool vdp_interlace2(const LumoVideo &v) { return (v.reg[12] & VDP_R12_LSM) == VDP_R12_LSM; }
 
 // Machine state kept with the VDP's in save states (32 bytes).
 struct LumoMisc {
-    uint8_t noise;          // open-bus generator
-    uint8_t z80_run;        // 1 while the Z80 owns its bus
-    uint8_t th_phase[2];    // controller protocol phase of ports 1 and 2
+    uint8_t noise;        // open-bus generator
+    uint8_t z80_run;      // 1 while the Z80 owns its bus
+    uint8_t th_phase[2];  // controller protocol phase of ports 1 and 2
     uint16_t scanline;
     uint8_t palette_dirty;
-    uint8_t version;        // I/O version register: region bits 7-6, bit 5 without Mega CD
+    uint8_t version;  // I/O version register: region bits 7-6, bit 5 without Mega CD
     uint8_t pal;
-    uint8_t sram_control;   // SRAM_CTL_*
-    uint16_t z80_bank;      // 9 bits
-    uint16_t ee_address;    // two-wire EEPROM: address, 13 bits used
+    uint8_t sram_control;  // SRAM_CTL_*
+    uint16_t z80_bank;     // 9 bits
+    uint16_t ee_address;   // two-wire EEPROM: address, 13 bits used
     uint8_t no_cartridge;
     uint8_t z80_reset_held;
-    uint8_t pad_delay[3];   // controller time-outs in lines (older states)
-    uint8_t ee_cycle;       // two-wire EEPROM: bit cycle since START
-    uint8_t ee_device;      // two-wire EEPROM: device-select byte
-    uint8_t ee_status;      // two-wire EEPROM: EE_ST_* bits
+    uint8_t pad_delay[3];  // controller time-outs in lines (older states)
+    uint8_t ee_cycle;      // two-wire EEPROM: bit cycle since START
+    uint8_t ee_device;     // two-wire EEPROM: device-select byte
+    uint8_t ee_status;     // two-wire EEPROM: EE_ST_* bits
     uint8_t reserved1[4];
     uint8_t eeprom_latch[2];  // byte writes: [0] even (high), [1] odd (low)
     uint32_t frame_count;
@@ -191,11 +191,11 @@ struct LumoMisc {
 
 // The save RAM descriptor.
 struct LumoSram {
-    uint8_t* data;
+    uint8_t *data;
     uint32_t start;  // 68000 byte addresses, inclusive
     uint32_t end;
-    uint8_t flags;   // SRAM_*
-    uint8_t changed; // 1 after a write that changed a byte
+    uint8_t flags;    // SRAM_*
+    uint8_t changed;  // 1 after a write that changed a byte
     uint8_t eeprom_type;
     uint8_t eeprom_lines[3];
     uint32_t size;
@@ -210,41 +210,41 @@ struct LumoSoundPos {
     uint16_t len_use;        // samples this frame: len, or len + 1 when the fraction overflows
     int32_t frac_step;       // fraction of a sample per frame, 16.16
     int32_t frac_acc;
-    int16_t dac_val;         // the DAC level latched at the last catch-up
-    int16_t dac_val2;        // the first sample of the next span
-    int32_t cdda_step;       // 44.1 kHz frames per output sample, 16.16
+    int16_t dac_val;    // the DAC level latched at the last catch-up
+    int16_t dac_val2;   // the first sample of the next span
+    int32_t cdda_step;  // 44.1 kHz frames per output sample, 16.16
     int32_t cdda_step_inv;
     int32_t fir_num, fir_den;  // the FM resampler's ratio
-    uint8_t fm_unit_on;      // the Master System FM unit's address port has been written
+    uint8_t fm_unit_on;        // the Master System FM unit's address port has been written
 };
 
 // The Master System family's state (96 bytes, saved whole).
 struct SmsState {
-    uint8_t bank_regs[16];   // mapper registers
-    uint8_t io_control;      // port 0x3F: bits 0-3 TR/TH A/B directions (1 input), 4-7 their levels
-    uint8_t pause_latch;     // pad 1 START at the previous frame
-    uint8_t mapper_kind;     // SMS_MAPPER_*
-    uint8_t fm_control;      // FM unit port 0xF2
-    uint8_t read_ahead;      // the video chip's read buffer, also the Game Gear palette latch
+    uint8_t bank_regs[16];  // mapper registers
+    uint8_t io_control;     // port 0x3F: bits 0-3 TR/TH A/B directions (1 input), 4-7 their levels
+    uint8_t pause_latch;    // pad 1 START at the previous frame
+    uint8_t mapper_kind;    // SMS_MAPPER_*
+    uint8_t fm_control;     // FM unit port 0xF2
+    uint8_t read_ahead;     // the video chip's read buffer, also the Game Gear palette latch
     uint8_t hcount_latch;
-    uint8_t gg_regs[8];      // Game Gear ports 0x00-0x07
-    uint8_t detect_count;    // mapper writes examined while the kind is Auto
-    uint8_t ppi_c;           // SC-3000 PPI port C: 0-2 keyboard row, 4 cassette, 5-7 printer
-    uint8_t vdp_hscroll;     // latched for the line renderer
-    uint8_t vdp_sprmode;     // register 1 bits 0-1 and register 0 bit 3, latched likewise
-    uint8_t sprite_status;   // overflow and collision bits of the sprite parse
+    uint8_t gg_regs[8];     // Game Gear ports 0x00-0x07
+    uint8_t detect_count;   // mapper writes examined while the kind is Auto
+    uint8_t ppi_c;          // SC-3000 PPI port C: 0-2 keyboard row, 4 cassette, 5-7 printer
+    uint8_t vdp_hscroll;    // latched for the line renderer
+    uint8_t vdp_sprmode;    // register 1 bits 0-1 and register 0 bit 3, latched likewise
+    uint8_t sprite_status;  // overflow and collision bits of the sprite parse
     uint8_t reserved[61];
 };
 
 // The render state; the renderers read the machine through these addresses.
 struct LumoRenderState {
-    struct LumoRecord* lumo;
-    uint16_t* vram;
-    uint16_t* cram;
-    struct LumoInRecord* in;
-    void* out_buf;        // the output lines
-    int32_t out_stride;   // bytes per output line
-    uint16_t* high_pal;   // the output palette
+    struct LumoRecord *lumo;
+    uint16_t *vram;
+    uint16_t *cram;
+    struct LumoInRecord *in;
+    void *out_buf;       // the output lines
+    int32_t out_stride;  // bytes per output line
+    uint16_t *high_pal;  // the output palette
     uint32_t rendstatus;
     int32_t rendstatus_old;
 };
@@ -252,17 +252,17 @@ struct LumoRenderState {
 struct LumoRecord {
     LumoVideo video;
     LumoMisc m;
-    uint32_t m68k_cycles;   // cycles of the frame up to the end of the running slice
+    uint32_t m68k_cycles;  // cycles of the frame up to the end of the running slice
     uint32_t m68k_target;
     uint32_t m68k_frame_start;
     uint32_t m68k_line_start;
     uint32_t lost_cycle_fraction;
-    uint32_t z80_cycles;    // Z80 cycles done in the frame
+    uint32_t z80_cycles;  // Z80 cycles done in the frame
     uint32_t z80_target;
     uint32_t z80_line_start;
     int32_t z80_scanline;
-    int32_t m68k_stall;     // sixteenths of a 68000 cycle owed to Z80 bus accesses
-    uint32_t z80_bus_delay; // Z80 cycles run past a stop point, x 256
+    int32_t m68k_stall;      // sixteenths of a 68000 cycle owed to Z80 bus accesses
+    uint32_t z80_bus_delay;  // Z80 cycles run past a stop point, x 256
     int32_t timer_a_next, timer_a_step;
     int32_t timer_b_next, timer_b_step;
     int32_t ym2612_busy;
@@ -272,8 +272,8 @@ struct LumoRecord {
     LumoSram sram;
     LumoSoundPos snd;
     LumoRenderState est;
-    SmsState ms;            // the Master System family's state
-    uint16_t* rom;          // cartridge image, 16-bit words in host order
+    SmsState ms;    // the Master System family's state
+    uint16_t *rom;  // cartridge image, 16-bit words in host order
     uint32_t rom_size;
     uint32_t rom_alloc_size;  // bytes of the cartridge buffer (plat_mmap'd), 0 when not known
 };
@@ -286,9 +286,9 @@ static_assert(sizeof(SmsState) == 96 && offsetof(SmsState, sprite_status) == 34,
 
 // The machine's memories.
 struct LumoMemRecord {
-    uint16_t ram[0x8000];   // 68000 work RAM, 16-bit words in host order
+    uint16_t ram[0x8000];  // 68000 work RAM, 16-bit words in host order
     uint16_t vram[0x8000];
-    uint8_t zram[0x2000];   // Z80 RAM
+    uint8_t zram[0x2000];  // Z80 RAM
     uint8_t ioports[16];
     uint16_t cram[0x40];
     uint16_t vsram[0x40];

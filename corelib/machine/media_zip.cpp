@@ -17,18 +17,17 @@ const uint32_t ECD_BYTES = 22;
 const uint32_t ENTRY_BYTES = 46;
 const uint32_t LOCAL_HEADER_BYTES = 30;
 
-void zip_free(ZipArchive* zip)
+void zip_free(ZipArchive *zip)
 {
     std::free(zip->current.name);
     std::free(zip->directory);
     std::free(zip->ecd);
-    if (zip->stream)
-        rfclose(zip->stream);
+    if (zip->stream) rfclose(zip->stream);
     std::free(zip->name);
     std::free(zip);
 }
 
-ZipArchive* zip_fail(ZipArchive* zip, const char* what)
+ZipArchive *zip_fail(ZipArchive *zip, const char *what)
 {
     std::printf("%s: %s\n", zip->name, what);
     zip_free(zip);
@@ -36,11 +35,10 @@ ZipArchive* zip_fail(ZipArchive* zip, const char* what)
 }
 
 // Looks for the end record in the last tail bytes; its offset in the file, or -1.
-int64_t find_ecd(ZipArchive* zip, uint32_t tail)
+int64_t find_ecd(ZipArchive *zip, uint32_t tail)
 {
-    uint8_t* buffer = (uint8_t*)std::malloc(tail);
-    if (!buffer)
-        return -1;
+    uint8_t *buffer = (uint8_t *)std::malloc(tail);
+    if (!buffer) return -1;
     int64_t found = -1;
     uint32_t start = (uint32_t)zip->length - tail;
     if (rfseek(zip->stream, start, 0) == 0 && rfread(buffer, 1, tail, zip->stream) == tail) {
@@ -57,30 +55,24 @@ int64_t find_ecd(ZipArchive* zip, uint32_t tail)
 
 }  // namespace
 
-ZipArchive* openzip(const char* path)
+ZipArchive *openzip(const char *path)
 {
-    if (!path)
-        return nullptr;
-    ZipArchive* zip = (ZipArchive*)std::calloc(1, sizeof(ZipArchive));
-    if (!zip)
-        return nullptr;
+    if (!path) return nullptr;
+    ZipArchive *zip = (ZipArchive *)std::calloc(1, sizeof(ZipArchive));
+    if (!zip) return nullptr;
     size_t path_length = std::strlen(path);
-    zip->name = (char*)std::malloc(path_length + 1);
+    zip->name = (char *)std::malloc(path_length + 1);
     if (!zip->name) {
         std::free(zip);
         return nullptr;
     }
     std::memcpy(zip->name, path, path_length + 1);
     zip->stream = rfopen(path, "rb");
-    if (!zip->stream)
-        return zip_fail(zip, "ERROR_FILESYSTEM: Opening for reading");
-    if (rfseek(zip->stream, 0, 2) != 0)
-        return zip_fail(zip, "ERROR_FILESYSTEM: Seeking to end");
+    if (!zip->stream) return zip_fail(zip, "ERROR_FILESYSTEM: Opening for reading");
+    if (rfseek(zip->stream, 0, 2) != 0) return zip_fail(zip, "ERROR_FILESYSTEM: Seeking to end");
     int64_t length = rftell(zip->stream);
-    if (length < 0)
-        return zip_fail(zip, "ERROR_FILESYSTEM: Get file size");
-    if (length == 0)
-        return zip_fail(zip, "ERROR_CORRUPT: Empty file");
+    if (length < 0) return zip_fail(zip, "ERROR_FILESYSTEM: Get file size");
+    if (length == 0) return zip_fail(zip, "ERROR_CORRUPT: Empty file");
     // Archives past 2 GiB are not read (their offsets would not fit the record).
     if (length > 0x7FFFFFFF || length < (int64_t)ECD_BYTES)
         return zip_fail(zip, "ERROR_CORRUPT: Reading ECD (end of central directory)");
@@ -90,19 +82,18 @@ ZipArchive* openzip(const char* path)
     int64_t at;
     for (;;) {
         at = find_ecd(zip, tail);
-        if (at >= 0)
-            break;
+        if (at >= 0) break;
         if (tail >= (uint32_t)zip->length)
             return zip_fail(zip, "ERROR_CORRUPT: Reading ECD (end of central directory)");
         std::printf("Retry reading of zip ecd for %d bytes\n", (int)(tail * 2));
         tail = tail * 2 > (uint32_t)zip->length ? (uint32_t)zip->length : tail * 2;
     }
     zip->ecd_length = (uint32_t)(zip->length - at);
-    zip->ecd = (uint8_t*)std::malloc(zip->ecd_length);
+    zip->ecd = (uint8_t *)std::malloc(zip->ecd_length);
     if (!zip->ecd || rfseek(zip->stream, at, 0) != 0 ||
         rfread(zip->ecd, 1, zip->ecd_length, zip->stream) != zip->ecd_length)
         return zip_fail(zip, "ERROR_CORRUPT: Reading ECD (end of central directory)");
-    const uint8_t* e = zip->ecd;
+    const uint8_t *e = zip->ecd;
     zip->disk = (uint16_t)get16(e + 4);
     zip->cd_disk = (uint16_t)get16(e + 6);
     zip->entries_here = (uint16_t)get16(e + 8);
@@ -117,25 +108,24 @@ ZipArchive* openzip(const char* path)
     // The directory must lie inside the file.
     if ((uint64_t)zip->cd_offset + zip->cd_size > (uint64_t)zip->length || rfseek(zip->stream, zip->cd_offset, 0) != 0)
         return zip_fail(zip, "ERROR_CORRUPT: Seeking to central directory");
-    zip->directory = (uint8_t*)std::malloc(zip->cd_size ? zip->cd_size : 1);
+    zip->directory = (uint8_t *)std::malloc(zip->cd_size ? zip->cd_size : 1);
     if (!zip->directory || rfread(zip->directory, 1, zip->cd_size, zip->stream) != zip->cd_size)
         return zip_fail(zip, "ERROR_CORRUPT: Reading central directory");
     zip->cursor = 0;
     return zip;
 }
 
-ZipEntry* readzip(ZipArchive* zip)
+ZipEntry *readzip(ZipArchive *zip)
 {
-    if (!zip || zip->cursor >= zip->cd_size)
-        return nullptr;
+    if (!zip || zip->cursor >= zip->cd_size) return nullptr;
     uint32_t left = zip->cd_size - zip->cursor;
-    const uint8_t* d = zip->directory + zip->cursor;
+    const uint8_t *d = zip->directory + zip->cursor;
     if (left < ENTRY_BYTES || get16(d + 28) > left - ENTRY_BYTES) {
         std::printf("%s: ERROR_CORRUPT: Invalid filename length in directory\n", zip->name);
         zip->cursor = zip->cd_size;
         return nullptr;
     }
-    ZipEntry& z = zip->current;
+    ZipEntry &z = zip->current;
     z.signature = get32(d);
     z.version_made = d[4];
     z.host_system = d[5];
@@ -155,7 +145,7 @@ ZipEntry* readzip(ZipArchive* zip)
     z.internal_attributes = (uint16_t)get16(d + 36);
     z.external_attributes = get32(d + 38);
     z.local_header_offset = get32(d + 42);
-    char* name = (char*)std::malloc((size_t)z.name_length + 1);
+    char *name = (char *)std::malloc((size_t)z.name_length + 1);
     if (!name) {
         zip->cursor = zip->cd_size;
         return nullptr;
@@ -169,10 +159,9 @@ ZipEntry* readzip(ZipArchive* zip)
     return &z;
 }
 
-int seekcompresszip(ZipArchive* zip, ZipEntry* entry)
+int seekcompresszip(ZipArchive *zip, ZipEntry *entry)
 {
-    if (!zip || !entry)
-        return -1;
+    if (!zip || !entry) return -1;
     if (!zip->stream) {
         zip->stream = rfopen(zip->name, "rb");
         if (!zip->stream) {
@@ -197,8 +186,7 @@ int seekcompresszip(ZipArchive* zip, ZipEntry* entry)
     return 0;
 }
 
-void closezip(ZipArchive* zip)
+void closezip(ZipArchive *zip)
 {
-    if (zip)
-        zip_free(zip);
+    if (zip) zip_free(zip);
 }

@@ -22,32 +22,26 @@ enum : int {
 // of host-order words at host byte a ^ 1).
 inline uint32_t cpu68k_entry_read8(LumoMapEntry e, uint32_t a)
 {
-    if (lumo_map_is_handler(e))
-        return reinterpret_cast<LumoRead8Handler>(lumo_map_base(e))(a) & 0xFF;
-    return *reinterpret_cast<const uint8_t*>(lumo_map_base(e) + (a ^ 1));
+    if (lumo_map_is_handler(e)) return reinterpret_cast<LumoRead8Handler>(lumo_map_base(e))(a) & 0xFF;
+    return *reinterpret_cast<const uint8_t *>(lumo_map_base(e) + (a ^ 1));
 }
 
 inline uint16_t cpu68k_entry_read16(LumoMapEntry e, uint32_t a)
 {
-    if (lumo_map_is_handler(e))
-        return (uint16_t)reinterpret_cast<LumoRead16Handler>(lumo_map_base(e))(a);
-    return *reinterpret_cast<const uint16_t*>(lumo_map_base(e) + a);
+    if (lumo_map_is_handler(e)) return (uint16_t) reinterpret_cast<LumoRead16Handler>(lumo_map_base(e))(a);
+    return *reinterpret_cast<const uint16_t *>(lumo_map_base(e) + a);
 }
 
 inline void cpu68k_entry_write8(LumoMapEntry e, uint32_t a, uint8_t d)
 {
-    if (lumo_map_is_handler(e))
-        reinterpret_cast<LumoWrite8Handler>(lumo_map_base(e))(a, d);
-    else
-        *reinterpret_cast<uint8_t*>(lumo_map_base(e) + (a ^ 1)) = d;
+    if (lumo_map_is_handler(e)) reinterpret_cast<LumoWrite8Handler>(lumo_map_base(e))(a, d);
+    else *reinterpret_cast<uint8_t *>(lumo_map_base(e) + (a ^ 1)) = d;
 }
 
 inline void cpu68k_entry_write16(LumoMapEntry e, uint32_t a, uint16_t d)
 {
-    if (lumo_map_is_handler(e))
-        reinterpret_cast<LumoWrite16Handler>(lumo_map_base(e))(a, d);
-    else
-        *reinterpret_cast<uint16_t*>(lumo_map_base(e) + a) = d;
+    if (lumo_map_is_handler(e)) reinterpret_cast<LumoWrite16Handler>(lumo_map_base(e))(a, d);
+    else *reinterpret_cast<uint16_t *>(lumo_map_base(e) + a) = d;
 }
 
 extern LumoMapEntry m68k_read8_map[256], m68k_read16_map[256];
@@ -87,14 +81,14 @@ inline uint32_t lmcd_cell_address(uint32_t a)
 // Table builders. Ranges are inclusive byte addresses of whole pages; a bad range or an
 // odd memory pointer is logged and writes no entry (the fetch pages of a memory range are
 // set all the same).
-void cpu68k_map_set(LumoMapEntry* map, uint32_t start, uint32_t end, uintptr_t value, int flags);
-void cpu68k_map_read_mem(uint32_t start, uint32_t end, void* ptr, int is_sub);
-void cpu68k_map_all_ram(uint32_t start, uint32_t end, void* ptr, int is_sub);
+void cpu68k_map_set(LumoMapEntry *map, uint32_t start, uint32_t end, uintptr_t value, int flags);
+void cpu68k_map_read_mem(uint32_t start, uint32_t end, void *ptr, int is_sub);
+void cpu68k_map_all_ram(uint32_t start, uint32_t end, void *ptr, int is_sub);
 void cpu68k_map_read_funcs(uint32_t start, uint32_t end, LumoRead8Handler r8, LumoRead16Handler r16, int is_sub);
 void cpu68k_map_all_funcs(uint32_t start, uint32_t end, LumoRead8Handler r8, LumoRead16Handler r16,
                           LumoWrite8Handler w8, LumoWrite16Handler w16, int is_sub);
 void m68k_map_unmap(uint32_t start, uint32_t end);
-void z80_map_set(LumoMapEntry* map, uint32_t start, uint32_t end, uintptr_t value, int is_handler);
+void z80_map_set(LumoMapEntry *map, uint32_t start, uint32_t end, uintptr_t value, int is_handler);
 
 // The main 68000's memory callbacks.
 uint8_t m68k_read8(uint32_t a);

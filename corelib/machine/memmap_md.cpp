@@ -12,10 +12,7 @@
 #include "sound.h"
 #include "vdp.h"
 
-static inline uint32_t m68k_pc(void)
-{
-    return fm68k_get_pc(&LumoCpuFM68k);
-}
+static inline uint32_t m68k_pc(void) { return fm68k_get_pc(&LumoCpuFM68k); }
 
 // Save RAM ----------------------------------------------------------------------------------
 static inline bool sram_hit(uint32_t a)
@@ -24,10 +21,7 @@ static inline bool sram_hit(uint32_t a)
            Lumo.sram.data != nullptr;
 }
 
-static inline uint8_t rom_byte(uint32_t a)
-{
-    return reinterpret_cast<const uint8_t*>(Lumo.rom)[a ^ 1];
-}
+static inline uint8_t rom_byte(uint32_t a) { return reinterpret_cast<const uint8_t *>(Lumo.rom)[a ^ 1]; }
 
 uint32_t LumoRead8_sram(uint32_t a)
 {
@@ -38,32 +32,27 @@ uint32_t LumoRead8_sram(uint32_t a)
         }
         return Lumo.sram.data[a - Lumo.sram.start];
     }
-    if (a < Lumo.rom_size)
-        return rom_byte(a);
-    if (a < 0x400000)
-        return 0;
+    if (a < Lumo.rom_size) return rom_byte(a);
+    if (a < 0x400000) return 0;
     return m68k_unmapped_read8(a);
 }
 
 uint32_t LumoRead16_sram(uint32_t a)
 {
     if (sram_hit(a)) {
-        if (Lumo.sram.flags & SRAM_EEPROM)
-            return EEPROM_read() & 0xFFFF;
-        const uint8_t* p = Lumo.sram.data + (a - Lumo.sram.start);
+        if (Lumo.sram.flags & SRAM_EEPROM) return EEPROM_read() & 0xFFFF;
+        const uint8_t *p = Lumo.sram.data + (a - Lumo.sram.start);
         // A range that ends on an even byte has nothing behind its last byte.
         return (uint32_t)p[0] << 8 | (a + 1 <= Lumo.sram.end ? p[1] : 0);
     }
-    if (a < Lumo.rom_size)
-        return Lumo.rom[a >> 1];
-    if (a < 0x400000)
-        return 0;
+    if (a < Lumo.rom_size) return Lumo.rom[a >> 1];
+    if (a < 0x400000) return 0;
     return m68k_unmapped_read16(a);
 }
 
 static inline void sram_store(uint32_t a, uint8_t d)
 {
-    uint8_t* p = Lumo.sram.data + (a - Lumo.sram.start);
+    uint8_t *p = Lumo.sram.data + (a - Lumo.sram.start);
     if (*p != d) {
         *p = d;
         Lumo.sram.changed = 1;
@@ -72,8 +61,7 @@ static inline void sram_store(uint32_t a, uint8_t d)
 
 void LumoWrite8_sram(uint32_t a, uint32_t d)
 {
-    if (!sram_hit(a))
-        return;
+    if (!sram_hit(a)) return;
     if (Lumo.sram.flags & SRAM_EEPROM) {
         Lumo.m.eeprom_latch[a & 1] = (uint8_t)d;
         EEPROM_write16((uint32_t)Lumo.m.eeprom_latch[0] << 8 | Lumo.m.eeprom_latch[1]);
@@ -84,22 +72,17 @@ void LumoWrite8_sram(uint32_t a, uint32_t d)
 
 void LumoWrite16_sram(uint32_t a, uint32_t d)
 {
-    if (!sram_hit(a))
-        return;
+    if (!sram_hit(a)) return;
     if (Lumo.sram.flags & SRAM_EEPROM) {
         EEPROM_write16(d & 0xFFFF);
         return;
     }
     sram_store(a, (uint8_t)(d >> 8));
-    if (a + 1 <= Lumo.sram.end)
-        sram_store(a + 1, (uint8_t)d);
+    if (a + 1 <= Lumo.sram.end) sram_store(a + 1, (uint8_t)d);
 }
 
 // The Z80 area, page 0xA0 -----------------------------------------------------------------------
-static inline bool z80_quirk_unlocked(void)
-{
-    return (LumoIn.quirks & QUIRK_NO_Z80_BUS_LOCK) != 0;
-}
+static inline bool z80_quirk_unlocked(void) { return (LumoIn.quirks & QUIRK_NO_Z80_BUS_LOCK) != 0; }
 
 static uint32_t z80_area_read(uint32_t a)
 {
@@ -109,18 +92,13 @@ static uint32_t z80_area_read(uint32_t a)
     }
     uint32_t t = lumo_z80_time_of(lumo_m68k_now() + 1);
     LumoCpuFM68k.cycles_left -= 1;
-    if (!(a & 0x4000))
-        return LumoMem.zram[a & 0x1FFF];
-    if ((a & 0x6000) == 0x4000)
-        return ym2612_read_local_68k(a, t) & 0xFF;
+    if (!(a & 0x4000)) return LumoMem.zram[a & 0x1FFF];
+    if ((a & 0x6000) == 0x4000) return ym2612_read_local_68k(a, t) & 0xFF;
     log_access("68k bad read [%06x] @%06x\n", a, m68k_pc());
     return lumo_open_bus() & 0xFF;
 }
 
-static uint32_t z80_area_read8(uint32_t a)
-{
-    return z80_area_read(a);
-}
+static uint32_t z80_area_read8(uint32_t a) { return z80_area_read(a); }
 
 static uint32_t z80_area_read16(uint32_t a)
 {
@@ -136,53 +114,33 @@ static void z80_area_write(uint32_t a, uint32_t d)
     }
     LumoCpuFM68k.cycles_left -= 1;
     d &= 0xFF;
-    if (!(a & 0x4000))
-        LumoMem.zram[a & 0x1FFF] = (uint8_t)d;
-    else if ((a & 0x6000) == 0x4000)
-        ym2612_write_local(a & 3, d, 0);
-    else if ((a & 0x7FF9) == 0x7F11)
-        psg_write_68k(d);
-    else if ((a & 0x7F00) == 0x6000)
-        Lumo.m.z80_bank = (uint16_t)(((Lumo.m.z80_bank >> 1) | (d << 8)) & 0x1FF);
-    else
-        log_access("68k bad write [%06x] %02x @ %06x\n", a, d, m68k_pc());
+    if (!(a & 0x4000)) LumoMem.zram[a & 0x1FFF] = (uint8_t)d;
+    else if ((a & 0x6000) == 0x4000) ym2612_write_local(a & 3, d, 0);
+    else if ((a & 0x7FF9) == 0x7F11) psg_write_68k(d);
+    else if ((a & 0x7F00) == 0x6000) Lumo.m.z80_bank = (uint16_t)(((Lumo.m.z80_bank >> 1) | (d << 8)) & 0x1FF);
+    else log_access("68k bad write [%06x] %02x @ %06x\n", a, d, m68k_pc());
 }
 
-static void z80_area_write8(uint32_t a, uint32_t d)
-{
-    z80_area_write(a, d);
-}
+static void z80_area_write8(uint32_t a, uint32_t d) { z80_area_write(a, d); }
 
-static void z80_area_write16(uint32_t a, uint32_t d)
-{
-    z80_area_write(a, d >> 8);
-}
+static void z80_area_write16(uint32_t a, uint32_t d) { z80_area_write(a, d >> 8); }
 
 // The control area, page 0xA1 ---------------------------------------------------------------------
-static inline bool mars_present(void)
-{
-    return (LumoIn.option_word & OPT_32X) != 0;
-}
+static inline bool mars_present(void) { return (LumoIn.option_word & OPT_32X) != 0; }
 
-static inline bool is_32x_reg(uint32_t o)
-{
-    return o >= 0x5100 && o < 0x5140;
-}
+static inline bool is_32x_reg(uint32_t o) { return o >= 0x5100 && o < 0x5140; }
 
 uint32_t LumoRead8_io(uint32_t a)
 {
     uint32_t o = a & 0xFFFF;
-    if (o < 0x20)
-        return io_ports_read(a) & 0xFF;
+    if (o < 0x20) return io_ports_read(a) & 0xFF;
     if (o >= 0x1000 && o < 0x1400) {
         uint32_t v = lumo_open_bus() & 0xFF;
-        if ((o & 0xFF01) == 0x1100)
-            v = (v & ~1u) | (uint32_t)z80_bus_busy();
+        if ((o & 0xFF01) == 0x1100) v = (v & ~1u) | (uint32_t)z80_bus_busy();
         return v;
     }
     if (mars_present()) {
-        if (o >= 0x30EC && o <= 0x30EF)
-            return (uint8_t)"MARS"[o - 0x30EC];
+        if (o >= 0x30EC && o <= 0x30EF) return (uint8_t) "MARS"[o - 0x30EC];
         if (is_32x_reg(o)) {
             uint32_t r = LumoSystems.p32x.regs[(o >> 1) & 0x1F];
             return (o & 1) ? r & 0xFF : r >> 8;
@@ -200,17 +158,13 @@ uint32_t LumoRead16_io(uint32_t a)
     }
     if (o >= 0x1000 && o < 0x1400) {
         uint32_t v = lumo_open_bus();
-        if ((o & 0xFF00) == 0x1100)
-            v = (v & ~0x100u) | (uint32_t)z80_bus_busy() << 8;
+        if ((o & 0xFF00) == 0x1100) v = (v & ~0x100u) | (uint32_t)z80_bus_busy() << 8;
         return v;
     }
     if (mars_present()) {
-        if (o == 0x30EC)
-            return 0x4D41;
-        if (o == 0x30EE)
-            return 0x5253;
-        if (is_32x_reg(o))
-            return LumoSystems.p32x.regs[(o >> 1) & 0x1F];
+        if (o == 0x30EC) return 0x4D41;
+        if (o == 0x30EE) return 0x5253;
+        if (is_32x_reg(o)) return LumoSystems.p32x.regs[(o >> 1) & 0x1F];
     }
     return 0;
 }
@@ -225,8 +179,7 @@ void LumoWrite8_io(uint32_t a, uint32_t d)
     uint32_t o = a & 0xFFFF;
     d &= 0xFF;
     if (o < 0x20) {
-        if ((o & 0xFFE1) == 1)
-            io_ports_write(a, d);
+        if ((o & 0xFFE1) == 1) io_ports_write(a, d);
     } else if ((o & 0xFF01) == 0x1100) {
         ctl_write_z80busreq(d);
     } else if ((o & 0xFF01) == 0x1200) {
@@ -242,16 +195,11 @@ void LumoWrite16_io(uint32_t a, uint32_t d)
 {
     uint32_t o = a & 0xFFFF;
     d &= 0xFFFF;
-    if (o < 0x20)
-        io_ports_write(a, d & 0xFF);
-    else if ((o >> 8) == 0x11)
-        ctl_write_z80busreq(d >> 8);
-    else if ((o >> 8) == 0x12)
-        ctl_write_z80reset(d >> 8);
-    else if (o == 0x30F0)
-        set_sram_control(d);
-    else if (mars_present() && is_32x_reg(o))
-        LumoSystems.p32x.window_write16(o & 0x3F, d);
+    if (o < 0x20) io_ports_write(a, d & 0xFF);
+    else if ((o >> 8) == 0x11) ctl_write_z80busreq(d >> 8);
+    else if ((o >> 8) == 0x12) ctl_write_z80reset(d >> 8);
+    else if (o == 0x30F0) set_sram_control(d);
+    else if (mars_present() && is_32x_reg(o)) LumoSystems.p32x.window_write16(o & 0x3F, d);
 }
 
 // The VDP pages -----------------------------------------------------------------------------------
@@ -275,8 +223,7 @@ uint32_t LumoRead8_vdp(uint32_t a)
 
 uint32_t LumoRead16_vdp(uint32_t a)
 {
-    if ((a & 0xFF) < 0x20)
-        return LumoVideoRead(a) & 0xFFFF;
+    if ((a & 0xFF) < 0x20) return LumoVideoRead(a) & 0xFFFF;
     log_access("68k bad read [%06x] @%06x\n", a, m68k_pc());
     return 0;
 }
@@ -285,24 +232,18 @@ void LumoWrite8_vdp(uint32_t a, uint32_t d)
 {
     uint32_t o = a & 0xFF;
     d &= 0xFF;
-    if ((o & 0xF9) == 0x11)
-        psg_write_68k(d);
-    else if (o < 0x20)
-        LumoVideoWrite(a, (uint16_t)(d << 8 | d));
-    else
-        log_access("68k bad write [%06x] %02x @%06x\n", a, d, m68k_pc());
+    if ((o & 0xF9) == 0x11) psg_write_68k(d);
+    else if (o < 0x20) LumoVideoWrite(a, (uint16_t)(d << 8 | d));
+    else log_access("68k bad write [%06x] %02x @%06x\n", a, d, m68k_pc());
 }
 
 void LumoWrite16_vdp(uint32_t a, uint32_t d)
 {
     uint32_t o = a & 0xFF;
     d &= 0xFFFF;
-    if ((o & 0xF9) == 0x10)
-        psg_write_68k(d & 0xFF);
-    else if (o < 0x20)
-        LumoVideoWrite(a, (uint16_t)d);
-    else
-        log_access("68k bad write [%06x] %04x @%06x\n", a, d, m68k_pc());
+    if ((o & 0xF9) == 0x10) psg_write_68k(d & 0xFF);
+    else if (o < 0x20) LumoVideoWrite(a, (uint16_t)d);
+    else log_access("68k bad write [%06x] %04x @%06x\n", a, d, m68k_pc());
 }
 
 // The PSG -----------------------------------------------------------------------------------
@@ -316,10 +257,7 @@ void lumo_psg_write(uint32_t z80_time, uint32_t d)
     SN76496Write(d & 0xFF);
 }
 
-void psg_write_68k(uint32_t d)
-{
-    lumo_psg_write(lumo_z80_time_of(lumo_m68k_now()), d);
-}
+void psg_write_68k(uint32_t d) { lumo_psg_write(lumo_z80_time_of(lumo_m68k_now()), d); }
 
 // The layout ----------------------------------------------------------------------------------
 void LumoMemSetup(void)
@@ -327,10 +265,8 @@ void LumoMemSetup(void)
     m68k_map_unmap(0x000000, 0xFFFFFF);
 
     uint32_t s = (Lumo.rom_size + 0xFFFF) & ~0xFFFFu;
-    if (s > 0xA00000)
-        s = 0xA00000;
-    if (s > 0)
-        cpu68k_map_read_mem(0, s - 1, Lumo.rom, 0);
+    if (s > 0xA00000) s = 0xA00000;
+    if (s > 0) cpu68k_map_read_mem(0, s - 1, Lumo.rom, 0);
 
     if ((Lumo.sram.flags & SRAM_ENABLED) && Lumo.sram.data && Lumo.sram.end >= Lumo.sram.start) {
         uint32_t s0 = Lumo.sram.start & ~0xFFFFu;
@@ -347,8 +283,7 @@ void LumoMemSetup(void)
             cpu68k_map_all_funcs(p << 16, p << 16 | 0xFFFF, LumoRead8_vdp, LumoRead16_vdp, LumoWrite8_vdp,
                                  LumoWrite16_vdp, 0);
     }
-    for (uint32_t p = 0xE0; p <= 0xFF; p++)
-        cpu68k_map_all_ram(p << 16, p << 16 | 0xFFFF, LumoMem.ram, 0);
+    for (uint32_t p = 0xE0; p <= 0xFF; p++) cpu68k_map_all_ram(p << 16, p << 16 | 0xFFFF, LumoMem.ram, 0);
 
     LumoCpuFM68k.read8 = m68k_read8;
     LumoCpuFM68k.read16 = m68k_read16;

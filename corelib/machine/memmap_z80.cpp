@@ -11,15 +11,11 @@
 #include "sound.h"
 #include "vdp.h"
 
-uint32_t z80_cycles_now(void)
-{
-    return Lumo.z80_target - (uint32_t)(CZ80.icount - CZ80.extra_cycles);
-}
+uint32_t z80_cycles_now(void) { return Lumo.z80_target - (uint32_t)(CZ80.icount - CZ80.extra_cycles); }
 
 int z80_bus_busy(void)
 {
-    if (Lumo.m.z80_run || Lumo.m.z80_reset_held)
-        return 1;
+    if (Lumo.m.z80_run || Lumo.m.z80_reset_held) return 1;
     return (int32_t)(lumo_z80_time_of(lumo_m68k_now()) - Lumo.z80_cycles) < 0 ? 1 : 0;
 }
 
@@ -41,14 +37,11 @@ static uint32_t z80_vcounter(void)
     int32_t f = Lumo.z80_scanline;
     if ((int32_t)(t - (uint32_t)f * 58361) > 233443)
         f += (int32_t)(((uint64_t)(uint32_t)(t - (uint32_t)f * 58361) * 71) >> 22);
-    while ((int32_t)(t - (uint32_t)f * 58361) > 58360)
-        f++;
+    while ((int32_t)(t - (uint32_t)f * 58361) > 58360) f++;
     Lumo.z80_scanline = f;
     int32_t v = f;
-    if (f >= Lumo.vcount_wrap)
-        v -= Lumo.vcount_adjust;
-    if (vdp_interlace2(Lumo.video))
-        return (uint32_t)((v << 1) | (v >> 8)) & 0xFF;
+    if (f >= Lumo.vcount_wrap) v -= Lumo.vcount_adjust;
+    if (vdp_interlace2(Lumo.video)) return (uint32_t)((v << 1) | (v >> 8)) & 0xFF;
     return (uint32_t)v & 0xFF;
 }
 
@@ -87,12 +80,10 @@ static uint8_t z80_md_bank_read(uint16_t a)
 {
     bus_cost(0x40, 3);
     uint32_t addr = ((uint32_t)Lumo.m.z80_bank << 15 | (a & 0x7FFF)) & 0xFFFFFF;
-    if (addr > 0xDFFFFF)
-        return 0xFF;
+    if (addr > 0xDFFFFF) return 0xFF;
     LumoMapEntry e = m68k_read8_map[addr >> 16];
-    if (lumo_map_is_handler(e))
-        return (uint8_t)reinterpret_cast<LumoRead8Handler>(lumo_map_base(e))(addr);
-    return *reinterpret_cast<const uint8_t*>(lumo_map_base(e) + (addr ^ 1));
+    if (lumo_map_is_handler(e)) return (uint8_t) reinterpret_cast<LumoRead8Handler>(lumo_map_base(e))(addr);
+    return *reinterpret_cast<const uint8_t *>(lumo_map_base(e) + (addr ^ 1));
 }
 
 static void z80_md_bank_write(uint16_t a, uint8_t d)
@@ -100,10 +91,8 @@ static void z80_md_bank_write(uint16_t a, uint8_t d)
     bus_cost(0x40, 3);
     uint32_t addr = ((uint32_t)Lumo.m.z80_bank << 15 | (a & 0x7FFF)) & 0xFFFFFF;
     LumoMapEntry e = m68k_write8_map[addr >> 16];
-    if (lumo_map_is_handler(e))
-        reinterpret_cast<LumoWrite8Handler>(lumo_map_base(e))(addr, d);
-    else
-        *reinterpret_cast<uint8_t*>(lumo_map_base(e) + (addr ^ 1)) = d;
+    if (lumo_map_is_handler(e)) reinterpret_cast<LumoWrite8Handler>(lumo_map_base(e))(addr, d);
+    else *reinterpret_cast<uint8_t *>(lumo_map_base(e) + (addr ^ 1)) = d;
 }
 
 static uint8_t z80_md_in(uint16_t port)
@@ -112,14 +101,11 @@ static uint8_t z80_md_in(uint16_t port)
     return 0xFF;
 }
 
-static void z80_md_out(uint16_t port, uint8_t d)
-{
-    log_access("Z80 port %04x write %02x\n", port, d);
-}
+static void z80_md_out(uint16_t port, uint8_t d) { log_access("Z80 port %04x write %02x\n", port, d); }
 
 void z80_mem_setup(void)
 {
-    for (LumoMapEntry* map : {z80_read_map, z80_write_map}) {
+    for (LumoMapEntry *map : {z80_read_map, z80_write_map}) {
         z80_map_set(map, 0x0000, 0x1FFF, (uintptr_t)LumoMem.zram, 0);
         z80_map_set(map, 0x2000, 0x3FFF, (uintptr_t)LumoMem.zram, 0);
     }
@@ -134,16 +120,12 @@ void z80_mem_setup(void)
 }
 
 // The 68000's control registers ---------------------------------------------------------------
-static inline uint32_t z80_time_from_68k(void)
-{
-    return lumo_z80_time_of(lumo_m68k_now());
-}
+static inline uint32_t z80_time_from_68k(void) { return lumo_z80_time_of(lumo_m68k_now()); }
 
 void ctl_write_z80busreq(uint32_t d)
 {
     uint8_t run = (uint8_t)((d & 1) ^ 1);
-    if (run == Lumo.m.z80_run)
-        return;
+    if (run == Lumo.m.z80_run) return;
     if (run) {
         Lumo.z80_target = z80_time_from_68k() + 2;
         Lumo.z80_cycles = Lumo.z80_target + (uint32_t)((int32_t)Lumo.z80_bus_delay >> 8);
@@ -162,11 +144,9 @@ void ctl_write_z80busreq(uint32_t d)
 void ctl_write_z80reset(uint32_t d)
 {
     uint8_t held = (uint8_t)((d & 1) ^ 1);
-    if (held == Lumo.m.z80_reset_held)
-        return;
+    if (held == Lumo.m.z80_reset_held) return;
     if (held) {
-        if ((LumoIn.option_word & OPT_Z80) && Lumo.m.z80_run)
-            LumoSyncZ80(lumo_m68k_now());
+        if ((LumoIn.option_word & OPT_Z80) && Lumo.m.z80_run) LumoSyncZ80(lumo_m68k_now());
         Lumo.z80_bus_delay &= 0xFF;
         YM2612ResetChip_();
         Lumo.m.z80_reset_held = 1;

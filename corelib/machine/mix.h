@@ -12,16 +12,16 @@ struct MixFilterState {
 };
 extern MixFilterState lfi2, rfi2;
 
-void mix_32_to_16_stereo(int16_t* out, const int32_t* mix, int count);
-void mix_32_to_16_mono(int16_t* out, const int32_t* mix, int count);
+void mix_32_to_16_stereo(int16_t *out, const int32_t *mix, int count);
+void mix_32_to_16_mono(int16_t *out, const int32_t *mix, int count);
 // Both filters start again with the coefficient of alpha; returns the coefficient.
 int mix_reset(int alpha);
 
-void mix_16h_to_32(int32_t* dest, const int16_t* src, int count);
-void mix_16h_to_32_s1(int32_t* dest, const int16_t* src, int count);
-void mix_16h_to_32_s2(int32_t* dest, const int16_t* src, int count);
-void mix_16h_to_32_resample_stereo(int32_t* dest, const int16_t* src, uint32_t count, uint32_t step);
-void mix_16h_to_32_resample_mono(int32_t* dest, const int16_t* src, uint32_t count, uint32_t step);
+void mix_16h_to_32(int32_t *dest, const int16_t *src, int count);
+void mix_16h_to_32_s1(int32_t *dest, const int16_t *src, int count);
+void mix_16h_to_32_s2(int32_t *dest, const int16_t *src, int count);
+void mix_16h_to_32_resample_stereo(int32_t *dest, const int16_t *src, uint32_t count, uint32_t step);
+void mix_16h_to_32_resample_mono(int32_t *dest, const int16_t *src, uint32_t count, uint32_t step);
 
 // 16-bit sample plus v, held at full scale.
 inline int16_t add_sat16(int16_t s, int32_t v)
@@ -37,16 +37,16 @@ struct Resampler {
     int32_t decim;
     int32_t step_int;
     uint32_t interp_inv;
-    int16_t* filter;  // taps x interp, phase-major
-    int32_t* buffer;  // buffer_size frames
+    int16_t *filter;  // taps x interp, phase-major
+    int32_t *buffer;  // buffer_size frames
     int32_t buffer_size;
     int32_t buffer_pos;
     int32_t phase;
 };
 
 // Writes count new input frames at buf.
-typedef void (*ResamplerSource)(int32_t* buf, int count, int stereo);
+typedef void (*ResamplerSource)(int32_t *buf, int count, int stereo);
 
-Resampler* resampler_new(int taps, int interp, int decim, double cutoff, double beta, int max_out, int stereo);
-void resampler_update(Resampler* r, int32_t* out, int count, ResamplerSource source);
-void resampler_free(Resampler* r);
+Resampler *resampler_new(int taps, int interp, int decim, double cutoff, double beta, int max_out, int stereo);
+void resampler_update(Resampler *r, int32_t *out, int count, ResamplerSource source);
+void resampler_free(Resampler *r);

@@ -8,28 +8,24 @@
 #include "sound.h"
 
 Sn76496State ono_sn;
-int32_t* sn76496_regs = ono_sn.registers;
+int32_t *sn76496_regs = ono_sn.registers;
 
 enum : int32_t { STEP = 0x10000 };
 
 static const int32_t vol_levels[16] = {4608, 3660, 2907, 2309, 1834, 1457, 1157, 919,
                                        730,  580,  460,  366,  290,  230,  183,  0};
 
-static int32_t step_of(int clock, int rate)
-{
-    return clock > 0 ? (int32_t)((double)rate * STEP * 16 / clock) : 0;
-}
+static int32_t step_of(int clock, int rate) { return clock > 0 ? (int32_t)((double)rate * STEP * 16 / clock) : 0; }
 
 int SN76496_init(int clock, int rate)
 {
-    Sn76496State& s = ono_sn;
+    Sn76496State &s = ono_sn;
     s.last_register = 0;
     s.rng = 0x8000;
     s.panning = 0xFF;
     s.sample_rate = rate;
     s.update_step = step_of(clock, rate);
-    for (int i = 0; i < 8; i++)
-        s.registers[i] = (i & 1) ? 0xF : 0;
+    for (int i = 0; i < 8; i++) s.registers[i] = (i & 1) ? 0xF : 0;
     for (int i = 0; i < 4; i++) {
         s.volume[i] = s.count[i] = s.output[i] = 0;
         s.period[i] = s.update_step;
@@ -48,7 +44,7 @@ void SN76496Config(int panning) { ono_sn.panning = panning & 0xFF; }
 
 void SN76496Write(uint32_t data)
 {
-    Sn76496State& s = ono_sn;
+    Sn76496State &s = ono_sn;
     int r;
     if (data & 0x80) {
         r = (int)(data >> 4) & 7;
@@ -56,24 +52,22 @@ void SN76496Write(uint32_t data)
         s.registers[r] = (s.registers[r] & 0x3F0) | (int32_t)(data & 0xF);
     } else {
         r = s.last_register;
-        if (r == 0 || r == 2 || r == 4)
-            s.registers[r] = (s.registers[r] & 0xF) | (int32_t)((data << 4) & 0x3F0);
-        else
-            s.registers[r] = (s.registers[r] & 0x3F0) | (int32_t)(data & 0xF);
+        if (r == 0 || r == 2 || r == 4) s.registers[r] = (s.registers[r] & 0xF) | (int32_t)((data << 4) & 0x3F0);
+        else s.registers[r] = (s.registers[r] & 0x3F0) | (int32_t)(data & 0xF);
     }
     switch (r) {
-    case 1: case 3: case 5: case 7:
-        s.volume[r / 2] = s.vol_table[s.registers[r] & 0xF];
-        break;
-    case 0: case 2: case 4: {
+    case 1:
+    case 3:
+    case 5:
+    case 7: s.volume[r / 2] = s.vol_table[s.registers[r] & 0xF]; break;
+    case 0:
+    case 2:
+    case 4: {
         int c = r / 2;
         s.period[c] = s.update_step * s.registers[r];
-        if (s.period[c] == 0)
-            s.period[c] = s.update_step;
-        if (s.count[c] > s.period[c])
-            s.count[c] = s.period[c];
-        if (r == 4 && (s.registers[6] & 3) == 3)
-            s.period[3] = 2 * s.period[2];
+        if (s.period[c] == 0) s.period[c] = s.update_step;
+        if (s.count[c] > s.period[c]) s.count[c] = s.period[c];
+        if (r == 4 && (s.registers[6] & 3) == 3) s.period[3] = 2 * s.period[2];
         break;
     }
     case 6:
@@ -85,7 +79,7 @@ void SN76496Write(uint32_t data)
     }
 }
 
-static inline void noise_shift(Sn76496State& s, int32_t& a)
+static inline void noise_shift(Sn76496State &s, int32_t &a)
 {
     int bit = s.rng & 1;
     s.rng = (int32_t)((uint32_t)s.rng >> 1);
@@ -98,17 +92,15 @@ static inline void noise_shift(Sn76496State& s, int32_t& a)
 
 static inline int32_t level(uint32_t total)
 {
-    if (total > 0x48000000u)
-        total = 0x48000000u;
+    if (total > 0x48000000u) total = 0x48000000u;
     return (int32_t)(((total >> 16) * (uint32_t)vtrl_psg_pct) / 100u);
 }
 
 // All four channels silent: every sample adds 0 to the buffer, the tone channels rest at
 // count 0 with their output low, and only the noise generator moves on.
-static void sn76496_run_silent(Sn76496State& s, int length)
+static void sn76496_run_silent(Sn76496State &s, int length)
 {
-    for (int c = 0; c < 3; c++)
-        s.output[c] = 0, s.count[c] = 0;
+    for (int c = 0; c < 3; c++) s.output[c] = 0, s.count[c] = 0;
     for (int n = 0; n < length; n++) {
         int32_t a = 0;
         if (s.count[3] <= STEP) {
@@ -120,9 +112,9 @@ static void sn76496_run_silent(Sn76496State& s, int length)
     }
 }
 
-void SN76496Update(int16_t* buffer, int length, int stereo)
+void SN76496Update(int16_t *buffer, int length, int stereo)
 {
-    Sn76496State& s = ono_sn;
+    Sn76496State &s = ono_sn;
     if (length > 0 && !(s.volume[0] | s.volume[1] | s.volume[2] | s.volume[3])) {
         sn76496_run_silent(s, length);
         return;
@@ -137,22 +129,19 @@ void SN76496Update(int16_t* buffer, int length, int stereo)
                 s.output[c] = 0;
                 s.count[c] = 0;
             } else if (s.count[c] >= 0) {
-                if (s.output[c])
-                    a[c] -= s.count[c];
+                if (s.output[c]) a[c] -= s.count[c];
             } else {
                 for (;;) {
                     if (s.count[c] + s.period[c] >= 0) {
                         s.count[c] += s.period[c];
                         s.output[c] ^= 1;
-                        if (s.output[c])
-                            a[c] += s.period[c] - s.count[c];
+                        if (s.output[c]) a[c] += s.period[c] - s.count[c];
                         break;
                     }
                     a[c] += s.period[c];
                     s.count[c] += 2 * s.period[c];
                     if (s.count[c] >= 0) {
-                        if (s.output[c])
-                            a[c] -= s.count[c];
+                        if (s.output[c]) a[c] -= s.count[c];
                         break;
                     }
                 }
@@ -176,12 +165,10 @@ void SN76496Update(int16_t* buffer, int length, int stereo)
         } else {
             s.count[3] -= STEP;
         }
-        if (s.output[3])
-            a[3] -= s.count[3];
+        if (s.output[3]) a[3] -= s.count[3];
 
         uint32_t v[4];
-        for (int c = 0; c < 4; c++)
-            v[c] = (uint32_t)(s.volume[c] * a[c]);
+        for (int c = 0; c < 4; c++) v[c] = (uint32_t)(s.volume[c] * a[c]);
         if (!stereo || s.panning == 0xFF) {
             int32_t m = level(v[0] + v[1] + v[2] + v[3]);
             if (stereo) {
@@ -193,10 +180,8 @@ void SN76496Update(int16_t* buffer, int length, int stereo)
         } else {
             uint32_t l = 0, r = 0;
             for (int c = 0; c < 4; c++) {
-                if (s.panning & (0x10 << c))
-                    l += v[c];
-                if (s.panning & (1 << c))
-                    r += v[c];
+                if (s.panning & (0x10 << c)) l += v[c];
+                if (s.panning & (1 << c)) r += v[c];
             }
             buffer[2 * n] = add_sat16(buffer[2 * n], level(l));
             buffer[2 * n + 1] = add_sat16(buffer[2 * n + 1], level(r));
@@ -204,31 +189,26 @@ void SN76496Update(int16_t* buffer, int length, int stereo)
     }
 }
 
-uint32_t sn76496_save_state(uint8_t* buf)
+uint32_t sn76496_save_state(uint8_t *buf)
 {
-    const int32_t* f = ono_sn.registers;
-    for (int i = 0; i < SN76496_STATE_SIZE / 4; i++)
-        put32(buf + 4 * i, (uint32_t)f[i]);
+    const int32_t *f = ono_sn.registers;
+    for (int i = 0; i < SN76496_STATE_SIZE / 4; i++) put32(buf + 4 * i, (uint32_t)f[i]);
     return SN76496_STATE_SIZE;
 }
 
-uint32_t sn76496_load_state(const uint8_t* buf, uint32_t len)
+uint32_t sn76496_load_state(const uint8_t *buf, uint32_t len)
 {
-    if (len < SN76496_STATE_SIZE)
-        return 0;
+    if (len < SN76496_STATE_SIZE) return 0;
     Sn76496State s = ono_sn;
-    int32_t* f = s.registers;
-    for (int i = 0; i < SN76496_STATE_SIZE / 4; i++)
-        f[i] = (int32_t)get32(buf + 4 * i);
+    int32_t *f = s.registers;
+    for (int i = 0; i < SN76496_STATE_SIZE / 4; i++) f[i] = (int32_t)get32(buf + 4 * i);
     // Counters out of these bounds would keep the renderer looping.
     const int32_t big = 1 << 28;
     bool ok = s.last_register >= 0 && s.last_register < 8 && s.count[3] >= 0;
     for (int c = 0; c < 4; c++)
         ok = ok && s.period[c] >= 1 && s.period[c] <= big && s.count[c] >= -big && s.count[c] <= big;
-    if (!ok)
-        return 0;
-    for (int c = 0; c < 4; c++)
-        s.output[c] &= 1;
+    if (!ok) return 0;
+    for (int c = 0; c < 4; c++) s.output[c] &= 1;
     s.panning &= 0xFF;
     ono_sn = s;
     return SN76496_STATE_SIZE;

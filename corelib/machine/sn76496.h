@@ -19,7 +19,7 @@ struct Sn76496State {
     int32_t panning;  // Game Gear: bits 4-7 left, 0-3 right
 };
 extern Sn76496State ono_sn;
-extern int32_t* sn76496_regs;
+extern int32_t *sn76496_regs;
 
 enum { SN76496_STATE_SIZE = 112 };
 
@@ -27,7 +27,7 @@ int SN76496_init(int clock, int rate);
 void SN76496_set_clockrate(int clock, int rate);
 void SN76496Config(int panning);
 void SN76496Write(uint32_t data);
-void SN76496Update(int16_t* buffer, int length, int stereo);
+void SN76496Update(int16_t *buffer, int length, int stereo);
 // The 112-byte block, little-endian; the load takes exactly that length (0 otherwise).
-uint32_t sn76496_save_state(uint8_t* buf);
-uint32_t sn76496_load_state(const uint8_t* buf, uint32_t len);
+uint32_t sn76496_save_state(uint8_t *buf);
+uint32_t sn76496_load_state(const uint8_t *buf, uint32_t len);

@@ -35,15 +35,14 @@ enum : int {
     HBLANK_LAST_H40 = 119,
 };
 
-static inline int hblank_first(const LumoVideo& v) { return vdp_is_h40(v) ? HBLANK_FIRST_H40 : HBLANK_FIRST_H32; }
-static inline int hblank_last(const LumoVideo& v) { return vdp_is_h40(v) ? HBLANK_LAST_H40 : HBLANK_LAST_H32; }
+static inline int hblank_first(const LumoVideo &v) { return vdp_is_h40(v) ? HBLANK_FIRST_H40 : HBLANK_FIRST_H32; }
+static inline int hblank_last(const LumoVideo &v) { return vdp_is_h40(v) ? HBLANK_LAST_H40 : HBLANK_LAST_H32; }
 
-static inline uint8_t* vram_bytes(void) { return (uint8_t*)LumoMem.vram; }
+static inline uint8_t *vram_bytes(void) { return (uint8_t *)LumoMem.vram; }
 
 static inline void charge(int cycles)
 {
-    if (cycles > 0)
-        LumoCpuFM68k.cycles_left -= cycles;
+    if (cycles > 0) LumoCpuFM68k.cycles_left -= cycles;
 }
 
 // Sync threshold of a data write by access type; -1 for types that store nothing. 128 KB
@@ -62,7 +61,7 @@ static int write_threshold(int type)
 // Sprite table -------------------------------------------------------------------------------
 static void sat_address(void)
 {
-    const LumoVideo& v = Lumo.video;
+    const LumoVideo &v = Lumo.video;
     SATaddr = ((uint32_t)(v.reg[5] << 9) & 0xFFFF) | (((uint32_t)v.reg[6] << 11) & 0x10000);
     SATmask = ~0x1FFu;
     if (vdp_is_h40(v)) {
@@ -76,26 +75,21 @@ static inline bool in_sat(uint32_t a) { return ((a ^ SATaddr) & SATmask) == 0; }
 // A word written at VDP address a (17 bits) that lies in the sprite table goes to the cache.
 static inline void sat_store(uint32_t a, uint16_t word)
 {
-    if (!in_sat(a))
-        return;
+    if (!in_sat(a)) return;
     const uint32_t off = ((a ^ SATaddr) & ~7u) + ((a >> 1) & 3) * 2;
     VdpSATCache[(off >> 1) & 511] = word;
     draw_sprites_dirty = 1;
 }
 
 // A byte written at host index a: the cache takes the VRAM word that holds it.
-static inline void sat_store_byte(uint32_t a)
-{
-    sat_store(a, LumoMem.vram[(a & 0xFFFF) >> 1]);
-}
+static inline void sat_store_byte(uint32_t a) { sat_store(a, LumoMem.vram[(a & 0xFFFF) >> 1]); }
 
 void LumoVideoCacheSAT(int reload)
 {
     sat_address();
     if (reload) {
         const uint32_t from = ((uint32_t)Lumo.video.reg[5] << 9) & 0xFFFF;
-        for (uint32_t i = 0; i < 640; i += 2)
-            VdpSATCache[i >> 1] = LumoMem.vram[((from + i) & 0xFFFF) >> 1];
+        for (uint32_t i = 0; i < 640; i += 2) VdpSATCache[i >> 1] = LumoMem.vram[((from + i) & 0xFFFF) >> 1];
     }
     draw_sprites_dirty = 1;
 }
@@ -103,7 +97,7 @@ void LumoVideoCacheSAT(int reload)
 // Drawing catch-up -------------------------------------------------------------------------
 void LumoVideoSync(int skip)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     int last = (v.reg[1] & VDP_R1_V30) ? 239 : 223;
     if (!(LumoIn.option_word & OPT_FULL_FRAME) && !LumoIn.skip_frame) {
         const int line = (int)Lumo.m.scanline - (skip > 0);
@@ -121,21 +115,18 @@ void LumoVideoSync(int skip)
             LumoSyncVideo(lineenabled, 0, h);
             lineenabled = -1;
         }
-        if (draw_next_line <= last)
-            LumoSyncVideo(last, 0, 0);
+        if (draw_next_line <= last) LumoSyncVideo(last, 0, 0);
     }
-    if (skip >= 0)
-        draw_frame_changed = 1;
+    if (skip >= 0) draw_frame_changed = 1;
 }
 
 // Command -------------------------------------------------------------------------------------
 void CommandChange(void)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     const uint32_t cmd = v.command;
     uint32_t type = ((cmd >> 2) & 0x0C) | (cmd >> 30);
-    if (type == 1)
-        type = (v.reg[1] & VDP_R1_VRAM128) | 1;
+    if (type == 1) type = (v.reg[1] & VDP_R1_VRAM128) | 1;
     v.type = (uint8_t)type;
     v.addr = (uint16_t)(((cmd & 3) << 14) | ((cmd >> 16) & 0x3FFF));
     v.addr_u = (uint8_t)((cmd >> 2) & 1);
@@ -161,10 +152,9 @@ static inline uint32_t step(uint32_t d) { return (d + Lumo.video.reg[15]) & ~0x2
 
 static void advance_addr(void)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     const uint32_t a = (uint32_t)v.addr + v.reg[15];
-    if (a > 0xFFFF)
-        v.addr_u ^= 1;
+    if (a > 0xFFFF) v.addr_u ^= 1;
     v.addr = (uint16_t)a;
 }
 
@@ -173,25 +163,22 @@ static void VideoWriteVRAM128(uint32_t a, uint16_t d)
 {
     const uint32_t i = ((a >> 9) & 2) | ((a >> 1) & 1) | (a & 0x3FC) | ((a >> 1) & 0xFC00);
     vram_bytes()[i & 0xFFFF] = (uint8_t)d;
-    if (in_sat(i))
-        draw_sprites_dirty = 1;
+    if (in_sat(i)) draw_sprites_dirty = 1;
     sat_store(a, d);
 }
 
 static void write_vram_word(uint32_t a, uint16_t w)
 {
-    if (a & 1)
-        w = (uint16_t)(w << 8 | w >> 8);
+    if (a & 1) w = (uint16_t)(w << 8 | w >> 8);
     LumoMem.vram[(a & 0xFFFF) >> 1] = w;
     sat_store(a, w);
 }
 
 static void write_cram(uint32_t a, uint16_t w)
 {
-    uint16_t& e = LumoMem.cram[(a >> 1) & 63];
+    uint16_t &e = LumoMem.cram[(a >> 1) & 63];
     const uint16_t n = w & 0x0EEE;
-    if (e != n)
-        Lumo.m.palette_dirty = 1;
+    if (e != n) Lumo.m.palette_dirty = 1;
     e = n;
 }
 
@@ -206,7 +193,7 @@ static int dma_length(void)
 
 static void dma_done(uint32_t d, uint32_t source_end)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     set_dest(d);
     v.reg[19] = v.reg[20] = 0;
     v.reg[21] = (uint8_t)source_end;
@@ -215,7 +202,7 @@ static void dma_done(uint32_t d, uint32_t source_end)
 
 static void DmaFill(uint16_t w)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     const int len = dma_length();
     charge(LumoVideoFIFOWrite(len, FQ_BGDMA, VDP_ST_WRITES_QUEUED | VDP_ST_FILL_ARMED,
                               VDP_ST_FILL_QUEUED | VDP_ST_DMA_BUSY));
@@ -247,19 +234,17 @@ static void DmaFill(uint16_t w)
             d = step(d);
         }
         break;
-    default:
-        d = (d + (uint32_t)len * v.reg[15]) & ~0x20000u;
-        break;
+    default: d = (d + (uint32_t)len * v.reg[15]) & ~0x20000u; break;
     }
     dma_done(d, (uint32_t)(v.reg[21] | v.reg[22] << 8) + (uint32_t)len);
 }
 
 static void DmaCopy(int len)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     charge(LumoVideoFIFOWrite(2 * len, FQ_BGDMA, VDP_ST_WRITES_QUEUED, VDP_ST_FILL_QUEUED | VDP_ST_DMA_BUSY));
     const uint32_t src = (uint32_t)(v.reg[21] | v.reg[22] << 8);
-    uint8_t* vb = vram_bytes();
+    uint8_t *vb = vram_bytes();
     uint32_t d = dest();
     for (int i = 0; i < len; i++) {
         vb[d & 0xFFFF] = vb[(src + (uint32_t)i) & 0xFFFF];
@@ -273,7 +258,7 @@ static void DmaCopy(int len)
 // (the Mega CD's cell-arranged word RAM, base its bank) or DMA_NO_SOURCE.
 enum DmaSource { DMA_NO_SOURCE, DMA_WINDOW, DMA_CELL_VIEW };
 
-static DmaSource dma_window(uint32_t s, uint32_t* source, const uint16_t** base, uint32_t* mask)
+static DmaSource dma_window(uint32_t s, uint32_t *source, const uint16_t **base, uint32_t *mask)
 {
     if (s >= 0xE00000) {
         *base = LumoMem.ram;
@@ -282,8 +267,7 @@ static DmaSource dma_window(uint32_t s, uint32_t* source, const uint16_t** base,
     }
     if (LumoIn.hardware & HW_MCD) {
         const int w = LumoSystems.mcd.dma_window(s, source, base, mask);
-        if (w)
-            return w == MCD_DMA_CELL_VIEW ? DMA_CELL_VIEW : DMA_WINDOW;
+        if (w) return w == MCD_DMA_CELL_VIEW ? DMA_CELL_VIEW : DMA_WINDOW;
     }
     if (LumoDmaHook) {
         const uint32_t n = LumoDmaHook(s, dma_length(), base, mask);
@@ -294,7 +278,7 @@ static DmaSource dma_window(uint32_t s, uint32_t* source, const uint16_t** base,
     }
     const LumoMapEntry e = m68k_read16_map[(s >> 16) & 0xFF];
     if (!lumo_map_is_handler(e)) {
-        *base = (const uint16_t*)(lumo_map_base(e) + (s & 0xFE0000));
+        *base = (const uint16_t *)(lumo_map_base(e) + (s & 0xFE0000));
         *mask = 0x1FFFF;
         return DMA_WINDOW;
     }
@@ -309,9 +293,9 @@ static DmaSource dma_window(uint32_t s, uint32_t* source, const uint16_t** base,
 // A DMA from the cell-arranged view of a 1M word RAM bank: each source word through the
 // arrangement, within the bank's 128 KB. VRAM takes every word; CRAM and VSRAM stop at
 // their end. Returns the destination address after the last word.
-static uint32_t dma_cell_view(int len, uint32_t src, const uint16_t* bank, uint32_t d)
+static uint32_t dma_cell_view(int len, uint32_t src, const uint16_t *bank, uint32_t d)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     uint32_t s = (src << 1) & 0x1FFFE;
     switch (v.type) {
     case 1:
@@ -322,37 +306,32 @@ static uint32_t dma_cell_view(int len, uint32_t src, const uint16_t* bank, uint3
         break;
     case 3:
     case 5:
-        if (v.type == 3)
-            Lumo.m.palette_dirty = 1;
+        if (v.type == 3) Lumo.m.palette_dirty = 1;
         d &= 0x7F;
         for (int n = 0; n < len && d < 0x80; n++, s = (s + 2) & 0x1FFFE) {
             const uint16_t w = bank[lmcd_cell_address(s) >> 1];
-            if (v.type == 3)
-                write_cram(d, w);
-            else
-                write_vsram(d, w);
+            if (v.type == 3) write_cram(d, w);
+            else write_vsram(d, w);
             d += v.reg[15];
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return d;
 }
 
 static void DmaSlow(int len, uint32_t source)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     const int c = vdp_line_cycle();
     const int kind = FQ_M68K_DMA | (v.type == 1 ? (int)FQ_BYTE : 0);
     charge(LumoVideoFIFOWrite(len, kind, VDP_ST_FILL_QUEUED, VDP_ST_WRITES_QUEUED | VDP_ST_DMA_BUSY));
-    if ((v.status & VDP_ST_DMA_BUSY) && VdpFIFO.fifo_total <= 4)
-        vdp_fifo_status();
+    if ((v.status & VDP_ST_DMA_BUSY) && VdpFIFO.fifo_total <= 4) vdp_fifo_status();
 
     const uint32_t s = (source << 1) & 0xFFFFFE;
     const uint32_t source_end = source + (uint32_t)len;
     uint32_t src = source;
-    const uint16_t* base = nullptr;
+    const uint16_t *base = nullptr;
     uint32_t mask = 0;
     uint32_t d = dest();
     const DmaSource window = dma_window(s, &src, &base, &mask);
@@ -376,8 +355,7 @@ static void DmaSlow(int len, uint32_t source)
             // The backdrop colour changed word by word: a run of colours across the line.
             LumoVideoSync(1);
             int p = vdp_hcounter(c);
-            if (p >= VdpFIFO.fifo_hcounts[0] - 4)
-                p = (int8_t)p;
+            if (p >= VdpFIFO.fifo_hcounts[0] - 4) p = (int8_t)p;
             p = p <= 12 ? -3 : p <= 40 ? 30 : p;
             LumoDrawBgcDMA(base, src, mask, len, p);
             write_cram(d, base[(i + (uint32_t)len - 1) & wm]);
@@ -401,8 +379,8 @@ static void DmaSlow(int len, uint32_t source)
 
 static void CommandDma(void)
 {
-    LumoVideo& v = Lumo.video;
-    VdpFIFORecord& f = VdpFIFO;
+    LumoVideo &v = Lumo.video;
+    VdpFIFORecord &f = VdpFIFO;
     LumoVideoFIFOSync(vdp_line_cycle());
     if (v.status & VDP_ST_DMA_BUSY) {
         v.status &= ~VDP_ST_FILL_ARMED;
@@ -412,31 +390,22 @@ static void CommandDma(void)
     }
     const int len = dma_length();
     switch (v.reg[23] >> 6) {
-    case 2:
-        v.status |= VDP_ST_FILL_ARMED | VDP_ST_DMA_BUSY;
-        break;
-    case 3:
-        DmaCopy(len);
-        break;
-    default:
-        DmaSlow(len, (uint32_t)(v.reg[21] | v.reg[22] << 8 | (v.reg[23] & 0x7F) << 16));
-        break;
+    case 2: v.status |= VDP_ST_FILL_ARMED | VDP_ST_DMA_BUSY; break;
+    case 3: DmaCopy(len); break;
+    default: DmaSlow(len, (uint32_t)(v.reg[21] | v.reg[22] << 8 | (v.reg[23] & 0x7F) << 16)); break;
     }
 }
 
 // Register writes ------------------------------------------------------------------------------
 static void irq_update(void)
 {
-    LumoVideo& v = Lumo.video;
-    Fm68kContext* c = &LumoCpuFM68k;
-    if (fm68k_would_interrupt(c) && c->pending_irq >= v.hint_irq)
-        return;
+    LumoVideo &v = Lumo.video;
+    Fm68kContext *c = &LumoCpuFM68k;
+    if (fm68k_would_interrupt(c) && c->pending_irq >= v.hint_irq) return;
     const int act = ((v.reg[1] & VDP_R1_VINT_ON) | (v.reg[0] & VDP_R0_HINT_ON)) & v.pending_ints;
     int level = 0;
-    if (act & VDP_PEND_VINT)
-        level = 6;
-    else if ((act & VDP_PEND_HINT) && v.hint_irq)
-        level = v.hint_irq;
+    if (act & VDP_PEND_VINT) level = 6;
+    else if ((act & VDP_PEND_HINT) && v.hint_irq) level = v.hint_irq;
     if (level) {
         c->pending_irq = (uint8_t)level;
         fm68k_irq_raised(c);  // taken after the next instruction, in this slice
@@ -449,16 +418,14 @@ static void irq_update(void)
 // serves the whole line after it.
 static int register_threshold(int r)
 {
-    if (r == 5)
-        return SYNC_REG5;
-    if (r >= 2 && r <= 4)
-        return hblank_last(Lumo.video);
+    if (r == 5) return SYNC_REG5;
+    if (r >= 2 && r <= 4) return hblank_last(Lumo.video);
     return SYNC_REG;
 }
 
 static void reg_write(uint16_t w)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     const int r = (w >> 8) & 0x1F;
     const uint8_t val = (uint8_t)w, old = v.reg[r];
     if (r > 10 && !(v.reg[1] & VDP_R1_MODE5)) {
@@ -467,10 +434,8 @@ static void reg_write(uint16_t w)
     }
     const int c = vdp_line_cycle();
     const bool display_change = r == 1 && ((val ^ old) & VDP_R1_DISPLAY);
-    if (display_change)
-        LumoVideoSync(c <= SYNC_DISPLAY);
-    else if (((SYNCED_REGS >> r) & 1) && val != old)
-        LumoVideoSync(c <= register_threshold(r));
+    if (display_change) LumoVideoSync(c <= SYNC_DISPLAY);
+    else if (((SYNCED_REGS >> r) & 1) && val != old) LumoVideoSync(c <= register_threshold(r));
     v.reg[r] = val;
 
     switch (r) {
@@ -493,8 +458,7 @@ static void reg_write(uint16_t w)
             LumoVideoFIFOMode(val & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
         }
         v.status &= ~VDP_ST_VBLANK;
-        if ((v.status & VDP_ST_BEAM_VBLANK) || !(val & VDP_R1_DISPLAY))
-            v.status |= VDP_ST_VBLANK;
+        if ((v.status & VDP_ST_BEAM_VBLANK) || !(val & VDP_R1_DISPLAY)) v.status |= VDP_ST_VBLANK;
         irq_update();
         break;
     case 5:
@@ -505,8 +469,7 @@ static void reg_write(uint16_t w)
         }
         break;
     case 12:
-        if ((val ^ old) & VDP_R12_SHADOW)
-            Lumo.m.palette_dirty = 1;
+        if ((val ^ old) & VDP_R12_SHADOW) Lumo.m.palette_dirty = 1;
         if ((val ^ old) & VDP_R12_H40) {
             LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, val & VDP_R12_H40);
             draw_sprites_dirty = 1;
@@ -515,20 +478,17 @@ static void reg_write(uint16_t w)
             sat_address();
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 // Ports ------------------------------------------------------------------------------------------------
 static void control_write(uint16_t w)
 {
-    LumoVideo& v = Lumo.video;
-    if (v.status & VDP_ST_DMA_BUSY)
-        charge(LumoVideoFIFORead());
+    LumoVideo &v = Lumo.video;
+    if (v.status & VDP_ST_DMA_BUSY) charge(LumoVideoFIFORead());
     if (v.pending) {
-        if (!(v.reg[1] & VDP_R1_DMA_ON))
-            w = (uint16_t)((w & ~VDP_CMD_DMA) | (v.command & VDP_CMD_DMA));
+        if (!(v.reg[1] & VDP_R1_DMA_ON)) w = (uint16_t)((w & ~VDP_CMD_DMA) | (v.command & VDP_CMD_DMA));
         v.command = (v.command & 0xFFFF0000u) | w;
         v.pending = 0;
         CommandChange();
@@ -547,20 +507,16 @@ static void control_write(uint16_t w)
 
 static void data_write(uint16_t w)
 {
-    LumoVideo& v = Lumo.video;
-    VdpFIFORecord& f = VdpFIFO;
+    LumoVideo &v = Lumo.video;
+    VdpFIFORecord &f = VdpFIFO;
     decode_pending();
     if (vdp_display_on(v)) {
         bool same = false;
-        if (v.type == 1)
-            same = !(v.addr & 1) && !in_sat(dest()) && LumoMem.vram[v.addr >> 1] == w;
-        else if (v.type == 3)
-            same = LumoMem.cram[(v.addr >> 1) & 63] == (w & 0x0EEE);
-        else if (v.type == 5)
-            same = LumoMem.vsram[(v.addr >> 1) & 63] == (w & 0x07FF);
+        if (v.type == 1) same = !(v.addr & 1) && !in_sat(dest()) && LumoMem.vram[v.addr >> 1] == w;
+        else if (v.type == 3) same = LumoMem.cram[(v.addr >> 1) & 63] == (w & 0x0EEE);
+        else if (v.type == 5) same = LumoMem.vsram[(v.addr >> 1) & 63] == (w & 0x07FF);
         const int thr = write_threshold(v.type);
-        if (!same && thr >= 0)
-            LumoVideoSync(vdp_line_cycle() <= thr);
+        if (!same && thr >= 0) LumoVideoSync(vdp_line_cycle() <= thr);
     }
     f.fifo_dx++;
     f.fifo_data[f.fifo_dx & 3] = w;
@@ -574,8 +530,7 @@ static void data_write(uint16_t w)
     default: break;
     }
     advance_addr();
-    if (v.status & VDP_ST_FILL_ARMED)
-        DmaFill(f.fifo_data[((v.type & 0x7E) == 0 ? f.fifo_dx : f.fifo_dx + 1) & 3]);
+    if (v.status & VDP_ST_FILL_ARMED) DmaFill(f.fifo_data[((v.type & 0x7E) == 0 ? f.fifo_dx : f.fifo_dx + 1) & 3]);
 }
 
 static void debug_write(uint16_t w)
@@ -597,11 +552,10 @@ void LumoVideoWrite(uint32_t a, uint16_t d)
 
 static uint32_t VideoRead(int flag)
 {
-    LumoVideo& v = Lumo.video;
-    const VdpFIFORecord& f = VdpFIFO;
+    LumoVideo &v = Lumo.video;
+    const VdpFIFORecord &f = VdpFIFO;
     decode_pending();
-    if (!flag)
-        charge(LumoVideoFIFORead());
+    if (!flag) charge(LumoVideoFIFORead());
     const uint16_t oldest = f.fifo_data[(f.fifo_dx + 1) & 3];
     uint32_t d;
     switch (v.type) {
@@ -624,45 +578,38 @@ static uint32_t VideoRead(int flag)
 
 static uint32_t status_read(void)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     const int c = vdp_line_cycle();
     LumoVideoFIFOSync(c);
     uint32_t d = v.status & 0xFFFF;
-    if (c >= hblank_first(v) && c <= hblank_last(v))
-        d |= VDP_ST_HBLANK;
-    if (VdpFIFO.fifo_total > 3)
-        d |= VDP_ST_FIFO_FULL;
-    if (VdpFIFO.fifo_total == 0)
-        d |= VDP_ST_FIFO_EMPTY;
+    if (c >= hblank_first(v) && c <= hblank_last(v)) d |= VDP_ST_HBLANK;
+    if (VdpFIFO.fifo_total > 3) d |= VDP_ST_FIFO_FULL;
+    if (VdpFIFO.fifo_total == 0) d |= VDP_ST_FIFO_EMPTY;
     decode_pending();
     return d;
 }
 
 static uint32_t hv_read(void)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     const int c = vdp_line_cycle();
     if (v.status & VDP_ST_HV_GUN) {
         if ((v.hv_latch >> 8) == (Lumo.m.scanline & 0xFF)) {
-            if (v.reg[0] & VDP_R0_HV_LATCH)
-                return v.hv_latch;
+            if (v.reg[0] & VDP_R0_HV_LATCH) return v.hv_latch;
             const int lh = v.hv_latch & 0xFF;
             int h;
             if (vdp_is_h40(v)) {
                 h = lh + (c + 28) * 210 / 488;
-                if (lh <= 182 && h > 182)
-                    h += 46;
+                if (lh <= 182 && h > 182) h += 46;
             } else {
                 h = lh + (c + 28) * 171 / 488;
-                if (lh <= 147 && h > 147)
-                    h += 85;
+                if (lh <= 147 && h > 147) h += 85;
             }
             return (v.hv_latch & 0xFF00u) | (uint32_t)(h & 0xFF);
         }
         v.status &= ~VDP_ST_HV_GUN;
     }
-    if (v.reg[0] & VDP_R0_HV_LATCH)
-        return v.hv_latch;
+    if (v.reg[0] & VDP_R0_HV_LATCH) return v.hv_latch;
     return vdp_hcounter(c) | (uint32_t)(v.v_counter & 0xFF) << 8;
 }
 
@@ -689,36 +636,32 @@ void LumoVideoTriggerTH(int x, int line)
     int h;
     if (vdp_is_h40(Lumo.video)) {
         h = x / 2;
-        if (x > 365)
-            h += 46;
+        if (x > 365) h += 46;
     } else {
         const int x4 = x * 4 / 5;
         h = x4 / 2;
-        if (x4 > 295)
-            h += 85;
+        if (x4 > 295) h += 85;
     }
     Lumo.video.status |= VDP_ST_HV_GUN;
     Lumo.video.hv_latch = (uint16_t)((h & 0xFF) | line << 8);
-    if ((Lumo.video.reg[11] & VDP_R11_EXT_INT) && LumoCpuFM68k.pending_irq < 2)
-        LumoCpuFM68k.pending_irq = 2;
+    if ((Lumo.video.reg[11] & VDP_R11_EXT_INT) && LumoCpuFM68k.pending_irq < 2) LumoCpuFM68k.pending_irq = 2;
 }
 
 // Save states -----------------------------------------------------------------------------------------
 enum : uint32_t { SAT_SAVED = 80 };  // sprites whose first 4 bytes are kept
 
-uint32_t LumoVideoSave(uint8_t* block)
+uint32_t LumoVideoSave(uint8_t *block)
 {
     std::memcpy(block, &VdpFIFO, VDP_FIFO_SAVED);
-    for (uint32_t i = 0; i < SAT_SAVED; i++)
-        std::memcpy(block + VDP_FIFO_SAVED + 4 * i, &VdpSATCache[4 * i], 4);
+    for (uint32_t i = 0; i < SAT_SAVED; i++) std::memcpy(block + VDP_FIFO_SAVED + 4 * i, &VdpSATCache[4 * i], 4);
     return VDP_EXTRA_SIZE;
 }
 
 // A state without the block: the queue rebuilt from the counts older versions kept.
 static void rebuild_legacy_queue(void)
 {
-    LumoVideo& v = Lumo.video;
-    VdpFIFORecord& f = VdpFIFO;
+    LumoVideo &v = Lumo.video;
+    VdpFIFORecord &f = VdpFIFO;
     std::memset(f.fifo_queue, 0, sizeof f.fifo_queue);
     f.fifo_ql = f.fifo_qx = f.fifo_total = 0;
     const uint32_t b = v.type == 1 ? (uint32_t)FQ_BYTE : 0u;
@@ -731,17 +674,16 @@ static void rebuild_legacy_queue(void)
             v.status |= VDP_ST_WRITES_QUEUED;
     }
     if (v.legacy_fifo_bgcnt) {
-        if (f.fifo_qx == 0)
-            v.status |= VDP_ST_FILL_QUEUED;
+        if (f.fifo_qx == 0) v.status |= VDP_ST_FILL_QUEUED;
         f.fifo_queue[f.fifo_qx++] = (v.legacy_fifo_bgcnt & 0x1FFFFFFF) << 3 | FQ_BGDMA;
     }
     LumoVideoCacheSAT(1);
 }
 
-void LumoVideoLoad(const uint8_t* block, uint32_t size)
+void LumoVideoLoad(const uint8_t *block, uint32_t size)
 {
-    LumoVideo& v = Lumo.video;
-    VdpFIFORecord& f = VdpFIFO;
+    LumoVideo &v = Lumo.video;
+    VdpFIFORecord &f = VdpFIFO;
     sat_address();
     f.fifo_maxslot = 0;
     LumoVideoFIFOMode(v.reg[1] & VDP_R1_DISPLAY, v.reg[12] & VDP_R12_H40);
@@ -753,8 +695,7 @@ void LumoVideoLoad(const uint8_t* block, uint32_t size)
         std::memcpy(&f, block, VDP_FIFO_SAVED);
         // The ring's indices come from outside: kept inside the ring.
         f.fifo_ql &= 7;
-        if (f.fifo_qx > 8)
-            f.fifo_qx = 8;
+        if (f.fifo_qx > 8) f.fifo_qx = 8;
     }
     for (uint32_t i = 0; i < SAT_SAVED && VDP_FIFO_SAVED + 4 * (i + 1) <= size; i++)
         std::memcpy(&VdpSATCache[4 * i], block + VDP_FIFO_SAVED + 4 * i, 4);
@@ -764,7 +705,7 @@ void LumoVideoLoad(const uint8_t* block, uint32_t size)
 // Reset ----------------------------------------------------------------------------------------------
 void LumoVideoReset(void)
 {
-    LumoVideo& v = Lumo.video;
+    LumoVideo &v = Lumo.video;
     v.pending_ints = 0;
     Lumo.m.palette_dirty = 1;
     v.status = (uint32_t)Lumo.m.pal | 0x3428;

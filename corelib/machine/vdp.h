@@ -28,8 +28,8 @@ void LumoVideoCacheSAT(int reload);
 // The VDP's extra block of the save state (the queue and the cached sprite table);
 // LumoVideoLoad takes a block of size bytes, 0 for a state without one.
 enum : uint32_t { VDP_EXTRA_SIZE = 376 };
-uint32_t LumoVideoSave(uint8_t* block);
-void LumoVideoLoad(const uint8_t* block, uint32_t size);
+uint32_t LumoVideoSave(uint8_t *block);
+void LumoVideoLoad(const uint8_t *block, uint32_t size);
 // Latches the H counter of beam position x (in pixels of the line plus the gun's offset) on
 // the given line and raises the external interrupt when enabled.
 void LumoVideoTriggerTH(int x, int line);

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 enum : uint32_t {
-    FQ_BYTE = 0x1,  // each word takes two slots (VRAM)
-    FQ_BGDMA = 0x2, // fill or copy: runs in the background, not counted in fifo_total
+    FQ_BYTE = 0x1,   // each word takes two slots (VRAM)
+    FQ_BGDMA = 0x2,  // fill or copy: runs in the background, not counted in fifo_total
     FQ_M68K_DMA = 0x4,
 };
 
@@ -16,15 +16,15 @@ struct VdpFIFORecord {
     uint16_t fifo_data[4];  // the last four data words written
     uint16_t fifo_dx;       // running index of the last one
     uint16_t reserved;
-    uint32_t fifo_queue[8]; // (slots << 3) | FQ_*
-    uint32_t fifo_ql;       // index of the oldest entry
-    uint32_t fifo_qx;       // entries queued
-    uint32_t fifo_total;    // 68000 words still queued
-    uint16_t fifo_slot;     // slots of this line used
-    uint16_t fifo_maxslot;  // slots of this line; 0 until a line kind is chosen
-    const uint16_t* fifo_cyc2sl;
-    const uint16_t* fifo_sl2cyc;
-    const uint8_t* fifo_hcounts;
+    uint32_t fifo_queue[8];  // (slots << 3) | FQ_*
+    uint32_t fifo_ql;        // index of the oldest entry
+    uint32_t fifo_qx;        // entries queued
+    uint32_t fifo_total;     // 68000 words still queued
+    uint16_t fifo_slot;      // slots of this line used
+    uint16_t fifo_maxslot;   // slots of this line; 0 until a line kind is chosen
+    const uint16_t *fifo_cyc2sl;
+    const uint16_t *fifo_sl2cyc;
+    const uint8_t *fifo_hcounts;
 };
 extern VdpFIFORecord VdpFIFO;
 

@@ -17,22 +17,21 @@ const uint32_t Z80_PER_3840_PAL = 308846;
 
 uint32_t s68k_frame_start;
 
-int32_t stream_sum(const VgmState* v)
+int32_t stream_sum(const VgmState *v)
 {
     int32_t sum = 0;
     for (uint32_t i = 0; i < v->stream_started_end; i++)
-        if (v->streams[i].flags & VGM_STREAM_RUNNING)
-            sum += ((int32_t)v->data[v->streams[i].pos] - 0x80) << 6;
+        if (v->streams[i].flags & VGM_STREAM_RUNNING) sum += ((int32_t)v->data[v->streams[i].pos] - 0x80) << 6;
     return sum;
 }
 
 // Streams stepped from sample l to n.
-void step_streams(VgmState* v, uint32_t l, uint32_t n)
+void step_streams(VgmState *v, uint32_t l, uint32_t n)
 {
     for (;;) {
         bool due = false;
         for (uint32_t i = 0; i < v->stream_started_end; i++) {
-            VgmStream& s = v->streams[i];
+            VgmStream &s = v->streams[i];
             if ((s.flags & VGM_STREAM_RUNNING) && (s.flags & VGM_STREAM_DUE)) {
                 s.flags &= (uint8_t)~VGM_STREAM_DUE;
                 due = true;
@@ -47,9 +46,8 @@ void step_streams(VgmState* v, uint32_t l, uint32_t n)
             moved = false;
             bool running = false;
             for (uint32_t i = 0; i < v->stream_started_end; i++) {
-                VgmStream& s = v->streams[i];
-                if (!(s.flags & VGM_STREAM_RUNNING))
-                    continue;
+                VgmStream &s = v->streams[i];
+                if (!(s.flags & VGM_STREAM_RUNNING)) continue;
                 s.frac += s.step;
                 if (s.frac >> 24) {
                     s.pos += s.frac >> 24;
@@ -84,7 +82,7 @@ void vgm_set_time(uint32_t n)
 // The chip time of the present, as for any chip access.
 uint32_t vgm_chip_time(void) { return Lumo.z80_target - (uint32_t)(CZ80.icount - CZ80.extra_cycles); }
 
-void vgm_dac_out(VgmState* v, int32_t sum)
+void vgm_dac_out(VgmState *v, int32_t sum)
 {
     ym2612.address = 0x2A;
     ym2612.addr_a1 = 0;
@@ -94,9 +92,8 @@ void vgm_dac_out(VgmState* v, int32_t sum)
 
 void vgm_frame(void)
 {
-    VgmState* v = g_vgm;
-    if (!v)
-        return;
+    VgmState *v = g_vgm;
+    if (!v) return;
     const uint32_t frame = Lumo.m.pal ? 882 : 735;
     s68k_frame_start = SekCycleCntS68k;
     LsndStartFrame();
@@ -104,10 +101,8 @@ void vgm_frame(void)
     uint32_t t = v->samples_done;
     vgm_set_time(t < frame ? t : frame);
     bool any = false;
-    for (uint32_t i = 0; i < v->stream_started_end; i++)
-        any |= (v->streams[i].flags & VGM_STREAM_RUNNING) != 0;
-    if (any)
-        v->streams_active = 1;
+    for (uint32_t i = 0; i < v->stream_started_end; i++) any |= (v->streams[i].flags & VGM_STREAM_RUNNING) != 0;
+    if (any) v->streams_active = 1;
     int32_t sum = stream_sum(v);
     uint32_t l = 0;
     uint32_t t_at_loop = 0xFFFFFFFF;
@@ -125,10 +120,8 @@ void vgm_frame(void)
             }
         }
         uint32_t n = t < frame ? t : frame;
-        if (v->streams_active && l < n)
-            step_streams(v, l, n);
-        if (v->streams_active)
-            sum = stream_sum(v);
+        if (v->streams_active && l < n) step_streams(v, l, n);
+        if (v->streams_active) sum = stream_sum(v);
         l = n;
     }
     vgm_set_time(t < frame ? t : frame);

@@ -24,7 +24,7 @@ int16_t ym_tl_tab[416][256];
 int32_t lfo_pitch_table[128 * 8 * 32];
 Ym2612RenderContext crct;
 int ymchans;
-Resampler* ym2612_resampler;
+Resampler *ym2612_resampler;
 
 const uint32_t sl_table[16] = {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 992};
 const uint8_t lfo_ams_depth_shift[4] = {8, 3, 1, 0};
@@ -34,14 +34,22 @@ static const uint8_t opn_fktable[16] = {0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3
 #define EG_ROW(a, b, c, d, e, f, g, h) \
     ((a) | (b) << 3 | (c) << 6 | (d) << 9 | (e) << 12 | (f) << 15 | (g) << 18 | (h) << 21)
 const uint32_t eg_inc_pack[18] = {
-    EG_ROW(0, 1, 0, 1, 0, 1, 0, 1), EG_ROW(0, 1, 0, 1, 1, 1, 0, 1),  // rates below 48
-    EG_ROW(0, 1, 1, 1, 0, 1, 1, 1), EG_ROW(0, 1, 1, 1, 1, 1, 1, 1),
-    EG_ROW(1, 1, 1, 1, 1, 1, 1, 1), EG_ROW(1, 1, 1, 2, 1, 1, 1, 2),  // 48-51
-    EG_ROW(1, 2, 1, 2, 1, 2, 1, 2), EG_ROW(1, 2, 2, 2, 1, 2, 2, 2),
-    EG_ROW(2, 2, 2, 2, 2, 2, 2, 2), EG_ROW(2, 2, 2, 3, 2, 2, 2, 3),  // 52-55
-    EG_ROW(2, 3, 2, 3, 2, 3, 2, 3), EG_ROW(2, 3, 3, 3, 2, 3, 3, 3),
-    EG_ROW(3, 3, 3, 3, 3, 3, 3, 3), EG_ROW(3, 3, 3, 4, 3, 3, 3, 4),  // 56-59
-    EG_ROW(3, 4, 3, 4, 3, 4, 3, 4), EG_ROW(3, 4, 4, 4, 3, 4, 4, 4),
+    EG_ROW(0, 1, 0, 1, 0, 1, 0, 1),
+    EG_ROW(0, 1, 0, 1, 1, 1, 0, 1),  // rates below 48
+    EG_ROW(0, 1, 1, 1, 0, 1, 1, 1),
+    EG_ROW(0, 1, 1, 1, 1, 1, 1, 1),
+    EG_ROW(1, 1, 1, 1, 1, 1, 1, 1),
+    EG_ROW(1, 1, 1, 2, 1, 1, 1, 2),  // 48-51
+    EG_ROW(1, 2, 1, 2, 1, 2, 1, 2),
+    EG_ROW(1, 2, 2, 2, 1, 2, 2, 2),
+    EG_ROW(2, 2, 2, 2, 2, 2, 2, 2),
+    EG_ROW(2, 2, 2, 3, 2, 2, 2, 3),  // 52-55
+    EG_ROW(2, 3, 2, 3, 2, 3, 2, 3),
+    EG_ROW(2, 3, 3, 3, 2, 3, 3, 3),
+    EG_ROW(3, 3, 3, 3, 3, 3, 3, 3),
+    EG_ROW(3, 3, 3, 4, 3, 3, 3, 4),  // 56-59
+    EG_ROW(3, 4, 3, 4, 3, 4, 3, 4),
+    EG_ROW(3, 4, 4, 4, 3, 4, 4, 4),
     EG_ROW(4, 4, 4, 4, 4, 4, 4, 4),  // 60-63
     0,                               // rate 0
 };
@@ -50,25 +58,24 @@ const uint32_t eg_inc_pack[18] = {
 // Indexed by the stored rate (0, or 32 + 2 x rate) plus the key-scale value.
 #define R4(n) n, n, n, n
 const uint8_t eg_rate_select[128] = {
-    R4(17), R4(17), R4(17), R4(17), R4(17), R4(17), R4(17), R4(17),
-    17, 17, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3,
-    0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3,
-    4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, R4(16),
-    R4(16), R4(16), R4(16), R4(16), R4(16), R4(16), R4(16), R4(16),
+    R4(17), R4(17), R4(17), R4(17), R4(17), R4(17), R4(17), R4(17), 17,     17,     2,      3,      0,      1, 2,  3,
+    0,      1,      2,      3,      0,      1,      2,      3,      0,      1,      2,      3,      0,      1, 2,  3,
+    0,      1,      2,      3,      0,      1,      2,      3,      0,      1,      2,      3,      0,      1, 2,  3,
+    0,      1,      2,      3,      0,      1,      2,      3,      4,      5,      6,      7,      8,      9, 10, 11,
+    12,     13,     14,     15,     R4(16), R4(16), R4(16), R4(16), R4(16), R4(16), R4(16), R4(16), R4(16),
 };
 const uint8_t eg_rate_shift[128] = {
-    R4(11), R4(11), R4(11), R4(11), R4(11), R4(11), R4(11), R4(11),
-    R4(11), R4(10), R4(9), R4(8), R4(7), R4(6), R4(5), R4(4), R4(3), R4(2), R4(1), R4(0),
-    R4(0), R4(0), R4(0), R4(0),
-    R4(0), R4(0), R4(0), R4(0), R4(0), R4(0), R4(0), R4(0),
+    R4(11), R4(11), R4(11), R4(11), R4(11), R4(11), R4(11), R4(11), R4(11), R4(10), R4(9),
+    R4(8),  R4(7),  R4(6),  R4(5),  R4(4),  R4(3),  R4(2),  R4(1),  R4(0),  R4(0),  R4(0),
+    R4(0),  R4(0),  R4(0),  R4(0),  R4(0),  R4(0),  R4(0),  R4(0),  R4(0),  R4(0),
 };
 #undef R4
 
 // Detune by DT 0-3 and key code.
 static const uint8_t dt_tab[4 * 32] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 8, 8,
-    1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 16, 16, 16,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3,  4,  4,  4,  5,  5,  6,  6,  7,  8,  8,  8,  8,
+    1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7,  8,  8,  9,  10, 11, 12, 13, 14, 16, 16, 16, 16,
     2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 8, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 20, 22, 22, 22, 22,
 };
 
@@ -76,19 +83,35 @@ static const uint8_t dt_tab[4 * 32] = {
 static const uint8_t lfo_pitch_low[5][8][8] = {
     {{0}, {0}, {0}, {0}, {0}, {0}, {0}, {0, 0, 0, 0, 1, 1, 1, 1}},
     {{0}, {0}, {0}, {0}, {0}, {0}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 2, 2, 2, 3}},
-    {{0}, {0}, {0}, {0}, {0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 1, 1, 1, 1},
-     {0, 0, 1, 1, 2, 2, 2, 3}, {0, 0, 2, 3, 4, 4, 5, 6}},
-    {{0}, {0}, {0, 0, 0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1, 1, 2},
-     {0, 0, 1, 1, 2, 2, 2, 3}, {0, 0, 2, 3, 4, 4, 5, 6}, {0, 0, 4, 6, 8, 8, 10, 12}},
-    {{0}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1, 2, 2}, {0, 0, 1, 1, 2, 2, 3, 3},
-     {0, 0, 1, 2, 2, 2, 3, 4}, {0, 0, 2, 3, 4, 4, 5, 6}, {0, 0, 4, 6, 8, 8, 10, 12},
+    {{0},
+     {0},
+     {0},
+     {0},
+     {0, 0, 0, 0, 0, 0, 0, 1},
+     {0, 0, 0, 0, 1, 1, 1, 1},
+     {0, 0, 1, 1, 2, 2, 2, 3},
+     {0, 0, 2, 3, 4, 4, 5, 6}},
+    {{0},
+     {0},
+     {0, 0, 0, 0, 0, 0, 1, 1},
+     {0, 0, 0, 0, 1, 1, 1, 1},
+     {0, 0, 0, 1, 1, 1, 1, 2},
+     {0, 0, 1, 1, 2, 2, 2, 3},
+     {0, 0, 2, 3, 4, 4, 5, 6},
+     {0, 0, 4, 6, 8, 8, 10, 12}},
+    {{0},
+     {0, 0, 0, 0, 1, 1, 1, 1},
+     {0, 0, 0, 1, 1, 1, 2, 2},
+     {0, 0, 1, 1, 2, 2, 3, 3},
+     {0, 0, 1, 2, 2, 2, 3, 4},
+     {0, 0, 2, 3, 4, 4, 5, 6},
+     {0, 0, 4, 6, 8, 8, 10, 12},
      {0, 0, 8, 12, 16, 16, 20, 24}},
 };
 
 static int lfo_pitch_output(int b, int d, int s)
 {
-    if (b <= 4)
-        return lfo_pitch_low[b][d][s];
+    if (b <= 4) return lfo_pitch_low[b][d][s];
     return lfo_pitch_low[4][d][s] << (b - 4);  // bits 5 and 6: twice and four times bit 4's
 }
 
@@ -104,10 +127,9 @@ static void build_tables(void)
         double r = 65536.0 / std::pow(2.0, x / 256.0);
         int n = (int)r;
         int v = ((n >> 5) + ((n >> 4) & 1)) << 2;
-        for (int k = 0; k < 13; k++)
-            ym_tl_tab2[k][x - 1] = (int16_t)(v >> k);
+        for (int k = 0; k < 13; k++) ym_tl_tab2[k][x - 1] = (int16_t)(v >> k);
     }
-    const int16_t* run = &ym_tl_tab2[0][0];
+    const int16_t *run = &ym_tl_tab2[0][0];
     for (int i = 0; i < 256; i++)
         for (int j = 0; j < 416; j++) {
             int e = ym_sin_tab[i] + 8 * j;
@@ -118,8 +140,7 @@ static void build_tables(void)
             for (int s = 0; s < 8; s++) {
                 int v = 0;
                 for (int b = 0; b < 7; b++)
-                    if (f & (1 << b))
-                        v += lfo_pitch_output(b, d, s);
+                    if (f & (1 << b)) v += lfo_pitch_output(b, d, s);
                 v &= 0xFF;
                 int base = f * 256 + d * 32;
                 lfo_pitch_table[base + s] = v;
@@ -158,7 +179,7 @@ void YM2612Init_(int clock, int rate, int flags)
     YM2612ResetChip_();
 }
 
-static void slot_rest(Ym2612Slot* s)
+static void slot_rest(Ym2612Slot *s)
 {
     s->volume = 0x3FF;
     s->vol_out = 0x3FF;
@@ -169,8 +190,7 @@ void YM2612ResetChip_(void)
 {
     vtrl_ym_shadow_clear();
     std::memset(ym2612.regs, 0, sizeof ym2612.regs);
-    if (ym2612.mode & YM_MODE_CH3)
-        ym2612.ch[2].slot[0].incr = -1;
+    if (ym2612.mode & YM_MODE_CH3) ym2612.ch[2].slot[0].incr = -1;
     ym2612.regs[0x27] = 0x30;
     ym2612.status = 0;
     ym2612.mode = 0;
@@ -179,10 +199,9 @@ void YM2612ResetChip_(void)
     ym2612.lfo_ampm = 0x7E00;
     ym2612.ta = 0;
     ym2612.tb = 0;
-    for (Ym2612Channel& ch : ym2612.ch) {
+    for (Ym2612Channel &ch : ym2612.ch) {
         std::memset(&ch, 0, sizeof ch);
-        for (Ym2612Slot& s : ch.slot)
-            slot_rest(&s);
+        for (Ym2612Slot &s : ch.slot) slot_rest(&s);
     }
     ym2612.sl3_fn_h = 0;
     std::memset(ym2612.sl3_kcode, 0, sizeof ym2612.sl3_kcode);
@@ -202,9 +221,9 @@ void YM2612ResetChip_(void)
 }
 
 // Register decoding -------------------------------------------------------------------------
-static inline bool ssg_inverted(const Ym2612Slot* s) { return (s->ssg & 0x0C) == 0x0C; }
+static inline bool ssg_inverted(const Ym2612Slot *s) { return (s->ssg & 0x0C) == 0x0C; }
 
-static inline void set_vol_out(Ym2612Slot* s)
+static inline void set_vol_out(Ym2612Slot *s)
 {
     int v = ssg_inverted(s) ? ((0x200 - s->volume) & 0x3FF) : s->volume;
     s->vol_out = (uint16_t)(v + s->tl);
@@ -212,14 +231,13 @@ static inline void set_vol_out(Ym2612Slot* s)
 
 static inline uint32_t rate_word(int r)
 {
-    if (r > 127)
-        r = 127;
+    if (r > 127) r = 127;
     return (uint32_t)eg_rate_shift[r] << 24 | eg_inc_pack[eg_rate_select[r]];
 }
 
 static inline uint8_t rate_of(int v) { return (uint8_t)(v ? 32 + 2 * v : 0); }
 
-static void attack_word(Ym2612Slot* s)
+static void attack_word(Ym2612Slot *s)
 {
     int r = s->ar + s->ksr;
     s->ar_ksr = (uint16_t)r;
@@ -234,13 +252,11 @@ static inline uint8_t key_code(uint32_t block_fnum)
 void OPNWriteReg(int r, int v)
 {
     int c = r & 3;
-    if (c == 3)
-        return;
-    if (r >= 0x100)
-        c += 3;
-    Ym2612Channel* ch = &ym2612.ch[c];
+    if (c == 3) return;
+    if (r >= 0x100) c += 3;
+    Ym2612Channel *ch = &ym2612.ch[c];
     const int k = (r >> 2) & 3;
-    Ym2612Slot* s = &ch->slot[k];
+    Ym2612Slot *s = &ch->slot[k];
 
     switch (r & 0xF0) {
     case 0x30:
@@ -250,8 +266,7 @@ void OPNWriteReg(int r, int v)
         break;
     case 0x40:
         s->tl = (uint16_t)((v & 0x7F) << 3);
-        if (s->state > EG_RELEASE)
-            set_vol_out(s);
+        if (s->state > EG_RELEASE) set_vol_out(s);
         break;
     case 0x50: {
         s->ar = rate_of(v & 0x1F);
@@ -274,20 +289,16 @@ void OPNWriteReg(int r, int v)
         break;
     case 0x80:
         s->sl = sl_table[v >> 4];
-        if (s->state == EG_DECAY && (uint32_t)s->volume >= s->sl)
-            s->state = EG_SUSTAIN;
+        if (s->state == EG_DECAY && (uint32_t)s->volume >= s->sl) s->state = EG_SUSTAIN;
         s->rr = (uint8_t)(34 + 4 * (v & 0xF));
         s->eg_pack_rr = rate_word(s->rr + s->ksr);
         break;
     case 0x90: {
         s->ssg = (uint8_t)((v & 0xF) ^ s->ssgn);
         uint32_t bit = 1u << (c * 4 + k);
-        if (v & 8)
-            ym2612.ssg_mask |= bit;
-        else
-            ym2612.ssg_mask &= ~bit;
-        if (s->state > EG_RELEASE)
-            set_vol_out(s);
+        if (v & 8) ym2612.ssg_mask |= bit;
+        else ym2612.ssg_mask &= ~bit;
+        if (s->state > EG_RELEASE) set_vol_out(s);
         break;
     }
     case 0xA0:
@@ -300,9 +311,7 @@ void OPNWriteReg(int r, int v)
             ch->slot[0].incr = -1;
             break;
         }
-        case 1:
-            ym2612.fn_h = (uint8_t)(v & 0x3F);
-            break;
+        case 1: ym2612.fn_h = (uint8_t)(v & 0x3F); break;
         case 2:
             if (r < 0x100) {
                 int e = c;  // 0xA8 operator 3, 0xA9 operator 1, 0xAA operator 2
@@ -313,8 +322,7 @@ void OPNWriteReg(int r, int v)
             }
             break;
         case 3:
-            if (r < 0x100)
-                ym2612.sl3_fn_h = (uint8_t)(v & 0x3F);
+            if (r < 0x100) ym2612.sl3_fn_h = (uint8_t)(v & 0x3F);
             break;
         }
         break;
@@ -329,18 +337,17 @@ void OPNWriteReg(int r, int v)
             ym2612.pan = (ym2612.pan & ~(3u << 2 * c)) | (uint32_t)((v >> 6) & 3) << 2 * c;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-static inline int detune_of(const Ym2612Slot* s, int kc)
+static inline int detune_of(const Ym2612Slot *s, int kc)
 {
     int d = dt_tab[(s->dt_sel & 3) * 32 + kc];
     return (s->dt_sel & 4) ? -d : d;
 }
 
-void refresh_incr_eg_slot(Ym2612Slot* s, int scale, int fnum, int kc)
+void refresh_incr_eg_slot(Ym2612Slot *s, int scale, int fnum, int kc)
 {
     int f = (((fnum * 2) << (kc >> 2)) >> 2) + detune_of(s, kc);
     uint32_t m = ((((uint32_t)f & 0x1FFFF) * s->mul) >> 1) & 0xFFFFF;
@@ -355,11 +362,10 @@ void refresh_incr_eg_slot(Ym2612Slot* s, int scale, int fnum, int kc)
     }
 }
 
-int32_t update_lfo_phase(const Ym2612Slot* s, int scale, uint32_t fc, int kc)
+int32_t update_lfo_phase(const Ym2612Slot *s, int scale, uint32_t fc, int kc)
 {
     int o = lfo_pitch_table[(crct.pm + (int)((fc << 4) & 0x7F00)) & (128 * 8 * 32 - 1)];
-    if (o == 0)
-        return s->incr;
+    if (o == 0) return s->incr;
     int f2 = o + (int)fc * 2;
     int block = (f2 >> 12) & 7;
     int inc = (((f2 & 0xFFF) << block) >> 2) + detune_of(s, kc);
@@ -370,33 +376,28 @@ int32_t update_lfo_phase(const Ym2612Slot* s, int scale, uint32_t fc, int kc)
 // Key on/off --------------------------------------------------------------------------------
 static void key_on(int c, int k)
 {
-    Ym2612Slot* s = &ym2612.ch[c].slot[k];
-    if (s->key)
-        return;
+    Ym2612Slot *s = &ym2612.ch[c].slot[k];
+    if (s->key) return;
     s->key = 1;
     s->phase = 0;
     s->ssg ^= s->ssgn;
     s->ssgn = 0;
     s->state = s->sl == 0 ? EG_SUSTAIN : EG_DECAY;
-    if (s->ar_ksr > 93)
-        s->volume = 0;
-    else if (s->volume > 0)
-        s->state = EG_ATTACK;
+    if (s->ar_ksr > 93) s->volume = 0;
+    else if (s->volume > 0) s->state = EG_ATTACK;
     set_vol_out(s);
     ym2612.slot_mask |= 1u << (c * 4 + k);
 }
 
 static void key_off(int c, int k)
 {
-    Ym2612Slot* s = &ym2612.ch[c].slot[k];
-    if (!s->key)
-        return;
+    Ym2612Slot *s = &ym2612.ch[c].slot[k];
+    if (!s->key) return;
     s->key = 0;
     if (s->state > EG_RELEASE) {
         s->state = EG_RELEASE;
         if (s->ssg & 8) {
-            if (s->ssg & 4)
-                s->volume = (int16_t)(0x200 - s->volume);
+            if (s->ssg & 4) s->volume = (int16_t)(0x200 - s->volume);
             if (s->volume > 0x1FF) {
                 s->volume = 0x3FF;
                 s->state = EG_OFF;
@@ -429,37 +430,25 @@ void YM2612Write_(uint32_t a, uint32_t v)
         }
         break;
     case 0x27:
-        if ((v ^ ym2612.mode) & YM_MODE_CH3)
-            ym2612.ch[2].slot[0].incr = -1;
+        if ((v ^ ym2612.mode) & YM_MODE_CH3) ym2612.ch[2].slot[0].incr = -1;
         ym2612.mode = (uint8_t)v;
-        if (v & YM_MODE_B_RESET)
-            ym2612.status &= (uint8_t)~2u;
-        if (v & YM_MODE_A_RESET)
-            ym2612.status &= (uint8_t)~1u;
+        if (v & YM_MODE_B_RESET) ym2612.status &= (uint8_t)~2u;
+        if (v & YM_MODE_A_RESET) ym2612.status &= (uint8_t)~1u;
         break;
     case 0x28: {
         int c = v & 3;
-        if (c == 3)
-            break;
-        if (v & 4)
-            c += 3;
+        if (c == 3) break;
+        if (v & 4) c += 3;
         static const int slot_of_bit[4] = {0, 2, 1, 3};  // operators 1-4
         for (int b = 0; b < 4; b++) {
-            if (v & (0x10u << b))
-                key_on(c, slot_of_bit[b]);
-            else
-                key_off(c, slot_of_bit[b]);
+            if (v & (0x10u << b)) key_on(c, slot_of_bit[b]);
+            else key_off(c, slot_of_bit[b]);
         }
         break;
     }
-    case 0x2A:
-        ym2612.dacout = ((int)v - 0x80) * 64;
-        break;
-    case 0x2B:
-        ym2612.dacen = (int32_t)(v & 0x80);
-        break;
-    default:
-        break;
+    case 0x2A: ym2612.dacout = ((int)v - 0x80) * 64; break;
+    case 0x2B: ym2612.dacen = (int32_t)(v & 0x80); break;
+    default: break;
     }
 }
 
@@ -475,17 +464,15 @@ static inline uint32_t lfo_ampm_of(uint32_t cnt)
 
 static inline int op_out(uint32_t idx, int att)
 {
-    if (att > 831)
-        return 0;
+    if (att > 831) return 0;
     uint32_t q = idx & 0xFF;
-    if (idx & 0x100)
-        q ^= 0xFF;
+    if (idx & 0x100) q ^= 0xFF;
     int v = ym_tl_tab[att >> 1][q];
     return (idx & 0x200) ? -v : v;
 }
 
 // One processed envelope tick of a slot at counter value cnt.
-static void eg_step(Ym2612Slot* s, uint32_t cnt, bool ssg_on)
+static void eg_step(Ym2612Slot *s, uint32_t cnt, bool ssg_on)
 {
     uint32_t pack;
     switch (s->state) {
@@ -496,11 +483,9 @@ static void eg_step(Ym2612Slot* s, uint32_t cnt, bool ssg_on)
     default: return;
     }
     uint32_t shift = pack >> 24;
-    if (cnt & ((1u << shift) - 1))
-        return;
+    if (cnt & ((1u << shift) - 1)) return;
     uint32_t code = (pack >> (((cnt >> shift) & 7) * 3)) & 7;
-    if (code == 0)
-        return;
+    if (code == 0) return;
     int inc = 1 << (code - 1);
     int vol = s->volume;
     const bool ssg = ssg_on && (s->ssg & 8);
@@ -514,22 +499,18 @@ static void eg_step(Ym2612Slot* s, uint32_t cnt, bool ssg_on)
         break;
     case EG_DECAY:
         if (ssg) {
-            if (vol < 0x200)
-                vol += 4 * inc;
+            if (vol < 0x200) vol += 4 * inc;
         } else {
             vol += inc;
         }
-        if ((uint32_t)vol >= s->sl)
-            s->state = EG_SUSTAIN;
+        if ((uint32_t)vol >= s->sl) s->state = EG_SUSTAIN;
         break;
     case EG_SUSTAIN:
         if (ssg) {
-            if (vol < 0x200)
-                vol += 4 * inc;
+            if (vol < 0x200) vol += 4 * inc;
         } else {
             vol += inc;
-            if (vol > 0x3FF)
-                vol = 0x3FF;
+            if (vol > 0x3FF) vol = 0x3FF;
         }
         break;
     case EG_RELEASE:
@@ -545,10 +526,9 @@ static void eg_step(Ym2612Slot* s, uint32_t cnt, bool ssg_on)
 }
 
 // The SSG-EG end of cycle: repeat, alternate or hold.
-static void ssg_step(Ym2612Slot* s)
+static void ssg_step(Ym2612Slot *s)
 {
-    if (!(s->ssg & 8) || s->state < EG_SUSTAIN || s->volume <= 0x1FF)
-        return;
+    if (!(s->ssg & 8) || s->state < EG_SUSTAIN || s->volume <= 0x1FF) return;
     if (s->ssg & 1) {
         if ((s->ssg & 2) && s->ssgn == 0) {
             s->ssg ^= 4;
@@ -574,10 +554,10 @@ static void ssg_step(Ym2612Slot* s)
     set_vol_out(s);
 }
 
-int chan_render(int32_t* buffer, int length, int c, int flags)
+int chan_render(int32_t *buffer, int length, int c, int flags)
 {
-    Ym2612Channel* ch = &ym2612.ch[c];
-    Ym2612Slot* sl = ch->slot;
+    Ym2612Channel *ch = &ym2612.ch[c];
+    Ym2612Slot *sl = ch->slot;
     int32_t incr[4];
     if (ch->pms) {
         crct.pm = (int32_t)(crct.lfo_ampm & 0xFF) + ch->pms;
@@ -588,13 +568,11 @@ int chan_render(int32_t* buffer, int length, int c, int flags)
                 incr[k] = update_lfo_phase(&sl[k], scale, ym2612.sl3_block_fnum[entry_of_slot[k]],
                                            ym2612.sl3_kcode[entry_of_slot[k]]);
         } else {
-            for (int k = 0; k < 3; k++)
-                incr[k] = update_lfo_phase(&sl[k], scale, ch->block_fnum, ch->kcode);
+            for (int k = 0; k < 3; k++) incr[k] = update_lfo_phase(&sl[k], scale, ch->block_fnum, ch->kcode);
         }
         incr[3] = update_lfo_phase(&sl[3], scale, ch->block_fnum, ch->kcode);
     } else {
-        for (int k = 0; k < 4; k++)
-            incr[k] = sl[k].incr;
+        for (int k = 0; k < 4; k++) incr[k] = sl[k].incr;
     }
     const bool discrete = (ym2612.flags & YM_FLAG_DISCRETE) != 0;
     const bool ssg = (flags & CR_SSG) != 0;
@@ -615,14 +593,11 @@ int chan_render(int32_t* buffer, int length, int c, int flags)
         while (eg_timer >= 0x10000) {
             eg_timer -= 0x10000;
             if (ssg)
-                for (int k = 0; k < 4; k++)
-                    ssg_step(&sl[k]);
-            if (++divider < 3)
-                continue;
+                for (int k = 0; k < 4; k++) ssg_step(&sl[k]);
+            if (++divider < 3) continue;
             divider = 0;
             eg_cnt = eg_cnt >= 4095 ? 1 : eg_cnt + 1;
-            for (int k = 0; k < 4; k++)
-                eg_step(&sl[k], eg_cnt, ssg);
+            for (int k = 0; k < 4; k++) eg_step(&sl[k], eg_cnt, ssg);
         }
         if (lfo_inc) {
             lfo_cnt += lfo_inc;
@@ -632,15 +607,12 @@ int chan_render(int32_t* buffer, int length, int c, int flags)
         for (int k = 0; k < 4; k++) {
             sl[k].phase += (uint32_t)incr[k];
             att[k] = sl[k].vol_out;
-            if (ch->am_mask & (1 << k))
-                att[k] += (int)(am >> ch->ams);
+            if (ch->am_mask & (1 << k)) att[k] += (int)(am >> ch->ams);
         }
-        if (dac)
-            continue;
+        if (dac) continue;
 
         // Operator 1 with its feedback, then operators 3, 2 and 4 in the chip's order.
-        uint32_t idx1 = ch->fb ? (sl[0].phase + (uint32_t)((o1a + o1b) * (1 << ch->fb))) >> 16
-                               : sl[0].phase >> 16;
+        uint32_t idx1 = ch->fb ? (sl[0].phase + (uint32_t)((o1a + o1b) * (1 << ch->fb))) >> 16 : sl[0].phase >> 16;
         const int o1 = op_out(idx1, att[0]);
         o1b = o1a;
         o1a = o1;
@@ -686,23 +658,17 @@ int chan_render(int32_t* buffer, int length, int c, int flags)
             o2 = op_out(p2 + (uint32_t)(o1 >> 1), att[2]);
             out = o2 + o3 + op_out(p4, att[3]);
             break;
-        default:
-            out = o1 + op_out(p3, att[1]) + op_out(p2, att[2]) + op_out(p4, att[3]);
-            break;
+        default: out = o1 + op_out(p3, att[1]) + op_out(p2, att[2]) + op_out(p4, att[3]); break;
         }
-        if (out == 0)
-            continue;
+        if (out == 0) continue;
         out = out > 8191 ? 8191 : out < -8192 ? -8192 : out;
         if (discrete) {
             out &= ~31;
-            if (out < 0)
-                out -= 224;
+            if (out < 0) out -= 224;
         }
         if (stereo) {
-            if (flags & CR_LEFT)
-                buffer[2 * i] += out;
-            if (flags & CR_RIGHT)
-                buffer[2 * i + 1] += out;
+            if (flags & CR_LEFT) buffer[2 * i] += out;
+            if (flags & CR_RIGHT) buffer[2 * i + 1] += out;
         } else {
             buffer[i] += out;
         }
@@ -722,7 +688,7 @@ int chan_render(int32_t* buffer, int length, int c, int flags)
 // Update entry points -----------------------------------------------------------------------
 static void refresh_channel(int c)
 {
-    Ym2612Channel* ch = &ym2612.ch[c];
+    Ym2612Channel *ch = &ym2612.ch[c];
     const int scale = ym2612.freq_scale;
     const int fn = (int)(ch->block_fnum & 0x7FF);
     if (c == 2 && ym2612.mode > 0x3F) {
@@ -737,15 +703,12 @@ static void refresh_channel(int c)
     refresh_incr_eg_slot(&ch->slot[3], scale, fn, ch->kcode);
 }
 
-int YM2612UpdateOne_(int32_t* buffer, int length, int stereo, int is_buf_empty)
+int YM2612UpdateOne_(int32_t *buffer, int length, int stereo, int is_buf_empty)
 {
-    if (length <= 0)
-        return 0;
-    if (is_buf_empty)
-        std::memset(buffer, 0, sizeof(int32_t) * ((size_t)length << stereo));
+    if (length <= 0) return 0;
+    if (is_buf_empty) std::memset(buffer, 0, sizeof(int32_t) * ((size_t)length << stereo));
     for (int c = 0; c < 6; c++)
-        if (ym2612.ch[c].slot[0].incr == -1)
-            refresh_channel(c);
+        if (ym2612.ch[c].slot[0].incr == -1) refresh_channel(c);
     crct.eg_timer_add = ym2612.eg_timer_add;
     crct.lfo_ampm = ym2612.lfo_ampm;
     crct.lfo_cnt = ym2612.lfo_cnt;
@@ -754,39 +717,30 @@ int YM2612UpdateOne_(int32_t* buffer, int length, int stereo, int is_buf_empty)
     crct.eg_timer = ym2612.eg_timer;
     int mask = 0;
     for (int c = 0; c < 6; c++) {
-        if (!(ym2612.slot_mask & (0xFu << (c * 4))))
-            continue;
+        if (!(ym2612.slot_mask & (0xFu << (c * 4)))) continue;
         int flags = stereo ? CR_STEREO : 0;
-        if ((ym2612.flags & YM_FLAG_SSG) && (ym2612.ssg_mask & (0xFu << (c * 4))))
-            flags |= CR_SSG;
-        if (c == 5 && ym2612.dacen)
-            flags |= CR_DAC;
+        if ((ym2612.flags & YM_FLAG_SSG) && (ym2612.ssg_mask & (0xFu << (c * 4)))) flags |= CR_SSG;
+        if (c == 5 && ym2612.dacen) flags |= CR_DAC;
         flags |= (int)((ym2612.pan >> (2 * c)) & 3) << 4;
-        if (chan_render(buffer, length, c, flags))
-            mask |= 1 << c;
+        if (chan_render(buffer, length, c, flags)) mask |= 1 << c;
     }
     ym2612.lfo_cnt += (uint32_t)length * ym2612.lfo_inc;
-    if (ym2612.lfo_inc)
-        ym2612.lfo_ampm = lfo_ampm_of(ym2612.lfo_cnt);
+    if (ym2612.lfo_inc) ym2612.lfo_ampm = lfo_ampm_of(ym2612.lfo_cnt);
     ym2612.eg_cnt = crct.eg_cnt;
     ym2612.eg_timer = crct.eg_timer;
     return mask;
 }
 
-int YM2612UpdateONE(int32_t* buffer, int length, int stereo, int is_buf_empty)
+int YM2612UpdateONE(int32_t *buffer, int length, int stereo, int is_buf_empty)
 {
     return YM2612UpdateOne_(buffer, length, stereo, is_buf_empty);
 }
 
-static void fir_source(int32_t* buf, int count, int stereo)
-{
-    ymchans = YM2612UpdateOne_(buf, count, stereo, 1);
-}
+static void fir_source(int32_t *buf, int count, int stereo) { ymchans = YM2612UpdateOne_(buf, count, stereo, 1); }
 
-int YM2612UpdateFIR(int32_t* buffer, int length, int, int)
+int YM2612UpdateFIR(int32_t *buffer, int length, int, int)
 {
-    if (length <= 0 || !ym2612_resampler)
-        return ymchans;
+    if (length <= 0 || !ym2612_resampler) return ymchans;
     resampler_update(ym2612_resampler, buffer, length, fir_source);
     return ymchans;
 }

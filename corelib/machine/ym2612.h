@@ -7,21 +7,21 @@
 #include "lumo_host.h"
 
 struct Ym2612Slot {
-    uint8_t dt_sel;  // detune selector
+    uint8_t dt_sel;            // detune selector
     uint8_t ar, d1r, d2r, rr;  // 0, or 32 + 2 x rate (release 34 + 4 x RR)
-    uint32_t mul;    // 2 x MUL, or 1 for MUL 0
+    uint32_t mul;              // 2 x MUL, or 1 for MUL 0
     uint32_t phase;
-    int32_t incr;    // -1: recompute before the next render
+    int32_t incr;  // -1: recompute before the next render
     uint8_t ksr_shift;
-    uint8_t ksr;     // 0xFF: recompute
+    uint8_t ksr;  // 0xFF: recompute
     uint8_t key;
     uint8_t state;   // EG_*
     uint16_t tl;     // TL x 8
     int16_t volume;  // 0 loudest .. 0x3FF silent
     uint32_t sl;
     uint32_t eg_pack_rr, eg_pack_d2r, eg_pack_d1r, eg_pack_ar;
-    uint8_t ssg;     // SSG-EG mode bits 0-3
-    uint8_t ssgn;    // inversion state, 0 or 4
+    uint8_t ssg;   // SSG-EG mode bits 0-3
+    uint8_t ssgn;  // inversion state, 0 or 4
     uint16_t ar_ksr;
     uint16_t vol_out;
 };
@@ -29,11 +29,11 @@ struct Ym2612Slot {
 struct Ym2612Channel {
     Ym2612Slot slot[4];  // register order: operators 1, 3, 2, 4
     uint8_t algo;
-    uint8_t fb;          // 0, or FB + 6
-    int32_t op1_out;     // the last two outputs of operator 1, 16 bits each
-    int32_t mem_value;   // the delayed operator sample
-    int32_t pms;         // PM depth x 32
-    uint8_t ams;         // AM depth shift, 8 = none
+    uint8_t fb;         // 0, or FB + 6
+    int32_t op1_out;    // the last two outputs of operator 1, 16 bits each
+    int32_t mem_value;  // the delayed operator sample
+    int32_t pms;        // PM depth x 32
+    uint8_t ams;        // AM depth shift, 8 = none
     uint8_t kcode;
     uint8_t eg_update_count;
     uint32_t block_fnum;
@@ -61,7 +61,7 @@ struct Ym2612State {
     uint8_t sl3_fn_h;
     uint8_t sl3_kcode[3];
     uint32_t sl3_block_fnum[3];
-    uint32_t pan;    // bit 2c+1 left, bit 2c right of channel c
+    uint32_t pan;  // bit 2c+1 left, bit 2c right of channel c
     uint32_t eg_cnt;
     uint32_t eg_timer;
     uint32_t eg_timer_add;
@@ -136,21 +136,21 @@ struct Ym2612RenderContext {
 extern Ym2612RenderContext crct;
 extern int ymchans;
 struct Resampler;
-extern Resampler* ym2612_resampler;
+extern Resampler *ym2612_resampler;
 
 void YM2612Init_(int clock, int rate, int flags);
 void YM2612ResetChip_(void);
-int YM2612UpdateOne_(int32_t* buffer, int length, int stereo, int is_buf_empty);
-int YM2612UpdateONE(int32_t* buffer, int length, int stereo, int is_buf_empty);
-int YM2612UpdateFIR(int32_t* buffer, int length, int stereo, int is_buf_empty);
+int YM2612UpdateOne_(int32_t *buffer, int length, int stereo, int is_buf_empty);
+int YM2612UpdateONE(int32_t *buffer, int length, int stereo, int is_buf_empty);
+int YM2612UpdateFIR(int32_t *buffer, int length, int stereo, int is_buf_empty);
 // Chip-level port access: a 0-3 (bit 0 data, bit 1 bank).
 void YM2612Write_(uint32_t a, uint32_t v);
 
 void OPNWriteReg(int r, int v);
-void refresh_incr_eg_slot(Ym2612Slot* s, int scale, int fnum, int kc);
+void refresh_incr_eg_slot(Ym2612Slot *s, int scale, int fnum, int kc);
 // The increment of a slot at the LFO pitch offset of crct.pm; the stored one when none.
-int32_t update_lfo_phase(const Ym2612Slot* s, int scale, uint32_t fc, int kc);
-int chan_render(int32_t* buffer, int length, int c, int flags);
+int32_t update_lfo_phase(const Ym2612Slot *s, int scale, uint32_t fc, int kc);
+int chan_render(int32_t *buffer, int length, int c, int flags);
 
 // The shadow cleared as at reset.
 void vtrl_ym_shadow_clear(void);

@@ -14,5 +14,5 @@ uint32_t ym2612_read_local_68k(uint32_t a, uint32_t z80_time);
 // The timers brought to Z80 time t across a change of the mode register.
 void ym2612_sync_timers(int32_t t, int old_mode, int new_mode);
 // 21 bytes; the unpack ignores blocks under 16 bytes.
-int ym2612_pack_timers(uint8_t* buf);
-void ym2612_unpack_timers(const uint8_t* buf, int len);
+int ym2612_pack_timers(uint8_t *buf);
+void ym2612_unpack_timers(const uint8_t *buf, int len);

@@ -17,16 +17,14 @@ static uint32_t rate_register(uint8_t rate) { return rate ? (rate - 32u) / 2 : 0
 static uint32_t sustain_level(uint32_t sl)
 {
     for (uint32_t i = 0; i < 16; i++)
-        if (sl_table[i] == sl)
-            return i;
+        if (sl_table[i] == sl) return i;
     return 0;
 }
 
 static uint32_t ams_register(uint8_t shift)
 {
     for (uint32_t i = 0; i < 4; i++)
-        if (lfo_ams_depth_shift[i] == shift)
-            return i;
+        if (lfo_ams_depth_shift[i] == shift) return i;
     return 0;
 }
 
@@ -34,11 +32,11 @@ void vtrl_ym_from_chip(void)
 {
     static const int op_bit_of_slot[4] = {0, 2, 1, 3};  // slot k holds operator bit
     for (int c = 0; c < 6; c++) {
-        const Ym2612Channel& ch = ym2612.ch[c];
+        const Ym2612Channel &ch = ym2612.ch[c];
         const int base = (c >= 3 ? 0x100 : 0) + c % 3;
         uint32_t keys = 0;
         for (int k = 0; k < 4; k++) {
-            const Ym2612Slot& s = ch.slot[k];
+            const Ym2612Slot &s = ch.slot[k];
             const int r = base + 4 * k;
             const uint32_t mul = s.mul == 1 ? 0 : s.mul / 2;
             shadow_set(0x30 + r, (uint32_t)(s.dt_sel & 7) << 4 | (mul & 0xF));
@@ -48,8 +46,7 @@ void vtrl_ym_from_chip(void)
             shadow_set(0x70 + r, rate_register(s.d2r));
             shadow_set(0x80 + r, sustain_level(s.sl) << 4 | ((s.rr - 34u) / 4 & 0xF));
             shadow_set(0x90 + r, (uint32_t)(s.ssg ^ s.ssgn) & 0xF);
-            if (s.key)
-                keys |= 1u << op_bit_of_slot[k];
+            if (s.key) keys |= 1u << op_bit_of_slot[k];
         }
         shadow_set(0xA0 + base, ch.block_fnum & 0xFF);
         shadow_set(0xA4 + base, (ch.block_fnum >> 8) & 0x3F);
@@ -79,8 +76,7 @@ void vtrl_ym_from_chip(void)
 
 static void replay_register(VtrlSoundLog cb, int r)
 {
-    if (!vtrl_ym_set[r])
-        return;
+    if (!vtrl_ym_set[r]) return;
     const int part = r >> 8;
     cb(1, 2 * part, r & 0xFF, 0);
     cb(1, 2 * part + 1, vtrl_ym_reg[r], 0);
@@ -88,13 +84,11 @@ static void replay_register(VtrlSoundLog cb, int r)
 
 void vtrl_sound_dump(VtrlSoundLog cb)
 {
-    if (!cb)
-        return;
+    if (!cb) return;
     vtrl_ym_from_chip();
     for (int part = 0; part < 2; part++) {
         const int p = part << 8;
-        for (int r = 0x30; r < 0xA0; r++)
-            replay_register(cb, p | r);
+        for (int r = 0x30; r < 0xA0; r++) replay_register(cb, p | r);
         // The chip keeps one latch for the high bytes of all frequencies: each high byte
         // goes just before its low byte, from the top register down.
         for (int r = 0xAE; r >= 0xAC; r--) {
@@ -105,12 +99,10 @@ void vtrl_sound_dump(VtrlSoundLog cb)
             replay_register(cb, p | r);
             replay_register(cb, p | (r - 4));
         }
-        for (int r = 0xB0; r < 0xC0; r++)
-            replay_register(cb, p | r);
+        for (int r = 0xB0; r < 0xC0; r++) replay_register(cb, p | r);
     }
     for (int r = 0x22; r <= 0x2F; r++) {
-        if (r != 0x27)
-            replay_register(cb, r);
+        if (r != 0x27) replay_register(cb, r);
     }
     if (vtrl_ym_set[0x27]) {
         cb(1, 0, 0x27, 0);
@@ -124,7 +116,7 @@ void vtrl_sound_dump(VtrlSoundLog cb)
         }
     }
     // The PSG's registers: tone period and volume pairs, then the noise.
-    const int32_t* regs = ono_sn.registers;
+    const int32_t *regs = ono_sn.registers;
     for (int t = 0; t < 3; t++) {
         const int32_t period = regs[2 * t] & 0x3FF;
         cb(2, 0, 0x80 | t << 5 | (period & 0xF), 0);

@@ -12,18 +12,16 @@ enum { SLOT_BYTES = 22, CHAN_BYTES = 15, CHIP_BYTES = 35 };
 static int lfo_code(void)
 {
     for (int i = 0; i < 8; i++)
-        if (ym2612.lfo_inc == ym2612.lfo_freq[i])
-            return i + 1;
+        if (ym2612.lfo_inc == ym2612.lfo_freq[i]) return i + 1;
     return 0;
 }
 
-int YM2612LumoStateSave3(uint8_t* buf, int size)
+int YM2612LumoStateSave3(uint8_t *buf, int size)
 {
-    if (!buf || size < YM_STATE3_SIZE)
-        return 0;
-    uint8_t* p = buf;
-    for (const Ym2612Channel& ch : ym2612.ch) {
-        for (const Ym2612Slot& s : ch.slot) {
+    if (!buf || size < YM_STATE3_SIZE) return 0;
+    uint8_t *p = buf;
+    for (const Ym2612Channel &ch : ym2612.ch) {
+        for (const Ym2612Slot &s : ch.slot) {
             p[0] = SLOT_BYTES;
             p[1] = s.dt_sel;
             p[2] = s.ar;
@@ -78,13 +76,13 @@ int YM2612LumoStateSave3(uint8_t* buf, int size)
     return (int)(p + CHIP_BYTES - buf);
 }
 
-static void set_vol_out_of(Ym2612Slot* s)
+static void set_vol_out_of(Ym2612Slot *s)
 {
     const int v = (s->ssg & 0x0C) == 0x0C ? ((0x200 - s->volume) & 0x3FF) : s->volume;
     s->vol_out = (uint16_t)(v + s->tl);
 }
 
-static void load_slot(Ym2612Slot* s, const uint8_t* p)
+static void load_slot(Ym2612Slot *s, const uint8_t *p)
 {
     s->dt_sel = p[1];
     s->ar = p[2];
@@ -106,7 +104,7 @@ static void load_slot(Ym2612Slot* s, const uint8_t* p)
     s->incr = -1;
 }
 
-static void load_channel(Ym2612Channel* ch, const uint8_t* p)
+static void load_channel(Ym2612Channel *ch, const uint8_t *p)
 {
     // Shift counts and table indices are held to what the chip can hold.
     ch->algo = p[1] & 7;
@@ -122,31 +120,24 @@ static void load_channel(Ym2612Channel* ch, const uint8_t* p)
 }
 
 // Walks the record; with apply set it also loads it. False when it is broken.
-static bool walk3(const uint8_t* buf, int len, bool apply)
+static bool walk3(const uint8_t *buf, int len, bool apply)
 {
     int o = 0;
-    for (Ym2612Channel& ch : ym2612.ch) {
-        for (Ym2612Slot& s : ch.slot) {
-            if (o >= len)
-                return false;
+    for (Ym2612Channel &ch : ym2612.ch) {
+        for (Ym2612Slot &s : ch.slot) {
+            if (o >= len) return false;
             const int l = buf[o];
-            if (l <= 21 || len - o < l + 1)
-                return false;
-            if (apply)
-                load_slot(&s, buf + o);
+            if (l <= 21 || len - o < l + 1) return false;
+            if (apply) load_slot(&s, buf + o);
             o += l + 1;
         }
-        if (len - o < CHAN_BYTES + 1)
-            return false;
-        if (apply)
-            load_channel(&ch, buf + o);
+        if (len - o < CHAN_BYTES + 1) return false;
+        if (apply) load_channel(&ch, buf + o);
         o += buf[o] + 1;
     }
-    if (o > len || len - o < CHIP_BYTES)
-        return false;
-    if (!apply)
-        return true;
-    const uint8_t* p = buf + o;
+    if (o > len || len - o < CHIP_BYTES) return false;
+    if (!apply) return true;
+    const uint8_t *p = buf + o;
     ym2612.address = p[0];
     ym2612.status = p[1];
     ym2612.mode = p[2];
@@ -171,7 +162,7 @@ static bool walk3(const uint8_t* buf, int len, bool apply)
     return true;
 }
 
-void YM2612LumoStateLoad3(const uint8_t* buf, int len)
+void YM2612LumoStateLoad3(const uint8_t *buf, int len)
 {
     if (!buf || !walk3(buf, len, false)) {
         log_event("broken ym2612 state\n");
@@ -183,9 +174,9 @@ void YM2612LumoStateLoad3(const uint8_t* buf, int len)
 // Format 2 ------------------------------------------------------------------------------------
 static void slots_at_rest(void)
 {
-    for (Ym2612Channel& ch : ym2612.ch) {
+    for (Ym2612Channel &ch : ym2612.ch) {
         std::memset(&ch, 0, sizeof ch);
-        for (Ym2612Slot& s : ch.slot) {
+        for (Ym2612Slot &s : ch.slot) {
             s.volume = 0x3FF;
             s.vol_out = 0x3FF;
             s.incr = -1;
@@ -206,10 +197,10 @@ void YM2612LumoStateLoad_(void)
     std::memset(ym2612.sl3_block_fnum, 0, sizeof ym2612.sl3_block_fnum);
 }
 
-static void load2_slots(int c, const uint8_t* p, uint32_t keys)
+static void load2_slots(int c, const uint8_t *p, uint32_t keys)
 {
     for (int k = 0; k < 4; k++, p += 6) {
-        Ym2612Slot& s = ym2612.ch[c].slot[k];
+        Ym2612Slot &s = ym2612.ch[c].slot[k];
         const uint32_t w = get32(p);
         const uint32_t v = get16(p + 4);
         s.ksr = 0xFF;
@@ -223,11 +214,10 @@ static void load2_slots(int c, const uint8_t* p, uint32_t keys)
     }
 }
 
-int YM2612LumoStateLoad2(int* timer_a, int* timer_b, int* busy)
+int YM2612LumoStateLoad2(int *timer_a, int *timer_b, int *busy)
 {
-    const uint8_t* r = ym2612.regs;
-    if (std::memcmp(r + 0x100, "YMSA", 4) != 0)
-        return -1;
+    const uint8_t *r = ym2612.regs;
+    if (std::memcmp(r + 0x100, "YMSA", 4) != 0) return -1;
     ym2612.address = r[0x104];
     ym2612.status = r[0x105];
     ym2612.addr_a1 = r[0x106] & 1;
@@ -238,14 +228,11 @@ int YM2612LumoStateLoad2(int* timer_a, int* timer_b, int* busy)
     ym2612.lfo_ampm = get16(r + 0x11C);
     const uint32_t keys = get32(r + 0x120);
     ym2612.slot_mask = keys;
-    if (timer_a)
-        *timer_a = (int)get32(r + 0x108);
-    if (timer_b)
-        *timer_b = (int)get32(r + 0x10C);
-    if (busy)
-        *busy = (int16_t)get16(r + 0x11E);
+    if (timer_a) *timer_a = (int)get32(r + 0x108);
+    if (timer_b) *timer_b = (int)get32(r + 0x10C);
+    if (busy) *busy = (int16_t)get16(r + 0x11E);
     for (int c = 0; c < 6; c++) {
-        Ym2612Channel& ch = ym2612.ch[c];
+        Ym2612Channel &ch = ym2612.ch[c];
         load2_slots(c, r + (c < 3 ? 0x0B8 + 24 * c : 0x1B8 + 24 * (c - 3)), keys);
         ch.slot[0].incr = -1;
         if (sub != 0) {
@@ -253,17 +240,14 @@ int YM2612LumoStateLoad2(int* timer_a, int* timer_b, int* busy)
             ch.mem_value = (int16_t)get16(r + 0x124 + 2 * c);
             ch.eg_update_count = (uint8_t)((r[0x063 + 4 * c] & 3) % 3);
             ym2612.fn_h = r[0x043 + 4 * c] & 0x3F;
-            if (c <= 2)
-                ym2612.sl3_fn_h = r[0x033 + 4 * c] & 0x3F;
+            if (c <= 2) ym2612.sl3_fn_h = r[0x033 + 4 * c] & 0x3F;
         } else {
             ym2612.fn_h = r[0x001 + 2 * c] & 0x3F;
-            if (c <= 2)
-                ym2612.sl3_fn_h = r[0x00D + 2 * c] & 0x3F;
+            if (c <= 2) ym2612.sl3_fn_h = r[0x00D + 2 * c] & 0x3F;
         }
         const int fr = c <= 2 ? 0xA0 + c : 0x1A0 + c - 3;
         OPNWriteReg(fr, r[fr]);
-        if (c <= 2)
-            OPNWriteReg(0xA8 + c, r[0xA8 + c]);
+        if (c <= 2) OPNWriteReg(0xA8 + c, r[0xA8 + c]);
     }
     ym2612.fn_h = r[0x01E] & 0x3F;
     ym2612.sl3_fn_h = r[0x01F] & 0x3F;
@@ -283,10 +267,8 @@ void ym2612_unpack_state_old(void)
     uint8_t image[512];
     std::memcpy(image, ym2612.regs, sizeof image);
     YM2612LumoStateLoad_();
-    for (int r = 0x20; r < 0xA0; r++)
-        replay(0, r);
-    for (int r = 0x30; r < 0xA0; r++)
-        replay(1, r);
+    for (int r = 0x20; r < 0xA0; r++) replay(0, r);
+    for (int r = 0x30; r < 0xA0; r++) replay(1, r);
     for (int r = 0xAF; r >= 0xA0; r--) {
         replay(1, r);
         replay(0, r);

@@ -14,10 +14,10 @@ void LumoBindCarthw(void);
 // A chunk with an id above 61 from a state: 1 when read into the start of its row (a size
 // other than the row's is logged), 0 when no row has that id (logged; skip it), -1 when the
 // chunk is longer than its row (nothing read; the load fails).
-int carthw_chunk_load(int id, const uint8_t* data, uint32_t len);
+int carthw_chunk_load(int id, const uint8_t *data, uint32_t len);
 
 // The start-up for a cartridge database "hw" name, or NULL for a name no module has.
-CarthwStartup carthw_startup_of(const char* hw);
+CarthwStartup carthw_startup_of(const char *hw);
 
 // The ROM offset a window shows for a wanted offset: the ROM repeats within its
 // power-of-two size, and a page still past the image repeats within the largest power of

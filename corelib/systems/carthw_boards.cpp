@@ -15,10 +15,7 @@ static void low_write_handlers(void (*w8)(uint32_t, uint32_t), void (*w16)(uint3
     cpu68k_map_set(m68k_write16_map, 0x000000, 0x00FFFF, (uintptr_t)w16, MAP_FLAG_HANDLER);
 }
 
-static inline uint32_t reg_select(uint32_t a)
-{
-    return (a >> 8) & 0xF;
-}
+static inline uint32_t reg_select(uint32_t a) { return (a >> 8) & 0xF; }
 
 uint32_t carthw_sf00x_reg;
 
@@ -34,30 +31,15 @@ enum : uint32_t {
 };
 
 // The window at 0x3C0000 serves the save memory's addresses from its start.
-static inline uint32_t sf001_sram_address(uint32_t a)
-{
-    return (a & 0xFFFF) + Lumo.sram.start;
-}
+static inline uint32_t sf001_sram_address(uint32_t a) { return (a & 0xFFFF) + Lumo.sram.start; }
 
-static uint32_t sf001_read8_sram(uint32_t a)
-{
-    return LumoRead8_sram(sf001_sram_address(a));
-}
+static uint32_t sf001_read8_sram(uint32_t a) { return LumoRead8_sram(sf001_sram_address(a)); }
 
-static uint32_t sf001_read16_sram(uint32_t a)
-{
-    return LumoRead16_sram(sf001_sram_address(a));
-}
+static uint32_t sf001_read16_sram(uint32_t a) { return LumoRead16_sram(sf001_sram_address(a)); }
 
-static void sf001_write8_sram(uint32_t a, uint32_t d)
-{
-    LumoWrite8_sram(sf001_sram_address(a), d);
-}
+static void sf001_write8_sram(uint32_t a, uint32_t d) { LumoWrite8_sram(sf001_sram_address(a), d); }
 
-static void sf001_write16_sram(uint32_t a, uint32_t d)
-{
-    LumoWrite16_sram(sf001_sram_address(a), d);
-}
+static void sf001_write16_sram(uint32_t a, uint32_t d) { LumoWrite16_sram(sf001_sram_address(a), d); }
 
 static void sf001_apply(uint32_t v)
 {
@@ -74,32 +56,19 @@ static void sf001_apply(uint32_t v)
 
 static void sf001_write8(uint32_t a, uint32_t d)
 {
-    if (reg_select(a) == 0xE && !(carthw_sf00x_reg & SF001_LOCK))
-        sf001_apply(d & 0xFF);
+    if (reg_select(a) == 0xE && !(carthw_sf00x_reg & SF001_LOCK)) sf001_apply(d & 0xFF);
 }
 
-static void sf001_write16(uint32_t a, uint32_t d)
-{
-    sf001_write8(a + 1, d);
-}
+static void sf001_write16(uint32_t a, uint32_t d) { sf001_write8(a + 1, d); }
 
-static void sf001_mem_setup(void)
-{
-    low_write_handlers(sf001_write8, sf001_write16);
-}
+static void sf001_mem_setup(void) { low_write_handlers(sf001_write8, sf001_write16); }
 
 // sf001 and sf002: reset applies 0, a state its saved register.
 static void (*sf00x_apply)(uint32_t v);
 
-static void sf00x_reset(void)
-{
-    sf00x_apply(0);
-}
+static void sf00x_reset(void) { sf00x_apply(0); }
 
-static void sf00x_statef(void)
-{
-    sf00x_apply(carthw_sf00x_reg);
-}
+static void sf00x_statef(void) { sf00x_apply(carthw_sf00x_reg); }
 
 static void sf00x_start(void (*apply)(uint32_t), void (*mem_setup)(void))
 {
@@ -110,10 +79,7 @@ static void sf00x_start(void (*apply)(uint32_t), void (*mem_setup)(void))
     carthw_chunks = sf00x_chunks;
 }
 
-void carthw_sf001_startup(void)
-{
-    sf00x_start(sf001_apply, sf001_mem_setup);
-}
+void carthw_sf001_startup(void) { sf00x_start(sf001_apply, sf001_mem_setup); }
 
 // sf002 -----------------------------------------------------------------------------------------
 static void sf002_apply(uint32_t v)
@@ -124,30 +90,17 @@ static void sf002_apply(uint32_t v)
 
 static void sf002_write8(uint32_t a, uint32_t d)
 {
-    if (reg_select(a) == 0xE)
-        sf002_apply(d & 0xFF);
+    if (reg_select(a) == 0xE) sf002_apply(d & 0xFF);
 }
 
-static void sf002_write16(uint32_t a, uint32_t d)
-{
-    sf002_write8(a + 1, d);
-}
+static void sf002_write16(uint32_t a, uint32_t d) { sf002_write8(a + 1, d); }
 
-static void sf002_mem_setup(void)
-{
-    low_write_handlers(sf002_write8, sf002_write16);
-}
+static void sf002_mem_setup(void) { low_write_handlers(sf002_write8, sf002_write16); }
 
-void carthw_sf002_startup(void)
-{
-    sf00x_start(sf002_apply, sf002_mem_setup);
-}
+void carthw_sf002_startup(void) { sf00x_start(sf002_apply, sf002_mem_setup); }
 
 // sf004 -----------------------------------------------------------------------------------------
-static inline uint32_t sf004_byte(int n)
-{
-    return (carthw_sf00x_reg >> (8 * n)) & 0xFF;
-}
+static inline uint32_t sf004_byte(int n) { return (carthw_sf00x_reg >> (8 * n)) & 0xFF; }
 
 static inline void sf004_set_byte(int n, uint32_t v)
 {
@@ -172,33 +125,36 @@ static inline void set_sram_mapped(uint32_t on)
 
 static void sf004_write8(uint32_t a, uint32_t d)
 {
-    if (!(sf004_byte(1) & 0x80))
-        return;
+    if (!(sf004_byte(1) & 0x80)) return;
     d &= 0xFF;
     switch (reg_select(a)) {
-    case 0xF: sf004_set_byte(0, d); sf004_remap(); break;
-    case 0xE: sf004_set_byte(1, d); sf004_remap(); break;
-    case 0xD: sf004_set_byte(2, d); set_sram_mapped(d & 0x80); break;
+    case 0xF:
+        sf004_set_byte(0, d);
+        sf004_remap();
+        break;
+    case 0xE:
+        sf004_set_byte(1, d);
+        sf004_remap();
+        break;
+    case 0xD:
+        sf004_set_byte(2, d);
+        set_sram_mapped(d & 0x80);
+        break;
     default: break;
     }
 }
 
-static void sf004_write16(uint32_t a, uint32_t d)
-{
-    sf004_write8(a + 1, d);
-}
+static void sf004_write16(uint32_t a, uint32_t d) { sf004_write8(a + 1, d); }
 
 static uint32_t sf004_io_read8(uint32_t a)
 {
-    if ((a & 0xFFFF00) == 0xA13000)
-        return sf004_byte(0) & 0xF0;
+    if ((a & 0xFFFF00) == 0xA13000) return sf004_byte(0) & 0xF0;
     return LumoRead8_io(a);
 }
 
 static uint32_t sf004_io_read16(uint32_t a)
 {
-    if ((a & 0xFFFF00) == 0xA13000)
-        return sf004_byte(0) & 0xF0;
+    if ((a & 0xFFFF00) == 0xA13000) return sf004_byte(0) & 0xF0;
     return LumoRead16_io(a);
 }
 
@@ -244,7 +200,7 @@ struct Lk3State {
     uint32_t reserved;
 };
 static Lk3State lk3_state;
-static uint8_t* lk3_buffer;
+static uint8_t *lk3_buffer;
 static uint32_t lk3_slot_base[16];
 enum : uint32_t { LK3_SLOT_EMPTY = 0xFFFFFFFFu };
 
@@ -254,21 +210,18 @@ static const CarthwStateChunk lk3_chunks[] = {
 };
 
 // False when the base leaves less than a page of ROM after it.
-static bool lk3_base_fits(uint32_t base)
-{
-    return (uint64_t)base + 0x10000 < Lumo.rom_size;
-}
+static bool lk3_base_fits(uint32_t base) { return (uint64_t)base + 0x10000 < Lumo.rom_size; }
 
 static void lk3_remap(uint32_t base)
 {
-    const uint8_t* rom = reinterpret_cast<const uint8_t*>(Lumo.rom);
+    const uint8_t *rom = reinterpret_cast<const uint8_t *>(Lumo.rom);
     for (uint32_t i = 0; i < 16; i++) {
         uint32_t p = i << 16;
         if ((base & 0xFFFF) == 0 && (p & base) == 0) {
             carthw_map_rom(p, p + 0xFFFF, p + base);
             continue;
         }
-        uint8_t* slot = lk3_buffer + p;
+        uint8_t *slot = lk3_buffer + p;
         if (lk3_slot_base[i] != base) {
             std::memcpy(slot, rom + carthw_rom_offset(p | base), 0x8000);
             std::memcpy(slot + 0x8000, rom + carthw_rom_offset((p + 0x8000) | base), 0x8000);
@@ -286,8 +239,7 @@ static void lk3_write8(uint32_t, uint32_t d)
         log_access("lk3_mapper: bank too large: %02x\n", d);
         return;
     }
-    if (base == lk3_state.base)
-        return;
+    if (base == lk3_state.base) return;
     lk3_state.base = base;
     lk3_remap(base);
 }
@@ -295,16 +247,14 @@ static void lk3_write8(uint32_t, uint32_t d)
 static void lk3_mem_setup(void)
 {
     cpu68k_map_set(m68k_write8_map, 0x700000, 0x7FFFFF, (uintptr_t)lk3_write8, MAP_FLAG_HANDLER);
-    if (lk3_state.base != 0)
-        lk3_remap(lk3_state.base);
+    if (lk3_state.base != 0) lk3_remap(lk3_state.base);
 }
 
 // A restored base passes the bank write's checks; one no write could give is base 0.
 static void lk3_statef(void)
 {
     uint32_t base = lk3_state.base;
-    if ((base & 0x7FFF) != 0 || base > 0xFF * 0x8000u || !lk3_base_fits(base))
-        base = 0;
+    if ((base & 0x7FFF) != 0 || base > 0xFF * 0x8000u || !lk3_base_fits(base)) base = 0;
     lk3_state.base = base;
     lk3_remap(base);
 }
@@ -319,14 +269,13 @@ static void lk3_unload(void)
 void carthw_lk3_startup(void)
 {
     if (!lk3_buffer) {
-        lk3_buffer = static_cast<uint8_t*>(std::malloc(0x100000));
+        lk3_buffer = static_cast<uint8_t *>(std::malloc(0x100000));
         if (!lk3_buffer) {
             log_event("OOM\n");
             return;
         }
     }
-    for (uint32_t& b : lk3_slot_base)
-        b = LK3_SLOT_EMPTY;
+    for (uint32_t &b : lk3_slot_base) b = LK3_SLOT_EMPTY;
     lk3_state.base = 0;
     LumoCartMemSetup = lk3_mem_setup;
     LumoLoadStateHook = lk3_statef;
@@ -371,22 +320,16 @@ static void smw64_write8(uint32_t a, uint32_t d)
         if (page == 0x60) {
             smw64.mode = (uint16_t)d;
         } else if (page == 0x67) {
-            if (smw64.control & 0x80)
-                smw64_set(0, d);
+            if (smw64.control & 0x80) smw64_set(0, d);
             smw64.last_67 = (uint16_t)d;
         }
     } else if ((a & 3) == 3) {
-        if (page == 0x61)
-            smw64.control = (uint16_t)d;
-        else if (page == 0x60 && (smw64.mode & 7) == 7)
-            smw64_set(1, d);
+        if (page == 0x61) smw64.control = (uint16_t)d;
+        else if (page == 0x60 && (smw64.mode & 7) == 7) smw64_set(1, d);
     }
 }
 
-static void smw64_write16(uint32_t a, uint32_t d)
-{
-    smw64_write8(a + 1, d);
-}
+static void smw64_write16(uint32_t a, uint32_t d) { smw64_write8(a + 1, d); }
 
 static void smw64_mem_setup(void)
 {
@@ -395,10 +338,7 @@ static void smw64_mem_setup(void)
     cpu68k_map_set(m68k_write16_map, 0x600000, 0x67FFFF, (uintptr_t)smw64_write16, MAP_FLAG_HANDLER);
 }
 
-static void smw64_reset(void)
-{
-    smw64.mode = smw64.control = smw64.last_67 = 0;
-}
+static void smw64_reset(void) { smw64.mode = smw64.control = smw64.last_67 = 0; }
 
 // Only a base a write could give (0x80000-0xF0000 in whole pages, or 0 before any) maps.
 static void smw64_statef(void)
@@ -438,25 +378,15 @@ static uint32_t jcart_port(int n)
     uint32_t th = jcart_th & 0x40;
     uint32_t v = th ? (~pad & 0x3F) : (~(pad & 3) & 3) | (~(pad >> 2) & 0x30);
     v |= th;
-    if (Lumo.m.sram_control & SRAM_CTL_MAPPED)
-        v |= EEPROM_read() & 0x80;
+    if (Lumo.m.sram_control & SRAM_CTL_MAPPED) v |= EEPROM_read() & 0x80;
     return v;
 }
 
-static uint32_t jcart_read8(uint32_t a)
-{
-    return jcart_port((a & 1) ? 3 : 2);
-}
+static uint32_t jcart_read8(uint32_t a) { return jcart_port((a & 1) ? 3 : 2); }
 
-static uint32_t jcart_read16(uint32_t)
-{
-    return jcart_port(3) << 8 | jcart_port(2);
-}
+static uint32_t jcart_read16(uint32_t) { return jcart_port(3) << 8 | jcart_port(2); }
 
-static void jcart_write(uint32_t, uint32_t d)
-{
-    jcart_th = (uint8_t)((d & 1) << 6);
-}
+static void jcart_write(uint32_t, uint32_t d) { jcart_th = (uint8_t)((d & 1) << 6); }
 
 static void jcart_mem_setup(void)
 {

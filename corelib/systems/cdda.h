@@ -25,4 +25,4 @@ enum : int {
 void cdda_start_play(int base, int offset, int length);
 void cdda_stop_play(void);
 // The frame's CD audio (length output samples) added into the 32-bit mix.
-void cdda_update(int32_t* buffer, int length, int stereo);
+void cdda_update(int32_t *buffer, int length, int stereo);

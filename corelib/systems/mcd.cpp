@@ -12,7 +12,7 @@
 #include "lumo_host.h"
 #include "mcd_cd.h"
 
-McdState* Lumo_mcd;
+McdState *Lumo_mcd;
 uint32_t mcd_m68k_cycle_mult, mcd_s68k_cycle_mult;
 uint32_t mcd_m68k_cycle_base, mcd_s68k_cycle_base;
 uint32_t lmcd_event_times[MCD_EV_COUNT];
@@ -38,18 +38,17 @@ static const uint8_t formatted_bram[64] = {
 static inline bool later(uint32_t a, uint32_t b) { return (int32_t)(a - b) > 0; }
 
 // Life cycle ------------------------------------------------------------------------------------
-int LumoCreateMCD(const uint16_t* bios, uint32_t size)
+int LumoCreateMCD(const uint16_t *bios, uint32_t size)
 {
     if (!Lumo_mcd) {
-        Lumo_mcd = static_cast<McdState*>(plat_mmap(0x5000000, sizeof(McdState), 0, 0));
+        Lumo_mcd = static_cast<McdState *>(plat_mmap(0x5000000, sizeof(McdState), 0, 0));
         if (!Lumo_mcd) {
             log_event("OOM\n");
             return -1;
         }
     }
     std::memset(Lumo_mcd, 0, sizeof(McdState));
-    if (bios)
-        std::memcpy(Lumo_mcd->bios_image, bios, size < MCD_BIOS_SIZE ? size : MCD_BIOS_SIZE);
+    if (bios) std::memcpy(Lumo_mcd->bios_image, bios, size < MCD_BIOS_SIZE ? size : MCD_BIOS_SIZE);
     return 0;
 }
 
@@ -63,8 +62,7 @@ void LumoInitMCD(void)
 
 void SekResetS68k(void)
 {
-    if (LumoCpuFS68k.read32)
-        fm68k_reset(&LumoCpuFS68k);
+    if (LumoCpuFS68k.read32) fm68k_reset(&LumoCpuFS68k);
 }
 
 static void cdc_event(uint32_t scheduled);
@@ -75,9 +73,8 @@ static const McdEventHandler lmcd_event_cbs[MCD_EV_COUNT] = {cdc_event, int3_tim
 
 void LumoPowerMCD(void)
 {
-    McdState* mcd = Lumo_mcd;
-    if (!mcd)
-        return;
+    McdState *mcd = Lumo_mcd;
+    if (!mcd) return;
     SekResetS68k();
     SekCycleAimS68k = SekCycleCntS68k = 0;
     std::memset(lmcd_event_times, 0, sizeof lmcd_event_times);
@@ -102,8 +99,7 @@ void LumoPowerMCD(void)
     // Kept in step with $FF8003, so that a main-CPU write of the program-RAM bank alone
     // leaves word RAM with the main CPU.
     mcd->m.wram_2m_bits = MCD_MODE_RET;
-    if (Lumo.rom_size == 0)
-        std::memset(reinterpret_cast<uint8_t*>(mcd->bios_image) + 0x70, 0xFF, 4);
+    if (Lumo.rom_size == 0) std::memset(reinterpret_cast<uint8_t *>(mcd->bios_image) + 0x70, 0xFF, 4);
 
     lmcd_event_schedule_s68k(MCD_EV_TICK, MCD_TICK_CYCLES);
     lmcd_cdc_reset();
@@ -113,8 +109,7 @@ void LumoPowerMCD(void)
 void LumoExitMCD(void)
 {
     cdd_unload();
-    if (Lumo_mcd)
-        plat_munmap(Lumo_mcd, sizeof(McdState));
+    if (Lumo_mcd) plat_munmap(Lumo_mcd, sizeof(McdState));
     Lumo_mcd = nullptr;
 }
 
@@ -131,15 +126,9 @@ void lmcd_prepare_frame(void)
 }
 
 // Time ----------------------------------------------------------------------------------------
-uint32_t lmcd_s68k_now(void)
-{
-    return SekCycleCntS68k - (uint32_t)LumoCpuFS68k.cycles_left;
-}
+uint32_t lmcd_s68k_now(void) { return SekCycleCntS68k - (uint32_t)LumoCpuFS68k.cycles_left; }
 
-uint32_t lmcd_cycles_m68k_to_s68k(uint32_t c)
-{
-    return (uint32_t)(((uint64_t)c * mcd_m68k_cycle_mult) >> 16);
-}
+uint32_t lmcd_cycles_m68k_to_s68k(uint32_t c) { return (uint32_t)(((uint64_t)c * mcd_m68k_cycle_mult) >> 16); }
 
 static uint32_t m68k_to_s68k_time(uint32_t m68k_time)
 {
@@ -148,7 +137,7 @@ static uint32_t m68k_to_s68k_time(uint32_t m68k_time)
 
 void lmcd_cut_s68k(int32_t n)
 {
-    Fm68kContext* c = &LumoCpuFS68k;
+    Fm68kContext *c = &LumoCpuFS68k;
     if (c->cycles_left > n) {
         SekCycleCntS68k -= (uint32_t)(c->cycles_left - n);
         c->cycles_left = n;
@@ -157,7 +146,7 @@ void lmcd_cut_s68k(int32_t n)
 
 void lmcd_cut_m68k(int32_t n)
 {
-    Fm68kContext* c = &LumoCpuFM68k;
+    Fm68kContext *c = &LumoCpuFM68k;
     if (c->cycles_left > n) {
         Lumo.m68k_cycles -= (uint32_t)(c->cycles_left - n);
         c->cycles_left = n;
@@ -169,15 +158,13 @@ void lmcd_event_schedule(uint32_t now, int slot, uint32_t after)
 {
     uint32_t t = (now == 0 && after == 0) ? 0 : (now + after) | 1;
     lmcd_event_times[slot] = t;
-    if (t && (lmcd_event_time_next == 0 || later(lmcd_event_time_next, t)))
-        lmcd_event_time_next = t;
+    if (t && (lmcd_event_time_next == 0 || later(lmcd_event_time_next, t))) lmcd_event_time_next = t;
 }
 
 void lmcd_event_schedule_s68k(int slot, uint32_t after)
 {
     lmcd_event_schedule(lmcd_s68k_now(), slot, after);
-    if (after < 0x7FFFFFFF)
-        lmcd_cut_s68k((int32_t)after);
+    if (after < 0x7FFFFFFF) lmcd_cut_s68k((int32_t)after);
 }
 
 void lmcd_run_events(uint32_t until)
@@ -186,8 +173,7 @@ void lmcd_run_events(uint32_t until)
         int first = -1;
         for (int i = 0; i < MCD_EV_COUNT; i++) {
             uint32_t t = lmcd_event_times[i];
-            if (t && (first < 0 || later(lmcd_event_times[first], t)))
-                first = i;
+            if (t && (first < 0 || later(lmcd_event_times[first], t))) first = i;
         }
         if (first < 0) {
             lmcd_event_time_next = 0;
@@ -206,7 +192,7 @@ void lmcd_run_events(uint32_t until)
 // Running ---------------------------------------------------------------------------------------
 static int32_t sync_s68k(uint32_t m68k_target, bool stop_on_wake)
 {
-    McdMisc& m = Lumo_mcd->m;
+    McdMisc &m = Lumo_mcd->m;
     uint32_t target = m68k_to_s68k_time(m68k_target);
     if (m.sub_reset_busreq != 1) {
         SekCycleAimS68k = SekCycleCntS68k = target;
@@ -214,11 +200,9 @@ static int32_t sync_s68k(uint32_t m68k_target, bool stop_on_wake)
         return 0;
     }
     while (later(target, SekCycleCntS68k)) {
-        if (lmcd_event_time_next && !later(lmcd_event_time_next, SekCycleCntS68k))
-            lmcd_run_events(SekCycleCntS68k);
+        if (lmcd_event_time_next && !later(lmcd_event_time_next, SekCycleCntS68k)) lmcd_run_events(SekCycleCntS68k);
         uint32_t end = target;
-        if (lmcd_event_time_next && later(target, lmcd_event_time_next))
-            end = lmcd_event_time_next;
+        if (lmcd_event_time_next && later(target, lmcd_event_time_next)) end = lmcd_event_time_next;
         SekCycleAimS68k = end;
         if (m.run_flags & MCD_RUN_SUB_IDLE) {
             SekCycleCntS68k = end;
@@ -231,16 +215,14 @@ static int32_t sync_s68k(uint32_t m68k_target, bool stop_on_wake)
                 LumoCpuFS68k.cycles_left = 0;
             }
         }
-        if (stop_on_wake && m.main_poll_count == 0)
-            return (int32_t)(target - SekCycleCntS68k);
+        if (stop_on_wake && m.main_poll_count == 0) return (int32_t)(target - SekCycleCntS68k);
     }
     return (int32_t)(target - SekCycleCntS68k);
 }
 
 int32_t lmcd_sync_s68k(uint32_t m68k_target)
 {
-    if (!Lumo_mcd)
-        return 0;
+    if (!Lumo_mcd) return 0;
     return sync_s68k(m68k_target, false);
 }
 
@@ -250,7 +232,7 @@ void lmcd_run_cpus(int cycles)
         lumo_run_m68k(cycles);
         return;
     }
-    McdMisc& m = Lumo_mcd->m;
+    McdMisc &m = Lumo_mcd->m;
     Lumo.lost_cycle_fraction += (uint32_t)cycles * LOST_PER_CYCLE;
     Lumo.m68k_cycles += Lumo.lost_cycle_fraction >> 14;
     Lumo.lost_cycle_fraction &= 0x3FFF;
@@ -280,10 +262,8 @@ void lmcd_run_cpus(int cycles)
         }
         if (run_main) {
             int32_t debt = (Lumo.m.scanline & 1) ? Lumo.m68k_stall >> 4 : Lumo.m68k_stall >> 5;
-            if (debt > left / 2)
-                debt = left / 2;
-            if (debt < 0)
-                debt = 0;
+            if (debt > left / 2) debt = left / 2;
+            if (debt < 0) debt = 0;
             SekExecM68k(left - debt);
             Lumo.m68k_cycles += (uint32_t)debt;
             Lumo.m68k_stall -= debt * 16;
@@ -305,24 +285,22 @@ static int highest_level(uint32_t bits)
 {
     int level = 0;
     for (int i = 1; i < 8; i++)
-        if (bits & (1u << i))
-            level = i;
+        if (bits & (1u << i)) level = i;
     return level;
 }
 
 void SekInterruptS68k(int level)
 {
-    McdMisc& m = Lumo_mcd->m;
+    McdMisc &m = Lumo_mcd->m;
     m.sub_irq_pending = (uint8_t)(m.sub_irq_pending | (1u << (level & 7)));
     LumoCpuFS68k.pending_irq = (uint8_t)highest_level(m.sub_irq_pending);
 }
 
 void SekInterruptClearS68k(int level)
 {
-    McdMisc& m = Lumo_mcd->m;
+    McdMisc &m = Lumo_mcd->m;
     m.sub_irq_pending = (uint8_t)(m.sub_irq_pending & ~(1u << (level & 7)));
-    if (level == 2)
-        m.run_flags &= ~MCD_RUN_IFL2;
+    if (level == 2) m.run_flags &= ~MCD_RUN_IFL2;
     LumoCpuFS68k.pending_irq = (uint8_t)highest_level(m.sub_irq_pending & Lumo_mcd->s68k_regs[0x33]);
 }
 
@@ -339,17 +317,12 @@ void lmcd_irq_s68k(int level, int on)
 
 int32_t SekIntAckFS68k(int32_t level)
 {
-    if (Lumo_mcd)
-        SekInterruptClearS68k(level);
-    else
-        LumoCpuFS68k.pending_irq = 0;
+    if (Lumo_mcd) SekInterruptClearS68k(level);
+    else LumoCpuFS68k.pending_irq = 0;
     return 0;
 }
 
-static inline bool irq_enabled(int level)
-{
-    return (Lumo_mcd->s68k_regs[0x33] >> level) & 1;
-}
+static inline bool irq_enabled(int level) { return (Lumo_mcd->s68k_regs[0x33] >> level) & 1; }
 
 // Timer, drive tick, stopwatch, peripheral reset ---------------------------------------------------
 static uint32_t timer_period(uint32_t t) { return (t + 1) * MCD_TIMER_UNIT; }
@@ -366,17 +339,15 @@ void lmcd_timer_write(uint32_t period)
 
 static void int3_timer_event(uint32_t scheduled)
 {
-    if (irq_enabled(3))
-        lmcd_irq_s68k(3, 1);
+    if (irq_enabled(3)) lmcd_irq_s68k(3, 1);
     uint32_t t = Lumo_mcd->s68k_regs[0x31];
-    if (t)
-        lmcd_event_schedule(scheduled, MCD_EV_TIMER, timer_period(t));
+    if (t) lmcd_event_schedule(scheduled, MCD_EV_TIMER, timer_period(t));
 }
 
 static void cdc_event(uint32_t scheduled)
 {
-    McdState* mcd = Lumo_mcd;
-    uint8_t* regs = mcd->s68k_regs;
+    McdState *mcd = Lumo_mcd;
+    uint8_t *regs = mcd->s68k_regs;
     bool was_paused = regs[0x36] & 1;
     cdd_update();
 
@@ -385,16 +356,13 @@ static void cdc_event(uint32_t scheduled)
     uint32_t z80 = (uint32_t)(((uint64_t)m68k * 3823) >> 13);
     uint32_t out = (uint32_t)(((uint64_t)z80 * Lumo.snd.z80_to_sample) >> 20);
     uint32_t p = out * (uint32_t)Lumo.snd.cdda_step;
-    if (p <= 0x24BFFFF)
-        mcd->m.audio_sector_phase = 588 - (p >> 16);
+    if (p <= 0x24BFFFF) mcd->m.audio_sector_phase = 588 - (p >> 16);
     if (was_paused && !(regs[0x36] & 1)) {
         mcd->m.audio_sector_phase = 0;
         mcd->cdda.skip = (int32_t)(p >> 16);
     }
-    if (regs[0x4B] <= 15)
-        regs[0x4B] = 0xF0;
-    if (irq_enabled(4) && (regs[0x37] & 4))
-        lmcd_irq_s68k(4, 1);
+    if (regs[0x4B] <= 15) regs[0x4B] = 0xF0;
+    if (irq_enabled(4) && (regs[0x37] & 4)) lmcd_irq_s68k(4, 1);
     msd_update();
     lmcd_event_schedule(scheduled, MCD_EV_TICK, MCD_TICK_CYCLES);
 }
@@ -407,7 +375,7 @@ uint32_t lmcd_stopwatch_read(int from_sub)
 
 void lmcd_soft_reset(void)
 {
-    uint8_t* regs = Lumo_mcd->s68k_regs;
+    uint8_t *regs = Lumo_mcd->s68k_regs;
     lmcd_cdc_reset();
     Lumo_mcd->m.sub_irq_pending = 0;
     regs[0x05] = 0;
@@ -422,8 +390,8 @@ void lmcd_soft_reset(void)
 // Busy-wait detection -------------------------------------------------------------------------------
 void m68k_comm_check(uint32_t reg)
 {
-    McdMisc& m = Lumo_mcd->m;
-    Fm68kContext* c = &LumoCpuFM68k;
+    McdMisc &m = Lumo_mcd->m;
+    Fm68kContext *c = &LumoCpuFM68k;
     uint32_t now = lumo_m68k_now();
     sync_s68k(now, false);
     if (reg == 0x0E && !(m.run_flags & MCD_RUN_SYNC) && (Lumo_mcd->s68k_regs[3] & MCD_MODE_1M)) {
@@ -449,10 +417,9 @@ void m68k_comm_check(uint32_t reg)
 
 uint32_t s68k_poll_detect(uint32_t reg, uint32_t value)
 {
-    McdMisc& m = Lumo_mcd->m;
-    Fm68kContext* c = &LumoCpuFS68k;
-    if (m.run_flags & MCD_RUN_SUB_IDLE)
-        return value;
+    McdMisc &m = Lumo_mcd->m;
+    Fm68kContext *c = &LumoCpuFS68k;
+    if (m.run_flags & MCD_RUN_SUB_IDLE) return value;
     uint32_t now = lmcd_s68k_now();
     uint32_t count = m.sub_poll_count;
     if (c->dbcc_seen || reg != m.sub_poll_reg || now - m.sub_poll_time > 52) {
@@ -478,8 +445,7 @@ uint32_t s68k_poll_detect(uint32_t reg, uint32_t value)
 // At every reset the PCM window's bank, whenever the block exists.
 static void reset_pcm_window(void)
 {
-    if (Lumo_mcd)
-        Lumo_mcd->pcm.bank = 0;
+    if (Lumo_mcd) Lumo_mcd->pcm.bank = 0;
 }
 
 static void frame(void)
@@ -490,7 +456,7 @@ static void frame(void)
 
 static bool made(void) { return Lumo_mcd != nullptr; }
 
-static void sound(int32_t* buffer, int length, int stereo)
+static void sound(int32_t *buffer, int length, int stereo)
 {
     lmcd_pcm_update(buffer, length, stereo);
     // CD audio sounds while a track is open and the drive is in audio mode ($FF8036 bit 0
@@ -501,7 +467,7 @@ static void sound(int32_t* buffer, int length, int stereo)
 
 void LumoBindMCD(void)
 {
-    LumoMCDHooks& h = LumoSystems.mcd;
+    LumoMCDHooks &h = LumoSystems.mcd;
     h.init = LumoInitMCD;
     h.exit = LumoExitMCD;
     h.power = LumoPowerMCD;

@@ -17,15 +17,15 @@
 enum : uint32_t {
     MCD_BIOS_SIZE = 0x20000,
     MCD_PRG_SIZE = 0x80000,
-    MCD_WRAM_SIZE = 0x40000,    // word RAM in the 2M layout
-    MCD_WRAM_AREA = 0x60000,    // the area that holds either layout
-    MCD_WRAM_BANK = 0x20000,    // one 1M bank
+    MCD_WRAM_SIZE = 0x40000,  // word RAM in the 2M layout
+    MCD_WRAM_AREA = 0x60000,  // the area that holds either layout
+    MCD_WRAM_BANK = 0x20000,  // one 1M bank
     MCD_PCM_RAM_SIZE = 0x10000,
     MCD_BRAM_SIZE = 0x2000,
-    MCD_PCM_MIX_PAIRS = 652,    // a PAL frame at 32,552 Hz
-    MCD_TICK_CYCLES = 166666,   // the drive's 75 Hz tick
-    MCD_TIMER_UNIT = 384,       // sub cycles per timer step and per PCM sample
-    MCD_MAX_LAG = 5000,         // the sub CPU never lags further behind
+    MCD_PCM_MIX_PAIRS = 652,   // a PAL frame at 32,552 Hz
+    MCD_TICK_CYCLES = 166666,  // the drive's 75 Hz tick
+    MCD_TIMER_UNIT = 384,      // sub cycles per timer step and per PCM sample
+    MCD_MAX_LAG = 5000,        // the sub CPU never lags further behind
     MCD_RAMCART_BUFFER = 0x12000,
     MCD_RAMCART_DATA = 0x2000,  // where the RAM cartridge's 64 KB start in its buffer
 };
@@ -37,7 +37,7 @@ enum : uint32_t {
     MCD_RUN_SUB_WRAM_STOP = 1u << 2,  // the sub CPU touched word RAM the main CPU owns
     MCD_RUN_SUB_POLL = 1u << 4,
     MCD_RUN_MAIN_POLL = 1u << 5,
-    MCD_RUN_DRIVE_WAIT = 1u << 6,     // a READ or SEEK waits for the next tick
+    MCD_RUN_DRIVE_WAIT = 1u << 6,  // a READ or SEEK waits for the next tick
     MCD_RUN_IFL2 = 1u << 8,
     MCD_RUN_SUB_IDLE = MCD_RUN_SUB_WRAM_STOP | MCD_RUN_SUB_POLL,
 };
@@ -62,10 +62,10 @@ enum : int {
 
 // Scheduling and gate-array state, saved raw (64 bytes, little-endian).
 struct McdMisc {
-    uint16_t hint_vector_copy;   // the boot ROM word at 0x72
-    uint8_t sub_reset_busreq;    // bit 0 out of reset, bit 1 bus requested; runs only at 1
-    uint8_t sub_irq_pending;     // bit n = level n
-    uint32_t run_flags;          // MCD_RUN_*
+    uint16_t hint_vector_copy;  // the boot ROM word at 0x72
+    uint8_t sub_reset_busreq;   // bit 0 out of reset, bit 1 bus requested; runs only at 1
+    uint8_t sub_irq_pending;    // bit n = level n
+    uint32_t run_flags;         // MCD_RUN_*
     uint32_t stopwatch_origin;
     uint16_t main_poll_reg;
     uint16_t main_poll_count;
@@ -73,7 +73,7 @@ struct McdMisc {
     uint16_t sub_poll_count;
     uint32_t sub_poll_time;
     uint8_t ramcart_write_enable;
-    uint8_t wram_2m_bits;        // RET and DMNA of 2M mode, kept while 1M is on
+    uint8_t wram_2m_bits;  // RET and DMNA of 2M mode, kept while 1M is on
     uint8_t legacy_sync_flag;
     uint8_t pad27;
     uint32_t main_poll_time;
@@ -92,18 +92,18 @@ struct McdPcmChannel {
 
 // The PCM chip, saved raw (136 bytes).
 struct McdPcm {
-    uint8_t control;   // the last register 7 value; bit 7 on
-    uint8_t enabled;   // bit n: channel n plays
+    uint8_t control;  // the last register 7 value; bit 7 on
+    uint8_t enabled;  // bit n: channel n plays
     uint8_t cur_ch;
-    uint8_t bank;      // the 4 KB wave-RAM bank of the window
-    uint32_t clock;    // sub time up to which samples are made
+    uint8_t bank;    // the 4 KB wave-RAM bank of the window
+    uint32_t clock;  // sub time up to which samples are made
     McdPcmChannel ch[8];
 };
 static_assert(sizeof(McdPcm) == 136, "saved raw");
 
 // The open CD-audio stream the CD-audio player shares with the drive.
 struct McdCddaHandoff {
-    void* stream;
+    void *stream;
     int32_t type;
     int32_t skip;
 #if UINTPTR_MAX == 0xFFFFFFFFu
@@ -141,11 +141,11 @@ struct McdState {
     McdPcmMix pcm_mix;
 };
 
-extern McdState* Lumo_mcd;  // NULL until it is made
+extern McdState *Lumo_mcd;                                 // NULL until it is made
 extern uint32_t mcd_m68k_cycle_mult, mcd_s68k_cycle_mult;  // 16.16 clock ratios
 extern uint32_t mcd_m68k_cycle_base, mcd_s68k_cycle_base;  // both CPUs' aims at the frame start
-extern uint32_t lmcd_event_times[MCD_EV_COUNT];           // 0 = empty; set times are odd
-extern uint32_t lmcd_event_time_next;  // the earliest, 0 when none
+extern uint32_t lmcd_event_times[MCD_EV_COUNT];            // 0 = empty; set times are odd
+extern uint32_t lmcd_event_time_next;                      // the earliest, 0 when none
 extern uint32_t lmcd_base_address;  // the main CPU's Mega CD windows: 0, or 0x400000 with a cartridge
 
 // The Mega CD's group of the machine's hooks.
@@ -153,13 +153,13 @@ void LumoBindMCD(void);
 
 // Life cycle. LumoCreateMCD maps and clears the block and copies at most 128 KB of the
 // boot ROM (16-bit host words); 0, or -1 with nothing made (logged).
-int LumoCreateMCD(const uint16_t* bios, uint32_t size);
+int LumoCreateMCD(const uint16_t *bios, uint32_t size);
 void LumoInitMCD(void);
 void SekResetS68k(void);
 void LumoPowerMCD(void);
-void LumoExitMCD(void);        // closes the disc and unmaps the block
-void LumoMCDPrepare(void);     // the clock ratios of the region
-void lmcd_prepare_frame(void); // the cycle bases of the frame
+void LumoExitMCD(void);         // closes the disc and unmaps the block
+void LumoMCDPrepare(void);      // the clock ratios of the region
+void lmcd_prepare_frame(void);  // the cycle bases of the frame
 
 // The main 68000 for a slice of a line with the sub 68000 beside it, and the sub 68000
 // brought to a main 68000 time (returns the sub cycles still short of it).
@@ -197,8 +197,8 @@ void lmcd_cut_m68k(int32_t n);
 void LumoMemSetupCD(void);
 void remap_prg_window(void);
 void remap_word_ram(uint32_t mode);
-void wram_2M_to_1M(uint16_t* area);
-void wram_1M_to_2M(uint16_t* area);
+void wram_2M_to_1M(uint16_t *area);
+void wram_1M_to_2M(uint16_t *area);
 void lmcd_state_loaded_mem(void);
 uint8_t s68k_read8(uint32_t a);
 uint16_t s68k_read16(uint32_t a);
@@ -215,7 +215,7 @@ void LumoWrite16_mcd_io(uint32_t a, uint32_t d);
 // with the window's base and byte mask (and the source word address to use in *source);
 // MCD_DMA_CELL_VIEW for the 1M cell-arranged view, with the bank as base, its words to be
 // read through lmcd_cell_address (memmap.h); else 0.
-int lmcd_dma_window(uint32_t src_byte, uint32_t* source, const uint16_t** base, uint32_t* mask);
+int lmcd_dma_window(uint32_t src_byte, uint32_t *source, const uint16_t **base, uint32_t *mask);
 
 // The graphics ASIC. Its pointers are byte offsets into the word RAM area (2M layout).
 struct McdGfx {
@@ -243,13 +243,13 @@ void gfx_update(uint32_t scheduled);
 // added into the 32-bit mix.
 void lmcd_pcm_write(uint32_t reg, uint32_t value);
 // The wave RAM (64 KB) and the window's bank register, NULL without the block.
-uint8_t* lmcd_pcm_ram(void);
-uint8_t* lmcd_pcm_bank(void);
+uint8_t *lmcd_pcm_ram(void);
+uint8_t *lmcd_pcm_bank(void);
 uint32_t lmcd_pcm_read(uint32_t reg);
 void lmcd_pcm_sync(uint32_t to);
-void lmcd_pcm_update(int32_t* buffer, int length, int stereo);
+void lmcd_pcm_update(int32_t *buffer, int length, int stereo);
 // The CD-audio frame step (it plays only while a track is open and the drive is not paused).
-void lmcd_cdda_update(int32_t* buffer, int length, int stereo);
+void lmcd_cdda_update(int32_t *buffer, int length, int stereo);
 
 // Save-state chunks of the Mega CD, for the library's state writer and reader.
 enum : uint32_t {
@@ -257,18 +257,18 @@ enum : uint32_t {
 };
 struct McdChunkInfo {
     uint8_t id;
-    const char* name;       // what the writer reports, NULL for the unnamed ones
+    const char *name;  // what the writer reports, NULL for the unnamed ones
     uint32_t size;
-    const char* size_name;  // for the length message of a fixed-size chunk, else NULL
+    const char *size_name;  // for the length message of a fixed-size chunk, else NULL
 };
 // The chunks in the order they are written (12-18, 23, 50-53, 57).
 extern const McdChunkInfo lmcd_chunks[13];
 // The chunk's data into out (its size from the table); returns the bytes written. Word RAM
 // goes out in the 2M layout whatever the mode.
-uint32_t lmcd_chunk_save(int id, uint8_t* out);
+uint32_t lmcd_chunk_save(int id, uint8_t *out);
 // Every chunk of the table written to the stream through work (STATE_CHUNK_MAX bytes): 0,
 // or -1 when a write came up short.
-int lmcd_state_save(uint8_t* work, void* stream);
+int lmcd_state_save(uint8_t *work, void *stream);
 // Before the first chunk of a load: both queues empty, no sub-CPU record kept.
 void lmcd_state_load_begin(void);
 // The whole-stream check: 1 a Mega CD chunk that can be read, 0 not the Mega CD's, -1 the
@@ -276,9 +276,9 @@ void lmcd_state_load_begin(void);
 int lmcd_chunk_check(int id, uint32_t len, uint32_t offset);
 // Reads a chunk that passed the check; a short fixed-size chunk fills the start of its
 // area. The sub CPU's record is kept for lmcd_state_loaded.
-void lmcd_chunk_load(int id, const uint8_t* data, uint32_t len);
+void lmcd_chunk_load(int id, const uint8_t *data, uint32_t len);
 // After the last chunk: the sub CPU's record, memories and maps, the mixing buffer, the
 // clocks and the events.
 void lmcd_state_loaded(void);
-uint32_t gfx_context_save(uint8_t* out);
-void gfx_context_load(const uint8_t* in);
+uint32_t gfx_context_save(uint8_t *out);
+void gfx_context_load(const uint8_t *in);

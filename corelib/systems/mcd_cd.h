@@ -12,7 +12,7 @@ enum : int {
     CT_BIN = 2,    // data, raw 2,352-byte sectors
     CT_AUDIO = 8,  // the audio bit
 };
-#define CD_TRACK_IS_AUDIO(type) (((type) & CT_AUDIO) != 0)
+#define CD_TRACK_IS_AUDIO(type) (((type)&CT_AUDIO) != 0)
 
 enum : int {
     CD_MAX_TRACKS = 99,
@@ -25,8 +25,8 @@ enum : int {
 // through the nearest earlier entry's handle.
 struct CdTocTrack {
     int32_t type;
-    char* fname;
-    void* handle;
+    char *fname;
+    void *handle;
     int32_t offset;  // first sector of the track inside its file
     int32_t start;   // LBA of its first sector
     int32_t end;     // LBA one past its last
@@ -82,8 +82,8 @@ void msd_update(void);
 // it) and its type, 0 when path is no sheet; the table built from a sheet, a CHD or a
 // plain image of the given type (0, or -1 with the drive empty); the drive started on it
 // (its sector size is its first track's).
-int cd_sheet_first_track(const char* path, int chd, char** file, int* type);
-int load_cd_image(const char* path, int type);
+int cd_sheet_first_track(const char *path, int chd, char **file, int *type);
+int load_cd_image(const char *path, int type);
 void cdd_load(int sector_size);
 
 // The drive. Status codes of status and $FF8038.
@@ -101,16 +101,16 @@ extern int32_t read_pos;  // the data file's position, -1 when not known
 
 enum : uint32_t { CDD_CONTEXT_SIZE = 25 };
 // The 2,048 user bytes of the current sector of the current data track into dst.
-void cdd_read_data(uint8_t* dst);
-uint32_t cdd_context_save(uint8_t* out);
-uint32_t cdd_context_load(const uint8_t* in);
+void cdd_read_data(uint8_t *dst);
+uint32_t cdd_context_save(uint8_t *out);
+uint32_t cdd_context_load(const uint8_t *in);
 // The older position record (its sector at byte 8).
-void cdd_context_load_old(const uint8_t* in);
+void cdd_context_load_old(const uint8_t *in);
 
 // The data controller, saved field by field as the first 18,768 bytes of its context.
 enum : uint32_t {
-    CDC_RING_SPARE = 2352,       // room for a sector stored at the ring's end
-    CDC_CONTEXT_SIZE = 18769,    // the record and the DMA mode byte
+    CDC_RING_SPARE = 2352,     // room for a sector stored at the ring's end
+    CDC_CONTEXT_SIZE = 18769,  // the record and the DMA mode byte
 };
 // Pending DMA destinations (dma_code).
 enum : uint32_t {
@@ -122,15 +122,15 @@ enum : uint32_t {
     CDC_DMA_PRG = 5,
 };
 struct CdcState {
-    uint8_t if_status;   // active low: bit 1 no transfer, 3 not busy, 5 no decoder irq, 6 no end irq
-    uint8_t if_control;  // bit 1 data output, 5 decoder irq enable, 6 end irq enable
-    uint16_t byte_count; // transfer length - 1
+    uint8_t if_status;    // active low: bit 1 no transfer, 3 not busy, 5 no decoder irq, 6 no end irq
+    uint8_t if_control;   // bit 1 data output, 5 decoder irq enable, 6 end irq enable
+    uint16_t byte_count;  // transfer length - 1
     uint16_t host_address;
     uint16_t block_pointer;
     uint16_t write_address;
     uint8_t control0;
     uint8_t control1;
-    uint8_t header[8];   // two sets of four; set 0 takes each decoded header
+    uint8_t header[8];  // two sets of four; set 0 takes each decoded header
     uint8_t status_bytes[4];
     uint32_t decode_time;
     uint32_t dma_code;
@@ -141,7 +141,7 @@ extern CdcState cdc;
 // A data sector from the drive with its 4-byte header: 1 when it was stored. The drive
 // passes a header of zeros when no data sector arrives.
 int lmcd_cdc_decoder_update(const uint8_t header[4]);
-uint32_t cdc_context_save(uint8_t* out);
-uint32_t cdc_context_load(const uint8_t* in);
+uint32_t cdc_context_save(uint8_t *out);
+uint32_t cdc_context_load(const uint8_t *in);
 // The older layout (67,936 bytes); the DMA destination comes from $FF8004.
-uint32_t cdc_context_load_old(const uint8_t* in);
+uint32_t cdc_context_load_old(const uint8_t *in);

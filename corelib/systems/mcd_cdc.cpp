@@ -32,7 +32,7 @@ enum : uint32_t {
     LAST_WHOLE = RING - 4 - 2048,  // sectors stored above this run past the ring's end
 };
 
-uint8_t* regs(void) { return Lumo_mcd->s68k_regs; }
+uint8_t *regs(void) { return Lumo_mcd->s68k_regs; }
 
 bool decoded_pending(void) { return !(cdc.if_status & IF_DECODED); }
 bool ended_pending(void) { return !(cdc.if_status & IF_ENDED); }
@@ -42,14 +42,12 @@ bool ended_enabled(void) { return cdc.if_control & IF_ENDED; }
 // A decoded-sector interrupt stops counting as pending 67,250 cycles after the sector.
 void refresh(void)
 {
-    if (decoded_pending() && lmcd_s68k_now() - cdc.decode_time >= DECODE_WINDOW)
-        cdc.if_status |= IF_DECODED;
+    if (decoded_pending() && lmcd_s68k_now() - cdc.decode_time >= DECODE_WINDOW) cdc.if_status |= IF_DECODED;
 }
 
 void raise_level5(void)
 {
-    if (regs()[0x33] & 0x20)
-        lmcd_irq_s68k(5, 1);
+    if (regs()[0x33] & 0x20) lmcd_irq_s68k(5, 1);
 }
 
 void clear_level5(void) { lmcd_irq_s68k(5, 0); }
@@ -62,12 +60,10 @@ void status2_update(void)
 // The transfer-end interrupt made pending, and raised where allowed.
 void transfer_end_pending(void)
 {
-    if (ended_pending())
-        return;
+    if (ended_pending()) return;
     cdc.if_status &= (uint8_t)~IF_ENDED;
     refresh();
-    if (ended_enabled() && !(decoded_pending() && decoded_enabled()))
-        raise_level5();
+    if (ended_enabled() && !(decoded_pending() && decoded_enabled())) raise_level5();
 }
 
 void transfer_done(uint8_t dest)
@@ -80,12 +76,9 @@ void transfer_done(uint8_t dest)
 void control_write(uint8_t v)
 {
     refresh();
-    if (((v & IF_ENDED) && ended_pending()) || ((v & IF_DECODED) && decoded_pending()))
-        raise_level5();
-    else
-        clear_level5();
-    if (!(v & IF_OUTPUT))
-        cdc.if_status |= IF_NO_TRANSFER | IF_NOT_BUSY;
+    if (((v & IF_ENDED) && ended_pending()) || ((v & IF_DECODED) && decoded_pending())) raise_level5();
+    else clear_level5();
+    if (!(v & IF_OUTPUT)) cdc.if_status |= IF_NO_TRANSFER | IF_NOT_BUSY;
     cdc.if_control = v;
 }
 
@@ -93,16 +86,14 @@ void control_write(uint8_t v)
 // main CPU has handed it over (DMNA).
 uint32_t word_ram_code(uint8_t mode)
 {
-    if (mode & MCD_MODE_1M)
-        return (mode & MCD_MODE_RET) ? CDC_DMA_WRAM1M_0 : CDC_DMA_WRAM1M_1;
+    if (mode & MCD_MODE_1M) return (mode & MCD_MODE_RET) ? CDC_DMA_WRAM1M_0 : CDC_DMA_WRAM1M_1;
     return (mode & MCD_MODE_DMNA) ? CDC_DMA_WRAM2M : CDC_DMA_NONE;
 }
 
 void start_transfer(void)
 {
-    if (!(cdc.if_control & IF_OUTPUT))
-        return;
-    uint8_t* r = regs();
+    if (!(cdc.if_control & IF_OUTPUT)) return;
+    uint8_t *r = regs();
     cdc.dma_code = 0;
     cdc.if_status &= (uint8_t)~IF_NOT_BUSY;
     r[4] &= 7;
@@ -111,18 +102,15 @@ void start_transfer(void)
     switch (dest) {
     case 2:
     case 3:
-        cdc.if_status &= (uint8_t)~(IF_NO_TRANSFER | IF_NOT_BUSY);
+        cdc.if_status &= (uint8_t) ~(IF_NO_TRANSFER | IF_NOT_BUSY);
         r[4] |= DEST_FLAGS_READY;
         return;
     case 4: cdc.dma_code = CDC_DMA_PCM; break;
     case 5: cdc.dma_code = CDC_DMA_PRG; break;
     case 7: cdc.dma_code = word_ram_code(r[3]); break;
-    default:
-        log_access("invalid CDC tranfer destination (%d)\n", dest);
-        return;
+    default: log_access("invalid CDC tranfer destination (%d)\n", dest); return;
     }
-    if (cdc.dma_code)
-        lmcd_event_schedule_s68k(MCD_EV_DMA, (uint32_t)(cdc.byte_count & 0x0FFF) * 4);
+    if (cdc.dma_code) lmcd_event_schedule_s68k(MCD_EV_DMA, (uint32_t)(cdc.byte_count & 0x0FFF) * 4);
 }
 
 void acknowledge(void)
@@ -130,12 +118,11 @@ void acknowledge(void)
     cdc.if_status |= IF_ENDED;
     cdc.byte_count &= 0x0FFF;
     refresh();
-    if (!(decoded_pending() && decoded_enabled()))
-        clear_level5();
+    if (!(decoded_pending() && decoded_enabled())) clear_level5();
 }
 
 // Word copies from the ring into 68000 words; returns the words the target holds.
-uint32_t copy_words(uint16_t* dst, uint32_t dst_words, uint32_t off_words, uint32_t words)
+uint32_t copy_words(uint16_t *dst, uint32_t dst_words, uint32_t off_words, uint32_t words)
 {
     uint32_t room = off_words < dst_words ? dst_words - off_words : 0;
     uint32_t n = words < room ? words : room;
@@ -160,16 +147,14 @@ void lmcd_cdc_reset(void)
     cdc.status_bytes[3] = 0x80;
     cdc.decode_time = Lumo_mcd ? lmcd_s68k_now() : 0;
     cdc.dma_code = 0;
-    if (Lumo_mcd)
-        regs()[5] = 0;
+    if (Lumo_mcd) regs()[5] = 0;
 }
 
 uint8_t cdc_reg_r(void)
 {
-    uint8_t* r = regs();
+    uint8_t *r = regs();
     uint32_t a = r[5] & 0x1F;
-    if (a == 0)
-        return 0xFF;
+    if (a == 0) return 0xFF;
     r[5] = (uint8_t)((a + 1) & 0x1F);
     uint8_t v = 0xFF;
     switch (a) {
@@ -194,8 +179,7 @@ uint8_t cdc_reg_r(void)
         v = cdc.status_bytes[3];
         cdc.status_bytes[3] = 0x80;
         cdc.if_status |= IF_DECODED;
-        if (!(ended_pending() && ended_enabled()))
-            clear_level5();
+        if (!(ended_pending() && ended_enabled())) clear_level5();
         break;
     default: break;
     }
@@ -204,10 +188,9 @@ uint8_t cdc_reg_r(void)
 
 void cdc_reg_w(uint8_t v)
 {
-    uint8_t* r = regs();
+    uint8_t *r = regs();
     uint32_t a = r[5] & 0x1F;
-    if (a == 0)
-        return;
+    if (a == 0) return;
     if (a == 15) {
         lmcd_cdc_reset();
         r[5] = 0;
@@ -227,8 +210,7 @@ void cdc_reg_w(uint8_t v)
     case 10:
         if (!(v & CTRL0_DECODE)) {
             cdc.if_status |= IF_DECODED;
-            if (!(ended_pending() && ended_enabled()))
-                clear_level5();
+            if (!(ended_pending() && ended_enabled())) clear_level5();
         }
         cdc.control0 = v;
         status2_update();
@@ -245,13 +227,10 @@ void cdc_reg_w(uint8_t v)
 
 uint16_t cdc_host_r(int from_sub)
 {
-    if (!Lumo_mcd)
-        return 0xFFFF;
-    uint8_t* r = regs();
-    if (!from_sub && !(r[4] & DEST_FLAGS_READY))
-        lmcd_sync_s68k(lumo_m68k_now() + 8);
-    if (cdc.if_status & IF_NO_TRANSFER)
-        return 0xFFFF;
+    if (!Lumo_mcd) return 0xFFFF;
+    uint8_t *r = regs();
+    if (!from_sub && !(r[4] & DEST_FLAGS_READY)) lmcd_sync_s68k(lumo_m68k_now() + 8);
+    if (cdc.if_status & IF_NO_TRANSFER) return 0xFFFF;
     uint32_t at = cdc.host_address & 0x3FFE;
     uint16_t w = (uint16_t)(cdc.buffer[at] << 8 | cdc.buffer[at + 1]);
     uint8_t dest = r[4] & 7;
@@ -271,13 +250,12 @@ uint16_t cdc_host_r(int from_sub)
 
 void cdc_dma_update(void)
 {
-    McdState* mcd = Lumo_mcd;
-    if (!mcd)
-        return;
-    uint8_t* r = regs();
+    McdState *mcd = Lumo_mcd;
+    if (!mcd) return;
+    uint8_t *r = regs();
     uint32_t n = (uint32_t)cdc.byte_count + 1;
     uint32_t a = (uint32_t)r[0x0A] << 8 | r[0x0B];
-    uint16_t* dst = nullptr;
+    uint16_t *dst = nullptr;
     uint32_t size = 0, mask = 0xFFFFFFFF;
     switch (cdc.dma_code) {
     case CDC_DMA_WRAM1M_0:
@@ -296,15 +274,14 @@ void cdc_dma_update(void)
         cdc.host_address = (uint16_t)(cdc.host_address + 2 * words);
         a += n / 8;
     } else if (cdc.dma_code == CDC_DMA_PCM) {
-        uint8_t* bank = mcd->pcm_ram + (uint32_t)(mcd->pcm.bank & 0x0F) * 0x1000;
+        uint8_t *bank = mcd->pcm_ram + (uint32_t)(mcd->pcm.bank & 0x0F) * 0x1000;
         uint32_t off = (a * 4) & 0xFFC, count = n;
         if (off + count > 0x1000) {
             log_access("pcm dma oflow: %x %x\n", off, n);
             count = 0x1000 - off;
         }
         uint32_t src = cdc.host_address & 0x3FFE;
-        for (uint32_t i = 0; i < count; i++)
-            bank[off + i] = cdc.buffer[(src + i) & (RING - 1)];
+        for (uint32_t i = 0; i < count; i++) bank[off + i] = cdc.buffer[(src + i) & (RING - 1)];
         cdc.host_address = (uint16_t)(cdc.host_address + n);
         a += n / 4;
     } else {
@@ -321,33 +298,29 @@ void cdc_dma_update(void)
 
 int lmcd_cdc_decoder_update(const uint8_t header[4])
 {
-    if (!(cdc.control0 & CTRL0_DECODE))
-        return 0;
+    if (!(cdc.control0 & CTRL0_DECODE)) return 0;
     cdc.status_bytes[3] = 0;
     cdc.status_bytes[0] = 0x80;
     std::memcpy(cdc.header, header, 4);
     cdc.if_status &= (uint8_t)~IF_DECODED;
     cdc.decode_time = lmcd_s68k_now();
-    if (decoded_enabled() && !(ended_pending() && ended_enabled()))
-        raise_level5();
-    if (!(cdc.control0 & CTRL0_STORE))
-        return 0;
+    if (decoded_enabled() && !(ended_pending() && ended_enabled())) raise_level5();
+    if (!(cdc.control0 & CTRL0_STORE)) return 0;
     cdc.block_pointer = (uint16_t)(cdc.block_pointer + SECTOR);
     cdc.write_address = (uint16_t)(cdc.write_address + SECTOR);
     uint32_t p = cdc.block_pointer & (RING - 1);
     std::memcpy(cdc.buffer + p, header, 4);
     cdd_read_data(cdc.buffer + p + 4);
-    if (p > LAST_WHOLE)
-        std::memcpy(cdc.buffer, cdc.buffer + RING, p + 4 + 2048 - RING);
+    if (p > LAST_WHOLE) std::memcpy(cdc.buffer, cdc.buffer + RING, p + 4 + 2048 - RING);
     return 1;
 }
 
 // Chunk 52: the record field by field, then the DMA mode byte.
 static const uint8_t dma_mode_of_code[6] = {0, 3, 4, 5, 1, 2};
-static const uint8_t dma_code_of_mode[6] = {0, CDC_DMA_PCM, CDC_DMA_PRG, CDC_DMA_WRAM1M_0, CDC_DMA_WRAM1M_1,
-                                            CDC_DMA_WRAM2M};
+static const uint8_t dma_code_of_mode[6] = {
+    0, CDC_DMA_PCM, CDC_DMA_PRG, CDC_DMA_WRAM1M_0, CDC_DMA_WRAM1M_1, CDC_DMA_WRAM2M};
 
-uint32_t cdc_context_save(uint8_t* out)
+uint32_t cdc_context_save(uint8_t *out)
 {
     out[0] = cdc.if_status;
     out[1] = cdc.if_control;
@@ -366,7 +339,7 @@ uint32_t cdc_context_save(uint8_t* out)
     return CDC_CONTEXT_SIZE;
 }
 
-uint32_t cdc_context_load(const uint8_t* in)
+uint32_t cdc_context_load(const uint8_t *in)
 {
     cdc.if_status = in[0];
     cdc.if_control = in[1];
@@ -385,7 +358,7 @@ uint32_t cdc_context_load(const uint8_t* in)
     return CDC_CONTEXT_SIZE;
 }
 
-uint32_t cdc_context_load_old(const uint8_t* in)
+uint32_t cdc_context_load_old(const uint8_t *in)
 {
     std::memcpy(cdc.buffer, in, RING);
     cdc.if_status = in[67892];
@@ -398,7 +371,7 @@ uint32_t cdc_context_load_old(const uint8_t* in)
     cdc.if_control = in[67924];
     cdc.control0 = in[67928];
     cdc.control1 = in[67929];
-    const uint8_t* r = Lumo_mcd->s68k_regs;
+    const uint8_t *r = Lumo_mcd->s68k_regs;
     switch (r[4] & 7) {
     case 5: cdc.dma_code = CDC_DMA_PRG; break;
     case 4: cdc.dma_code = CDC_DMA_PCM; break;

@@ -20,8 +20,8 @@ namespace {
 enum : int {
     READ_BASE_LATENCY = 11,
     SECTORS_PER_LATENCY_TICK = 2250,
-    READ_LEAD = 3,       // a read starts this many sectors early
-    LEAD_IN = 150,       // the lead-in before sector 0, in frames
+    READ_LEAD = 3,  // a read starts this many sectors early
+    LEAD_IN = 150,  // the lead-in before sector 0, in frames
     SCAN_STEP = 30,
     RAW_SECTOR = 2352,
     RAW_SECTOR_HEAD = 16,  // sync and header before a raw sector's user bytes
@@ -29,16 +29,15 @@ enum : int {
 };
 
 // The status report and the command, one BCD digit or code per byte.
-uint8_t* report(void) { return Lumo_mcd->s68k_regs + 0x38; }
-uint8_t* command(void) { return Lumo_mcd->s68k_regs + 0x42; }
+uint8_t *report(void) { return Lumo_mcd->s68k_regs + 0x38; }
+uint8_t *command(void) { return Lumo_mcd->s68k_regs + 0x42; }
 void set_audio_off(uint8_t off) { Lumo_mcd->s68k_regs[0x36] = off; }
 
 void checksum(void)
 {
-    uint8_t* r = report();
+    uint8_t *r = report();
     uint32_t sum = 0;
-    for (int i = 0; i < 9; i++)
-        sum += r[i];
+    for (int i = 0; i < 9; i++) sum += r[i];
     r[9] = (uint8_t)(~sum & 0x0F);
 }
 
@@ -49,7 +48,7 @@ int last_track(void)
     return n < 0 ? 0 : (n > CD_TOC_ENTRIES - 1 ? CD_TOC_ENTRIES - 1 : n);
 }
 
-CdTocTrack& track(int i) { return cdd.toc.tracks[i < 0 ? 0 : (i >= CD_TOC_ENTRIES ? CD_TOC_ENTRIES - 1 : i)]; }
+CdTocTrack &track(int i) { return cdd.toc.tracks[i < 0 ? 0 : (i >= CD_TOC_ENTRIES ? CD_TOC_ENTRIES - 1 : i)]; }
 bool is_audio(int i) { return (track(i).type & CT_AUDIO) != 0; }
 
 // The entry whose file holds track i's sectors (i itself or the nearest one below with a
@@ -57,8 +56,7 @@ bool is_audio(int i) { return (track(i).type & CT_AUDIO) != 0; }
 int file_owner(int i)
 {
     for (int j = i < CD_TOC_ENTRIES ? i : CD_TOC_ENTRIES - 1; j >= 0; j--)
-        if (cdd.toc.tracks[j].handle)
-            return j;
+        if (cdd.toc.tracks[j].handle) return j;
     return -1;
 }
 
@@ -75,7 +73,7 @@ Msf msf_of(int32_t f)
 // Six digits of frame count f from report byte 2 on.
 void put_time(int32_t f)
 {
-    uint8_t* r = report();
+    uint8_t *r = report();
     const Msf t = msf_of(f);
     r[2] = (uint8_t)(t.min / 10), r[3] = (uint8_t)(t.min % 10);
     r[4] = (uint8_t)(t.sec / 10), r[5] = (uint8_t)(t.sec % 10);
@@ -103,7 +101,7 @@ void put_relative(bool held)
 
 void put_track_number(void)
 {
-    uint8_t* r = report();
+    uint8_t *r = report();
     if (cdd.index < last_track()) {
         r[2] = (uint8_t)((cdd.index + 1) / 10);
         r[3] = (uint8_t)((cdd.index + 1) % 10);
@@ -115,12 +113,10 @@ void put_track_number(void)
 void position_data(int i, int32_t s)
 {
     int owner = file_owner(i);
-    if (owner < 0)
-        return;
+    if (owner < 0) return;
     int64_t pos = (int64_t)s * cdd.sector_size;
-    if (pos < 0 || pos > 0x7FFFFFFF)
-        return;
-    lm_seek(static_cast<LmFile*>(cdd.toc.tracks[owner].handle), (int)pos, 0);
+    if (pos < 0 || pos > 0x7FFFFFFF) return;
+    lm_seek(static_cast<LmFile *>(cdd.toc.tracks[owner].handle), (int)pos, 0);
     read_pos = (int32_t)pos;
 }
 
@@ -128,18 +124,15 @@ void position_data(int i, int32_t s)
 // lead-out has neither).
 void start_track(int i, int32_t s)
 {
-    if (i >= last_track())
-        return;
-    if (is_audio(i))
-        cdd_play_audio(i, s);
-    else
-        position_data(i, s);
+    if (i >= last_track()) return;
+    if (is_audio(i)) cdd_play_audio(i, s);
+    else position_data(i, s);
 }
 
 // Track index 0 readied at its start, as after a stop.
 void prepare_first(void)
 {
-    const CdTocTrack& t = cdd.toc.tracks[0];
+    const CdTocTrack &t = cdd.toc.tracks[0];
     int32_t from = t.start > 0 ? t.start : 0;
     if (!(t.type & CT_AUDIO)) {
         position_data(0, from);
@@ -157,7 +150,7 @@ void prepare_first(void)
 
 void seek(bool read)
 {
-    const uint8_t* c = command();
+    const uint8_t *c = command();
     int32_t f = ((10 * c[2] + c[3]) * 60 + 10 * c[4] + c[5]) * 75 + 10 * c[6] + c[7];
     int32_t t = f - LEAD_IN;
     uint32_t base = read ? (cdd.latency ? cdd.latency : (uint32_t)READ_BASE_LATENCY) : 0;
@@ -167,10 +160,8 @@ void seek(bool read)
     int last = last_track(), i = 0;
     if (t >= cdd.toc.tracks[0].end) {
         i = 1;
-        while (i < last && cdd.toc.tracks[i].end <= t)
-            i++;
-        if (i > last)
-            i = last;
+        while (i < last && cdd.toc.tracks[i].end <= t) i++;
+        if (i > last) i = last;
     }
     cdd.index = i;
     cdd.lba = t - READ_LEAD;
@@ -180,10 +171,9 @@ void seek(bool read)
 
 void toc_query(void)
 {
-    uint8_t* r = report();
-    const uint8_t* c = command();
-    if (cdd.status == CD_STOP && cdd.loaded)
-        cdd.status = CD_READY;
+    uint8_t *r = report();
+    const uint8_t *c = command();
+    if (cdd.status == CD_STOP && cdd.loaded) cdd.status = CD_READY;
     uint8_t type = c[3];
     switch (type) {
     case 0: put_absolute(); break;
@@ -207,8 +197,7 @@ void toc_query(void)
         int32_t start = n >= 1 && n <= CD_TOC_ENTRIES ? cdd.toc.tracks[n - 1].start : 0;
         put_time(start + LEAD_IN);
         r[8] = (uint8_t)(n % 10);
-        if (n == 1)
-            r[6] |= 8;
+        if (n == 1) r[6] |= 8;
         break;
     }
     case 6: std::memset(r + 2, 0, 7); break;
@@ -221,7 +210,7 @@ void toc_query(void)
 
 void status_report(void)
 {
-    uint8_t* r = report();
+    uint8_t *r = report();
     if (cdd.latency) {
         checksum();
         return;
@@ -241,7 +230,7 @@ void status_report(void)
 
 void stopped(void)
 {
-    uint8_t* r = report();
+    uint8_t *r = report();
     set_audio_off(1);
     std::memset(r, 0, 9);
     r[9] = 0x0F;
@@ -270,7 +259,7 @@ void scan_step(void)
         return;
     }
     cdd.lba = (int32_t)((uint32_t)cdd.lba + (uint32_t)cdd.scan_offset);
-    const CdTocTrack& t = track(cdd.index);
+    const CdTocTrack &t = track(cdd.index);
     if (cdd.lba >= t.end) {
         if (cdd.index + 1 >= last) {
             cdd.index = last;
@@ -285,13 +274,12 @@ void scan_step(void)
             cdd.lba = 0;
             prepare_first();
         } else {
-            const CdTocTrack& p = track(cdd.index - 1);
+            const CdTocTrack &p = track(cdd.index - 1);
             cdd.lba = p.end > p.start ? p.end : p.start;
             enter_track(cdd.index - 1, cdd.lba);
         }
     }
-    if (!is_audio(cdd.index))
-        set_audio_off(1);
+    if (!is_audio(cdd.index)) set_audio_off(1);
 }
 
 void play_step(void)
@@ -300,9 +288,8 @@ void play_step(void)
         cdd.status = CD_END;
         return;
     }
-    const CdTocTrack& t = track(cdd.index);
-    if ((t.type & CT_AUDIO) && cdd.lba >= t.start)
-        set_audio_off(0);
+    const CdTocTrack &t = track(cdd.index);
+    if ((t.type & CT_AUDIO) && cdd.lba >= t.start) set_audio_off(0);
     cdd.lba++;
     if (cdd.lba >= t.end) {
         set_audio_off(1);
@@ -314,8 +301,7 @@ void play_step(void)
 void restart_loaded(void)
 {
     int last = last_track();
-    if (cdd.index > last)
-        cdd.index = last;
+    if (cdd.index > last) cdd.index = last;
     int32_t s = cdd.lba > track(cdd.index).start ? cdd.lba : track(cdd.index).start;
     start_track(cdd.index, s);
 }
@@ -329,17 +315,15 @@ void cdd_reset(void)
     cdd.status = CD_STOP;
     cdd.volume = 1024;
     read_pos = -1;
-    if (!Lumo_mcd)
-        return;
+    if (!Lumo_mcd) return;
     Lumo_mcd->s68k_regs[0x36] = 1;
     Lumo_mcd->cdda.stream = nullptr;
 }
 
 void cdd_process(void)
 {
-    if (!Lumo_mcd)
-        return;
-    uint8_t* r = report();
+    if (!Lumo_mcd) return;
+    uint8_t *r = report();
     switch (command()[0] & 0x0F) {
     case 0x00: status_report(); return;
     case 0x01:
@@ -355,7 +339,7 @@ void cdd_process(void)
         r[1] = 0x0F;
         std::memset(r + 2, 0, 7);
         r[9] = 0x0E;
-        McdMisc& m = Lumo_mcd->m;
+        McdMisc &m = Lumo_mcd->m;
         if (!(m.run_flags & MCD_RUN_DRIVE_WAIT)) {
             m.run_flags |= MCD_RUN_DRIVE_WAIT;
             return;
@@ -383,8 +367,7 @@ void cdd_process(void)
         break;
     case 0x0C:
         stopped();
-        if (LumoIn.tray_close_cb)
-            LumoIn.tray_close_cb();
+        if (LumoIn.tray_close_cb) LumoIn.tray_close_cb();
         return;
     case 0x0D:
         set_audio_off(1);
@@ -392,8 +375,7 @@ void cdd_process(void)
         std::memset(r + 1, 0, 8);
         r[9] = 0x0A;
         cdd.status = CD_OPEN;
-        if (LumoIn.tray_open_cb)
-            LumoIn.tray_open_cb();
+        if (LumoIn.tray_open_cb) LumoIn.tray_open_cb();
         return;
     default: r[0] = cdd.status; break;
     }
@@ -402,8 +384,7 @@ void cdd_process(void)
 
 void cdd_update(void)
 {
-    if (!Lumo_mcd)
-        return;
+    if (!Lumo_mcd) return;
     if (cdd.status == CD_PLAY && !is_audio(cdd.index) && cdd.latency == 0) {
         const Msf t = msf_of(cdd.lba + LEAD_IN);
         const uint8_t header[4] = {bcd(t.min), bcd(t.sec), bcd(t.fr), 1};  // mode 1
@@ -412,7 +393,7 @@ void cdd_update(void)
         static const uint8_t none[4] = {0, 0, 0, 0};
         lmcd_cdc_decoder_update(none);
     }
-    McdMisc& m = Lumo_mcd->m;
+    McdMisc &m = Lumo_mcd->m;
     if (m.run_flags & MCD_RUN_DRIVE_WAIT) {
         cdd_process();
         m.run_flags &= ~MCD_RUN_DRIVE_WAIT;
@@ -421,47 +402,38 @@ void cdd_update(void)
         cdd.latency--;
         return;
     }
-    if (cdd.status == CD_PLAY)
-        play_step();
-    else if (cdd.status == CD_SCAN)
-        scan_step();
+    if (cdd.status == CD_PLAY) play_step();
+    else if (cdd.status == CD_SCAN) scan_step();
 }
 
 void cdd_play_audio(int n, int s)
 {
-    if (!Lumo_mcd || n < 0 || n >= CD_TOC_ENTRIES || !is_audio(n))
-        return;
+    if (!Lumo_mcd || n < 0 || n >= CD_TOC_ENTRIES || !is_audio(n)) return;
     int owner = file_owner(n);
     if (owner < 0) {
         // No file at or below the track: it stays silent.
         cdda_stop_play();
         return;
     }
-    if (read_pos >= 0 && owner == cdd.index && !is_audio(owner))
-        return;  // the data track's file is being read
-    const CdTocTrack& t = cdd.toc.tracks[n];
+    if (read_pos >= 0 && owner == cdd.index && !is_audio(owner)) return;  // the data track's file is being read
+    const CdTocTrack &t = cdd.toc.tracks[n];
     Lumo_mcd->cdda.stream = cdd.toc.tracks[owner].handle;
     Lumo_mcd->cdda.type = t.type;
     cdda_start_play(t.offset, s - t.start, t.end - t.start);
 }
 
-void cdd_read_data(uint8_t* dst)
+void cdd_read_data(uint8_t *dst)
 {
-    if (cdd.index < 0 || cdd.index >= CD_TOC_ENTRIES)
-        return;
-    const CdTocTrack& t = cdd.toc.tracks[cdd.index];
-    if ((t.type & CT_AUDIO) || cdd.lba < t.start || cdd.lba >= t.end)
-        return;
+    if (cdd.index < 0 || cdd.index >= CD_TOC_ENTRIES) return;
+    const CdTocTrack &t = cdd.toc.tracks[cdd.index];
+    if ((t.type & CT_AUDIO) || cdd.lba < t.start || cdd.lba >= t.end) return;
     int owner = file_owner(cdd.index);
-    if (owner < 0)
-        return;
-    LmFile* f = static_cast<LmFile*>(cdd.toc.tracks[owner].handle);
+    if (owner < 0) return;
+    LmFile *f = static_cast<LmFile *>(cdd.toc.tracks[owner].handle);
     int64_t pos = cdd.sector_size == RAW_SECTOR ? (int64_t)cdd.lba * RAW_SECTOR + RAW_SECTOR_HEAD
                                                 : (int64_t)cdd.lba * cdd.sector_size;
-    if (pos < 0 || pos > 0x7FFFFFFF)
-        return;
-    if (read_pos != pos)
-        lm_seek(f, (int)pos, 0);
+    if (pos < 0 || pos > 0x7FFFFFFF) return;
+    if (read_pos != pos) lm_seek(f, (int)pos, 0);
     int got = lm_read(dst, USER_BYTES, f);
     read_pos = (int32_t)pos + (got > 0 ? got : 0);
 }
@@ -471,14 +443,13 @@ void cdd_unload(void)
     if (cdd.loaded) {
         cdda_stop_play();
         cdd.loaded = 0;
-        if (cdd.status != CD_OPEN)
-            cdd.status = CD_STOP;
+        if (cdd.status != CD_OPEN) cdd.status = CD_STOP;
     }
     cdd_toc_close();  // also a table filled by a load that went no further
     cdd.sector_size = 0;
 }
 
-uint32_t cdd_context_save(uint8_t* out)
+uint32_t cdd_context_save(uint8_t *out)
 {
     put32(out + 0, cdd.cycles);
     put32(out + 4, cdd.latency);
@@ -490,7 +461,7 @@ uint32_t cdd_context_save(uint8_t* out)
     return CDD_CONTEXT_SIZE;
 }
 
-uint32_t cdd_context_load(const uint8_t* in)
+uint32_t cdd_context_load(const uint8_t *in)
 {
     cdd.cycles = get32(in + 0);
     cdd.latency = get32(in + 4);
@@ -500,19 +471,15 @@ uint32_t cdd_context_load(const uint8_t* in)
     cdd.volume = get32(in + 20);
     cdd.status = in[24];
     bool restart = cdd.index >= 0;
-    if (cdd.index < 0)
-        cdd.index = 0;
-    if (restart)
-        restart_loaded();
-    else if (cdd.index > last_track())
-        cdd.index = last_track();
+    if (cdd.index < 0) cdd.index = 0;
+    if (restart) restart_loaded();
+    else if (cdd.index > last_track()) cdd.index = last_track();
     return CDD_CONTEXT_SIZE;
 }
 
-void cdd_context_load_old(const uint8_t* in)
+void cdd_context_load_old(const uint8_t *in)
 {
     cdd.lba = (int32_t)get32(in + 8);
-    if (cdd.index < 0)
-        cdd.index = 0;
+    if (cdd.index < 0) cdd.index = 0;
     restart_loaded();
 }

@@ -9,7 +9,7 @@ struct RFILE;
 // One track of a parsed sheet. fname null: the track lies in track 1's file (cue) or in
 // the image (CHD).
 struct CdListTrack {
-    char* fname;
+    char *fname;
     int32_t pregap;  // sectors of silence before the track
     int32_t start;   // first sector inside its file
     int32_t length;  // 0 when not given
@@ -32,15 +32,15 @@ enum : int {
 
 // Copies one token (quoted or up to the next space) into token, at most size - 1
 // characters; returns the characters consumed from text.
-int get_token(const char* text, char* token, int size);
-CdTrackList* cue_parse(const char* path);
-CdTrackList* chd_parse(const char* path);
-void cdparse_destroy(CdTrackList* list);
+int get_token(const char *text, char *token, int size);
+CdTrackList *cue_parse(const char *path);
+CdTrackList *chd_parse(const char *path);
+void cdparse_destroy(CdTrackList *list);
 
 // Opens an MP3 track file for table entry index: its length in sectors, or -1.
-int handle_mp3(const char* path, int index);
+int handle_mp3(const char *path, int index);
 // Bit rate (kbit/s) of the first usable frame header at the start or the middle of the
 // stream, or -1.
-int mp3_get_bitrate(RFILE* stream, int64_t size);
+int mp3_get_bitrate(RFILE *stream, int64_t size);
 // Offset of the first MPEG-1 Layer III header at 44.1 kHz in the buffer, or -1.
-int mp3_find_sync_word(const uint8_t* buffer, int size);
+int mp3_find_sync_word(const uint8_t *buffer, int size);

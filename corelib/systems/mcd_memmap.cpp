@@ -12,17 +12,14 @@
 #include "megasd.h"
 #include "memmap.h"
 
-static inline uint8_t* regs(void) { return Lumo_mcd->s68k_regs; }
-static inline McdMisc& misc(void) { return Lumo_mcd->m; }
+static inline uint8_t *regs(void) { return Lumo_mcd->s68k_regs; }
+static inline McdMisc &misc(void) { return Lumo_mcd->m; }
 
 // The byte at a 68000 address of host-order 16-bit words.
-static inline uint8_t& byte_at(uint16_t* words, uint32_t a)
-{
-    return reinterpret_cast<uint8_t*>(words)[a ^ 1];
-}
+static inline uint8_t &byte_at(uint16_t *words, uint32_t a) { return reinterpret_cast<uint8_t *>(words)[a ^ 1]; }
 
 // Fetch goes through read16 on pages that a handler serves.
-static void no_fetch(Fm68kContext* c, uint32_t start, uint32_t end)
+static void no_fetch(Fm68kContext *c, uint32_t start, uint32_t end)
 {
     for (uint32_t p = start >> 16; p <= end >> 16; p++) {
         c->fetch_pages[p] = 0;
@@ -31,10 +28,10 @@ static void no_fetch(Fm68kContext* c, uint32_t start, uint32_t end)
 }
 
 // Word RAM layouts ----------------------------------------------------------------------------
-void wram_2M_to_1M(uint16_t* area)
+void wram_2M_to_1M(uint16_t *area)
 {
-    uint16_t* bank0 = area + MCD_WRAM_BANK / 2;
-    uint16_t* bank1 = area + MCD_WRAM_BANK;
+    uint16_t *bank0 = area + MCD_WRAM_BANK / 2;
+    uint16_t *bank1 = area + MCD_WRAM_BANK;
     for (int j = 0xFFFF; j >= 0; j--) {
         uint16_t w0 = area[2 * j], w1 = area[2 * j + 1];
         bank0[j] = w0;
@@ -42,10 +39,10 @@ void wram_2M_to_1M(uint16_t* area)
     }
 }
 
-void wram_1M_to_2M(uint16_t* area)
+void wram_1M_to_2M(uint16_t *area)
 {
-    const uint16_t* bank0 = area + MCD_WRAM_BANK / 2;
-    const uint16_t* bank1 = area + MCD_WRAM_BANK;
+    const uint16_t *bank0 = area + MCD_WRAM_BANK / 2;
+    const uint16_t *bank1 = area + MCD_WRAM_BANK;
     for (int j = 0; j <= 0xFFFF; j++) {
         uint16_t w0 = bank0[j], w1 = bank1[j];
         area[2 * j] = w0;
@@ -99,8 +96,8 @@ static void s68k_unmapped_write(uint32_t, uint32_t) {}
 
 static void sub_unmap(uint32_t start, uint32_t end)
 {
-    cpu68k_map_all_funcs(start, end, s68k_unmapped_read, s68k_unmapped_read, s68k_unmapped_write,
-                         s68k_unmapped_write, 1);
+    cpu68k_map_all_funcs(start, end, s68k_unmapped_read, s68k_unmapped_read, s68k_unmapped_write, s68k_unmapped_write,
+                         1);
     no_fetch(&LumoCpuFS68k, start, end);
 }
 
@@ -111,21 +108,16 @@ static void main_unmap(uint32_t start, uint32_t end)
 }
 
 // Program RAM: write protection and the main CPU's window ---------------------------------------
-static inline bool prg_writable(uint32_t a)
-{
-    return (a & 0xFFFFFF) >= (uint32_t)regs()[2] * 512;
-}
+static inline bool prg_writable(uint32_t a) { return (a & 0xFFFFFF) >= (uint32_t)regs()[2] * 512; }
 
 static void prg_protected_write8(uint32_t a, uint32_t d)
 {
-    if (prg_writable(a))
-        byte_at(Lumo_mcd->prg_ram, a & 0x1FFFF) = (uint8_t)d;
+    if (prg_writable(a)) byte_at(Lumo_mcd->prg_ram, a & 0x1FFFF) = (uint8_t)d;
 }
 
 static void prg_protected_write16(uint32_t a, uint32_t d)
 {
-    if (prg_writable(a))
-        Lumo_mcd->prg_ram[(a & 0x1FFFE) >> 1] = (uint16_t)d;
+    if (prg_writable(a)) Lumo_mcd->prg_ram[(a & 0x1FFFE) >> 1] = (uint16_t)d;
 }
 
 void remap_prg_window(void)
@@ -172,26 +164,22 @@ static void s68k_wordram_main_write16(uint32_t a, uint32_t d)
 
 // The 1M cell-arranged view (main CPU) ------------------------------------------------------------
 
-template <int B>
-static uint32_t cell_read8(uint32_t a)
+template <int B> static uint32_t cell_read8(uint32_t a)
 {
     return byte_at(Lumo_mcd->word_ram1M[B], lmcd_cell_address(a & 0x1FFFF));
 }
 
-template <int B>
-static uint32_t cell_read16(uint32_t a)
+template <int B> static uint32_t cell_read16(uint32_t a)
 {
     return Lumo_mcd->word_ram1M[B][lmcd_cell_address(a & 0x1FFFE) >> 1];
 }
 
-template <int B>
-static void cell_write8(uint32_t a, uint32_t d)
+template <int B> static void cell_write8(uint32_t a, uint32_t d)
 {
     byte_at(Lumo_mcd->word_ram1M[B], lmcd_cell_address(a & 0x1FFFF)) = (uint8_t)d;
 }
 
-template <int B>
-static void cell_write16(uint32_t a, uint32_t d)
+template <int B> static void cell_write16(uint32_t a, uint32_t d)
 {
     Lumo_mcd->word_ram1M[B][lmcd_cell_address(a & 0x1FFFE) >> 1] = (uint16_t)d;
 }
@@ -202,8 +190,7 @@ static const LumoWrite8Handler m68k_cell_write8[2] = {cell_write8<0>, cell_write
 static const LumoWrite16Handler m68k_cell_write16[2] = {cell_write16<0>, cell_write16<1>};
 
 // The 1M pixel view (sub CPU): one 4-bit pixel per address -----------------------------------------
-template <int B>
-static inline uint8_t& pixel_byte(uint32_t a)
+template <int B> static inline uint8_t &pixel_byte(uint32_t a)
 {
     return byte_at(Lumo_mcd->word_ram1M[B], (a >> 1) & 0x1FFFF);
 }
@@ -218,41 +205,34 @@ static inline bool pixel_stores(int pm, uint32_t old, uint32_t now)
     }
 }
 
-template <int B>
-static uint32_t dec_read8(uint32_t a)
+template <int B> static uint32_t dec_read8(uint32_t a)
 {
     uint8_t v = pixel_byte<B>(a);
     return (a & 1) ? v & 0xF : v >> 4;
 }
 
-template <int B>
-static uint32_t dec_read16(uint32_t a)
+template <int B> static uint32_t dec_read16(uint32_t a)
 {
     uint8_t v = pixel_byte<B>(a);
     return (uint32_t)(v >> 4) << 8 | (v & 0xF);
 }
 
-template <int B, int PM>
-static void dec_write8(uint32_t a, uint32_t d)
+template <int B, int PM> static void dec_write8(uint32_t a, uint32_t d)
 {
-    uint8_t& v = pixel_byte<B>(a);
+    uint8_t &v = pixel_byte<B>(a);
     int shift = (a & 1) ? 0 : 4;
     uint32_t old = (v >> shift) & 0xF, now = d & 0xF;
-    if (pixel_stores(PM, old, now))
-        v = (uint8_t)((v & ~(0xF << shift)) | now << shift);
+    if (pixel_stores(PM, old, now)) v = (uint8_t)((v & ~(0xF << shift)) | now << shift);
 }
 
-template <int B, int PM>
-static void dec_write16(uint32_t a, uint32_t d)
+template <int B, int PM> static void dec_write16(uint32_t a, uint32_t d)
 {
-    uint8_t& v = pixel_byte<B>(a);
+    uint8_t &v = pixel_byte<B>(a);
     uint32_t hi = v >> 4, lo = v & 0xF;
     uint32_t nhi = (d >> 8) & 0xF, nlo = d & 0xF;
     // A word write under mode 1 fills each pixel that is 0.
-    if (PM == 1 ? hi == 0 : pixel_stores(PM, hi, nhi))
-        hi = nhi;
-    if (PM == 1 ? lo == 0 : pixel_stores(PM, lo, nlo))
-        lo = nlo;
+    if (PM == 1 ? hi == 0 : pixel_stores(PM, hi, nhi)) hi = nhi;
+    if (PM == 1 ? lo == 0 : pixel_stores(PM, lo, nlo)) lo = nlo;
     v = (uint8_t)(hi << 4 | lo);
 }
 
@@ -269,16 +249,15 @@ static const LumoWrite16Handler s68k_dec_write16[8] = {
 
 void remap_word_ram(uint32_t mode)
 {
-    McdState* mcd = Lumo_mcd;
+    McdState *mcd = Lumo_mcd;
     uint32_t base = lmcd_base_address + 0x200000;
     mcd->m.run_flags &= ~MCD_RUN_SUB_WRAM_STOP;
     if (mode & MCD_MODE_1M) {
         int main_bank = mode & MCD_MODE_RET, sub_bank = main_bank ^ 1;
         int pm = (mode & MCD_MODE_PM) >> 3;
         cpu68k_map_all_ram(base, base + 0x1FFFF, mcd->word_ram1M[main_bank], 0);
-        cpu68k_map_all_funcs(base + 0x20000, base + 0x3FFFF, m68k_cell_read8[main_bank],
-                             m68k_cell_read16[main_bank], m68k_cell_write8[main_bank],
-                             m68k_cell_write16[main_bank], 0);
+        cpu68k_map_all_funcs(base + 0x20000, base + 0x3FFFF, m68k_cell_read8[main_bank], m68k_cell_read16[main_bank],
+                             m68k_cell_write8[main_bank], m68k_cell_write16[main_bank], 0);
         no_fetch(&LumoCpuFM68k, base + 0x20000, base + 0x3FFFF);
         cpu68k_map_all_ram(0x0C0000, 0x0DFFFF, mcd->word_ram1M[sub_bank], 1);
         cpu68k_map_all_funcs(0x080000, 0x0BFFFF, s68k_dec_read8[sub_bank], s68k_dec_read16[sub_bank],
@@ -298,7 +277,7 @@ void remap_word_ram(uint32_t mode)
 }
 
 // Backup RAM: one byte on each odd address -------------------------------------------------------
-static inline uint8_t& bram_byte(uint32_t a) { return Lumo_mcd->bram[(a >> 1) & (MCD_BRAM_SIZE - 1)]; }
+static inline uint8_t &bram_byte(uint32_t a) { return Lumo_mcd->bram[(a >> 1) & (MCD_BRAM_SIZE - 1)]; }
 
 static uint32_t bram_read8(uint32_t a) { return bram_byte(a); }
 
@@ -324,15 +303,11 @@ static void bram_write16(uint32_t a, uint32_t d)
 }
 
 // The RAM cartridge (no cartridge in the slot) ------------------------------------------------------
-static inline bool ramcart_on(void)
-{
-    return (LumoIn.option_word & OPT_RAM_CART) && Lumo.rom_size == 0;
-}
+static inline bool ramcart_on(void) { return (LumoIn.option_word & OPT_RAM_CART) && Lumo.rom_size == 0; }
 
 static uint32_t ramcart_read8(uint32_t a)
 {
-    if (!ramcart_on() || !(a & 1))
-        return 0;
+    if (!ramcart_on() || !(a & 1)) return 0;
     switch ((a >> 20) & 0xF) {
     case 4: return Lumo.sram.data ? 3 : 0;
     case 6: return Lumo.sram.data ? Lumo.sram.data[MCD_RAMCART_DATA + ((a >> 1) & 0xFFFF)] : 0;
@@ -343,8 +318,7 @@ static uint32_t ramcart_read8(uint32_t a)
 
 static void ramcart_write8(uint32_t a, uint32_t d)
 {
-    if (!ramcart_on() || !(a & 1))
-        return;
+    if (!ramcart_on() || !(a & 1)) return;
     switch ((a >> 20) & 0xF) {
     case 6:
         if ((misc().ramcart_write_enable & 1) && Lumo.sram.data) {
@@ -372,7 +346,7 @@ static void ramcart_write16(uint32_t a, uint32_t d)
 // Main-CPU gate-array registers ----------------------------------------------------------------
 static void wake_sub_polling(uint32_t reg)
 {
-    McdMisc& m = misc();
+    McdMisc &m = misc();
     if ((reg ^ m.sub_poll_reg) <= 1) {
         m.run_flags &= ~MCD_RUN_SUB_POLL;
         m.sub_poll_count = 0;
@@ -381,7 +355,7 @@ static void wake_sub_polling(uint32_t reg)
 
 static void wake_main_polling(uint32_t reg)
 {
-    McdMisc& m = misc();
+    McdMisc &m = misc();
     if ((reg ^ m.main_poll_reg) <= 1) {
         m.run_flags &= ~MCD_RUN_MAIN_POLL;
         m.main_poll_count = 0;
@@ -393,23 +367,17 @@ static void sync_now(void) { lmcd_sync_s68k(lumo_m68k_now()); }
 
 static uint32_t m68k_reg_read16(uint32_t o)
 {
-    uint8_t* r = regs();
+    uint8_t *r = regs();
     switch (o) {
     case 0x00:
         sync_now();
         return (uint32_t)(r[0x33] & 4) << 13 | ((misc().run_flags & MCD_RUN_IFL2) ? 0x100 : 0) |
                misc().sub_reset_busreq;
-    case 0x02:
-        m68k_comm_check(2);
-        return (uint32_t)r[2] << 8 | (r[3] & 0xC7);
-    case 0x04:
-        sync_now();
-        return (uint32_t)r[4] << 8;
+    case 0x02: m68k_comm_check(2); return (uint32_t)r[2] << 8 | (r[3] & 0xC7);
+    case 0x04: sync_now(); return (uint32_t)r[4] << 8;
     case 0x06: return Lumo_mcd->bios_image[0x72 / 2];
     case 0x08: return cdc_host_r(0);
-    case 0x0C:
-        sync_now();
-        return lmcd_stopwatch_read(0);
+    case 0x0C: sync_now(); return lmcd_stopwatch_read(0);
     default:
         if (o >= 0x0E && o < 0x30) {
             m68k_comm_check(o);
@@ -421,10 +389,9 @@ static uint32_t m68k_reg_read16(uint32_t o)
 
 static void write_a12001(uint32_t d)
 {
-    McdMisc& m = misc();
+    McdMisc &m = misc();
     uint32_t now = d & 3;
-    if (now == m.sub_reset_busreq)
-        return;
+    if (now == m.sub_reset_busreq) return;
     sync_now();
     if (!(d & 1)) {
         m.run_flags |= MCD_RUN_RESET_HELD;
@@ -435,38 +402,31 @@ static void write_a12001(uint32_t d)
     }
     bool was_running = m.sub_reset_busreq == 1;
     m.sub_reset_busreq = (uint8_t)now;
-    if (was_running != (now == 1))
-        remap_prg_window();
+    if (was_running != (now == 1)) remap_prg_window();
 }
 
 static void write_a12003(uint32_t d)
 {
-    McdMisc& m = misc();
-    uint8_t* r = regs();
+    McdMisc &m = misc();
+    uint8_t *r = regs();
     uint32_t old = r[3], now;
-    if (d & MCD_MODE_DMNA)
-        m.wram_2m_bits = (uint8_t)((m.wram_2m_bits & ~1u) | 2);
-    if (old & MCD_MODE_1M)
-        now = ((d & 0xC2) ^ 2) | (old & 0x1F);
-    else
-        now = m.wram_2m_bits | (d & 0xC0) | (old & 0x1C);
-    if (now == old)
-        return;
+    if (d & MCD_MODE_DMNA) m.wram_2m_bits = (uint8_t)((m.wram_2m_bits & ~1u) | 2);
+    if (old & MCD_MODE_1M) now = ((d & 0xC2) ^ 2) | (old & 0x1F);
+    else now = m.wram_2m_bits | (d & 0xC0) | (old & 0x1C);
+    if (now == old) return;
     // The sub CPU catches up under the old mapping.
     sync_now();
     r[3] = (uint8_t)now;
-    if ((old ^ now) & MCD_MODE_BANK)
-        remap_prg_window();
-    if ((old ^ now) & 0x1F)
-        remap_word_ram(now);
+    if ((old ^ now) & MCD_MODE_BANK) remap_prg_window();
+    if ((old ^ now) & 0x1F) remap_word_ram(now);
     SekCycleCntS68k += 24;
     wake_sub_polling(2);
 }
 
 static void m68k_reg_write8(uint32_t o, uint32_t d)
 {
-    McdMisc& m = misc();
-    uint8_t* r = regs();
+    McdMisc &m = misc();
+    uint8_t *r = regs();
     d &= 0xFF;
     m.run_flags &= ~MCD_RUN_MAIN_POLL;
     m.main_poll_count = 0;
@@ -537,19 +497,15 @@ uint32_t LumoRead8_mcd_io(uint32_t a)
 
 uint32_t LumoRead16_mcd_io(uint32_t a)
 {
-    if (is_gate_array(a))
-        return m68k_reg_read16(a & 0x3E);
+    if (is_gate_array(a)) return m68k_reg_read16(a & 0x3E);
     return LumoRead16_io(a);
 }
 
 void LumoWrite8_mcd_io(uint32_t a, uint32_t d)
 {
-    if (is_gate_array(a))
-        m68k_reg_write8(a & 0x3F, d);
-    else if (carthw_ssf2_active)
-        carthw_ssf2_write8(a, d);
-    else
-        LumoWrite8_io(a, d);
+    if (is_gate_array(a)) m68k_reg_write8(a & 0x3F, d);
+    else if (carthw_ssf2_active) carthw_ssf2_write8(a, d);
+    else LumoWrite8_io(a, d);
 }
 
 void LumoWrite16_mcd_io(uint32_t a, uint32_t d)
@@ -560,24 +516,22 @@ void LumoWrite16_mcd_io(uint32_t a, uint32_t d)
         return;
     }
     LumoWrite16_io(a, d);
-    if (carthw_ssf2_active && o >= 0x30F0 && o <= 0x30FF)
-        carthw_ssf2_write8(a + 1, d & 0xFF);
+    if (carthw_ssf2_active && o >= 0x30F0 && o <= 0x30FF) carthw_ssf2_write8(a + 1, d & 0xFF);
 }
 
 // Sub-CPU gate-array registers --------------------------------------------------------------------
 static uint32_t font_word(uint32_t k)
 {
-    uint8_t* r = regs();
+    uint8_t *r = regs();
     uint32_t bits = ((uint32_t)r[0x4E] << 8 | r[0x4F]) >> (12 - 4 * k);
     uint32_t fg = r[0x4D] >> 4, bg = r[0x4D] & 0xF, w = 0;
-    for (int i = 0; i < 4; i++)
-        w |= (((bits >> (3 - i)) & 1) ? fg : bg) << (12 - 4 * i);
+    for (int i = 0; i < 4; i++) w |= (((bits >> (3 - i)) & 1) ? fg : bg) << (12 - 4 * i);
     return w;
 }
 
 static uint32_t s68k_reg_read16(uint32_t o)
 {
-    uint8_t* r = regs();
+    uint8_t *r = regs();
     uint32_t stored = (uint32_t)r[o] << 8 | r[o + 1];
     switch (o) {
     case 0x00: return (uint32_t)(r[0] & 3) << 8 | 1;
@@ -594,32 +548,26 @@ static uint32_t s68k_reg_read16(uint32_t o)
     case 0x56: return font_word((o - 0x50) / 2);
     case 0x58: return s68k_poll_detect(0x58, stored);
     default:
-        if (o >= 0x0E && o < 0x30)
-            return s68k_poll_detect(o, stored);
+        if (o >= 0x0E && o < 0x30) return s68k_poll_detect(o, stored);
         return stored;
     }
 }
 
 static void sub_mode_write(uint32_t d)
 {
-    McdMisc& m = misc();
-    uint8_t* r = regs();
+    McdMisc &m = misc();
+    uint8_t *r = regs();
     uint32_t old = r[3];
     uint32_t now = (d & 0x1D) | (old & 0xC2);
-    if (d & MCD_MODE_RET)
-        m.wram_2m_bits = (uint8_t)((m.wram_2m_bits & ~2u) | 1);
+    if (d & MCD_MODE_RET) m.wram_2m_bits = (uint8_t)((m.wram_2m_bits & ~2u) | 1);
     if (now & MCD_MODE_1M) {
-        if (!(old & MCD_MODE_1M))
-            wram_2M_to_1M(Lumo_mcd->word_ram2M);
-        if ((old ^ now) & (MCD_MODE_RET | MCD_MODE_1M))
-            now &= ~(uint32_t)MCD_MODE_DMNA;
+        if (!(old & MCD_MODE_1M)) wram_2M_to_1M(Lumo_mcd->word_ram2M);
+        if ((old ^ now) & (MCD_MODE_RET | MCD_MODE_1M)) now &= ~(uint32_t)MCD_MODE_DMNA;
     } else {
-        if (old & MCD_MODE_1M)
-            wram_1M_to_2M(Lumo_mcd->word_ram2M);
+        if (old & MCD_MODE_1M) wram_1M_to_2M(Lumo_mcd->word_ram2M);
         now = (now & ~3u) | m.wram_2m_bits;
     }
-    if ((old ^ now) & 0x1F)
-        remap_word_ram(now);
+    if ((old ^ now) & 0x1F) remap_word_ram(now);
     if (now != old) {
         r[3] = (uint8_t)now;
         wake_main_polling(2);
@@ -628,19 +576,17 @@ static void sub_mode_write(uint32_t d)
 
 static void interrupt_mask_write(uint32_t d)
 {
-    McdMisc& m = misc();
-    uint8_t* r = regs();
+    McdMisc &m = misc();
+    uint8_t *r = regs();
     uint32_t old = r[0x33];
     r[0x33] = (uint8_t)(d & 0x7E);
-    if (!(old & 0x10) && (d & 0x10) && (r[0x37] & 4))
-        lmcd_irq_s68k(4, 1);
+    if (!(old & 0x10) && (d & 0x10) && (r[0x37] & 4)) lmcd_irq_s68k(4, 1);
     if ((old & 4) && !(d & 4)) {
         m.sub_irq_pending = (uint8_t)(m.sub_irq_pending & ~4u);
         m.run_flags &= ~MCD_RUN_IFL2;
         uint32_t left = m.sub_irq_pending & old, level = 0;
         for (int i = 1; i < 8; i++)
-            if (left & (1u << i))
-                level = (uint32_t)i;
+            if (left & (1u << i)) level = (uint32_t)i;
         LumoCpuFS68k.pending_irq = (uint8_t)level;
     }
 }
@@ -648,7 +594,7 @@ static void interrupt_mask_write(uint32_t d)
 // The graphics ASIC's registers take words, with the bits each keeps.
 static void gfx_reg_write16(uint32_t o, uint32_t d)
 {
-    uint8_t* r = regs();
+    uint8_t *r = regs();
     switch (o) {
     case 0x58: r[0x59] = (uint8_t)(d & 7); return;
     case 0x5A: d &= 0xFFE0; break;
@@ -671,12 +617,11 @@ static void gfx_reg_write16(uint32_t o, uint32_t d)
 
 static void s68k_reg_write8(uint32_t o, uint32_t d)
 {
-    uint8_t* r = regs();
+    uint8_t *r = regs();
     d &= 0xFF;
     switch (o) {
     case 0x01:
-        if (!(d & 1))
-            lmcd_soft_reset();
+        if (!(d & 1)) lmcd_soft_reset();
         return;
     case 0x02:
     case 0x03: sub_mode_write(d); return;
@@ -706,8 +651,7 @@ static void s68k_reg_write8(uint32_t o, uint32_t d)
     case 0x37: {
         uint32_t old = r[0x37];
         r[0x37] = (uint8_t)(d & 7);
-        if (!(old & 4) && (d & 4) && (r[0x33] & 0x10))
-            lmcd_irq_s68k(4, 1);
+        if (!(old & 4) && (d & 4) && (r[0x33] & 0x10)) lmcd_irq_s68k(4, 1);
         return;
     }
     case 0x4B:
@@ -717,8 +661,7 @@ static void s68k_reg_write8(uint32_t o, uint32_t d)
     case 0x4C:
     case 0x4D: r[0x4D] = (uint8_t)d; return;
     default:
-        if ((o >= 0x10 && o < 0x20) || (o >= 0x38 && o < 0x42))
-            return;
+        if ((o >= 0x10 && o < 0x20) || (o >= 0x38 && o < 0x42)) return;
         if (o >= 0x20 && o < 0x30) {
             if (r[o] != d) {
                 r[o] = (uint8_t)d;
@@ -737,8 +680,8 @@ static void s68k_reg_write8(uint32_t o, uint32_t d)
 
 static void s68k_reg_write16(uint32_t o, uint32_t d)
 {
-    McdMisc& m = misc();
-    uint8_t* r = regs();
+    McdMisc &m = misc();
+    uint8_t *r = regs();
     d &= 0xFFFF;
     m.run_flags &= ~MCD_RUN_SUB_POLL;
     m.sub_poll_count = 0;
@@ -772,7 +715,7 @@ static void s68k_reg_write16(uint32_t o, uint32_t d)
 }
 
 // The sub CPU's page 0xFF: PCM registers, play positions, wave-RAM window, gate array --------------
-static inline uint8_t& pcm_window_byte(uint32_t o)
+static inline uint8_t &pcm_window_byte(uint32_t o)
 {
     return Lumo_mcd->pcm_ram[(Lumo_mcd->pcm.bank & 0xF) * 0x1000 + ((o >> 1) & 0xFFF)];
 }
@@ -780,12 +723,9 @@ static inline uint8_t& pcm_window_byte(uint32_t o)
 static uint32_t LumoReadS68k16_pr(uint32_t a)
 {
     uint32_t o = a & 0xFFFF;
-    if (o >= 0x8000)
-        return o < 0x8200 ? s68k_reg_read16(o & 0x1FE) : 0;
-    if (o >= 0x2000)
-        return pcm_window_byte(o);
-    if (o >= 0x20)
-        return lmcd_pcm_read(o >> 1);
+    if (o >= 0x8000) return o < 0x8200 ? s68k_reg_read16(o & 0x1FE) : 0;
+    if (o >= 0x2000) return pcm_window_byte(o);
+    if (o >= 0x20) return lmcd_pcm_read(o >> 1);
     return 0;
 }
 
@@ -794,8 +734,7 @@ static uint32_t LumoReadS68k8_pr(uint32_t a)
     uint32_t o = a & 0xFFFF;
     if (o >= 0x8000 && o < 0x8200) {
         uint32_t r = o & 0x1FF;
-        if (r >= 0x0E && r < 0x30)
-            return s68k_poll_detect(r, regs()[r]);
+        if (r >= 0x0E && r < 0x30) return s68k_poll_detect(r, regs()[r]);
         uint32_t d = s68k_reg_read16(r & 0x1FE);
         return (r & 1) ? d & 0xFF : d >> 8;
     }
@@ -807,13 +746,10 @@ static void LumoWriteS68k8_pr(uint32_t a, uint32_t d)
     uint32_t o = a & 0xFFFF;
     d &= 0xFF;
     if (o >= 0x8000) {
-        if (o >= 0x8200)
-            return;
+        if (o >= 0x8200) return;
         uint32_t r = o & 0x1FF;
-        if (r >= 0x59 && r <= 0x67)
-            s68k_reg_write16(r & 0x1FE, d << 8 | d);
-        else
-            s68k_reg_write8(r, d);
+        if (r >= 0x59 && r <= 0x67) s68k_reg_write16(r & 0x1FE, d << 8 | d);
+        else s68k_reg_write8(r, d);
     } else if (o >= 0x2000) {
         pcm_window_byte(o) = (uint8_t)d;
     } else if (o < 0x12) {
@@ -825,8 +761,7 @@ static void LumoWriteS68k16_pr(uint32_t a, uint32_t d)
 {
     uint32_t o = a & 0xFFFF;
     if (o >= 0x8000) {
-        if (o < 0x8200)
-            s68k_reg_write16(o & 0x1FE, d);
+        if (o < 0x8200) s68k_reg_write16(o & 0x1FE, d);
     } else {
         LumoWriteS68k8_pr(a, d & 0xFF);
     }
@@ -838,7 +773,7 @@ void LumoMemSetupCD(void)
     if (!Lumo_mcd) {
         // A cartridge game with the MegaSD: a block of its own, with "SEGA" where boot ROMs
         // hold it.
-        Lumo_mcd = static_cast<McdState*>(plat_mmap(0x5000000, sizeof(McdState), 0, 0));
+        Lumo_mcd = static_cast<McdState *>(plat_mmap(0x5000000, sizeof(McdState), 0, 0));
         if (!Lumo_mcd) {
             log_event("OOM\n");
             LumoIn.hardware &= (uint16_t)~HW_MCD;
@@ -846,10 +781,9 @@ void LumoMemSetupCD(void)
             return;
         }
         std::memset(Lumo_mcd, 0, sizeof(McdState));
-        for (uint32_t i = 0; i < 4; i++)
-            byte_at(Lumo_mcd->bios_image, 0x100 + i) = (uint8_t)"SEGA"[i];
+        for (uint32_t i = 0; i < 4; i++) byte_at(Lumo_mcd->bios_image, 0x100 + i) = (uint8_t) "SEGA"[i];
     }
-    McdState* mcd = Lumo_mcd;
+    McdState *mcd = Lumo_mcd;
     LumoMemSetup();
     lmcd_base_address = Lumo.rom_size > 0 ? 0x400000 : 0;
     uint32_t base = lmcd_base_address;
@@ -858,21 +792,20 @@ void LumoMemSetupCD(void)
     cpu68k_map_all_ram(base + 0x20000, base + 0x3FFFF, mcd->prg_ram, 0);
     if (Lumo.rom_size == 0)
         cpu68k_map_all_funcs(0x400000, 0x7FFFFF, ramcart_read8, ramcart_read16, ramcart_write8, ramcart_write16, 0);
-    else
-        msd_setup_maps();
-    cpu68k_map_all_funcs(0xA10000, 0xA1FFFF, LumoRead8_mcd_io, LumoRead16_mcd_io, LumoWrite8_mcd_io,
-                         LumoWrite16_mcd_io, 0);
+    else msd_setup_maps();
+    cpu68k_map_all_funcs(0xA10000, 0xA1FFFF, LumoRead8_mcd_io, LumoRead16_mcd_io, LumoWrite8_mcd_io, LumoWrite16_mcd_io,
+                         0);
 
     sub_unmap(0x000000, 0xFFFFFF);
     cpu68k_map_all_ram(0x000000, 0x07FFFF, mcd->prg_ram, 1);
     cpu68k_map_set(s68k_write8_map, 0x000000, 0x01FFFF, (uintptr_t)prg_protected_write8, MAP_FLAG_HANDLER);
     cpu68k_map_set(s68k_write16_map, 0x000000, 0x01FFFF, (uintptr_t)prg_protected_write16, MAP_FLAG_HANDLER);
     cpu68k_map_all_funcs(0xFE0000, 0xFEFFFF, bram_read8, bram_read16, bram_write8, bram_write16, 1);
-    cpu68k_map_all_funcs(0xFF0000, 0xFFFFFF, LumoReadS68k8_pr, LumoReadS68k16_pr, LumoWriteS68k8_pr,
-                         LumoWriteS68k16_pr, 1);
+    cpu68k_map_all_funcs(0xFF0000, 0xFFFFFF, LumoReadS68k8_pr, LumoReadS68k16_pr, LumoWriteS68k8_pr, LumoWriteS68k16_pr,
+                         1);
     remap_word_ram(MCD_MODE_RET);
 
-    Fm68kContext* s = &LumoCpuFS68k;
+    Fm68kContext *s = &LumoCpuFS68k;
     s->read8 = s68k_read8;
     s->read16 = s68k_read16;
     s->read32 = s68k_read32;
@@ -883,10 +816,9 @@ void LumoMemSetupCD(void)
 
 void lmcd_state_loaded_mem(void)
 {
-    McdState* mcd = Lumo_mcd;
+    McdState *mcd = Lumo_mcd;
     uint32_t mode = mcd->s68k_regs[3];
-    if (mode & MCD_MODE_1M)
-        wram_2M_to_1M(mcd->word_ram2M);
+    if (mode & MCD_MODE_1M) wram_2M_to_1M(mcd->word_ram2M);
     remap_word_ram(mode);
     remap_prg_window();
     mcd->m.wram_2m_bits &= 3;
@@ -894,11 +826,10 @@ void lmcd_state_loaded_mem(void)
 }
 
 // VDP DMA sources -------------------------------------------------------------------------------------
-int lmcd_dma_window(uint32_t s, uint32_t* source, const uint16_t** base, uint32_t* mask)
+int lmcd_dma_window(uint32_t s, uint32_t *source, const uint16_t **base, uint32_t *mask)
 {
-    McdState* mcd = Lumo_mcd;
-    if (!mcd)
-        return 0;
+    McdState *mcd = Lumo_mcd;
+    if (!mcd) return 0;
     uint32_t b = lmcd_base_address, mode = mcd->s68k_regs[3];
     *mask = 0x1FFFF;
     if ((s & 0xFE0000) == b) {
@@ -910,8 +841,7 @@ int lmcd_dma_window(uint32_t s, uint32_t* source, const uint16_t** base, uint32_
         *source -= 1;
         return MCD_DMA_WINDOW;
     }
-    if ((s & 0xFC0000) != b + 0x200000)
-        return 0;
+    if ((s & 0xFC0000) != b + 0x200000) return 0;
     if (!(mode & MCD_MODE_1M)) {
         *base = mcd->word_ram2M + ((s & 0x20000) >> 1);
         *source -= 1;

@@ -13,24 +13,21 @@ enum : uint32_t {
 
 void lmcd_pcm_sync(uint32_t to)
 {
-    McdState* mcd = Lumo_mcd;
-    McdPcm& pcm = mcd->pcm;
-    McdPcmMix& mix = mcd->pcm_mix;
+    McdState *mcd = Lumo_mcd;
+    McdPcm &pcm = mcd->pcm;
+    McdPcmMix &mix = mcd->pcm_mix;
     int32_t due = (int32_t)(to - pcm.clock);
-    if (due < (int32_t)MCD_TIMER_UNIT)
-        return;
+    if (due < (int32_t)MCD_TIMER_UNIT) return;
     int32_t k = due / (int32_t)MCD_TIMER_UNIT;
-    if (k > (int32_t)MCD_PCM_MIX_PAIRS - mix.fill)
-        k = (int32_t)MCD_PCM_MIX_PAIRS - mix.fill;
-    if (k <= 0)
-        return;
+    if (k > (int32_t)MCD_PCM_MIX_PAIRS - mix.fill) k = (int32_t)MCD_PCM_MIX_PAIRS - mix.fill;
+    if (k <= 0) return;
 
     uint32_t playing = (pcm.control & 0x80) ? pcm.enabled : 0;
     if (playing || mix.regs_written) {
         mix.has_data = 1;
         mix.regs_written = 0;
         for (int n = 0; n < 8; n++) {
-            McdPcmChannel& ch = pcm.ch[n];
+            McdPcmChannel &ch = pcm.ch[n];
             if (!(playing & (1u << n))) {
                 ch.addr = (uint32_t)ch.regs[6] << 19;
                 continue;
@@ -39,14 +36,13 @@ void lmcd_pcm_sync(uint32_t to)
             uint32_t loop = (uint32_t)ch.regs[5] << 8 | ch.regs[4];
             int32_t env = ch.regs[0];
             int32_t left = ch.regs[1] & 0xF, right = ch.regs[1] >> 4;
-            int32_t* out = mix.pairs + 2 * mix.fill;
+            int32_t *out = mix.pairs + 2 * mix.fill;
             for (int32_t i = 0; i < k; i++) {
                 uint32_t b = mcd->pcm_ram[(ch.addr >> 11) & 0xFFFF];
                 if (b == PCM_LOOP_MARK) {
                     ch.addr = loop << 11;
                     b = mcd->pcm_ram[loop];
-                    if (b == PCM_LOOP_MARK)
-                        break;
+                    if (b == PCM_LOOP_MARK) break;
                 } else {
                     ch.addr = (ch.addr + step) & PCM_ADDR_MASK;
                 }
@@ -62,7 +58,7 @@ void lmcd_pcm_sync(uint32_t to)
 
 void lmcd_pcm_write(uint32_t reg, uint32_t value)
 {
-    McdPcm& pcm = Lumo_mcd->pcm;
+    McdPcm &pcm = Lumo_mcd->pcm;
     value &= 0xFF;
     lmcd_pcm_sync(lmcd_s68k_now());
     // Switching the chip off keeps the play addresses; later writes while it is off make
@@ -71,16 +67,13 @@ void lmcd_pcm_write(uint32_t reg, uint32_t value)
     if (reg < 7) {
         pcm.ch[pcm.cur_ch & 7].regs[reg] = (uint8_t)value;
     } else if (reg == 7) {
-        if (value & 0x40)
-            pcm.cur_ch = (uint8_t)(value & 7);
-        else
-            pcm.bank = (uint8_t)(value & 0xF);
+        if (value & 0x40) pcm.cur_ch = (uint8_t)(value & 7);
+        else pcm.bank = (uint8_t)(value & 0xF);
         pcm.control = (uint8_t)value;
     } else if (reg == 8) {
         pcm.enabled = (uint8_t)~value;
     }
-    if (!switching_off)
-        Lumo_mcd->pcm_mix.regs_written = 1;
+    if (!switching_off) Lumo_mcd->pcm_mix.regs_written = 1;
 }
 
 uint32_t lmcd_pcm_read(uint32_t reg)
@@ -90,12 +83,11 @@ uint32_t lmcd_pcm_read(uint32_t reg)
     return (reg & 1) ? (addr >> 19) & 0xFF : (addr >> 11) & 0xFF;
 }
 
-void lmcd_pcm_update(int32_t* buffer, int length, int stereo)
+void lmcd_pcm_update(int32_t *buffer, int length, int stereo)
 {
-    McdState* mcd = Lumo_mcd;
-    if (!mcd)
-        return;
-    McdPcmMix& mix = mcd->pcm_mix;
+    McdState *mcd = Lumo_mcd;
+    if (!mcd) return;
+    McdPcmMix &mix = mcd->pcm_mix;
     lmcd_pcm_sync(lmcd_s68k_now());
     if (mix.has_data && (LumoIn.option_word & OPT_PCM) && buffer && length > 0) {
         // Nearest-sample resampling of the frame's pairs onto the output.
@@ -120,5 +112,5 @@ void lmcd_pcm_update(int32_t* buffer, int length, int stereo)
     mix.fill = 0;
 }
 
-uint8_t* lmcd_pcm_ram(void) { return Lumo_mcd ? Lumo_mcd->pcm_ram : nullptr; }
-uint8_t* lmcd_pcm_bank(void) { return Lumo_mcd ? &Lumo_mcd->pcm.bank : nullptr; }
+uint8_t *lmcd_pcm_ram(void) { return Lumo_mcd ? Lumo_mcd->pcm_ram : nullptr; }
+uint8_t *lmcd_pcm_bank(void) { return Lumo_mcd ? &Lumo_mcd->pcm.bank : nullptr; }

@@ -18,7 +18,7 @@ struct MsdState {
     uint16_t result[2];   // result words 0 and 1
     uint8_t flags;        // MSD_*
     uint8_t pad;
-    int16_t track;        // 0-based, -1 none
+    int16_t track;  // 0-based, -1 none
     int32_t start;
     int32_t end;
     int32_t loop_sector;
@@ -42,6 +42,6 @@ void msd_reset(void);
 // interface reset when it was in use.
 void msd_setup_maps(void);
 // Chunk 57, and the after-load step (tracks held to the disc, playback restarted).
-void msd_state_save(uint8_t* out);
-void msd_state_load(const uint8_t* data, uint32_t len);
+void msd_state_save(uint8_t *out);
+void msd_state_load(const uint8_t *data, uint32_t len);
 void msd_state_loaded(void);

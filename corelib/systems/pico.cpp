@@ -38,8 +38,7 @@ static uint32_t LumoRead16_pico(uint32_t a)
 
 static uint32_t LumoRead8_pico(uint32_t a)
 {
-    if ((a & 0xFFFF) >= 0x20)
-        return 0;
+    if ((a & 0xFFFF) >= 0x20) return 0;
     uint32_t w = LumoRead16_pico(a & ~1u);
     return (a & 1) ? w & 0xFF : (w >> 8) & 0xFF;
 }
@@ -65,10 +64,7 @@ static uint32_t LumoRead8_pico_kb(uint32_t)
     return 0;
 }
 
-static uint32_t LumoRead16_pico_kb(uint32_t)
-{
-    return LumoPicohw.kb_port & 0xFFFF;
-}
+static uint32_t LumoRead16_pico_kb(uint32_t) { return LumoPicohw.kb_port & 0xFFFF; }
 
 static void LumoWrite8_pico_kb(uint32_t, uint32_t d)
 {
@@ -82,8 +78,7 @@ static void LumoWrite8_pico_kb(uint32_t, uint32_t d)
         break;
     case 0x20:
         LumoPicohw.kb_inverted = 1;
-        if (LumoPicohw.kb_read_seen)
-            LumoPicohw.kb_nibble++;
+        if (LumoPicohw.kb_read_seen) LumoPicohw.kb_nibble++;
         break;
     case 0x00:
         LumoPicohw.kb_nibble++;
@@ -93,10 +88,7 @@ static void LumoWrite8_pico_kb(uint32_t, uint32_t d)
     }
 }
 
-static void LumoWrite16_pico_kb(uint32_t, uint32_t d)
-{
-    LumoPicohw.kb_port = d & 0xFFFF;
-}
+static void LumoWrite16_pico_kb(uint32_t, uint32_t d) { LumoPicohw.kb_port = d & 0xFFFF; }
 
 // The console -------------------------------------------------------------------------------------
 void LumoMemSetupPico(void)
@@ -129,34 +121,32 @@ void LumoInitPico(void)
     LumoResetHook = LumoResetPico;
     LumoCartMemSetup = LumoMemSetupPico;
     LumoIn.hardware = HW_PICO;
-    std::memset(reinterpret_cast<uint8_t*>(&LumoPicohw) + 8, 0, sizeof LumoPicohw - 8);
+    std::memset(reinterpret_cast<uint8_t *>(&LumoPicohw) + 8, 0, sizeof LumoPicohw - 8);
     LumoPicohw.pen_pos[0] = LumoPicohw.pen_pos[1] = 0x8000;
 }
 
 // State chunk 56 ----------------------------------------------------------------------------------
-uint32_t lumo_pico_hw_save(uint8_t* out)
+uint32_t lumo_pico_hw_save(uint8_t *out)
 {
     std::memcpy(out, &LumoPicohw, sizeof LumoPicohw);
     return sizeof LumoPicohw;
 }
 
-int lumo_pico_hw_load(const uint8_t* data, uint32_t len)
+int lumo_pico_hw_load(const uint8_t *data, uint32_t len)
 {
     if (len != sizeof LumoPicohw)
         log_event("unexpected len %i, wanted %i (%s)\n", (int)len, (int)sizeof LumoPicohw, "sizeof(LumoPicohw)");
-    if (len > sizeof LumoPicohw)
-        return -1;
+    if (len > sizeof LumoPicohw) return -1;
     std::memcpy(&LumoPicohw, data, len);
     LumoPicohw.fifo_pos_saved = 0;
-    if (LumoPicohw.page < 0 || LumoPicohw.page > 7)
-        LumoPicohw.page = LumoPicohw.page < 0 ? 0 : 7;
+    if (LumoPicohw.page < 0 || LumoPicohw.page > 7) LumoPicohw.page = LumoPicohw.page < 0 ? 0 : 7;
     pico_fifo_pos_from_count();
     return 1;
 }
 
 void LumoBindPico(void)
 {
-    LumoPicoHooks& h = LumoSystems.pico;
+    LumoPicoHooks &h = LumoSystems.pico;
     h.init = LumoInitPico;
     h.irq_ack = LumoPicoIrqAck;
     h.pcm_irq_level = pico_pcm_irq_level;

@@ -8,11 +8,11 @@
 
 // The Pico hardware record, saved whole (152 bytes, little-endian hosts).
 struct LumoPicohwState {
-    int32_t pen_pos[2];     // X, Y; bit 15 set while the pen is up
-    int32_t page;           // Storyware page 0-7
-    int32_t fifo_bytes;     // speech FIFO bytes written and not consumed
-    uint16_t r1;            // region register
-    uint16_t r12;           // speech control register
+    int32_t pen_pos[2];  // X, Y; bit 15 set while the pen is up
+    int32_t page;        // Storyware page 0-7
+    int32_t fifo_bytes;  // speech FIFO bytes written and not consumed
+    uint16_t r1;         // region register
+    uint16_t r12;        // speech control register
     uint8_t reserved0[12];
     uint8_t xpcm_buffer[64];
     uint8_t reserved1[8];
@@ -42,18 +42,18 @@ struct PicoPcmState {
     int16_t step_index;  // 0-15
     int16_t gain;        // 4-32
     uint8_t start;
-    int8_t irq_level;    // 3 with the interrupt enabled, else 0
-    int8_t status;       // PCM_*
+    int8_t irq_level;  // 3 with the interrupt enabled, else 0
+    int8_t status;     // PCM_*
     uint8_t reserved0;
     uint16_t silence;
-    int16_t period;      // chip ticks per ADPCM sample
+    int16_t period;  // chip ticks per ADPCM sample
     int16_t nibbles;
-    uint8_t phase;       // 1: the next nibble starts a byte
+    uint8_t phase;  // 1: the next nibble starts a byte
     uint8_t cur_byte;
-    int8_t filter;       // 0-3
+    int8_t filter;  // 0-3
     uint8_t reserved1[3];
-    int32_t x[3];        // filter inputs three, two and one samples back
-    int32_t y[3];        // outputs
+    int32_t x[3];  // filter inputs three, two and one samples back
+    int32_t y[3];  // outputs
 };
 static_assert(sizeof(PicoPcmState) == 52, "the decoder record is saved whole");
 extern PicoPcmState xpcm;
@@ -66,8 +66,8 @@ enum : int8_t {
 
 // Values of the output rate (not saved).
 struct PicoPcmRates {
-    int32_t step;          // output samples per chip tick (1/320,000 s), 16.16
-    int32_t coef[4][3];    // {c0, c1, c2} of each filter, 16.16; set 0 none
+    int32_t step;        // output samples per chip tick (1/320,000 s), 16.16
+    int32_t coef[4][3];  // {c0, c1, c2} of each filter, 16.16; set 0 none
 };
 extern PicoPcmRates pico_pcm_rates;
 
@@ -80,7 +80,7 @@ void LumoMemSetupPico(void);
 
 // The speech chip: n output samples added into buf (both channels when stereo; none: the
 // chip only advances), the rate's values, the control register.
-void LumoPicoPCMUpdate(int16_t* buf, int n, int stereo);
+void LumoPicoPCMUpdate(int16_t *buf, int n, int stereo);
 void LumoPicoPCMRerate(void);
 void LumoPicoPCMControl(uint32_t v);
 // The I/O block's side of the chip: the data port's word, the Pico reset's steps, and
@@ -94,10 +94,10 @@ void pico_fifo_pos_from_count(void);
 
 // Save-state chunks 55 (decoder) and 56 (record): the bytes written; a load returns 1, 0
 // when ignored or -1 when longer than the record (chunk 56), the values held to their ranges.
-uint32_t LumoPicoPCMSave(uint8_t* out);
-int LumoPicoPCMLoad(const uint8_t* data, uint32_t len);
-uint32_t lumo_pico_hw_save(uint8_t* out);
-int lumo_pico_hw_load(const uint8_t* data, uint32_t len);
+uint32_t LumoPicoPCMSave(uint8_t *out);
+int LumoPicoPCMLoad(const uint8_t *data, uint32_t len);
+uint32_t lumo_pico_hw_save(uint8_t *out);
+int lumo_pico_hw_load(const uint8_t *data, uint32_t len);
 
 // The machine's side: the chip's interrupt level and FIFO count, and the level the Pico
 // asks for after an acknowledge at level.

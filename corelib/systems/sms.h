@@ -9,7 +9,7 @@
 
 // Machine flags, kept in Lumo.m.version on these machines.
 enum : uint8_t {
-    MS_FLAG_GG_LCD = 0x02,       // the Game Gear picture is cut to the LCD window
+    MS_FLAG_GG_LCD = 0x02,  // the Game Gear picture is cut to the LCD window
     MS_FLAG_JAPAN = 0x04,
     MS_FLAG_FM = 0x08,           // FM unit present: ports 0xF0-0xFF decoded
     MS_FLAG_TMS_PALETTE = 0x10,  // the TMS9918's own colours in TMS modes
@@ -36,7 +36,7 @@ enum : uint8_t {
 
 // Video register bits of Mode 4 and the TMS modes.
 enum : uint8_t {
-    SMS_R0_M2 = 0x02,          // graphics II / extended heights
+    SMS_R0_M2 = 0x02,  // graphics II / extended heights
     SMS_R0_MODE4 = 0x04,
     SMS_R0_SPRITE_SHIFT = 0x08,
     SMS_R0_LINE_IRQ = 0x10,
@@ -45,8 +45,8 @@ enum : uint8_t {
     SMS_R0_LOCK_RIGHT = 0x80,  // columns 24-31 not scrolled vertically
     SMS_R1_MAG = 0x01,
     SMS_R1_LARGE = 0x02,
-    SMS_R1_M3 = 0x08,          // multicolour; 240 lines in Mode 4
-    SMS_R1_M1 = 0x10,          // text; 224 lines in Mode 4
+    SMS_R1_M3 = 0x08,  // multicolour; 240 lines in Mode 4
+    SMS_R1_M1 = 0x10,  // text; 224 lines in Mode 4
     SMS_R1_FRAME_IRQ = 0x20,
     SMS_R1_DISPLAY = 0x40,
 };
@@ -57,7 +57,7 @@ enum : uint8_t {
 // Status bits: frame interrupt, too many sprites on a line, sprite collision.
 enum : uint8_t { SMS_ST_FRAME = 0x80, SMS_ST_OVERFLOW = 0x40, SMS_ST_COLLISION = 0x20 };
 // The sprite mode latched for the renderer: register 1 bits 0-1 and register 0 bit 3.
-inline uint8_t sms_sprite_mode(const uint8_t* reg)
+inline uint8_t sms_sprite_mode(const uint8_t *reg)
 {
     return (uint8_t)((reg[1] & (SMS_R1_MAG | SMS_R1_LARGE)) | (reg[0] & SMS_R0_SPRITE_SHIFT));
 }
@@ -70,8 +70,8 @@ enum : int {
     SMS_CYCLES_PER_LINE = 228,
 };
 
-extern uint32_t bank_mask;       // mask of 16 KB ROM bank numbers
-extern const char* const mappers[SMS_MAPPER_COUNT];
+extern uint32_t bank_mask;  // mask of 16 KB ROM bank numbers
+extern const char *const mappers[SMS_MAPPER_COUNT];
 
 // Machine (sms.cpp), and the family's group of the machine's hooks.
 void LumoBindMS(void);
@@ -95,7 +95,7 @@ int sms_state_chunks(int ids[10]);
 // Chunk 25 from a state: 1 when read (a shorter chunk fills the start of the record), 0 when
 // longer than the record (nothing changed; the load fails). A mapper kind beyond the table
 // is taken as Auto.
-int sms_state_chunk_load(const uint8_t* data, uint32_t len);
+int sms_state_chunk_load(const uint8_t *data, uint32_t len);
 // Chunk 54 from a state: the FM unit was used.
 void sms_fm_chunk_load(void);
 

@@ -8,39 +8,27 @@
 #include "lumo.h"
 #include "memmap.h"
 
-SvpBlock* svp;
+SvpBlock *svp;
 
 // The interpreter's working state: the context, the next instruction, the opcode being
 // executed and the cycles left.
-static Ssp1601* ssp;
+static Ssp1601 *ssp;
 static uint32_t ssp_pc;
 static uint32_t ssp_op;
 static int ssp_cycles;
 
-static inline uint32_t hi(int r)
-{
-    return ssp->gr[r] >> 16;
-}
+static inline uint32_t hi(int r) { return ssp->gr[r] >> 16; }
 
-static inline void set_hi(int r, uint32_t v)
-{
-    ssp->gr[r] = (ssp->gr[r] & 0xFFFF) | (v & 0xFFFF) << 16;
-}
+static inline void set_hi(int r, uint32_t v) { ssp->gr[r] = (ssp->gr[r] & 0xFFFF) | (v & 0xFFFF) << 16; }
 
-static inline uint16_t* pmem(void)
-{
-    return svp->iram_rom;
-}
+static inline uint16_t *pmem(void) { return svp->iram_rom; }
 
 static inline uint32_t at_pc(void)
 {
     return (ssp_pc - 1) & 0xFFFF;  // the executing instruction's word
 }
 
-static inline uint32_t product(void)
-{
-    return (uint32_t)((int32_t)(int16_t)hi(SSP_X) * (int16_t)hi(SSP_Y) * 2);
-}
+static inline uint32_t product(void) { return (uint32_t)((int32_t)(int16_t)hi(SSP_X) * (int16_t)hi(SSP_Y) * 2); }
 
 // Flags ----------------------------------------------------------------------------------------
 enum : uint32_t {
@@ -53,10 +41,8 @@ enum : uint32_t {
 static void set_nz(uint32_t result, uint32_t cleared)
 {
     uint32_t st = hi(SSP_ST) & ~cleared;
-    if (result & 0x80000000u)
-        st |= ST_N;
-    if (result == 0)
-        st |= ST_Z;
+    if (result & 0x80000000u) st |= ST_N;
+    if (result == 0) st |= ST_Z;
     set_hi(SSP_ST, st);
 }
 
@@ -85,10 +71,7 @@ static void stack_push(uint32_t v)
 }
 
 // Programmable memory ----------------------------------------------------------------------------
-static inline bool blind(void)
-{
-    return (ssp_op & 0xFF0F) == 0 || ssp_op < 0x10;
-}
+static inline bool blind(void) { return (ssp_op & 0xFF0F) == 0 || ssp_op < 0x10; }
 
 static uint32_t pm_increment(uint32_t mode, uint32_t v)
 {
@@ -97,20 +80,16 @@ static uint32_t pm_increment(uint32_t mode, uint32_t v)
     return (mode & 0x8000) ? v - inc : v + inc;
 }
 
-static uint16_t rom_word(uint32_t word)
-{
-    return Lumo.rom[carthw_rom_offset(word << 1) >> 1];
-}
+static uint16_t rom_word(uint32_t word) { return Lumo.rom[carthw_rom_offset(word << 1) >> 1]; }
 
 static void dram_write(uint32_t mode, uint32_t addr, uint32_t d)
 {
-    uint16_t* w = &svp->dram[addr & 0xFFFF];
+    uint16_t *w = &svp->dram[addr & 0xFFFF];
     if (mode & 0x400) {
         // Overwrite mode: only the new word's non-zero nibbles replace.
         uint32_t keep = 0;
         for (int s = 0; s < 16; s += 4) {
-            if (!((d >> s) & 0xF))
-                keep |= 0xFu << s;
+            if (!((d >> s) & 0xF)) keep |= 0xFu << s;
         }
         *w = (uint16_t)((*w & keep) | (d & ~keep));
     } else {
@@ -138,8 +117,7 @@ static uint32_t pm_read_prog(int n)
 static void pm_write_prog(int n, uint32_t d)
 {
     uint32_t v = ssp->pmac_write[n], mode = v >> 16;
-    if ((mode & 0xB800) == 0xB800)
-        log_access("ssp FIXME: mode %04x\n", mode);
+    if ((mode & 0xB800) == 0xB800) log_access("ssp FIXME: mode %04x\n", mode);
     if ((mode & 0x43FF) == 0x0018) {
         dram_write(mode, v, d);
         v = pm_increment(mode, v);
@@ -147,13 +125,11 @@ static void pm_write_prog(int n, uint32_t d)
         dram_write(mode, v, d);
         v += (v & 1) ? 31 : 1;
     } else if ((mode & 0x47FF) == 0x001C) {
-        if ((v & 0xFC00) != 0x8000)
-            log_access("ssp FIXME: invalid IRAM addr: %04x\n", v & 0xFFFF);
+        if ((v & 0xFC00) != 0x8000) log_access("ssp FIXME: invalid IRAM addr: %04x\n", v & 0xFFFF);
         svp->iram_rom[v & 0x3FF] = (uint16_t)d;
         v = pm_increment(mode, v);
     } else {
-        log_access("ssp FIXME: PM%i unhandled write mode %04x, [%06x] %04x @ %04x\n", n, mode, v, d & 0xFFFF,
-                        at_pc());
+        log_access("ssp FIXME: PM%i unhandled write mode %04x, [%06x] %04x @ %04x\n", n, mode, v, d & 0xFFFF, at_pc());
     }
     ssp->pmac_write[n] = v;
     ssp->gr[SSP_PMC] = v;
@@ -168,8 +144,8 @@ static bool pm_setup(int n, bool write)
             (write ? ssp->pmac_write : ssp->pmac_read)[n] = ssp->gr[SSP_PMC];
             return true;
         }
-        log_access("ssp FIXME: tried to set PM%i (%c) with non-blind i/o %08x @ %04x\n", n, write ? 'w' : 'r',
-                        ssp_op, at_pc());
+        log_access("ssp FIXME: tried to set PM%i (%c) with non-blind i/o %08x @ %04x\n", n, write ? 'w' : 'r', ssp_op,
+                   at_pc());
     } else if (ssp->emu_status & SSP_PMC_HAVE_ADDR) {
         log_access("ssp FIXME: PM%i (%c) with only addr set @ %04x\n", n, write ? 'w' : 'r', at_pc());
         ssp->emu_status &= ~SSP_PMC_HAVE_ADDR;
@@ -177,10 +153,7 @@ static bool pm_setup(int n, bool write)
     return false;
 }
 
-static inline bool pm_programmable(int n)
-{
-    return n == 4 || (hi(SSP_ST) & 0x60) != 0;
-}
+static inline bool pm_programmable(int n) { return n == 4 || (hi(SSP_ST) & 0x60) != 0; }
 
 static uint32_t pm_read(int n)
 {
@@ -192,36 +165,30 @@ static uint32_t pm_read(int n)
         int r = SSP_PM0 + n;
         d = hi(r);
         if (n == 0) {
-            if (!(d & 2) && (at_pc() == 0x400 || at_pc() == 0xC28F))
-                ssp->emu_status |= SSP_WAIT_PM0;
+            if (!(d & 2) && (at_pc() == 0x400 || at_pc() == 0xC28F)) ssp->emu_status |= SSP_WAIT_PM0;
             set_hi(r, d & ~2u);
         } else if (n == 1 || n == 2) {
             log_access("PM%i raw r %04x @ %04x\n", n, d, at_pc());
         }
     }
     if (n == 4 && (set || d == 0)) {
-        if (at_pc() == 0x42A)
-            ssp->emu_status |= SSP_WAIT_30FE08;
-        else if (at_pc() == 0x2789)
-            ssp->emu_status |= SSP_WAIT_30FE06;
+        if (at_pc() == 0x42A) ssp->emu_status |= SSP_WAIT_30FE08;
+        else if (at_pc() == 0x2789) ssp->emu_status |= SSP_WAIT_30FE06;
     }
     return d;
 }
 
 static void pm_write(int n, uint32_t d)
 {
-    if (pm_setup(n, true))
-        return;
+    if (pm_setup(n, true)) return;
     if (pm_programmable(n)) {
         pm_write_prog(n, d);
         return;
     }
     int r = SSP_PM0 + n;
-    if (n == 1 || n == 2)
-        log_access("PM%i raw w %04x @ %04x\n", n, d & 0xFFFF, at_pc());
+    if (n == 1 || n == 2) log_access("PM%i raw w %04x @ %04x\n", n, d & 0xFFFF, at_pc());
     set_hi(r, d);
-    if (n == 3)
-        ssp->gr[SSP_PM0] |= 1u << 16;
+    if (n == 3) ssp->gr[SSP_PM0] |= 1u << 16;
 }
 
 // Registers ------------------------------------------------------------------------------------------
@@ -250,12 +217,8 @@ static uint32_t read_reg(int r)
         ssp->emu_status |= SSP_PMC_HAVE_ADDR;
         return a;
     }
-    case SSP_AL:
-        ssp->emu_status &= ~(SSP_PMC_HAVE_ADDR | SSP_PMC_SET);
-        return ssp->gr[SSP_A] & 0xFFFF;
-    default:
-        log_access("ssp FIXME: unknown read @ %04x\n", at_pc());
-        return 0;
+    case SSP_AL: ssp->emu_status &= ~(SSP_PMC_HAVE_ADDR | SSP_PMC_SET); return ssp->gr[SSP_A] & 0xFFFF;
+    default: log_access("ssp FIXME: unknown read @ %04x\n", at_pc()); return 0;
     }
 }
 
@@ -269,7 +232,10 @@ static void write_reg(int r, uint32_t v)
     case SSP_A:
     case SSP_ST: set_hi(r, v); break;
     case SSP_STACK: stack_push(v); break;
-    case SSP_PC: ssp_pc = v; ssp_cycles--; break;
+    case SSP_PC:
+        ssp_pc = v;
+        ssp_cycles--;
+        break;
     case SSP_PM0:
     case SSP_PM1:
     case SSP_PM2:
@@ -290,20 +256,13 @@ static void write_reg(int r, uint32_t v)
 }
 
 // Pointer operands ---------------------------------------------------------------------------------
-static inline int ptr_p(void)
-{
-    return (int)((ssp_op & 3) | ((ssp_op >> 6) & 4));
-}
+static inline int ptr_p(void) { return (int)((ssp_op & 3) | ((ssp_op >> 6) & 4)); }
 
-static inline int ptr_m(void)
-{
-    return (int)((ssp_op >> 2) & 3);
-}
+static inline int ptr_m(void) { return (int)((ssp_op >> 2) & 3); }
 
-static void ptr_step(uint8_t& r, int m, bool ring)
+static void ptr_step(uint8_t &r, int m, bool ring)
 {
-    if (m == 0)
-        return;
+    if (m == 0) return;
     uint32_t next = m == 2 ? r - 1u : r + 1u;
     uint32_t k = hi(SSP_ST) & 7;
     if (ring && m >= 2 && k) {
@@ -315,9 +274,8 @@ static void ptr_step(uint8_t& r, int m, bool ring)
 
 static uint32_t ptr_read(int p, int m)
 {
-    if ((p & 3) == 3)
-        return ssp->ram[p >> 2][m];
-    uint8_t& r = ssp->r[p];
+    if ((p & 3) == 3) return ssp->ram[p >> 2][m];
+    uint8_t &r = ssp->r[p];
     uint32_t v = ssp->ram[p >> 2][r];
     ptr_step(r, m, true);
     return v;
@@ -329,7 +287,7 @@ static void ptr_write(int p, int m, uint32_t v)
         ssp->ram[p >> 2][m] = (uint16_t)v;
         return;
     }
-    uint8_t& r = ssp->r[p];
+    uint8_t &r = ssp->r[p];
     ssp->ram[p >> 2][r] = (uint16_t)v;
     ptr_step(r, m, false);
 }
@@ -337,7 +295,7 @@ static void ptr_write(int p, int m, uint32_t v)
 static uint32_t ptr_double(int p, int m)
 {
     ssp_cycles -= 2;
-    uint16_t* w;
+    uint16_t *w;
     if ((p & 3) == 3) {
         w = &ssp->ram[p >> 2][m];
     } else if (m != 0) {
@@ -357,10 +315,7 @@ static inline uint32_t imm(void)
     return pmem()[ssp_pc++ & 0xFFFF];
 }
 
-static inline uint16_t& ram_at(uint32_t adr)
-{
-    return ssp->ram[(adr >> 8) & 1][adr & 0xFF];
-}
+static inline uint16_t &ram_at(uint32_t adr) { return ssp->ram[(adr >> 8) & 1][adr & 0xFF]; }
 
 static bool condition(void)
 {
@@ -385,8 +340,7 @@ static void alu(int kind, uint32_t operand)
     case 4: r = a | operand; break;
     default: r = a ^ operand; break;
     }
-    if (kind != 1)
-        ssp->gr[SSP_A] = r;
+    if (kind != 1) ssp->gr[SSP_A] = r;
     set_nz(r, kind <= 2 ? (ST_N | ST_V | ST_Z | ST_L) : (ST_N | ST_Z));
 }
 
@@ -395,10 +349,8 @@ static uint32_t alu_operand(uint32_t form)
     int s = (int)(ssp_op & 0xF);
     switch (form) {
     case 0x0:
-        if (s == SSP_P)
-            return ssp->gr[SSP_P] = product();
-        if (s == SSP_A)
-            return ssp->gr[SSP_A];
+        if (s == SSP_P) return ssp->gr[SSP_P] = product();
+        if (s == SSP_A) return ssp->gr[SSP_A];
         return read_reg(s) << 16;
     case 0x1: return ptr_read(ptr_p(), ptr_m()) << 16;
     case 0x3: return (uint32_t)ram_at(ssp_op) << 16;
@@ -420,14 +372,15 @@ static void load_xy(void)
 
 static void mod_a(void)
 {
-    if (!condition())
-        return;
+    if (!condition()) return;
     int32_t a = (int32_t)ssp->gr[SSP_A];
     switch (ssp_op & 7) {
     case 2: a >>= 1; break;
     case 3: a = (int32_t)((uint32_t)a << 1); break;
     case 6: a = (int32_t)(0u - (uint32_t)a); break;
-    case 7: if (a < 0) a = (int32_t)(0u - (uint32_t)a); break;
+    case 7:
+        if (a < 0) a = (int32_t)(0u - (uint32_t)a);
+        break;
     default: log_access("ssp FIXME: unhandled mod %i @ %04x\n", (int)(ssp_op & 7), at_pc()); return;
     }
     ssp->gr[SSP_A] = (uint32_t)a;
@@ -441,8 +394,7 @@ static void execute(void)
     uint32_t group = op >> 9;
     switch (group) {
     case 0x00:
-        if (op == 0)
-            break;
+        if (op == 0) break;
         if (op == 0x0037) {
             ssp->gr[SSP_P] = product();
             ssp->gr[SSP_A] = ssp->gr[SSP_P];
@@ -459,15 +411,13 @@ static void execute(void)
     case 0x07: ram_at(op) = (uint16_t)hi(SSP_A); break;
     case 0x09: write_reg(d, ssp->r[ptr_p()]); break;
     case 0x0A:
-        if ((ptr_p() & 3) != 3)
-            ssp->r[ptr_p()] = (uint8_t)read_reg(d);
+        if ((ptr_p() & 3) != 3) ssp->r[ptr_p()] = (uint8_t)read_reg(d);
         break;
     case 0x0C:
     case 0x0D:
     case 0x0E:
     case 0x0F:
-        if (((op >> 8) & 3) != 3)
-            ssp->r[(op >> 8) & 7] = (uint8_t)op;
+        if (((op >> 8) & 3) != 3) ssp->r[(op >> 8) & 7] = (uint8_t)op;
         break;
     case 0x24: {
         uint32_t target = imm();
@@ -483,8 +433,7 @@ static void execute(void)
         break;
     case 0x26: {
         uint32_t target = imm();
-        if (condition())
-            ssp_pc = target;
+        if (condition()) ssp_pc = target;
         break;
     }
     case 0x48: mod_a(); break;
@@ -519,18 +468,15 @@ static void execute(void)
 
 void ssp1601_run(int cycles)
 {
-    if (!svp)
-        return;
+    if (!svp) return;
     ssp = &svp->ssp;
     ssp_cycles = cycles;
     ssp_pc = hi(SSP_PC);
     while (ssp_cycles > 0 && !(ssp->emu_status & SSP_WAIT_MASK)) {
         ssp_op = pmem()[ssp_pc++ & 0xFFFF];
         ssp_cycles--;
-        if (ssp_op >= 0xFA00)
-            log_access("ssp FIXME unhandled op %04x @ %04x\n", ssp_op, at_pc());
-        else
-            execute();
+        if (ssp_op >= 0xFA00) log_access("ssp FIXME unhandled op %04x @ %04x\n", ssp_op, at_pc());
+        else execute();
     }
     set_hi(SSP_PC, ssp_pc);
     ssp->gr[SSP_P] = product();
@@ -540,10 +486,8 @@ void ssp1601_run(int cycles)
 void LumoWrite16_dram(uint32_t a, uint32_t d)
 {
     if (d & 0xFFFF) {
-        if ((a & 0xFFFFFE) == 0x30FE06)
-            svp->ssp.emu_status &= ~SSP_WAIT_30FE06;
-        else if ((a & 0xFFFFFE) == 0x30FE08)
-            svp->ssp.emu_status &= ~SSP_WAIT_30FE08;
+        if ((a & 0xFFFFFE) == 0x30FE06) svp->ssp.emu_status &= ~SSP_WAIT_30FE06;
+        else if ((a & 0xFFFFFE) == 0x30FE08) svp->ssp.emu_status &= ~SSP_WAIT_30FE08;
     }
     svp->dram[(a & 0x1FFFF) >> 1] = (uint16_t)d;
 }
@@ -560,16 +504,12 @@ static uint32_t LumoRead16_svpca2(uint32_t a)
     return svp->dram[(((w & 0x1E) << 6) | ((a >> 5) & 0x7E) | (w & 0x7801)) & 0xFFFF];
 }
 
-static inline bool in_mailbox(uint32_t a)
-{
-    return (a & 0xFFFFF0) == 0xA15000;
-}
+static inline bool in_mailbox(uint32_t a) { return (a & 0xFFFFF0) == 0xA15000; }
 
 static uint32_t LumoRead16_svpr(uint32_t a)
 {
-    if (!in_mailbox(a))
-        return LumoRead16_io(a);
-    Ssp1601& s = svp->ssp;
+    if (!in_mailbox(a)) return LumoRead16_io(a);
+    Ssp1601 &s = svp->ssp;
     switch (a & 0xE) {
     case 0x0:
     case 0x2: return s.gr[SSP_XST] >> 16;
@@ -584,8 +524,7 @@ static uint32_t LumoRead16_svpr(uint32_t a)
 
 static uint32_t LumoRead8_svpr(uint32_t a)
 {
-    if (!in_mailbox(a))
-        return LumoRead8_io(a);
+    if (!in_mailbox(a)) return LumoRead8_io(a);
     uint32_t v = LumoRead16_svpr(a & ~1u);
     return (a & 1) ? v & 0xFF : v >> 8;
 }
@@ -597,7 +536,7 @@ static void LumoWrite16_svpr(uint32_t a, uint32_t d)
         return;
     }
     if ((a & 0xE) <= 2) {
-        Ssp1601& s = svp->ssp;
+        Ssp1601 &s = svp->ssp;
         s.gr[SSP_XST] = (s.gr[SSP_XST] & 0xFFFF) | (d & 0xFFFF) << 16;
         s.gr[SSP_PM0] |= 2u << 16;
         s.emu_status &= ~SSP_WAIT_PM0;
@@ -606,9 +545,8 @@ static void LumoWrite16_svpr(uint32_t a, uint32_t d)
 
 void LumoSVPMemSetup(void)
 {
-    if (!svp)
-        return;
-    uint16_t* dram = svp->dram;
+    if (!svp) return;
+    uint16_t *dram = svp->dram;
     cpu68k_map_read_mem(0x300000, 0x31FFFF, dram, 0);
     cpu68k_map_set(m68k_write8_map, 0x300000, 0x31FFFF, (uintptr_t)dram, 0);
     cpu68k_map_set(m68k_write16_map, 0x310000, 0x31FFFF, (uintptr_t)(dram + 0x8000), 0);
@@ -621,11 +559,10 @@ void LumoSVPMemSetup(void)
 }
 
 // Word addresses the VDP copies from start one word before the programmed source.
-uint32_t LumoSVPDma(uint32_t source, int length, const uint16_t** base, uint32_t* mask)
+uint32_t LumoSVPDma(uint32_t source, int length, const uint16_t **base, uint32_t *mask)
 {
     (void)length;
-    if (!svp)
-        return 0;
+    if (!svp) return 0;
     if (source < Lumo.rom_size) {
         *base = Lumo.rom + ((source & ~0x1FFFFu) >> 1);
     } else if ((source & 0xFE0000) == 0x300000) {
@@ -641,13 +578,12 @@ uint32_t LumoSVPDma(uint32_t source, int length, const uint16_t** base, uint32_t
 
 void LumoSVPReset(void)
 {
-    if (!svp)
-        return;
+    if (!svp) return;
     if (Lumo.rom_size > 0x800) {
         uint32_t n = Lumo.rom_size < 0x20000 ? Lumo.rom_size - 0x800 : 0x1F800;
-        std::memcpy(svp->iram_rom + 0x400, reinterpret_cast<const uint8_t*>(Lumo.rom) + 0x800, n & ~1u);
+        std::memcpy(svp->iram_rom + 0x400, reinterpret_cast<const uint8_t *>(Lumo.rom) + 0x800, n & ~1u);
     }
-    Ssp1601& s = svp->ssp;
+    Ssp1601 &s = svp->ssp;
     s.emu_status = 0;
     s.gr[SSP_GR0] = 0xFFFF0000u;
     s.gr[SSP_PC] = 0x400u << 16;
@@ -655,22 +591,15 @@ void LumoSVPReset(void)
     s.gr[SSP_ST] = 0;
 }
 
-void LumoSVPLine(void)
-{
-    ssp1601_run(850);
-}
+void LumoSVPLine(void) { ssp1601_run(850); }
 
 // A context from a state: the stack count held to the stack's six entries.
 static void svp_state_loaded(void)
 {
-    if (svp && (svp->ssp.gr[SSP_STACK] >> 16) > 6)
-        svp->ssp.gr[SSP_STACK] = 6u << 16;
+    if (svp && (svp->ssp.gr[SSP_STACK] >> 16) > 6) svp->ssp.gr[SSP_STACK] = 6u << 16;
 }
 
-static void svp_unload(void)
-{
-    svp = nullptr;
-}
+static void svp_unload(void) { svp = nullptr; }
 
 static CarthwStateChunk svp_chunks[] = {
     {64, 0x800, nullptr},
@@ -688,7 +617,7 @@ void LumoSVPStartup(void)
         log_event("OOM for SVP data\n");
         return;
     }
-    svp = reinterpret_cast<SvpBlock*>(reinterpret_cast<uint8_t*>(Lumo.rom) + at);
+    svp = reinterpret_cast<SvpBlock *>(reinterpret_cast<uint8_t *>(Lumo.rom) + at);
     std::memset(svp, 0, sizeof *svp);
 
     LumoCartMemSetup = LumoSVPMemSetup;

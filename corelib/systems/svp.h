@@ -8,8 +8,22 @@
 
 // SSP1601 register numbers.
 enum : int {
-    SSP_GR0 = 0, SSP_X, SSP_Y, SSP_A, SSP_ST, SSP_STACK, SSP_PC, SSP_P,
-    SSP_PM0, SSP_PM1, SSP_PM2, SSP_XST, SSP_PM4, SSP_GR13, SSP_PMC, SSP_AL,
+    SSP_GR0 = 0,
+    SSP_X,
+    SSP_Y,
+    SSP_A,
+    SSP_ST,
+    SSP_STACK,
+    SSP_PC,
+    SSP_P,
+    SSP_PM0,
+    SSP_PM1,
+    SSP_PM2,
+    SSP_XST,
+    SSP_PM4,
+    SSP_GR13,
+    SSP_PMC,
+    SSP_AL,
 };
 // Bits of Ssp1601::emu_status.
 enum : uint32_t {
@@ -43,13 +57,13 @@ struct SvpBlock {
 };
 static_assert(sizeof(SvpBlock) == 0x404B0, "the block's size");
 
-extern SvpBlock* svp;  // NULL while the SVP is off
+extern SvpBlock *svp;  // NULL while the SVP is off
 
 void LumoSVPStartup(void);
 void LumoSVPReset(void);
 void LumoSVPLine(void);
 void LumoSVPMemSetup(void);
-uint32_t LumoSVPDma(uint32_t source, int length, const uint16_t** base, uint32_t* mask);
+uint32_t LumoSVPDma(uint32_t source, int length, const uint16_t **base, uint32_t *mask);
 void LumoWrite16_dram(uint32_t a, uint32_t d);
 // Runs the DSP for a budget of cycles, or until it waits for the 68000.
 void ssp1601_run(int cycles);

@@ -75,9 +75,7 @@ LRESULT CALLBACK picker_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
             if (h->idFrom == ID_LIST && h->code == NM_DBLCLK) picker_play(p);
             return 0;
         }
-        case WM_CLOSE:
-            p->done = 1;
-            return 0;
+        case WM_CLOSE: p->done = 1; return 0;
         }
     }
     return DefWindowProcA(window, message, w, l);
@@ -95,8 +93,8 @@ HWND child(HWND parent, const char *kind, const char *text, DWORD style, int x, 
 
 }  // namespace
 
-int pick_game_in_archive(void *owner_window, const char *archive_path, const char *const *names,
-                         const uint32_t *sizes, int count)
+int pick_game_in_archive(void *owner_window, const char *archive_path, const char *const *names, const uint32_t *sizes,
+                         int count)
 {
     if (count <= 0) return -1;
     HWND owner = (HWND)owner_window;
@@ -152,8 +150,8 @@ int pick_game_in_archive(void *owner_window, const char *archive_path, const cha
     child(p.window, "STATIC", title, SS_ENDELLIPSIS, 12, 12, 536, 18, 0, scale, font);
     child(p.window, "STATIC", "Search:", 0, 12, 42, 60, 16, 0, scale, font);
     p.search = child(p.window, WC_EDITA, "", ES_AUTOHSCROLL | WS_TABSTOP, 74, 38, 474, 22, ID_SEARCH, scale, font);
-    p.list = child(p.window, WC_LISTVIEWA, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, 12, 70,
-                   536, 274, ID_LIST, scale, font);
+    p.list = child(p.window, WC_LISTVIEWA, "", LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, 12, 70, 536,
+                   274, ID_LIST, scale, font);
     ListView_SetExtendedListViewStyle(p.list, LVS_EX_FULLROWSELECT);
     LVCOLUMNA column = {};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -218,7 +216,8 @@ static int pick_game(const char *path, char *name, int size)
     if (!archive_list(path, &listing) || listing.games <= 0) return 0;
     std::vector<const char *> names((size_t)listing.games);
     std::vector<uint32_t> sizes((size_t)listing.games);
-    for (int i = 0; i < listing.games; i++) names[(size_t)i] = archive_games[i].name, sizes[(size_t)i] = archive_games[i].size;
+    for (int i = 0; i < listing.games; i++)
+        names[(size_t)i] = archive_games[i].name, sizes[(size_t)i] = archive_games[i].size;
     int picked = pick_game_in_archive(main_window, path, names.data(), sizes.data(), listing.games);
     if (picked < 0) return 0;
     std::snprintf(name, (size_t)size, "%s", archive_games[picked].name);

@@ -41,8 +41,7 @@ const char *picked_member(const char *path)
 
 }  // namespace
 
-int temp_file_write(const char *prefix, const char *extension, const void *data, uint32_t length,
-                    char *out, int size)
+int temp_file_write(const char *prefix, const char *extension, const void *data, uint32_t length, char *out, int size)
 {
     char folder[261];
     if (!platform_temp_folder(folder, sizeof folder)) return 0;

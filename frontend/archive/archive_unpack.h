@@ -15,8 +15,7 @@ int sevenzip_unpack_game(const char *path, char *out, int size);
 int archive_unpack_all(const char *path, char *out, int size);
 
 // "<temp>" prefix "<pid>" extension, written whole; 1 with its path in out.
-int temp_file_write(const char *prefix, const char *extension, const void *data, uint32_t length,
-                    char *out, int size);
+int temp_file_write(const char *prefix, const char *extension, const void *data, uint32_t length, char *out, int size);
 // Turns every '/' into '\' (in place), then refuses an empty name, a leading '\', any ':'
 // and any ".." component.
 int path_is_safe_relative(char *name);

@@ -178,8 +178,7 @@ const char *unpack_entry(Listing *l, int index, const char *folder, const char *
         int n = unzReadCurrentFile(l->zip, piece, want);
         if (n <= 0 || std::fwrite(piece, 1, (size_t)n, f) != (size_t)n)
             reason = "it could not be unpacked or written (disk space?)";
-        else
-            done += (uint32_t)n;
+        else done += (uint32_t)n;
     }
     if (unzCloseCurrentFile(l->zip) != UNZ_OK && !reason) reason = "it could not be unpacked or written (disk space?)";
     if (std::fclose(f) != 0 && !reason) reason = "it could not be written (disk space?)";

@@ -15,11 +15,10 @@ namespace {
 const struct {
     const char *extension, *console;
 } extension_consoles[] = {
-    {"md", CONSOLE_MEGA_DRIVE}, {"gen", CONSOLE_MEGA_DRIVE}, {"bin", CONSOLE_MEGA_DRIVE},
-    {"smd", CONSOLE_MEGA_DRIVE}, {"mdx", CONSOLE_MEGA_DRIVE}, {"68k", CONSOLE_MEGA_DRIVE},
-    {"32x", CONSOLE_32X}, {"sms", "Master System"}, {"gg", "Game Gear"}, {"sg", "SG-1000"},
-    {"cue", CONSOLE_MEGA_CD}, {"iso", CONSOLE_MEGA_CD}, {"chd", CONSOLE_MEGA_CD},
-    {"zip", CONSOLE_ARCHIVE}, {"gz", CONSOLE_ARCHIVE}, {"7z", CONSOLE_ARCHIVE},
+    {"md", CONSOLE_MEGA_DRIVE},  {"gen", CONSOLE_MEGA_DRIVE}, {"bin", CONSOLE_MEGA_DRIVE}, {"smd", CONSOLE_MEGA_DRIVE},
+    {"mdx", CONSOLE_MEGA_DRIVE}, {"68k", CONSOLE_MEGA_DRIVE}, {"32x", CONSOLE_32X},        {"sms", "Master System"},
+    {"gg", "Game Gear"},         {"sg", "SG-1000"},           {"cue", CONSOLE_MEGA_CD},    {"iso", CONSOLE_MEGA_CD},
+    {"chd", CONSOLE_MEGA_CD},    {"zip", CONSOLE_ARCHIVE},    {"gz", CONSOLE_ARCHIVE},     {"7z", CONSOLE_ARCHIVE},
 };
 
 }  // namespace

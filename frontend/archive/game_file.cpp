@@ -52,8 +52,8 @@ bool is_archive_name(const char *name)
 bool is_archive_data(const uint8_t *p, uint32_t n)
 {
     static const uint8_t seven_zip[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
-    return (n >= 4 && p[0] == 'P' && p[1] == 'K' && p[2] == 3 && p[3] == 4) || (n >= 6 && !std::memcmp(p, seven_zip, 6)) ||
-           (n >= 2 && p[0] == 0x1F && p[1] == 0x8B);
+    return (n >= 4 && p[0] == 'P' && p[1] == 'K' && p[2] == 3 && p[3] == 4) ||
+           (n >= 6 && !std::memcmp(p, seven_zip, 6)) || (n >= 2 && p[0] == 0x1F && p[1] == 0x8B);
 }
 
 // An archive that is only its end record, listing no member (minizip opens none such):
@@ -112,8 +112,7 @@ int32_t read_zip(const char *path, uint8_t *buffer, uint32_t max_size, char *ext
         }
     }
     if (!found && unfit) result = GAME_FILE_NAME_TOO_LONG;
-    else if (!found && rc == UNZ_END_OF_LIST_OF_FILE)
-        result = archive_inside ? GAME_FILE_NESTED : GAME_FILE_NO_GAME;
+    else if (!found && rc == UNZ_END_OF_LIST_OF_FILE) result = archive_inside ? GAME_FILE_NESTED : GAME_FILE_NO_GAME;
     if (found) {
         if ((info.compression_method != ZIP_STORED && info.compression_method != ZIP_DEFLATED) ||
             (info.flag & ZIP_ENCRYPTED)) {
@@ -204,9 +203,9 @@ int32_t game_file_read(const char *path, uint8_t *buffer, uint32_t max_size, cha
     }
     static const uint8_t seven_zip[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
     // A file the 32-bit offsets cannot reach is far over the limit.
-    int32_t refused = got == 6 && !std::memcmp(magic, seven_zip, 6)               ? GAME_FILE_SEVEN_ZIP
+    int32_t refused = got == 6 && !std::memcmp(magic, seven_zip, 6)            ? GAME_FILE_SEVEN_ZIP
                       : size < 0 || (unsigned long)size > GAME_FILE_SIZE_LIMIT ? GAME_FILE_TOO_LARGE
-                                                                                 : 0;
+                                                                               : 0;
     if (refused) {
         file_close(f);
         return refused;

@@ -39,7 +39,8 @@ uint8_t *read_patch(const char *path, uint32_t *size)
                 uint64_t length = 0;
                 int kind = zip_archive_member(a, i, name, sizeof name, &length);
                 if (kind != 0) continue;
-                if (length >= 1 && length <= PATCH_GAME_MAX && zip_archive_extract(a, i, data, (int)length) == (int)length)
+                if (length >= 1 && length <= PATCH_GAME_MAX &&
+                    zip_archive_extract(a, i, data, (int)length) == (int)length)
                     n = (int64_t)length;
                 break;
             }
@@ -89,8 +90,7 @@ void patch_message(char *message, int size, const char *format, ...)
     va_end(args);
 }
 
-int patch_apply(const char *patch_path, const char *game_file, char *out, int out_size, char *message,
-                int message_size)
+int patch_apply(const char *patch_path, const char *game_file, char *out, int out_size, char *message, int message_size)
 {
     if (message && message_size > 0) message[0] = 0;
     if (ends_with(game_file, ".cue") || ends_with(game_file, ".chd") || ends_with(game_file, ".iso")) {
@@ -142,8 +142,7 @@ int patch_apply(const char *patch_path, const char *game_file, char *out, int ou
             }
         }
     }
-    if (ok)
-        patch_message(message, message_size, "Patch applied: %s", name);
+    if (ok) patch_message(message, message_size, "Patch applied: %s", name);
     else if (result)
         patch_message(message, message_size,
                       "The patched game could not be written to the temporary folder, so the patch %s was not applied.",
@@ -153,10 +152,9 @@ int patch_apply(const char *patch_path, const char *game_file, char *out, int ou
     else if (outcome == PATCH_DAMAGED)
         patch_message(message, message_size, "The patch %s is damaged or cut short, so it was not applied.", name);
     else if (outcome == PATCH_TOO_LARGE)
-        patch_message(message, message_size, "The patch %s would make the game larger than 16 MB, so it was not applied.",
-                      name);
-    else
-        patch_message(message, message_size, "The patch %s does not fit this game, so it was not applied.", name);
+        patch_message(message, message_size,
+                      "The patch %s would make the game larger than 16 MB, so it was not applied.", name);
+    else patch_message(message, message_size, "The patch %s does not fit this game, so it was not applied.", name);
     std::free(bps);
     std::free(patch);
     std::free(game);

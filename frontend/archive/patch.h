@@ -13,7 +13,7 @@ void patch_message(char *message, int size, const char *format, ...);
 
 // What became of a patch, and why it was not applied.
 enum PatchOutcome {
-    PATCH_DAMAGED = 0,     // cut short, or a number or record that breaks the format
+    PATCH_DAMAGED = 0,  // cut short, or a number or record that breaks the format
     PATCH_APPLIED = 1,
     PATCH_OTHER_GAME = 2,  // made for another game: the source's size or CRC differs
     PATCH_TOO_LARGE = 3,   // the patched game would be larger than 16 MiB

@@ -97,10 +97,7 @@ int sevenzip_entry_count(SevenZip *archive) { return (int)archive->db.db.NumFile
 // Longer names than this are not converted: a path holds at most 511 bytes.
 constexpr size_t SEVENZIP_NAME_UNITS_MAX = 32768;
 
-static bool in_range(SevenZip *archive, int index)
-{
-    return index >= 0 && (UInt32)index < archive->db.db.NumFiles;
-}
+static bool in_range(SevenZip *archive, int index) { return index >= 0 && (UInt32)index < archive->db.db.NumFiles; }
 
 int sevenzip_is_directory(SevenZip *archive, int index)
 {
@@ -149,15 +146,12 @@ static int extract_block(SevenZip *archive, int index, const Byte **data, size_t
 {
     if (!in_range(archive, index)) return -1;
     UInt32 folder = archive->db.FileIndexToFolderIndexMap[index];
-    if (folder != (UInt32)-1 && SzFolder_GetUnpackSize(&archive->db.db.Folders[folder]) > SEVENZIP_BLOCK_MAX)
-        return -1;
+    if (folder != (UInt32)-1 && SzFolder_GetUnpackSize(&archive->db.db.Folders[folder]) > SEVENZIP_BLOCK_MAX) return -1;
     UInt32 before = archive->block;
     size_t offset = 0, processed = 0;
-    SRes rc = SzArEx_Extract(&archive->db, &archive->look.s, (UInt32)index, &archive->block,
-                             &archive->block_buffer, &archive->block_size, &offset, &processed,
-                             &sevenzip_allocator, &sevenzip_allocator);
-    if (archive->db.FileIndexToFolderIndexMap[index] != (UInt32)-1 &&
-        (before != archive->block || rc != SZ_OK))
+    SRes rc = SzArEx_Extract(&archive->db, &archive->look.s, (UInt32)index, &archive->block, &archive->block_buffer,
+                             &archive->block_size, &offset, &processed, &sevenzip_allocator, &sevenzip_allocator);
+    if (archive->db.FileIndexToFolderIndexMap[index] != (UInt32)-1 && (before != archive->block || rc != SZ_OK))
         sevenzip_blocks_decoded++;
     if (rc != SZ_OK) {
         // A failed block is not kept.

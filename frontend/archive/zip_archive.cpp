@@ -34,8 +34,8 @@ int layer_error(voidpf, voidpf) { return 0; }
 unzFile zip_unz_open(const char *path)
 {
     if (!path) return nullptr;
-    zlib_filefunc_def layer = {layer_open, layer_read, layer_write, layer_tell, layer_seek, layer_close,
-                               layer_error, nullptr};
+    zlib_filefunc_def layer = {layer_open, layer_read,  layer_write, layer_tell,
+                               layer_seek, layer_close, layer_error, nullptr};
     return unzOpen2(path, &layer);
 }
 

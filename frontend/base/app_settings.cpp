@@ -20,8 +20,7 @@ const char *no_row_name(int) { return ""; }
 int no_key(int) { return 0; }
 void no_ini_key(int, char *out, int size)
 {
-    if (size > 0)
-        out[0] = 0;
+    if (size > 0) out[0] = 0;
 }
 uint64_t no_button(int) { return 0; }
 void no_pad_ini_key(int, char *out) { out[0] = 0; }
@@ -33,10 +32,7 @@ int record_ui_style(void) { return app_settings.ui_style; }
 int record_accent(void) { return app_settings.accent; }
 void nothing(void) {}
 
-int hotkey_default_of(int row)
-{
-    return settings_host.hotkey_default_key ? settings_host.hotkey_default_key(row) : 0;
-}
+int hotkey_default_of(int row) { return settings_host.hotkey_default_key ? settings_host.hotkey_default_key(row) : 0; }
 
 constexpr SettingsHost absent_settings_host(void)
 {
@@ -63,8 +59,8 @@ SettingsHost settings_host = absent_settings_host();
 
 void settings_default_binding(int player, PadBinding *b)
 {
-    static const uint64_t masks[BINDING_ROWS] = {0x1, 0x2, 0x4, 0x8, 0x4000, 0x1000,
-                                                 0x2000, 0x8000, 0x200, 0x20000, 0x10, 0x20};
+    static const uint64_t masks[BINDING_ROWS] = {0x1,    0x2,    0x4,   0x8,     0x4000, 0x1000,
+                                                 0x2000, 0x8000, 0x200, 0x20000, 0x10,   0x20};
     static const int32_t keys_p1[BINDING_ROWS] = {38, 40, 37, 39, 97, 98, 99, 100, 101, 102, 13, 161};
     static const int32_t keys2_p1[BINDING_ROWS] = {87, 83, 65, 68};
     std::memset(b, 0, sizeof(*b));
@@ -90,23 +86,15 @@ void settings_defaults(void)
     unsigned char *base = (unsigned char *)&s;
     for (int i = 0; i < setting_key_count; i++) {
         const SettingKey &k = setting_keys[i];
-        if (k.kept)
-            continue;
+        if (k.kept) continue;
         switch (k.kind) {
         case SETTING_INT:
         case SETTING_INT_ZERO:
         case SETTING_AS_READ:
-        case SETTING_FLAG:
-            std::memcpy(base + k.offset, &k.def, sizeof(int32_t));
-            break;
-        case SETTING_TEXT:
-            base[k.offset] = 0;
-            break;
-        case SETTING_U64:
-            std::memset(base + k.offset, 0, sizeof(uint64_t));
-            break;
-        default:
-            break;
+        case SETTING_FLAG: std::memcpy(base + k.offset, &k.def, sizeof(int32_t)); break;
+        case SETTING_TEXT: base[k.offset] = 0; break;
+        case SETTING_U64: std::memset(base + k.offset, 0, sizeof(uint64_t)); break;
+        default: break;
         }
     }
     // Fields whose rows the reader and writer handle by name.
@@ -136,8 +124,7 @@ void settings_defaults(void)
     s.cursor_idle = 3;
     s.sample_rate = 48000;
     s.messages_shown = 2;
-    for (int i = 0; i < SETTINGS_RECENT_FILES; i++)
-        s.recent_files[i][0] = 0;
+    for (int i = 0; i < SETTINGS_RECENT_FILES; i++) s.recent_files[i][0] = 0;
     s.disc32x_count = 0;
     s.disc_plain_count = 0;
 
@@ -146,8 +133,7 @@ void settings_defaults(void)
     input_slots.port_kind[1] = 1;
     settings_default_binding(0, &s.players[0]);
     settings_default_binding(1, &s.players[1]);
-    for (int row = 0; row < HOTKEY_ROWS; row++)
-        s.hotkey_keys[row] = hotkey_default_of(row);
+    for (int row = 0; row < HOTKEY_ROWS; row++) s.hotkey_keys[row] = hotkey_default_of(row);
     for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
         s.pad_hotkey_buttons[row] =
             settings_host.pad_hotkey_default_button ? settings_host.pad_hotkey_default_button(row) : 0;

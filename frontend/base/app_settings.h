@@ -18,8 +18,16 @@ constexpr int PAD_HOTKEY_ROWS = 17;
 
 // Indices of AppSettings::directories, in the order of the [directories] keys.
 enum {
-    DIR_BIOS, DIR_CHEATS, DIR_IMAGES, DIR_LANGUAGES, DIR_PROFILES,
-    DIR_RECORDINGS, DIR_SAVES, DIR_SCREENSHOTS, DIR_SHADERS, DIR_STATES
+    DIR_BIOS,
+    DIR_CHEATS,
+    DIR_IMAGES,
+    DIR_LANGUAGES,
+    DIR_PROFILES,
+    DIR_RECORDINGS,
+    DIR_SAVES,
+    DIR_SCREENSHOTS,
+    DIR_SHADERS,
+    DIR_STATES
 };
 
 struct AppSettings {
@@ -27,8 +35,8 @@ struct AppSettings {
     int32_t screenshot_size, recording_size, recording_quality, recording_tv_shape;
     int32_t screenshot_output, frameskip, sms_show_side_border, background_input;
     int32_t deinterlacing, deinterlacing_saved_mode, brighten;
-    int32_t port, delay;                 // netplay
-    char address[64];                    // netplay host address
+    int32_t port, delay;  // netplay
+    char address[64];     // netplay host address
     int32_t browser_col_hidden, browser_col_extra, browser_sort_column, browser_sort_ascending;
     int32_t browser_sort2_column, browser_sort3_column, browser_sort2_ascending, browser_sort3_ascending;
     int32_t browser_col0_pct, browser_col1_pct;
@@ -42,7 +50,7 @@ struct AppSettings {
     int32_t browser_grid_view, browser_grid_size, fullscreen_on_load, show_fps, allow_opposing;
     int32_t turbo_speed, confirm_exit, single_instance, keep_awake, mute_unfocused;
     int32_t browser_col_width[12];
-    int32_t browser_col_order[7];        // first slot -1: the default order
+    int32_t browser_col_order[7];  // first slot -1: the default order
     int32_t flicker_blend, dither_smooth;
     char bezel[512];
     char combos[512];
@@ -63,11 +71,11 @@ struct AppSettings {
     int32_t saturation_pct, gamma_pct, hue_degrees, border_color;
     int32_t fullscreen_width, fullscreen_height;
     char fullscreen_monitor[32];
-    int32_t fullscreen_mode;             // 0 borderless, 1 exclusive, 2 true exclusive
+    int32_t fullscreen_mode;  // 0 borderless, 1 exclusive, 2 true exclusive
     int32_t fullscreen_true_exclusive, fullscreen_exclusive;
     int32_t confine_mouse;
     char adapter[96];
-    char device[96];                     // sound output device
+    char device[96];  // sound output device
     int32_t row_density, browser_row_lines, scan_subfolders;
     char language[48];
     char filter_console[40];
@@ -81,11 +89,11 @@ struct AppSettings {
     uint64_t pad_hotkey_buttons[24];
     int32_t integer_scale, mute_fm, mute_psg, mute_dac, dac_level, mute_pwm, mute_cdda, pwm_level;
     int32_t resume_choice, autosave, osd, fullscreen_toolbar;
-    int32_t x, y, w, h, maximized;       // window
+    int32_t x, y, w, h, maximized;  // window
     char render_filter[64];
     int32_t enabled, volume, sample_rate, backend, buffered_frames;  // audio
     int32_t rewind_size, rewind_enabled, pause_on_focus_loss, always_on_top;
-    int32_t fast_forward_index;          // into fast_forward_ratios
+    int32_t fast_forward_index;  // into fast_forward_ratios
     int32_t state_slot;
     PadBinding players[2];
     int32_t deadzone_p1, deadzone_p2;
@@ -124,15 +132,15 @@ extern int settings_scale_in_file;
 // no hotkey rows (a row whose key name comes back empty is skipped), an empty play
 // history, the record's own theme, style and accent, no controllers to enumerate.
 struct SettingsHost {
-    const char *(*hotkey_name)(int row);                    // 65 keyboard rows
+    const char *(*hotkey_name)(int row);  // 65 keyboard rows
     int (*hotkey_default_key)(int row);
-    void (*hotkey_ini_key)(int row, char *out, int size);   // "cmd%d_%d"
-    uint64_t (*pad_hotkey_default_button)(int row);         // 17 gamepad rows
-    void (*pad_hotkey_ini_key)(int row, char *out);         // out holds 64 bytes
+    void (*hotkey_ini_key)(int row, char *out, int size);  // "cmd%d_%d"
+    uint64_t (*pad_hotkey_default_button)(int row);        // 17 gamepad rows
+    void (*pad_hotkey_ini_key)(int row, char *out);        // out holds 64 bytes
     void (*history_add_loaded)(const char *path, uint32_t time);
     int (*history_count)(void);
     int (*history_item)(int index, const char **path, uint32_t *time);
-    int (*user_theme_mode)(void);                           // not the High Contrast one
+    int (*user_theme_mode)(void);  // not the High Contrast one
     int (*user_ui_style)(void);
     int (*user_accent)(void);
     void (*browser_store_column_order)(void);

@@ -35,10 +35,8 @@ bool names_default_place(int folder, const char *path, const char *default_path)
 
 void data_folder_box_text(int folder, const char *override_path, char out[DATA_FOLDER_PATH])
 {
-    if (override_path && override_path[0])
-        copy_path(out, override_path);
-    else
-        std::snprintf(out, DATA_FOLDER_PATH, ".\\%s", data_folder_names[folder]);
+    if (override_path && override_path[0]) copy_path(out, override_path);
+    else std::snprintf(out, DATA_FOLDER_PATH, ".\\%s", data_folder_names[folder]);
 }
 
 void data_folder_picked(int folder, const char *picked, const char *default_path, char out[DATA_FOLDER_PATH])

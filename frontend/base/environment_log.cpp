@@ -35,11 +35,12 @@ int env_line_program_file(char *out, int size, const ProgramFileFacts &f)
 int env_line_settings(char *out, int size, int renderer, int modern, int theme_mode, int large_ui, int dpi,
                       int sample_rate)
 {
-    return cut(std::snprintf(out, (size_t)size,
-                             "Settings: renderer %d, %s style, theme %d, %s interface, display scale %d%%, sound rate %d",
-                             renderer, modern ? "Modern" : "Classic", theme_mode, large_ui ? "larger" : "normal",
-                             dpi * 100 / 96, sample_rate),
-               size);
+    return cut(
+        std::snprintf(out, (size_t)size,
+                      "Settings: renderer %d, %s style, theme %d, %s interface, display scale %d%%, sound rate %d",
+                      renderer, modern ? "Modern" : "Classic", theme_mode, large_ui ? "larger" : "normal",
+                      dpi * 100 / 96, sample_rate),
+        size);
 }
 
 int env_line_machine(char *out, int size, const char *processor, unsigned long processors, unsigned long total_mb,
@@ -49,8 +50,8 @@ int env_line_machine(char *out, int size, const char *processor, unsigned long p
     return cut(std::snprintf(out, (size_t)size,
                              "Machine: %s, %lu logical processors, %lu MB of memory (%lu MB free), %s process on %s "
                              "Windows",
-                             processor && processor[0] ? processor : "unknown processor", processors, total_mb,
-                             free_mb, "64-bit", native),
+                             processor && processor[0] ? processor : "unknown processor", processors, total_mb, free_mb,
+                             "64-bit", native),
                size);
 }
 

@@ -39,7 +39,7 @@ struct DisplayPathFacts {
     const char *device;   // the source's GDI name
     const char *monitor;  // friendly name; null or empty: "(no name)"
     uint32_t refresh_numerator, refresh_denominator;
-    int has_signal;       // the target mode was found
+    int has_signal;  // the target mode was found
     unsigned long active_w, active_h, total_w, total_h, pixel_rate;
     uint32_t vsync_numerator, vsync_denominator;
 };

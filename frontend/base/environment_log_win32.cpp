@@ -102,9 +102,9 @@ void log_machine(void)
     MEMORYSTATUSEX memory = {};
     memory.dwLength = sizeof memory;
     GlobalMemoryStatusEx(&memory);
-    int arch = si.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64   ? ENV_ARCH_X64
-               : si.wProcessorArchitecture == 12 /* ARM64 */ ? ENV_ARCH_ARM64
-                                                              : ENV_ARCH_OTHER;
+    int arch = si.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ? ENV_ARCH_X64
+               : si.wProcessorArchitecture == 12 /* ARM64 */             ? ENV_ARCH_ARM64
+                                                                         : ENV_ARCH_OTHER;
     env_line_machine(line, sizeof line, cpu, si.dwNumberOfProcessors, (unsigned long)(memory.ullTotalPhys >> 20),
                      (unsigned long)(memory.ullAvailPhys >> 20), arch);
     emit(line);
@@ -120,9 +120,8 @@ void log_screens(void)
         DEVMODEA mode = {};
         mode.dmSize = sizeof mode;
         EnumDisplaySettingsA(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode);
-        env_line_screen(line, sizeof line, device.DeviceName, device.DeviceString, mode.dmPelsWidth,
-                        mode.dmPelsHeight, mode.dmDisplayFrequency,
-                        (device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0);
+        env_line_screen(line, sizeof line, device.DeviceName, device.DeviceString, mode.dmPelsWidth, mode.dmPelsHeight,
+                        mode.dmDisplayFrequency, (device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0);
         emit(line);
     }
 }

@@ -15,16 +15,13 @@ FILE *open_disk(const char *path, const char *mode)
 {
 #ifdef _WIN32
     wchar_t wide[1100], wide_mode[16];
-    if (!path_to_wide(path, wide, 1100) || !text_to_wide(mode, wide_mode, 16))
-        return nullptr;
+    if (!path_to_wide(path, wide, 1100) || !text_to_wide(mode, wide_mode, 16)) return nullptr;
     return _wfopen(wide, wide_mode);
 #else
     char native[1024];
     size_t n = std::strlen(path);
-    if (n >= sizeof(native))
-        return nullptr;
-    for (size_t i = 0; i <= n; i++)
-        native[i] = path[i] == '\\' ? '/' : path[i];
+    if (n >= sizeof(native)) return nullptr;
+    for (size_t i = 0; i <= n; i++) native[i] = path[i] == '\\' ? '/' : path[i];
     return std::fopen(native, mode);
 #endif
 }
@@ -34,14 +31,11 @@ FILE *open_disk(const char *path, const char *mode)
 int file_is_drive_path(const char *path)
 {
     static const char prefix[] = "disc:\\";
-    if (!path)
-        return 0;
+    if (!path) return 0;
     for (int i = 0; i < 6; i++) {
         char c = path[i];
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        if (c != prefix[i])
-            return 0;
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        if (c != prefix[i]) return 0;
     }
     return 1;
 }
@@ -57,10 +51,7 @@ long no_drive_tell(FILE *) { return -1; }
 int no_drive_close(FILE *) { return -1; }
 char *no_drive_gets(char *, int, FILE *) { return nullptr; }
 
-bool is_drive_file(FILE *file)
-{
-    return file && disc_drive_host.is_drive_file && disc_drive_host.is_drive_file(file);
-}
+bool is_drive_file(FILE *file) { return file && disc_drive_host.is_drive_file && disc_drive_host.is_drive_file(file); }
 
 constexpr DiscDriveHost absent_disc_drive_host(void)
 {
@@ -81,28 +72,20 @@ DiscDriveHost disc_drive_host = absent_disc_drive_host();
 
 FILE *file_open(const char *path, const char *mode)
 {
-    if (!path)
-        return nullptr;
-    if (file_is_drive_path(path))
-        return disc_drive_host.open ? disc_drive_host.open(path, mode) : nullptr;
-    if (!mode)
-        return nullptr;
+    if (!path) return nullptr;
+    if (file_is_drive_path(path)) return disc_drive_host.open ? disc_drive_host.open(path, mode) : nullptr;
+    if (!mode) return nullptr;
     FILE *f = open_disk(path, mode);
-    if (f)
-        return f;
-    if (mode[0] != 'r')
-        return nullptr;
+    if (f) return f;
+    if (mode[0] != 'r') return nullptr;
 
     // A track file named without its extension: try the usual image extensions.
     const char *name = path;
     for (const char *p = path; *p; p++)
-        if (*p == '\\' || *p == '/')
-            name = p + 1;
-    if (!*name || std::strchr(name, '.'))
-        return nullptr;
+        if (*p == '\\' || *p == '/') name = p + 1;
+    if (!*name || std::strchr(name, '.')) return nullptr;
     size_t length = std::strlen(path);
-    if (length > 503)
-        return nullptr;
+    if (length > 503) return nullptr;
     static const char *const extensions[] = {".bin", ".iso"};
     for (const char *ext : extensions) {
         char alternative[512];
@@ -119,35 +102,30 @@ FILE *file_open(const char *path, const char *mode)
 
 size_t file_read(void *buffer, size_t size, size_t count, FILE *file)
 {
-    if (is_drive_file(file))
-        return disc_drive_host.read(buffer, size, count, file);
+    if (is_drive_file(file)) return disc_drive_host.read(buffer, size, count, file);
     return std::fread(buffer, size, count, file);
 }
 
 int file_seek(FILE *file, long offset, int whence)
 {
-    if (is_drive_file(file))
-        return disc_drive_host.seek(file, offset, whence);
+    if (is_drive_file(file)) return disc_drive_host.seek(file, offset, whence);
     return std::fseek(file, offset, whence) == 0 ? 0 : -1;
 }
 
 long file_tell(FILE *file)
 {
-    if (is_drive_file(file))
-        return disc_drive_host.tell(file);
+    if (is_drive_file(file)) return disc_drive_host.tell(file);
     return std::ftell(file);
 }
 
 int file_close(FILE *file)
 {
-    if (is_drive_file(file))
-        return disc_drive_host.close(file);
+    if (is_drive_file(file)) return disc_drive_host.close(file);
     return std::fclose(file);
 }
 
 char *file_gets(char *buffer, int size, FILE *file)
 {
-    if (is_drive_file(file))
-        return disc_drive_host.gets(buffer, size, file);
+    if (is_drive_file(file)) return disc_drive_host.gets(buffer, size, file);
     return std::fgets(buffer, size, file);
 }

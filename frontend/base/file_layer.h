@@ -27,4 +27,3 @@ struct DiscDriveHost {
     char *(*gets)(char *buffer, int size, FILE *file);
 };
 extern DiscDriveHost disc_drive_host;
-

@@ -9,7 +9,18 @@ typedef uint64_t PadButtonMask;
 
 // Binding rows.
 enum {
-    ROW_UP, ROW_DOWN, ROW_LEFT, ROW_RIGHT, ROW_A, ROW_B, ROW_C, ROW_X, ROW_Y, ROW_Z, ROW_START, ROW_MODE,
+    ROW_UP,
+    ROW_DOWN,
+    ROW_LEFT,
+    ROW_RIGHT,
+    ROW_A,
+    ROW_B,
+    ROW_C,
+    ROW_X,
+    ROW_Y,
+    ROW_Z,
+    ROW_START,
+    ROW_MODE,
     BINDING_ROWS
 };
 
@@ -18,8 +29,8 @@ struct PadBinding {
     PadButtonMask buttons[BINDING_ROWS];
     int32_t keys2[BINDING_ROWS];
     PadButtonMask buttons2[BINDING_ROWS];
-    uint32_t turbo_mask;  // 0x10 A, 0x20 B, 0x40 C, 0x80 X, 0x100 Y, 0x200 Z
-    int32_t device_index; // -1 keyboard, 0-3 XInput slot, 4-11 DirectInput joystick
+    uint32_t turbo_mask;   // 0x10 A, 0x20 B, 0x40 C, 0x80 X, 0x100 Y, 0x200 Z
+    int32_t device_index;  // -1 keyboard, 0-3 XInput slot, 4-11 DirectInput joystick
     char joystick_name[64];
 };
 

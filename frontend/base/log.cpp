@@ -64,18 +64,16 @@ void build_log_path(void)
 
 }  // namespace
 
-int log_format_line(char *out, int size, int year, int month, int day, int hour, int minute,
-                    int second, const char *text)
+int log_format_line(char *out, int size, int year, int month, int day, int hour, int minute, int second,
+                    const char *text)
 {
-    int n = std::snprintf(out, (size_t)size, "%04d-%02d-%02d %02d:%02d:%02d  %s\n", year, month, day,
-                          hour, minute, second, text);
-    if (n < 0)
-        return 0;
+    int n = std::snprintf(out, (size_t)size, "%04d-%02d-%02d %02d:%02d:%02d  %s\n", year, month, day, hour, minute,
+                          second, text);
+    if (n < 0) return 0;
     if (n >= size) {
         // Cut text: keep the line ending.
         n = size - 1;
-        if (n > 0)
-            out[n - 1] = '\n';
+        if (n > 0) out[n - 1] = '\n';
     }
     return n;
 }
@@ -83,12 +81,10 @@ int log_format_line(char *out, int size, int year, int month, int day, int hour,
 const char *log_path(void)
 {
     int taken = log_lock_take();
-    if (!log_file_path[0])
-        build_log_path();
+    if (!log_file_path[0]) build_log_path();
     log_lock_give(taken);
     return log_file_path;
 }
-
 
 
 namespace {
@@ -149,8 +145,7 @@ void append(const LogLines &lines)
 {
     FILE *f = file_open(log_file_path, "ab");
     long size = -1;
-    if (f && file_seek(f, 0, SEEK_END) == 0)
-        size = file_tell(f);
+    if (f && file_seek(f, 0, SEEK_END) == 0) size = file_tell(f);
     if (f && size > LOG_ROTATE_SIZE) {
         file_close(f);
         char older[520];
@@ -168,10 +163,8 @@ void append(const LogLines &lines)
 void log_set_path(const char *path)
 {
     int taken = log_lock_take();
-    if (path)
-        std::snprintf(log_file_path, sizeof(log_file_path), "%s", path);
-    else
-        log_file_path[0] = 0;
+    if (path) std::snprintf(log_file_path, sizeof(log_file_path), "%s", path);
+    else log_file_path[0] = 0;
     repeat = LogRepeat{};
     log_lock_give(taken);
 }
@@ -186,8 +179,7 @@ void log_set_clock(uint64_t (*milliseconds)(void))
 
 int log_printf(const char *format, ...)
 {
-    if (!app_settings.log)
-        return 0;
+    if (!app_settings.log) return 0;
 
     char text[1025];
     va_list args;
@@ -197,8 +189,7 @@ int log_printf(const char *format, ...)
 
     // Any thread may log; the lock keeps lines whole, the repeats counted and the rotation single.
     int taken = log_lock_take();
-    if (!log_file_path[0])
-        build_log_path();
+    if (!log_file_path[0]) build_log_path();
     LogLines lines;
     lines.length = 0;
     int length = 0;
@@ -207,20 +198,16 @@ int log_printf(const char *format, ...)
         if (repeat.same <= LOG_WRITTEN) {
             length = stamp(lines, text);
         } else {
-            if (!repeat.counted++)
-                repeat.since = log_clock();
-            if (log_clock() - repeat.since >= 1000)
-                stamp_count(lines);
+            if (!repeat.counted++) repeat.since = log_clock();
+            if (log_clock() - repeat.since >= 1000) stamp_count(lines);
         }
     } else {
-        if (repeat.counted)
-            stamp_count(lines);
+        if (repeat.counted) stamp_count(lines);
         std::snprintf(repeat.last, sizeof(repeat.last), "%s", text);
         repeat.same = 1;
         length = stamp(lines, text);
     }
-    if (lines.length)
-        append(lines);
+    if (lines.length) append(lines);
     log_lock_give(taken);
     return length;
 }

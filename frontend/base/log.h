@@ -12,8 +12,8 @@ const char *log_path(void);
 void log_set_path(const char *path);
 
 // Formats the line as written: "YYYY-MM-DD hh:mm:ss  text\n". Returns its length.
-int log_format_line(char *out, int size, int year, int month, int day, int hour, int minute,
-                    int second, const char *text);
+int log_format_line(char *out, int size, int year, int month, int day, int hour, int minute, int second,
+                    const char *text);
 
 // Past this size the log moves to "vantrel.log.1" and a new one begins.
 constexpr long LOG_ROTATE_SIZE = 1048576;

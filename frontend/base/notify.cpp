@@ -37,10 +37,7 @@ unsigned long steady_ms(void)
     return (unsigned long)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-unsigned long tick_count_ms(void)
-{
-    return notify_host.tick_ms ? notify_host.tick_ms() : steady_ms();
-}
+unsigned long tick_count_ms(void) { return notify_host.tick_ms ? notify_host.tick_ms() : steady_ms(); }
 
 constexpr NotifyHost absent_notify_host(void)
 {
@@ -68,10 +65,8 @@ void status_bar_message(const char *format, ...)
     format_string_v(text, sizeof(text), format, args);
     va_end(args);
     status_message_until = tick_count_ms() + 4000;
-    if (!status_message_until)
-        status_message_until = 1;
-    if (notify_host.status_bar_text)
-        notify_host.status_bar_text(text);
+    if (!status_message_until) status_message_until = 1;
+    if (notify_host.status_bar_text) notify_host.status_bar_text(text);
 }
 
 void notify(const char *format, ...)
@@ -85,8 +80,7 @@ void notify(const char *format, ...)
     log_printf("%s", text);
     if (app_settings.osd && notify_host.game_running && notify_host.game_running()) {
         int seconds = app_settings.message_seconds > 6 ? 3 : app_settings.message_seconds + 1;
-        if (notify_host.osd_show_message)
-            notify_host.osd_show_message(text, seconds);
+        if (notify_host.osd_show_message) notify_host.osd_show_message(text, seconds);
     }
     status_bar_message("%s", text);
 }
@@ -98,14 +92,12 @@ void status_bar_set_text(const char *format, ...)
     format_string_v(status_persistent_text, sizeof(status_persistent_text), format, args);
     va_end(args);
     status_message_until = 0;
-    if (notify_host.status_bar_text)
-        notify_host.status_bar_text(status_persistent_text);
+    if (notify_host.status_bar_text) notify_host.status_bar_text(status_persistent_text);
 }
 
 void status_bar_set_side_text(const char *text)
 {
-    if (notify_host.status_bar_side)
-        notify_host.status_bar_side(text ? text : "");
+    if (notify_host.status_bar_side) notify_host.status_bar_side(text ? text : "");
 }
 
 void status_progress(int permille)
@@ -119,15 +111,13 @@ void save_failed_notice(int when)
     if (when == 1) {
         if (notify_host.warning_box)
             notify_host.warning_box("The game's save data could not be written. Check that the Saves "
-                                     "folder exists, is not read-only, is not full and that no other "
-                                     "program holds the file.");
+                                    "folder exists, is not read-only, is not full and that no other "
+                                    "program holds the file.");
         return;
     }
-    if (when != 0)
-        return;
+    if (when != 0) return;
     unsigned long now = tick_count_ms();
-    if (last_save_failure_tick && now - last_save_failure_tick < 60000)
-        return;
+    if (last_save_failure_tick && now - last_save_failure_tick < 60000) return;
     last_save_failure_tick = now ? now : 1;
     notify("The save data could not be written (check the Saves folder)");
 }

@@ -19,12 +19,12 @@ extern unsigned long status_message_until;
 // do nothing (no on-screen display, no status bar, English texts, no game).
 struct NotifyHost {
     void (*osd_show_message)(const char *text, int seconds);
-    void (*status_bar_text)(const char *text);      // part 0 of the status bar
-    void (*status_bar_side)(const char *text);      // part 1, widened to fit
-    void (*status_bar_progress)(int permille);      // 0-1000; negative hides
+    void (*status_bar_text)(const char *text);  // part 0 of the status bar
+    void (*status_bar_side)(const char *text);  // part 1, widened to fit
+    void (*status_bar_progress)(int permille);  // 0-1000; negative hides
     const char *(*translate)(const char *text);
     int (*game_running)(void);
-    unsigned long (*tick_ms)(void);                 // GetTickCount
-    void (*warning_box)(const char *text);          // message box, exclamation icon
+    unsigned long (*tick_ms)(void);         // GetTickCount
+    void (*warning_box)(const char *text);  // message box, exclamation icon
 };
 extern NotifyHost notify_host;

@@ -32,25 +32,19 @@ const char *const resource_folders[] = {
     "BIOS", "Languages", "Plugins", "Shaders", "Images\\Bezels", "Images\\Pico-Storyware",
 };
 
-void copy_text(char *out, size_t size, const char *text)
-{
-    std::snprintf(out, size, "%s", text ? text : "");
-}
+void copy_text(char *out, size_t size, const char *text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
 void choose_base_locked(const char *program)
 {
     copy_text(base_folder, sizeof(base_folder), program);
     base_is_local_app_data = 0;
-    if (platform_write_test(program))
-        return;
+    if (platform_write_test(program)) return;
     char local[512];
-    if (!platform_local_app_data(local, sizeof(local)) || std::strlen(local) > 491)
-        return;
+    if (!platform_local_app_data(local, sizeof(local)) || std::strlen(local) > 491) return;
     char candidate[512];
     std::snprintf(candidate, sizeof(candidate), "%s\\Vantrel", local);
     platform_make_folder(candidate);
-    if (!platform_write_test(candidate))
-        return;
+    if (!platform_write_test(candidate)) return;
     copy_text(base_folder, sizeof(base_folder), candidate);
     base_is_local_app_data = 1;
 }
@@ -58,23 +52,17 @@ void choose_base_locked(const char *program)
 void ensure_base(void)
 {
     std::lock_guard<std::mutex> hold(base_lock);
-    if (base_chosen)
-        return;
+    if (base_chosen) return;
     char module[512];
-    if (platform_program_folder(module, sizeof(module)))
-        copy_text(program_folder, sizeof(program_folder), module);
-    else
-        copy_text(program_folder, sizeof(program_folder), ".");
+    if (platform_program_folder(module, sizeof(module))) copy_text(program_folder, sizeof(program_folder), module);
+    else copy_text(program_folder, sizeof(program_folder), ".");
     choose_base_locked(program_folder);
     base_chosen = true;
 }
 
 }  // namespace
 
-void base_folder_choose(void)
-{
-    ensure_base();
-}
+void base_folder_choose(void) { ensure_base(); }
 
 void base_folder_reset(void)
 {
@@ -105,8 +93,7 @@ const char *resolve(const char *name, bool overrides)
     next = (next + 1) & 3;
 
     ensure_base();
-    if (!name)
-        name = "";
+    if (!name) name = "";
 
     const char *slash = std::strchr(name, '\\');
     size_t first = slash ? (size_t)(slash - name) : std::strlen(name);
@@ -114,23 +101,19 @@ const char *resolve(const char *name, bool overrides)
     for (int i = 0; overrides && i < SETTINGS_DIRECTORY_COUNT; i++) {
         const char *folder = data_folder_names[i];
         const char *override_path = app_settings.directories[i];
-        if (std::strlen(folder) != first || !same_nocase_n(folder, name, first) || !override_path[0])
-            continue;
+        if (std::strlen(folder) != first || !same_nocase_n(folder, name, first) || !override_path[0]) continue;
         if (override_path[1] == ':' || (override_path[0] == '\\' && override_path[1] == '\\'))
             std::snprintf(out, 512, "%s%s", override_path, rest);
-        else
-            std::snprintf(out, 512, "%s\\%s%s", base_folder, override_path, rest);
+        else std::snprintf(out, 512, "%s\\%s%s", base_folder, override_path, rest);
         return out;
     }
 
     if (base_is_local_app_data) {
         for (const char *folder : resource_folders) {
             size_t n = std::strlen(folder);
-            if (!same_nocase_n(folder, name, n) || (name[n] != 0 && name[n] != '\\'))
-                continue;
+            if (!same_nocase_n(folder, name, n) || (name[n] != 0 && name[n] != '\\')) continue;
             std::snprintf(out, 512, "%s\\%s", program_folder, name);
-            if (platform_file_exists(out))
-                return out;
+            if (platform_file_exists(out)) return out;
             break;
         }
     }
@@ -140,22 +123,19 @@ const char *resolve(const char *name, bool overrides)
 
 }  // namespace
 
-const char *path_resolve(const char *name)
-{
-    return resolve(name, true);
-}
+const char *path_resolve(const char *name) { return resolve(name, true); }
 
 void folder_default_path(int folder, char out[512])
 {
     out[0] = 0;
     // The overrides are skipped, not cleared: other threads resolve paths meanwhile.
-    if (folder >= 0 && folder < SETTINGS_DIRECTORY_COUNT) copy_text(out, 512, resolve(data_folder_names[folder], false));
+    if (folder >= 0 && folder < SETTINGS_DIRECTORY_COUNT)
+        copy_text(out, 512, resolve(data_folder_names[folder], false));
 }
 
 char *format_to_buffer(char *out, int size, const char *format, ...)
 {
-    if (!out || size <= 0)
-        return out;
+    if (!out || size <= 0) return out;
     char text[1025];
     va_list args;
     va_start(args, format);
@@ -192,17 +172,14 @@ constexpr PathHost absent_path_host(void)
 
 PathHost path_host = absent_path_host();
 
-void save_path_build(const char *folder, const char *console_folder, const char *extension,
-                     char *out, int size)
+void save_path_build(const char *folder, const char *console_folder, const char *extension, char *out, int size)
 {
     char resolved[512];
     copy_text(resolved, sizeof(resolved), path_resolve(folder));
     const char *game = current_game_stem();
     if (game && game[0])
-        std::snprintf(out, (size_t)size, "%s\\%s\\%s\\%s%s", resolved, console_folder, game, game,
-                      extension);
-    else
-        std::snprintf(out, (size_t)size, "%s\\%s", resolved, extension);
+        std::snprintf(out, (size_t)size, "%s\\%s\\%s\\%s%s", resolved, console_folder, game, game, extension);
+    else std::snprintf(out, (size_t)size, "%s\\%s", resolved, extension);
 }
 
 void open_dialog_start_folder(char *out)
@@ -214,8 +191,7 @@ void open_dialog_start_folder(char *out)
         copy_text(folder, sizeof(folder), game);
         char *cut = nullptr;
         for (char *p = folder; *p; p++)
-            if (*p == '\\' || *p == '/')
-                cut = p;
+            if (*p == '\\' || *p == '/') cut = p;
         if (cut) {
             *cut = 0;
             if (platform_is_folder(folder)) {
@@ -229,8 +205,7 @@ void open_dialog_start_folder(char *out)
         return;
     }
     const char *roms = path_resolve("ROMs");
-    if (platform_is_folder(roms))
-        copy_text(out, 512, roms);
+    if (platform_is_folder(roms)) copy_text(out, 512, roms);
 }
 
 void ram_cart_path(char *out, int look_for_old)
@@ -244,8 +219,7 @@ void ram_cart_path(char *out, int look_for_old)
     if (look_for_old && !platform_file_exists(out)) {
         char old[512];
         std::snprintf(old, sizeof(old), "%s\\cart.brm", saves);
-        if (platform_file_exists(old))
-            copy_text(out, 512, old);
+        if (platform_file_exists(old)) copy_text(out, 512, old);
     }
 }
 
@@ -255,8 +229,7 @@ int path_create_tree(const char *path)
     copy_text(work, sizeof(work), path);
     size_t n = std::strlen(work);
     for (size_t i = 3; i < n; i++) {
-        if (work[i] != '\\')
-            continue;
+        if (work[i] != '\\') continue;
         work[i] = 0;
         platform_make_folder(work);
         work[i] = '\\';
@@ -268,8 +241,7 @@ FILE *file_create_in_folder(const char *folder, const char *name)
 {
     char path[1100];
     std::snprintf(path, sizeof(path), "%s\\%s", folder, name);
-    if (std::strlen(path) >= 260)
-        return nullptr;
+    if (std::strlen(path) >= 260) return nullptr;
     char parent[512];
     copy_text(parent, sizeof(parent), path);
     char *cut = std::strrchr(parent, '\\');
@@ -298,8 +270,8 @@ char *recording_file_name(const char *kind, const char *extension, char *out)
 #else
     localtime_r(&now, &t);
 #endif
-    format_to_buffer(out, 512, "%s\\%s_%04d%02d%02d_%02d%02d%02d.%s", folder, current_game_stem(),
-                     t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, extension);
+    format_to_buffer(out, 512, "%s\\%s_%04d%02d%02d_%02d%02d%02d.%s", folder, current_game_stem(), t.tm_year + 1900,
+                     t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, extension);
     return out;
 }
 
@@ -314,10 +286,8 @@ void delete_entry(void *context, const char *name, int is_folder)
     const DeleteWalk *walk = (const DeleteWalk *)context;
     char path[1100];
     std::snprintf(path, sizeof(path), "%s\\%s", walk->folder, name);
-    if (is_folder == 1)
-        path_delete_tree(path);
-    else if (is_folder == 0)
-        platform_delete_file(path);
+    if (is_folder == 1) path_delete_tree(path);
+    else if (is_folder == 0) platform_delete_file(path);
     // Links to other folders are left alone: their targets are not ours to delete.
 }
 

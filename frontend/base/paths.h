@@ -30,8 +30,7 @@ void folder_default_path(int folder, char out[512]);
 char *format_to_buffer(char *out, int size, const char *format, ...);
 
 // The running game's file in a data folder: folder\console\game\game+ext.
-void save_path_build(const char *folder, const char *console_folder, const char *extension,
-                     char *out, int size);
+void save_path_build(const char *folder, const char *console_folder, const char *extension, char *out, int size);
 void open_dialog_start_folder(char *out);
 void ram_cart_path(char *out, int look_for_old);
 int path_create_tree(const char *path);
@@ -75,14 +74,14 @@ struct PathHost {
 extern PathHost path_host;
 
 // Platform layer of the file system (POSIX or Win32 behind the same calls).
-int platform_program_folder(char *out, int size);   // 1 when found
-int platform_local_app_data(char *out, int size);   // 1 when found
-int platform_write_test(const char *folder);        // 1 when a file can be created there
+int platform_program_folder(char *out, int size);  // 1 when found
+int platform_local_app_data(char *out, int size);  // 1 when found
+int platform_write_test(const char *folder);       // 1 when a file can be created there
 int platform_file_exists(const char *path);
 // The last-write time (in the platform's units) and size of a file; 0 when it is no file.
 int platform_file_stamp(const char *path, int64_t *time, uint64_t *size);
 int platform_is_folder(const char *path);
-int platform_make_folder(const char *path);         // 1 when made or already there
+int platform_make_folder(const char *path);  // 1 when made or already there
 int platform_remove_folder(const char *path);
 int platform_delete_file(const char *path);
 int platform_move_replace(const char *from, const char *to);  // 1 on success

@@ -18,13 +18,10 @@ namespace {
 
 bool native(const char *path, char *out, size_t size)
 {
-    if (!path)
-        return false;
+    if (!path) return false;
     size_t n = std::strlen(path);
-    if (n >= size)
-        return false;
-    for (size_t i = 0; i <= n; i++)
-        out[i] = path[i] == '\\' ? '/' : path[i];
+    if (n >= size) return false;
+    for (size_t i = 0; i <= n; i++) out[i] = path[i] == '\\' ? '/' : path[i];
     return true;
 }
 
@@ -34,12 +31,10 @@ int platform_program_folder(char *out, int size)
 {
     char exe[512];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (n <= 0 || n >= (ssize_t)sizeof(exe) - 1)
-        return 0;
+    if (n <= 0 || n >= (ssize_t)sizeof(exe) - 1) return 0;
     exe[n] = 0;
     char *cut = std::strrchr(exe, '/');
-    if (!cut)
-        return 0;
+    if (!cut) return 0;
     *cut = 0;
     std::snprintf(out, (size_t)size, "%s", exe);
     return 1;
@@ -48,10 +43,8 @@ int platform_program_folder(char *out, int size)
 int platform_local_app_data(char *out, int size)
 {
     const char *folder = std::getenv("LOCALAPPDATA");
-    if (!folder || !folder[0])
-        folder = std::getenv("XDG_DATA_HOME");
-    if (!folder || !folder[0])
-        return 0;
+    if (!folder || !folder[0]) folder = std::getenv("XDG_DATA_HOME");
+    if (!folder || !folder[0]) return 0;
     std::snprintf(out, (size_t)size, "%s", folder);
     return 1;
 }
@@ -61,11 +54,9 @@ int platform_write_test(const char *folder)
     char path[1100];
     std::snprintf(path, sizeof(path), "%s\\vtrl-write-test.tmp", folder);
     char n[1100];
-    if (!native(path, n, sizeof(n)))
-        return 0;
+    if (!native(path, n, sizeof(n))) return 0;
     int fd = open(n, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     close(fd);
     unlink(n);
     return 1;
@@ -82,8 +73,7 @@ int platform_file_stamp(const char *path, int64_t *time, uint64_t *size)
 {
     char n[1100];
     struct stat st;
-    if (!native(path, n, sizeof(n)) || stat(n, &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
+    if (!native(path, n, sizeof(n)) || stat(n, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     *time = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
     *size = (uint64_t)st.st_size;
     return 1;
@@ -99,8 +89,7 @@ int platform_is_folder(const char *path)
 int platform_make_folder(const char *path)
 {
     char n[1100];
-    if (!native(path, n, sizeof(n)))
-        return 0;
+    if (!native(path, n, sizeof(n))) return 0;
     return mkdir(n, 0755) == 0 || errno == EEXIST;
 }
 
@@ -119,40 +108,30 @@ int platform_delete_file(const char *path)
 int platform_move_replace(const char *from, const char *to)
 {
     char a[1100], b[1100];
-    if (!native(from, a, sizeof(a)) || !native(to, b, sizeof(b)))
-        return 0;
+    if (!native(from, a, sizeof(a)) || !native(to, b, sizeof(b))) return 0;
     // rename(2) replaces the target in one step: readers see the old file or the new one.
     return rename(a, b) == 0;
 }
 
-int platform_file_flush(FILE *file)
-{
-    return file && fsync(fileno(file)) == 0;
-}
+int platform_file_flush(FILE *file) { return file && fsync(fileno(file)) == 0; }
 
-unsigned long platform_process_id(void)
-{
-    return (unsigned long)getpid();
-}
+unsigned long platform_process_id(void) { return (unsigned long)getpid(); }
 
 int platform_process_running(unsigned long id)
 {
-    if (id == 0 || id > 0x7FFFFFFFul)
-        return 0;
+    if (id == 0 || id > 0x7FFFFFFFul) return 0;
     return kill((pid_t)id, 0) == 0 || errno == EPERM;
 }
 
 int platform_full_path(const char *path, char *out, int size)
 {
-    if (!path || !path[0])
-        return 0;
+    if (!path || !path[0]) return 0;
     if (path[0] == '/' || path[0] == '\\') {
         std::snprintf(out, (size_t)size, "%s", path);
         return (int)std::strlen(path) < size;
     }
     char cwd[512];
-    if (!getcwd(cwd, sizeof(cwd)))
-        return 0;
+    if (!getcwd(cwd, sizeof(cwd))) return 0;
     int n = std::snprintf(out, (size_t)size, "%s/%s", cwd, path);
     return n > 0 && n < size;
 }
@@ -163,27 +142,20 @@ int platform_command_line(const char *const **argv)
     return 0;
 }
 
-unsigned long platform_last_error(void)
-{
-    return (unsigned long)errno;
-}
+unsigned long platform_last_error(void) { return (unsigned long)errno; }
 
 int platform_list_folder(const char *folder, void (*visit)(void *, const char *, int), void *context)
 {
     char n[1100];
-    if (!native(folder, n, sizeof(n)))
-        return 0;
+    if (!native(folder, n, sizeof(n))) return 0;
     DIR *dir = opendir(n);
-    if (!dir)
-        return 0;
+    if (!dir) return 0;
     while (struct dirent *e = readdir(dir)) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
-            continue;
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
         char full[1400];
         std::snprintf(full, sizeof(full), "%s/%s", n, e->d_name);
         struct stat st;
-        if (lstat(full, &st) != 0)
-            continue;
+        if (lstat(full, &st) != 0) continue;
         int kind = S_ISLNK(st.st_mode) ? 2 : S_ISDIR(st.st_mode) ? 1 : 0;
         visit(context, e->d_name, kind);
     }

@@ -14,11 +14,9 @@ int platform_program_folder(char *out, int size)
 {
     char module[512];
     DWORD n = GetModuleFileNameA(nullptr, module, sizeof(module));
-    if (n == 0 || n >= sizeof(module) - 1)
-        return 0;
+    if (n == 0 || n >= sizeof(module) - 1) return 0;
     char *cut = std::strrchr(module, '\\');
-    if (!cut)
-        return 0;
+    if (!cut) return 0;
     *cut = 0;
     std::snprintf(out, (size_t)size, "%s", module);
     return 1;
@@ -27,8 +25,7 @@ int platform_program_folder(char *out, int size)
 int platform_local_app_data(char *out, int size)
 {
     char folder[MAX_PATH];
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder)))
-        return 0;
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder))) return 0;
     std::snprintf(out, (size_t)size, "%s", folder);
     return 1;
 }
@@ -41,8 +38,7 @@ int platform_write_test(const char *folder)
     if (!path_to_wide(path, wide, 1100)) return 0;
     HANDLE h = CreateFileW(wide, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return 0;
+    if (h == INVALID_HANDLE_VALUE) return 0;
     CloseHandle(h);
     return 1;
 }
@@ -53,10 +49,7 @@ static DWORD attributes_of(const char *path)
     return path_to_wide(path, wide, 1100) ? GetFileAttributesW(wide) : INVALID_FILE_ATTRIBUTES;
 }
 
-int platform_file_exists(const char *path)
-{
-    return attributes_of(path) != INVALID_FILE_ATTRIBUTES;
-}
+int platform_file_exists(const char *path) { return attributes_of(path) != INVALID_FILE_ATTRIBUTES; }
 
 int platform_file_stamp(const char *path, int64_t *time, uint64_t *size)
 {
@@ -110,10 +103,7 @@ int platform_file_flush(FILE *file)
     return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;
 }
 
-unsigned long platform_process_id(void)
-{
-    return GetCurrentProcessId();
-}
+unsigned long platform_process_id(void) { return GetCurrentProcessId(); }
 
 int platform_process_running(unsigned long id)
 {
@@ -151,43 +141,36 @@ int platform_command_line(const char *const **argv)
             char *text = n > 0 ? (char *)LocalAlloc(LMEM_FIXED, (size_t)n) : nullptr;
             if (text && WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text, n, nullptr, nullptr) <= 0) text[0] = 0;
             args[count] = text;
-            if (!args[count])
-                break;
+            if (!args[count]) break;
             count++;
         }
-        if (wide)
-            LocalFree(wide);
+        if (wide) LocalFree(wide);
     }
     *argv = args;
     return count;
 }
 
-unsigned long platform_last_error(void)
-{
-    return GetLastError();
-}
+unsigned long platform_last_error(void) { return GetLastError(); }
 
 int platform_list_folder(const char *folder, void (*visit)(void *, const char *, int), void *context)
 {
     char pattern[1100];
     wchar_t wide[1100];
     std::snprintf(pattern, sizeof(pattern), "%s\\*", folder);
-    if (!path_to_wide(pattern, wide, 1100))
-        return 0;
+    if (!path_to_wide(pattern, wide, 1100)) return 0;
     // The names come in the folder's own form, so that folder and name join into one path.
     UINT page = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, folder, -1, nullptr, 0) > 0 ? CP_UTF8 : CP_ACP;
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW(wide, &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return 0;
+    if (h == INVALID_HANDLE_VALUE) return 0;
     do {
         char name[MAX_PATH * 4];
         BOOL lost = FALSE;
-        if (WideCharToMultiByte(page, 0, fd.cFileName, -1, name, sizeof name, nullptr, page == CP_ACP ? &lost : nullptr) <= 0 ||
+        if (WideCharToMultiByte(page, 0, fd.cFileName, -1, name, sizeof name, nullptr,
+                                page == CP_ACP ? &lost : nullptr) <= 0 ||
             lost)
             continue;
-        if (!std::strcmp(name, ".") || !std::strcmp(name, ".."))
-            continue;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
         int kind = 0;
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             kind = (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? 2 : 1;
@@ -208,19 +191,19 @@ int find_data_to_ansi(const WIN32_FIND_DATAW *in, FindDataA *out)
     out->size_high = in->nFileSizeHigh;
     out->size_low = in->nFileSizeLow;
     BOOL lost = FALSE;
-    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, in->cFileName, -1, out->file_name,
-                                sizeof(out->file_name), nullptr, &lost);
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, in->cFileName, -1, out->file_name, sizeof(out->file_name),
+                                nullptr, &lost);
     if (n <= 0 || lost) {
         out->file_name[0] = 0;
         lost = FALSE;
         if (!in->cAlternateFileName[0] ||
             WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, in->cAlternateFileName, -1, out->file_name,
-                                sizeof(out->file_name), nullptr, &lost) <= 0 || lost)
+                                sizeof(out->file_name), nullptr, &lost) <= 0 ||
+            lost)
             return 0;
     }
-    if (in->cAlternateFileName[0] &&
-        WideCharToMultiByte(CP_ACP, 0, in->cAlternateFileName, -1, out->short_name, sizeof(out->short_name),
-                            nullptr, nullptr) <= 0)
+    if (in->cAlternateFileName[0] && WideCharToMultiByte(CP_ACP, 0, in->cAlternateFileName, -1, out->short_name,
+                                                         sizeof(out->short_name), nullptr, nullptr) <= 0)
         out->short_name[0] = 0;
     return 1;
 }
@@ -234,11 +217,9 @@ void *path_find_first(const char *pattern, FindDataA *out)
     }
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW(wide, &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return INVALID_HANDLE_VALUE;
+    if (h == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
     do {
-        if (find_data_to_ansi(&fd, out))
-            return h;
+        if (find_data_to_ansi(&fd, out)) return h;
     } while (FindNextFileW(h, &fd));
     FindClose(h);
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -249,8 +230,7 @@ int path_find_next(void *handle, FindDataA *out)
 {
     WIN32_FIND_DATAW fd;
     while (FindNextFileW((HANDLE)handle, &fd))
-        if (find_data_to_ansi(&fd, out))
-            return 1;
+        if (find_data_to_ansi(&fd, out)) return 1;
     return 0;
 }
 

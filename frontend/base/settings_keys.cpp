@@ -263,8 +263,8 @@ const SettingKey setting_keys[] = {
 
 const int setting_key_count = (int)(sizeof(setting_keys) / sizeof(setting_keys[0]));
 
-const char *const settings_section_order[] = {
-    "video", "input", "netplay", "general", "audio", "hotkeys", "window", "system", "emulation", "osd", "directories", "folders", "player1", "player2", "recent", "cd32x", "favorites", "history"
-};
+const char *const settings_section_order[] = {"video",   "input",   "netplay",   "general", "audio",       "hotkeys",
+                                              "window",  "system",  "emulation", "osd",     "directories", "folders",
+                                              "player1", "player2", "recent",    "cd32x",   "favorites",   "history"};
 
 const int settings_section_count = (int)(sizeof(settings_section_order) / sizeof(settings_section_order[0]));

@@ -7,25 +7,25 @@
 #include <cstdint>
 
 enum SettingKind : uint8_t {
-    SETTING_INT,        // int32 clamped to lo..hi
-    SETTING_INT_ZERO,   // int32, out of lo..hi reads as 0
-    SETTING_AS_READ,    // int32 stored unchecked
-    SETTING_FLAG,       // int32 0 or 1
-    SETTING_TEXT,       // char[size]
-    SETTING_U64,        // uint64 mask
-    SETTING_CORE8,      // CoreConfig byte (read by core_config_read)
-    SETTING_CORE16,     // CoreConfig int16 (read by core_config_read)
-    SETTING_REVISION,   // written as the default, never stored
-    SETTING_SPECIAL,    // read and written by its own pair of functions
+    SETTING_INT,       // int32 clamped to lo..hi
+    SETTING_INT_ZERO,  // int32, out of lo..hi reads as 0
+    SETTING_AS_READ,   // int32 stored unchecked
+    SETTING_FLAG,      // int32 0 or 1
+    SETTING_TEXT,      // char[size]
+    SETTING_U64,       // uint64 mask
+    SETTING_CORE8,     // CoreConfig byte (read by core_config_read)
+    SETTING_CORE16,    // CoreConfig int16 (read by core_config_read)
+    SETTING_REVISION,  // written as the default, never stored
+    SETTING_SPECIAL,   // read and written by its own pair of functions
 };
 
 struct SettingKey {
     const char *section;
     const char *key;
     SettingKind kind;
-    uint8_t kept;       // settings_defaults leaves it alone
-    uint16_t size;      // text buffer size
-    size_t offset;      // into AppSettings, or CoreConfig for the core kinds
+    uint8_t kept;   // settings_defaults leaves it alone
+    uint16_t size;  // text buffer size
+    size_t offset;  // into AppSettings, or CoreConfig for the core kinds
     int32_t def, lo, hi;
 };
 

@@ -36,7 +36,8 @@ int grow(void)
     TrSlot *slots = (TrSlot *)std::calloc((size_t)capacity, sizeof(TrSlot));
     if (!slots) return 0;
     for (uint64_t i = 0; i < tr_catalogue.capacity; i++)
-        if (tr_catalogue.slots[i].msgid) place(slots, capacity, tr_catalogue.slots[i].msgid, tr_catalogue.slots[i].msgstr);
+        if (tr_catalogue.slots[i].msgid)
+            place(slots, capacity, tr_catalogue.slots[i].msgid, tr_catalogue.slots[i].msgstr);
     std::free(tr_catalogue.slots);
     tr_catalogue.slots = slots;
     tr_catalogue.capacity = capacity;
@@ -131,10 +132,7 @@ const char *find_bytes(const char *data, size_t length, const char *needle)
     return nullptr;
 }
 
-bool name_is_plain_file(const char *name)
-{
-    return !std::strpbrk(name, "/\\:") && !std::strstr(name, "..");
-}
+bool name_is_plain_file(const char *name) { return !std::strpbrk(name, "/\\:") && !std::strstr(name, ".."); }
 
 }  // namespace
 
@@ -257,7 +255,8 @@ int load_language(const char *name)
     char *buffer = tr_file_ops.read(file, TR_CATALOGUE_MAX_BYTES + 1, &length);
     if (!buffer) return 0;
     if (length > TR_CATALOGUE_MAX_BYTES) {
-        log_printf("Language file: %s is larger than %u MiB, not loaded", file, (unsigned)(TR_CATALOGUE_MAX_BYTES >> 20));
+        log_printf("Language file: %s is larger than %u MiB, not loaded", file,
+                   (unsigned)(TR_CATALOGUE_MAX_BYTES >> 20));
         std::free(buffer);
         return 0;
     }

@@ -15,9 +15,9 @@ struct TrSlot {
 };
 struct TranslationCatalogue {
     TrSlot *slots;
-    uint64_t capacity;   // 0 without a table, else a power of two, at least 1024
+    uint64_t capacity;  // 0 without a table, else a power of two, at least 1024
     uint64_t count;
-    int32_t rejected;    // refused by the format check during the last load
+    int32_t rejected;  // refused by the format check during the last load
 };
 extern TranslationCatalogue tr_catalogue;
 extern int32_t tr_catalogue_active;  // the loaded catalogue holds at least one pair

@@ -94,7 +94,7 @@ int tr_choose_system_language(char *out, int size)
     locale_name_normalise(locale, user_full, user_lang);
     if (!user_full[0] || std::strcmp(user_lang, "en") == 0) return 0;
 
-    char (*files)[64] = (char (*)[64])std::calloc(system_scan_max, 64);
+    char(*files)[64] = (char(*)[64])std::calloc(system_scan_max, 64);
     if (!files) return 0;
     int count = list_po_files(files, system_scan_max), best = 0;
     for (int i = 0; i < count; i++) {
@@ -130,7 +130,7 @@ int tr_choose_system_language(char *out, int size)
 int tr_list_language_files(char (*out)[48], int max)
 {
     if (max <= 0) return 0;
-    char (*files)[64] = (char (*)[64])std::calloc((size_t)max, 64);
+    char(*files)[64] = (char(*)[64])std::calloc((size_t)max, 64);
     if (!files) return 0;
     int count = list_po_files(files, max), n = 0;
     for (int i = 0; i < count; i++) {
@@ -239,7 +239,8 @@ unsigned long tr_rtl_ex_style(const char *class_name, unsigned long style, int h
     if (!tr_layout_rtl || !class_name || is_own_class_name(class_name)) return 0;
     unsigned long reading = is_text_control(class_name) ? rtl_reading : 0;
     if (style & child) {
-        if (std::strcmp(class_name, "VNBrowserBar") == 0 || same_nocase(class_name, "msctls_statusbar32")) return mirror;
+        if (std::strcmp(class_name, "VNBrowserBar") == 0 || same_nocase(class_name, "msctls_statusbar32"))
+            return mirror;
         return reading;
     }
     if (!has_parent) return mirror;

@@ -10,7 +10,8 @@ namespace {
 
 BrowserColumns &k = browser_columns;
 
-const int default_widths[BROWSER_COLUMN_COUNT][2] = {{0, 0}, {0, 0}, {56, 66}, {120, 141}, {90, 106}, {80, 94}, {90, 106}};
+const int default_widths[BROWSER_COLUMN_COUNT][2] = {{0, 0},    {0, 0},   {56, 66}, {120, 141},
+                                                     {90, 106}, {80, 94}, {90, 106}};
 
 int clamp(int v, int low, int high) { return v < low ? low : v > high ? high : v; }
 

@@ -5,7 +5,15 @@
 #pragma once
 
 constexpr int BROWSER_COLUMN_COUNT = 7;  // Name, Console, Favorite, Genre, Region, File Size, File Type
-enum BrowserColumn { COLUMN_NAME, COLUMN_CONSOLE, COLUMN_FAVORITE, COLUMN_GENRE, COLUMN_REGION, COLUMN_SIZE, COLUMN_TYPE };
+enum BrowserColumn {
+    COLUMN_NAME,
+    COLUMN_CONSOLE,
+    COLUMN_FAVORITE,
+    COLUMN_GENRE,
+    COLUMN_REGION,
+    COLUMN_SIZE,
+    COLUMN_TYPE
+};
 
 struct BrowserColumns {
     int column_hidden[BROWSER_COLUMN_COUNT];

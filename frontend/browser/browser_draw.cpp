@@ -11,19 +11,18 @@ struct RegionName {
     int code, exact;
 };
 const RegionName region_names[] = {
-    {"USA", FLAG_USA, 1},         {"Europe", FLAG_EUROPE, 1},    {"Japan", FLAG_JAPAN, 1},
-    {"World", FLAG_WORLD, 1},     {"Asia", FLAG_WORLD, 0},       {"Korea", FLAG_KOREA, 1},
-    {"Brazil", FLAG_BRAZIL, 1},   {"Australia", FLAG_AUSTRALIA, 1}, {"Germany", FLAG_EUROPE, 0},
-    {"France", FLAG_EUROPE, 0},   {"Spain", FLAG_EUROPE, 0},     {"Italy", FLAG_EUROPE, 0},
-    {"Sweden", FLAG_EUROPE, 0},   {"Netherlands", FLAG_EUROPE, 0}, {"China", FLAG_CHINA, 1},
-    {"Taiwan", FLAG_TAIWAN, 1},   {"Canada", FLAG_CANADA, 1},    {"UK", FLAG_EUROPE, 0},
-    {"BR", FLAG_BRAZIL, 1},       {"Russia", FLAG_RUSSIA, 1},    {"Hong Kong", FLAG_HONG_KONG, 1},
+    {"USA", FLAG_USA, 1},       {"Europe", FLAG_EUROPE, 1},       {"Japan", FLAG_JAPAN, 1},
+    {"World", FLAG_WORLD, 1},   {"Asia", FLAG_WORLD, 0},          {"Korea", FLAG_KOREA, 1},
+    {"Brazil", FLAG_BRAZIL, 1}, {"Australia", FLAG_AUSTRALIA, 1}, {"Germany", FLAG_EUROPE, 0},
+    {"France", FLAG_EUROPE, 0}, {"Spain", FLAG_EUROPE, 0},        {"Italy", FLAG_EUROPE, 0},
+    {"Sweden", FLAG_EUROPE, 0}, {"Netherlands", FLAG_EUROPE, 0},  {"China", FLAG_CHINA, 1},
+    {"Taiwan", FLAG_TAIWAN, 1}, {"Canada", FLAG_CANADA, 1},       {"UK", FLAG_EUROPE, 0},
+    {"BR", FLAG_BRAZIL, 1},     {"Russia", FLAG_RUSSIA, 1},       {"Hong Kong", FLAG_HONG_KONG, 1},
 };
 
 const ConsoleBadge badges[] = {
-    {"Mega Drive / Genesis", "MD", 0xAF5A1E}, {"Mega CD / Sega CD", "MCD", 0x7D2DC3},
-    {"32X", "32X", 0x2D28B9},                 {"Master System", "SMS", 0x145FCD},
-    {"Game Gear", "GG", 0x557D1E},            {"SG-1000", "SG", 0x9B4173},
+    {"Mega Drive / Genesis", "MD", 0xAF5A1E}, {"Mega CD / Sega CD", "MCD", 0x7D2DC3}, {"32X", "32X", 0x2D28B9},
+    {"Master System", "SMS", 0x145FCD},       {"Game Gear", "GG", 0x557D1E},          {"SG-1000", "SG", 0x9B4173},
     {"Sega Pico", "PICO", 0x968700},
 };
 
@@ -138,8 +137,8 @@ DrawRect grid_badge_rect(const DrawRect &cover, int centre_x, int cell, const Co
     return r;
 }
 
-void grid_flags_origin(const DrawRect &cover, int centre_x, int cell, const CoverFrame &frame, int flag_height,
-                       int dpi, int large, int *x, int *y)
+void grid_flags_origin(const DrawRect &cover, int centre_x, int cell, const CoverFrame &frame, int flag_height, int dpi,
+                       int large, int *x, int *y)
 {
     int inset = browser_px(3, 4, dpi, large);
     *x = centre_x - cell / 2 + frame.x + inset;

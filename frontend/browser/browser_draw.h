@@ -6,8 +6,19 @@
 
 // Flag pictures, RCDATA BROWSER_FLAG_RESOURCE + code (PNG, 32 x 22 with alpha).
 enum RegionFlag {
-    FLAG_USA, FLAG_EUROPE, FLAG_JAPAN, FLAG_WORLD, FLAG_KOREA, FLAG_BRAZIL, FLAG_UNKNOWN,
-    FLAG_AUSTRALIA, FLAG_CANADA, FLAG_CHINA, FLAG_HONG_KONG, FLAG_RUSSIA, FLAG_TAIWAN,
+    FLAG_USA,
+    FLAG_EUROPE,
+    FLAG_JAPAN,
+    FLAG_WORLD,
+    FLAG_KOREA,
+    FLAG_BRAZIL,
+    FLAG_UNKNOWN,
+    FLAG_AUSTRALIA,
+    FLAG_CANADA,
+    FLAG_CHINA,
+    FLAG_HONG_KONG,
+    FLAG_RUSSIA,
+    FLAG_TAIWAN,
     REGION_FLAGS
 };
 constexpr int BROWSER_FLAG_RESOURCE = 7020;
@@ -65,8 +76,8 @@ struct CoverFrame {
 };
 DrawRect grid_badge_rect(const DrawRect &cover, int centre_x, int cell, const CoverFrame &frame, int text_width,
                          int badge_height, int dpi, int large);
-void grid_flags_origin(const DrawRect &cover, int centre_x, int cell, const CoverFrame &frame, int flag_height,
-                       int dpi, int large, int *x, int *y);
+void grid_flags_origin(const DrawRect &cover, int centre_x, int cell, const CoverFrame &frame, int flag_height, int dpi,
+                       int large, int *x, int *y);
 // The card around cover and name; 0 when it would stick out of the list's client area.
 int grid_card_rect(const DrawRect &cover, int centre_x, int cell, int label_height, int client_right, int dpi,
                    int large, DrawRect *out);

@@ -297,8 +297,8 @@ void draw_badge(HDC dc, const RECT &cover, int centre, int cell, const CoverFram
     int h = grid_badge_height(cell, list_dpi(), large());
     if (!badge_font || badge_font_height != h) {
         if (badge_font) DeleteObject(badge_font);
-        badge_font = CreateFontA(grid_badge_font_height(h), 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FF_SWISS, "Segoe UI");
+        badge_font = CreateFontA(grid_badge_font_height(h), 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FF_SWISS, "Segoe UI");
         badge_font_height = h;
     }
     HGDIOBJ old_font = SelectObject(dc, badge_font);
@@ -372,14 +372,12 @@ LRESULT grid_draw(NMLVCUSTOMDRAW *d)
     switch (d->nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
         return grid_overlays_on() || game_list.grid_sectioned || list_own_colours() ? CDRF_NOTIFYITEMDRAW
-                                                                                     : CDRF_DODEFAULT;
+                                                                                    : CDRF_DODEFAULT;
     case CDDS_ITEMPREPAINT:
         if (item < game_list.row_count && game_list.rows[item] < 0) return grid_heading_cell(d);
         if (list_own_colours() && list_item_selected(item)) return paint_selected_cell(d);
         return s.cover_card || s.region_flags || s.console_badge ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
-    case CDDS_ITEMPOSTPAINT:
-        grid_overlays(d);
-        return CDRF_DODEFAULT;
+    case CDDS_ITEMPOSTPAINT: grid_overlays(d); return CDRF_DODEFAULT;
     default: return CDRF_DODEFAULT;
     }
 }
@@ -463,8 +461,8 @@ int browser_cover_rect(const NMLVCUSTOMDRAW *d, RECT *out)
     int right = GetClientRect(c.list, &client) ? client.right : -1;
     const RECT &i = d->nmcd.rc;
     DrawRect item = {i.left, i.top, i.right, i.bottom}, r;
-    if (!cover_rect_of(item, right, grid_cell_size(), &browser_cover_cache, icon_rect, (void *)(INT_PTR)d->nmcd.dwItemSpec,
-                       &r))
+    if (!cover_rect_of(item, right, grid_cell_size(), &browser_cover_cache, icon_rect,
+                       (void *)(INT_PTR)d->nmcd.dwItemSpec, &r))
         return 0;
     *out = RECT{r.left, r.top, r.right, r.bottom};
     return 1;
@@ -488,8 +486,8 @@ HBITMAP region_flag_bitmap(int code, int height, int *width)
     HGLOBAL data = resource ? LoadResource(nullptr, resource) : nullptr;
     const stbi_uc *bytes = data ? (const stbi_uc *)LockResource(data) : nullptr;
     int w = 0, h = 0, channels = 0, scaled = 0;
-    stbi_uc *rgba = bytes ? stbi_load_from_memory(bytes, (int)SizeofResource(nullptr, resource), &w, &h, &channels, 4)
-                          : nullptr;
+    stbi_uc *rgba =
+        bytes ? stbi_load_from_memory(bytes, (int)SizeofResource(nullptr, resource), &w, &h, &channels, 4) : nullptr;
     uint8_t *pixels = rgba ? scale_image_to_dib(rgba, w, h, height, &scaled) : nullptr;
     if (rgba) stbi_image_free(rgba);
     uint32_t *bits = nullptr;

@@ -9,7 +9,10 @@ namespace {
 constexpr int MIN_SIDE = 40;  // plain pixels
 
 // A length at 96 dpi, Normal or Large, for the dpi.
-int px(int normal, int large_value, const BrowserLayoutInput &in) { return theme_px(in.large ? large_value : normal, in.dpi); }
+int px(int normal, int large_value, const BrowserLayoutInput &in)
+{
+    return theme_px(in.large ? large_value : normal, in.dpi);
+}
 
 int max_of(int a, int b) { return a > b ? a : b; }
 
@@ -21,7 +24,8 @@ void browser_layout_compute(const BrowserLayoutInput &in, BrowserLayout *out)
     if (!in.folder_set) {
         out->folder_only = 1;
         int cx = (in.left + in.right) / 2, cy = (in.top + in.bottom) / 2;
-        out->folder_button = in.large ? BrowserRect{cx - 150, cy - 19, 300, 39} : BrowserRect{cx - 100, cy - 13, 200, 26};
+        out->folder_button =
+            in.large ? BrowserRect{cx - 150, cy - 19, 300, 39} : BrowserRect{cx - 100, cy - 13, 200, 26};
         return;
     }
     int m = px(4, 5, in), w = max_of(MIN_SIDE, in.right - in.left), inner = w - 2 * m;
@@ -101,8 +105,8 @@ int toolbar_row_cache_rows(ToolbarRowCache *cache, const ToolbarRowKey &key, int
                            void *context)
 {
     const ToolbarRowKey &k = cache->key;
-    if (cache->valid && k.width == key.width && k.size == key.size && k.labels == key.labels &&
-        k.large == key.large && k.dpi == key.dpi)
+    if (cache->valid && k.width == key.width && k.size == key.size && k.labels == key.labels && k.large == key.large &&
+        k.dpi == key.dpi)
         return cache->rows;
     cache->rows = arrange(context, key.width);
     cache->key = key;
@@ -145,8 +149,7 @@ void top_button_picture(uint32_t *pixels, int w, int h, const TopButtonColors &c
                         point_segment_distance(x, y, cx, tip_y, cx - 0.34 * cx, wing_y) <= half_stroke ||
                         point_segment_distance(x, y, cx, tip_y, cx + 0.34 * cx, wing_y) <= half_stroke)
                         c = colors.arrow;
-                    else if (d > radius - 1.3)
-                        c = colors.ring;
+                    else if (d > radius - 1.3) c = colors.ring;
                     n++;
                     sum[0] += c & 0xFF;
                     sum[1] += (c >> 8) & 0xFF;

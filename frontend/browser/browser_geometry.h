@@ -16,7 +16,7 @@ struct BrowserLayoutInput {
 };
 
 struct BrowserLayout {
-    int folder_only;           // only the Choose Game Folder button is placed
+    int folder_only;  // only the Choose Game Folder button is placed
     BrowserRect folder_button;
     // In the bar's client area.
     BrowserRect search_label, search_edit, clear_cross, close_button;

@@ -17,8 +17,8 @@ struct BrowserImages {
 };
 extern BrowserImages browser_images;
 
-constexpr int IMAGE_NONE = -2;  // I_IMAGENONE: a heading shows no picture
-constexpr int IMAGE_UNTOUCHED = -0x7FFFFFFF;  // the request is left as it was
+constexpr int IMAGE_NONE = -2;                       // I_IMAGENONE: a heading shows no picture
+constexpr int IMAGE_UNTOUCHED = -0x7FFFFFFF;         // the request is left as it was
 constexpr double GRID_IMAGES_CEILING = 167772160.0;  // 160 MiB
 constexpr int GRID_SIZE_MIN = 48, GRID_SIZE_MAX = 256, GRID_SIZE_STEP = 32;
 

@@ -121,18 +121,14 @@ LRESULT CALLBACK list_subclass(HWND list, UINT msg, WPARAM wp, LPARAM lp, UINT_P
             return TRUE;
         }
         return DefSubclassProc(list, msg, wp, lp);
-    case COVERS_READY:
-        browser_take_covers();
-        return 0;
+    case COVERS_READY: browser_take_covers(); return 0;
     case WM_TIMER:
         if (wp != WHEEL_TIMER) break;
         KillTimer(list, WHEEL_TIMER);
         browser_rebuild_grid_images();
         browser_system.settings_save();
         return 0;
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(list, list_subclass, LIST_SUBCLASS);
-        break;
+    case WM_NCDESTROY: RemoveWindowSubclass(list, list_subclass, LIST_SUBCLASS); break;
     }
     return DefSubclassProc(list, msg, wp, lp);
 }
@@ -156,7 +152,10 @@ int grid_overlays_on(void)
     const AppSettings &s = app_settings;
     return s.cover_card || s.region_flags || s.console_badge;
 }
-int grid_cell_size(void) { return browser_px(app_settings.browser_grid_size, app_settings.browser_grid_size, list_dpi(), 0); }
+int grid_cell_size(void)
+{
+    return browser_px(app_settings.browser_grid_size, app_settings.browser_grid_size, list_dpi(), 0);
+}
 
 HIMAGELIST browser_grid_image_list(void) { return grid_images; }
 

@@ -99,8 +99,7 @@ void top_button_tick(HWND button)
     int visible = IsWindowVisible(button) != 0;
     if (wanted && !visible)
         SetWindowPos(button, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    else if (!wanted && visible)
-        ShowWindow(button, SW_HIDE);
+    else if (!wanted && visible) ShowWindow(button, SW_HIDE);
 }
 
 void top_button_click(HWND button)
@@ -133,19 +132,25 @@ void top_button_paint(HWND button)
     RECT r;
     GetClientRect(button, &r);
     int w = r.right, h = r.bottom, dark = theme_is_dark();
-    COLORREF fill = dark ? theme_tint_color(top_button_hover ? 0x5A5A5A : 0x444444) : top_button_hover ? 0xFFFFFF : 0xECECEC;
+    COLORREF fill = dark               ? theme_tint_color(top_button_hover ? 0x5A5A5A : 0x444444)
+                    : top_button_hover ? 0xFFFFFF
+                                       : 0xECECEC;
     COLORREF arrow = dark ? 0xF2F2F2 : theme_tint_color(0x383838);
-    COLORREF outline = dark ? (theme_is_gem() ? theme_selection_color() : theme_tint_color(0x707070)) : theme_tint_color(0xB0B0B0);
+    COLORREF outline =
+        dark ? (theme_is_gem() ? theme_selection_color() : theme_tint_color(0x707070)) : theme_tint_color(0xB0B0B0);
     HBRUSH fill_b = CreateSolidBrush(fill), arrow_b = CreateSolidBrush(arrow);
     HPEN pen = CreatePen(PS_SOLID, 1, outline);
-    fill_brush(dc, fill_b, pen, [](HDC d, int cw, int ch) { Ellipse(d, 0, 0, cw, ch); }, w, h);
-    fill_brush(dc, arrow_b, (HPEN)GetStockObject(NULL_PEN),
-               [](HDC d, int cw, int ch) {
-                   POINT tri[3] = {{cw / 2, ch / 2 - cw / 5}, {cw / 2 - cw / 5 - 1, ch / 2 + 1}, {cw / 2 + cw / 5 + 1, ch / 2 + 1}};
-                   Polygon(d, tri, 3);
-                   Rectangle(d, cw / 2 - cw / 10, ch / 2, cw / 2 + cw / 10 + 2, ch / 2 + cw / 5 + 1);
-               },
-               w, h);
+    fill_brush(
+        dc, fill_b, pen, [](HDC d, int cw, int ch) { Ellipse(d, 0, 0, cw, ch); }, w, h);
+    fill_brush(
+        dc, arrow_b, (HPEN)GetStockObject(NULL_PEN),
+        [](HDC d, int cw, int ch) {
+            POINT tri[3] = {
+                {cw / 2, ch / 2 - cw / 5}, {cw / 2 - cw / 5 - 1, ch / 2 + 1}, {cw / 2 + cw / 5 + 1, ch / 2 + 1}};
+            Polygon(d, tri, 3);
+            Rectangle(d, cw / 2 - cw / 10, ch / 2, cw / 2 + cw / 10 + 2, ch / 2 + cw / 5 + 1);
+        },
+        w, h);
     DeleteObject(fill_b);
     DeleteObject(arrow_b);
     DeleteObject(pen);
@@ -157,8 +162,16 @@ void top_button_paint(HWND button)
 void browser_layout(int left, int top, int right, int bottom)
 {
     if (!c.list && !c.folder_button) return;
-    BrowserLayoutInput in = {left, top, right, bottom, dpi(), large(), app_settings.rom_dir[0] != 0,
-                             browser_search_bar_visible(), !app_settings.hide_filterbar, app_settings.az_strip != 0};
+    BrowserLayoutInput in = {left,
+                             top,
+                             right,
+                             bottom,
+                             dpi(),
+                             large(),
+                             app_settings.rom_dir[0] != 0,
+                             browser_search_bar_visible(),
+                             !app_settings.hide_filterbar,
+                             app_settings.az_strip != 0};
     BrowserLayout l;
     browser_layout_compute(in, &l);
     if (l.folder_only) {
@@ -168,7 +181,8 @@ void browser_layout(int left, int top, int right, int bottom)
     if (in.search_shown) {
         place(c.search_label, l.search_label);
         place(c.search_edit, l.search_edit);
-        if (c.search_edit) SendMessageA(c.search_edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, l.edit_right_margin));
+        if (c.search_edit)
+            SendMessageA(c.search_edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, l.edit_right_margin));
         if (c.clear_cross)
             SetWindowPos(c.clear_cross, HWND_TOP, l.clear_cross.x, l.clear_cross.y, l.clear_cross.w, l.clear_cross.h,
                          SWP_NOACTIVATE | SWP_NOCOPYBITS);
@@ -190,10 +204,12 @@ void browser_layout(int left, int top, int right, int bottom)
     if (app_settings.browser_grid_view && game_list.grid_sectioned) browser_list_host.regroup_soon();
     browser_list_host.schedule_overlay_redraw();
     if (c.top_button && c.list) {
-        BrowserRect b = top_button_place(l.list, GetSystemMetrics(SM_CXVSCROLL),
-                                         list_has_horizontal_bar() ? GetSystemMetrics(SM_CYHSCROLL) : 0, dpi(), large());
+        BrowserRect b =
+            top_button_place(l.list, GetSystemMetrics(SM_CXVSCROLL),
+                             list_has_horizontal_bar() ? GetSystemMetrics(SM_CYHSCROLL) : 0, dpi(), large());
         SetWindowPos(c.top_button, HWND_TOP, b.x, b.y, b.w, b.h, SWP_NOACTIVATE | SWP_NOCOPYBITS);
-        if (!top_button_render(c.top_button)) SetWindowRgn(c.top_button, CreateEllipticRgn(0, 0, b.w + 1, b.h + 1), TRUE);
+        if (!top_button_render(c.top_button))
+            SetWindowRgn(c.top_button, CreateEllipticRgn(0, 0, b.w + 1, b.h + 1), TRUE);
     }
     if (app_settings.browser_grid_view && c.list) SendMessageA(c.list, LVM_ARRANGE, LVA_DEFAULT, 0);
     browser_list_host.apply_column_widths(l.list_width_basis);
@@ -357,18 +373,10 @@ LRESULT CALLBACK top_button_proc(HWND button, UINT msg, WPARAM wp, LPARAM lp)
         top_button_hover = 0;
         top_button_redraw(button);
         return 0;
-    case WM_LBUTTONDOWN:
-        top_button_click(button);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        top_button_paint(button);
-        return 0;
-    case WM_DESTROY:
-        KillTimer(button, TOP_BUTTON_TIMER);
-        return 0;
-    default:
-        return DefWindowProcA(button, msg, wp, lp);
+    case WM_LBUTTONDOWN: top_button_click(button); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: top_button_paint(button); return 0;
+    case WM_DESTROY: KillTimer(button, TOP_BUTTON_TIMER); return 0;
+    default: return DefWindowProcA(button, msg, wp, lp);
     }
 }

@@ -55,7 +55,7 @@ int browser_column_fit_width(int column);
 void browser_fit_columns(void);
 void browser_flip_column_hidden(int column);
 void browser_stop_list_cover_threads(void);
-void browser_take_covers(void);  // WM_APP+52
+void browser_take_covers(void);       // WM_APP+52
 int browser_post_covers_ready(void);  // from the loader
 
 // Menus.

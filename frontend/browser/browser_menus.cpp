@@ -51,7 +51,10 @@ void slot_path(const BrowserMenu &m, int slot, char *out, int size)
     save_path_for_game(m.path, m.console, "States", ext, 1, out, size);
 }
 
-void cheat_file(const BrowserMenu &m, char *out, int size) { asset_path_for_game(m.path, m.console, "Cheats", ".cht", out, size); }
+void cheat_file(const BrowserMenu &m, char *out, int size)
+{
+    asset_path_for_game(m.path, m.console, "Cheats", ".cht", out, size);
+}
 
 void cut_at_last_backslash(char *path)
 {
@@ -156,10 +159,8 @@ int browser_menu_folder_target(const BrowserMenu &m, int command, char *out, int
     if (!m.game) return 0;
     if (command == GAME_MENU_SAVES || command == GAME_MENU_STATES)
         asset_dir_for_game(m.path, m.console, command == GAME_MENU_STATES ? "States" : "Saves", out, size);
-    else if (command == GAME_MENU_LOCATION)
-        copy_cut(out, (size_t)size, m.path);
-    else if (command == GAME_MENU_CHEAT_FOLDER)
-        cheat_file(m, out, size);
+    else if (command == GAME_MENU_LOCATION) copy_cut(out, (size_t)size, m.path);
+    else if (command == GAME_MENU_CHEAT_FOLDER) cheat_file(m, out, size);
     return out[0] != 0;
 }
 

@@ -115,7 +115,8 @@ int run_popup(HMENU menu, int x, int y)
 void cover_changed(int row)
 {
     GameList &g = game_list;
-    if (row >= 0 && row < g.row_count && g.rows[row] >= 0 && g.entries) g.entries[g.rows[row]].cover_place = COVER_NOT_LOOKED_UP;
+    if (row >= 0 && row < g.row_count && g.rows[row] >= 0 && g.entries)
+        g.entries[g.rows[row]].cover_place = COVER_NOT_LOOKED_UP;
     if (app_settings.browser_grid_view) browser_rebuild_grid_images();
 }
 
@@ -182,7 +183,9 @@ void game_command(const BrowserMenu &m, int row, int command)
         break;
     case GAME_MENU_SHORTCUT:
         if (create_game_shortcut(m.path, 0)) status_bar_message("Shortcut created");
-        else show_message_box(main_window(), "The shortcut could not be created.", "Vantrel", MB_OK | MB_ICONEXCLAMATION);
+        else
+            show_message_box(main_window(), "The shortcut could not be created.", "Vantrel",
+                             MB_OK | MB_ICONEXCLAMATION);
         break;
     case GAME_MENU_FORGET_RECENT:
         history_remove(m.path);
@@ -246,8 +249,7 @@ int browser_list_context_menu(HWND window, int x, int y)
         label.left = LVIR_LABEL;
         if (row >= 0 && SendMessageA(c.list, LVM_GETITEMRECT, (WPARAM)row, (LPARAM)&label))
             p = POINT{label.left + 8, (label.top + label.bottom) / 2};
-        else
-            row = -1, p = POINT{8, 8};
+        else row = -1, p = POINT{8, 8};
         ClientToScreen(c.list, &p);
     } else {
         LVHITTESTINFO hit = {};
@@ -284,7 +286,8 @@ void browser_header_menu(int x, int y)
     HMENU menu = CreatePopupMenu();
     if (!menu) return;
     for (int column : order) {
-        UINT flags = MF_STRING | (browser_columns.column_hidden[column] ? 0 : MF_CHECKED) | (column == 0 ? MF_GRAYED : 0);
+        UINT flags =
+            MF_STRING | (browser_columns.column_hidden[column] ? 0 : MF_CHECKED) | (column == 0 ? MF_GRAYED : 0);
         append_menu_tr(menu, flags, (UINT_PTR)(HEADER_MENU_FIRST + column), browser_column_title(column));
     }
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);

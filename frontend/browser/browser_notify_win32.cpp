@@ -45,10 +45,7 @@ int hit_column(int *row)
     return hit.iItem >= 0 ? hit.iSubItem : -1;
 }
 
-int on_visible_star(int *row)
-{
-    return hit_column(row) == COLUMN_FAVORITE && !cols.column_hidden[COLUMN_FAVORITE];
-}
+int on_visible_star(int *row) { return hit_column(row) == COLUMN_FAVORITE && !cols.column_hidden[COLUMN_FAVORITE]; }
 
 void select_and_show(int row)
 {
@@ -85,8 +82,9 @@ void column_tracked(const NMHEADERA *h)
 {
     int column = h->iItem;
     if (column < 0 || column >= BROWSER_COLUMNS || cols.column_hidden[column]) return;
-    int width = h->pitem && (h->pitem->mask & HDI_WIDTH) ? h->pitem->cxy
-                                                          : (int)SendMessageA(c.list, LVM_GETCOLUMNWIDTH, (WPARAM)column, 0);
+    int width = h->pitem && (h->pitem->mask & HDI_WIDTH)
+                    ? h->pitem->cxy
+                    : (int)SendMessageA(c.list, LVM_GETCOLUMNWIDTH, (WPARAM)column, 0);
     scale_columns();
     if (browser_column_tracked(column, width)) browser_system.settings_save();
 }

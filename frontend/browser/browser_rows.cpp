@@ -276,7 +276,8 @@ void letter_flags(void)
 
 void sort_set(FilterValues &set)
 {
-    std::sort(set.values, set.values + set.count, [](const char *a, const char *b) { return compare_nocase(a, b) < 0; });
+    std::sort(set.values, set.values + set.count,
+              [](const char *a, const char *b) { return compare_nocase(a, b) < 0; });
 }
 
 char *choice_text(int set, int *size)
@@ -294,9 +295,9 @@ int search_field_index(const char *word, int length)
     static const struct {
         const char *word;
         int field;
-    } keywords[] = {{"region", SEARCH_REGION}, {"console", SEARCH_CONSOLE}, {"system", SEARCH_CONSOLE},
-                    {"platform", SEARCH_CONSOLE}, {"genre", SEARCH_GENRE}, {"type", SEARCH_TYPE},
-                    {"ext", SEARCH_TYPE}, {"fav", SEARCH_FAV}, {"favorite", SEARCH_FAV}};
+    } keywords[] = {{"region", SEARCH_REGION},    {"console", SEARCH_CONSOLE}, {"system", SEARCH_CONSOLE},
+                    {"platform", SEARCH_CONSOLE}, {"genre", SEARCH_GENRE},     {"type", SEARCH_TYPE},
+                    {"ext", SEARCH_TYPE},         {"fav", SEARCH_FAV},         {"favorite", SEARCH_FAV}};
     for (const auto &k : keywords) {
         if ((int)std::strlen(k.word) != length) continue;
         int i = 0;
@@ -444,8 +445,7 @@ void browser_size_text(uint64_t size, char *out, int out_size)
 {
     const uint64_t gib = 1ull << 30;
     uint64_t k = (size + 1023) / 1024;
-    if (k <= 1023)
-        std::snprintf(out, (size_t)out_size, "%llu KB", (unsigned long long)k);
+    if (k <= 1023) std::snprintf(out, (size_t)out_size, "%llu KB", (unsigned long long)k);
     else if (size + 1023 < gib)
         std::snprintf(out, (size_t)out_size, "%llu.%llu MB", (unsigned long long)(k / 1024),
                       (unsigned long long)((k % 1024) * 10 / 1024));
@@ -459,7 +459,7 @@ void browser_type_text(const char *path, const char *console, char *out, int out
     static const struct {
         const char *console, *short_name;
     } short_names[] = {{CONSOLE_MEGA_DRIVE, "MD"}, {CONSOLE_MEGA_CD, "MCD"}, {"32X", "32X"},
-                       {"Master System", "SMS"}, {"Game Gear", "GG"},    {"SG-1000", "SG"},
+                       {"Master System", "SMS"},   {"Game Gear", "GG"},      {"SG-1000", "SG"},
                        {CONSOLE_PICO, "PICO"}};
     char ext[16];
     copy_cut(ext, sizeof ext, extension_after_dot(path));
@@ -480,12 +480,9 @@ void browser_count_text(char *out, int out_size)
     const GameList &g = game_list;
     int shown = g.row_count - g.header_rows - (g.recent_repeated ? g.recent_count : g.history_in_recent);
     int total = g.count - g.history_added;
-    if (g.count > 9999)
-        format_string(out, out_size, "%d+ games (capped)", total);
-    else if (shown == total)
-        format_string(out, out_size, "%d game%s found", shown, shown == 1 ? "" : "s");
-    else
-        format_string(out, out_size, "%d of %d game%s", shown, total, total == 1 ? "" : "s");
+    if (g.count > 9999) format_string(out, out_size, "%d+ games (capped)", total);
+    else if (shown == total) format_string(out, out_size, "%d game%s found", shown, shown == 1 ? "" : "s");
+    else format_string(out, out_size, "%d of %d game%s", shown, total, total == 1 ? "" : "s");
 }
 
 void browser_filter_values_add(int set, const char *text)

@@ -43,7 +43,7 @@ struct BrowserSystem {
     // The first bytes of a file opened for shared reading; -1 when it cannot be opened.
     int (*read_head_shared)(const char *path, void *buffer, int size);
     int (*start_thread)(int (*procedure)(void *), void *argument);  // 1 started
-    int (*post_pico_result)(void *job);  // 1 posted to the main window
+    int (*post_pico_result)(void *job);                             // 1 posted to the main window
     uint32_t (*tick_ms)(void);
     void (*settings_save)(void);
     const char *(*cache_path)(void);  // Images\Covers\library.dat

@@ -77,7 +77,8 @@ uint32_t os_tick_ms(void) { return (uint32_t)GetTickCount(); }
 const uint8_t *os_genre_resource(uint32_t *size)
 {
     *size = 0;
-    HRSRC r = FindResourceExA(nullptr, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(7002), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    HRSRC r = FindResourceExA(nullptr, MAKEINTRESOURCEA(10), MAKEINTRESOURCEA(7002),
+                              MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
     if (!r) return nullptr;
     HGLOBAL g = LoadResource(nullptr, r);
     if (!g) return nullptr;

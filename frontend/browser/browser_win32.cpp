@@ -64,8 +64,8 @@ const ToolbarRow toolbar_rows[TOOLBAR_ITEMS] = {
     {CMD_CONTROLS, 11, "Controls (Keyboard and Gamepad Buttons)", "Controls"},
 };
 
-const char *const column_titles[BROWSER_COLUMNS] = {"Name", "Console", "Favorite", "Genre",
-                                                   "Region", "File Size", "File Type"};
+const char *const column_titles[BROWSER_COLUMNS] = {"Name",   "Console",   "Favorite", "Genre",
+                                                    "Region", "File Size", "File Type"};
 const int default_column_widths[BROWSER_COLUMNS] = {300, 150, 60, 110, 90, 80, 80};
 const int default_column_order[BROWSER_COLUMNS] = {2, 0, 1, 3, 4, 5, 6};
 const char *const filter_first_items[3] = {"All Consoles", "All Genres", "All Regions"};
@@ -315,7 +315,10 @@ void paint_combo_frame(HWND combo)
 }  // namespace
 
 BrowserListHost browser_list_host = absent_list;
-const char *browser_column_title(int column) { return column >= 0 && column < BROWSER_COLUMNS ? column_titles[column] : ""; }
+const char *browser_column_title(int column)
+{
+    return column >= 0 && column < BROWSER_COLUMNS ? column_titles[column] : "";
+}
 void browser_list_hooks_reset(void) { browser_list_host = absent_list; }
 
 void browser_create(HWND main)
@@ -342,21 +345,21 @@ void browser_create(HWND main)
     c.filter_label = make(0, "STATIC", "Filters:", 0, c.bar, BROWSER_ID_FILTER_LABEL);
     c.search_edit = make(WS_EX_CLIENTEDGE, "EDIT", "", WS_CLIPSIBLINGS | WS_TABSTOP | ES_AUTOHSCROLL, c.bar,
                          BROWSER_ID_SEARCH_EDIT);
-    c.clear_cross = make(0, "STATIC", "x", WS_CLIPSIBLINGS | SS_NOTIFY | SS_CENTER | SS_CENTERIMAGE, c.bar,
-                         BROWSER_ID_CLEAR);
+    c.clear_cross =
+        make(0, "STATIC", "x", WS_CLIPSIBLINGS | SS_NOTIFY | SS_CENTER | SS_CENTERIMAGE, c.bar, BROWSER_ID_CLEAR);
     c.close_button = make(0, "BUTTON", "Close", WS_TABSTOP, c.bar, BROWSER_ID_CLOSE);
     browser_filter_choice_from_settings();
     for (int k = 0; k < 3; k++) {
-        c.filters[k] = make(0, "COMBOBOX", "",
-                            WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, c.bar,
-                            BROWSER_ID_CONSOLES + k);
+        c.filters[k] =
+            make(0, "COMBOBOX", "", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+                 c.bar, BROWSER_ID_CONSOLES + k);
         if (c.filters[k]) SetWindowSubclass(c.filters[k], browser_combo_subclass, COMBO_SUBCLASS, 0);
     }
     c.reset_button = make(0, "BUTTON", "Reset", WS_TABSTOP, c.bar, BROWSER_ID_RESET);
 
     c.list = make(WS_EX_CLIENTEDGE, "SysListView32", "",
-                  WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE,
-                  main, BROWSER_ID_LIST);
+                  WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE, main,
+                  BROWSER_ID_LIST);
     if (c.list) browser_list_host.subclass_list(c.list);
     register_class("VNLetterStrip", letter_strip_proc, IDC_HAND);
     c.letter_strip = make(0, "VNLetterStrip", "", WS_CLIPSIBLINGS, main, 0);
@@ -365,9 +368,9 @@ void browser_create(HWND main)
 
     for (HWND w : {c.search_edit, c.search_label, c.filter_label, c.close_button, c.clear_cross}) set_font(w, font);
     if (!c.bar_tooltip && c.bar) {
-        c.bar_tooltip = create_window_tr(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, c.bar, nullptr,
-                                         GetModuleHandleA(nullptr), nullptr);
+        c.bar_tooltip = create_window_tr(
+            WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, c.bar, nullptr, GetModuleHandleA(nullptr), nullptr);
         if (c.bar_tooltip) toolbar_tooltip_setup(c.bar_tooltip);
     }
     add_bar_tool(c.clear_cross, "Clear");
@@ -411,16 +414,14 @@ LRESULT CALLBACK browser_bar_proc(HWND bar, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN:
-    case WM_CTLCOLORSTATIC:
-        return send_message_tr(GetParent(bar), msg, wp, lp);
+    case WM_CTLCOLORSTATIC: return send_message_tr(GetParent(bar), msg, wp, lp);
     case WM_COMMAND: {
         HWND parent = GetParent(bar);
         LRESULT r = send_message_tr(parent, msg, wp, lp);
         if (bar == c.toolbar && game_is_running()) SetFocus(parent);
         return r;
     }
-    default:
-        return DefWindowProcA(bar, msg, wp, lp);
+    default: return DefWindowProcA(bar, msg, wp, lp);
     }
 }
 
@@ -587,7 +588,8 @@ int browser_handle_command(int id, int code)
             show(c.clear_cross, browser_search_bar_visible() && GetWindowTextLengthA(c.search_edit) > 0);
             if (c.clear_cross) {
                 SetWindowPos(c.clear_cross, nullptr, 0, 0, 0, 0,
-                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS | SWP_FRAMECHANGED);
+                             SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS |
+                                 SWP_FRAMECHANGED);
                 InvalidateRect(c.clear_cross, nullptr, TRUE);
             }
         } else if (code == EN_KILLFOCUS && search_bar_state.override_visibility == 1 &&
@@ -598,15 +600,11 @@ int browser_handle_command(int id, int code)
             browser_relayout();
         }
         return 1;
-    case BROWSER_ID_CHOOSE_FOLDER:
-        browser_choose_game_folder();
-        return 1;
+    case BROWSER_ID_CHOOSE_FOLDER: browser_choose_game_folder(); return 1;
     case BROWSER_ID_REFRESH:
         if (game_list.entries && game_list.previous) game_list_build(1);
         return 1;
-    case BROWSER_ID_PLAY:
-        browser_play_selected();
-        return 1;
+    case BROWSER_ID_PLAY: browser_play_selected(); return 1;
     case BROWSER_ID_CLOSE:
         app_settings.hide_searchbar = browser_search_bar_visible() ? 1 : 0;
         search_bar_state.override_visibility = -1;
@@ -633,8 +631,7 @@ int browser_handle_command(int id, int code)
         browser_toggle_favorites_only();
         refresh_menus();
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -651,18 +648,18 @@ struct MenuToggle {
 };
 const MenuToggle menu_toggles[] = {
     {CMD_SHOW_TOOLBAR, &AppSettings::hide_toolbar, browser_relayout},       // Show Toolbar
-    {CMD_SHOW_FILTER_BAR, &AppSettings::hide_filterbar, browser_relayout},     // Show Filter Bar
-    {CMD_TOOLBAR_LABELS, &AppSettings::toolbar_labels, browser_relayout},    // Show Toolbar Labels
-    {CMD_CLEAN_NAMES, &AppSettings::clean_names, browser_apply_filters},  // Clean Game Names
+    {CMD_SHOW_FILTER_BAR, &AppSettings::hide_filterbar, browser_relayout},  // Show Filter Bar
+    {CMD_TOOLBAR_LABELS, &AppSettings::toolbar_labels, browser_relayout},   // Show Toolbar Labels
+    {CMD_CLEAN_NAMES, &AppSettings::clean_names, browser_apply_filters},    // Clean Game Names
     {CMD_GROUP_BY_CONSOLE, &AppSettings::group_by_console, browser_apply_filters},
-    {CMD_GRID_LINES, &AppSettings::browser_row_lines, erase_list},       // Show Grid Lines
-    {CMD_LETTER_STRIP, &AppSettings::az_strip, browser_layout_client},     // Show Letter Strip
+    {CMD_GRID_LINES, &AppSettings::browser_row_lines, erase_list},      // Show Grid Lines
+    {CMD_LETTER_STRIP, &AppSettings::az_strip, browser_layout_client},  // Show Letter Strip
     {CMD_CONSOLE_BADGE, &AppSettings::console_badge, invalidate_list},
     {CMD_REGION_FLAGS, &AppSettings::region_flags, invalidate_list},
-    {CMD_COVER_ROUND, &AppSettings::cover_round, browser_apply_cover_options},    // Rounded Cover Corners
+    {CMD_COVER_ROUND, &AppSettings::cover_round, browser_apply_cover_options},      // Rounded Cover Corners
     {CMD_COVER_CAPTION, &AppSettings::cover_caption, browser_apply_cover_options},  // Show Name Under Covers
-    {CMD_COVER_CARD, &AppSettings::cover_card, browser_apply_cover_options},     // Frame Around Cover and Name
-    {CMD_COVER_CACHE, &AppSettings::cover_cache, browser_apply_cover_options},    // Keep a Cover Cache
+    {CMD_COVER_CARD, &AppSettings::cover_card, browser_apply_cover_options},        // Frame Around Cover and Name
+    {CMD_COVER_CACHE, &AppSettings::cover_cache, browser_apply_cover_options},      // Keep a Cover Cache
 };
 
 // List Columns: the command of each column, Name first.
@@ -930,7 +927,8 @@ void browser_show(int on)
     // systems: the redraw below repaints the frames as well.
     if (HWND main = main_window()) InvalidateRect(main, nullptr, TRUE);
     for (HWND w : {c.list, c.bar, c.toolbar})
-        if (w) RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (w)
+            RedrawWindow(w, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 int browser_is_shown(void) { return shown; }

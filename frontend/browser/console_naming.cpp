@@ -124,9 +124,7 @@ const char *system_name_of_file(const char *path)
     const char *extension = extension_after_dot(path);
     if (!extension[0]) return nullptr;
     const char *console = console_name_by_extension(extension);
-    if (console == CONSOLE_ARCHIVE)
-        console = archive_console_name(path, 1);
-    else
-        console = pico_check_file(console, path);
+    if (console == CONSOLE_ARCHIVE) console = archive_console_name(path, 1);
+    else console = pico_check_file(console, path);
     return console == CONSOLE_ARCHIVE ? nullptr : console;
 }

@@ -23,8 +23,12 @@ struct ConsoleFolder {
     const char *console, *folder;
 };
 constexpr ConsoleFolder console_folders[] = {
-    {"Mega Drive / Genesis", "MegaDrive"}, {"Master System", "MasterSystem"}, {"Game Gear", "GameGear"},
-    {"SG-1000", "SG1000"},                 {"Mega CD / Sega CD", "MegaCD"},   {"32X", "32X"},
+    {"Mega Drive / Genesis", "MegaDrive"},
+    {"Master System", "MasterSystem"},
+    {"Game Gear", "GameGear"},
+    {"SG-1000", "SG1000"},
+    {"Mega CD / Sega CD", "MegaCD"},
+    {"32X", "32X"},
     {"Sega Pico", "Pico"},
 };
 

@@ -6,12 +6,12 @@
 #include <cstdio>
 
 struct CoverSystem {
-    const char *(*covers_folder)(void);  // Images\Covers, resolved
-    int (*exists)(const char *path);     // 1 when the path names anything
+    const char *(*covers_folder)(void);                              // Images\Covers, resolved
+    int (*exists)(const char *path);                                 // 1 when the path names anything
     int (*stamp)(const char *path, uint64_t *size, uint64_t *time);  // 0: no readable file
     int (*make_folder)(const char *path);
     int (*copy_file)(const char *from, const char *to);  // replacing; 1 on success
-    int (*delete_file)(const char *path);                 // 1 when deleted
+    int (*delete_file)(const char *path);                // 1 when deleted
     int (*move_replace)(const char *from, const char *to);
     FILE *(*open_read)(const char *path);  // a picture, through the file layer
     int (*close_read)(FILE *file);

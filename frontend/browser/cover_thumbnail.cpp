@@ -66,8 +66,8 @@ void resample_weights(int i, double start, double length, int out, int size, Res
     }
 }
 
-int resample_area(const uint8_t *src, int src_width, int src_height, int sx, int sy, int sw, int sh,
-                  uint8_t *dst, int dst_stride, int dx, int dy, int dw, int dh, int straight)
+int resample_area(const uint8_t *src, int src_width, int src_height, int sx, int sy, int sw, int sh, uint8_t *dst,
+                  int dst_stride, int dx, int dy, int dw, int dh, int straight)
 {
     if (src_width <= 0 || src_height <= 0 || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return 0;
     int row0 = sy > 0 ? sy : 0, row1 = sy + sh - 1 < src_height - 1 ? sy + sh - 1 : src_height - 1;

@@ -16,8 +16,8 @@ void resample_weights(int i, double start, double length, int out, int size, Res
 // destination (stride in pixels). Straight output keeps straight alpha in the source byte
 // order; otherwise premultiplied with the first and third bytes swapped (RGBA in, BGRA
 // out). 0 when a size is not positive or memory is short.
-int resample_area(const uint8_t *src, int src_width, int src_height, int sx, int sy, int sw, int sh,
-                  uint8_t *dst, int dst_stride, int dx, int dy, int dw, int dh, int straight);
+int resample_area(const uint8_t *src, int src_width, int src_height, int sx, int sy, int sw, int sh, uint8_t *dst,
+                  int dst_stride, int dx, int dy, int dw, int dh, int straight);
 
 constexpr int COVER_PRESCALE = 512;
 constexpr int DECODED_SLOTS = 48;

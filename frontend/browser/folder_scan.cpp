@@ -150,10 +150,8 @@ void log_unlisted_archive(const char *name, const char *path)
         char member[512];
         uint64_t bytes;
         if (reader.member(archive, i, member, sizeof member, &bytes)) continue;
-        if (seven)
-            log_printf("Scan:   '%s' (%u bytes)", member, (unsigned)bytes);
-        else
-            log_printf("Scan:   '%s' (%lu bytes)", member, (unsigned long)bytes);
+        if (seven) log_printf("Scan:   '%s' (%u bytes)", member, (unsigned)bytes);
+        else log_printf("Scan:   '%s' (%lu bytes)", member, (unsigned long)bytes);
         shown++;
     }
     reader.close(archive);
@@ -210,8 +208,7 @@ void scan_entry(const char *folder, int depth, const BrowserFind &f, const Track
         return;
     }
     bool bin = ends_with_nocase(f.name, ".bin");
-    if ((bin || ends_with_nocase(f.name, ".iso")) &&
-        (std::strstr(f.name, "(Track ") || is_listed_track(tracks, path)))
+    if ((bin || ends_with_nocase(f.name, ".iso")) && (std::strstr(f.name, "(Track ") || is_listed_track(tracks, path)))
         return;
     // A .bin beside a sheet of its name is the sheet's track, known or not.
     if (bin && bin_has_sheet(folder, f.name)) return;
@@ -228,10 +225,8 @@ void scan_entry(const char *folder, int depth, const BrowserFind &f, const Track
         }
     }
     if (console == CONSOLE_MEGA_DRIVE) {
-        if (known)
-            console = known;
-        else
-            settled = 0;
+        if (known) console = known;
+        else settled = 0;
     }
     add_entry(path, f, console, settled);
 }

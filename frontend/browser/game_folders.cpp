@@ -54,7 +54,8 @@ void game_folders_work_store(const GameFoldersWork *work)
         copy_cut(s.game_folders[i], sizeof s.game_folders[i], i + 1 < work->game_count ? work->games[i + 1] : "");
     s.excluded_folder_count = work->excluded_count;
     for (int i = 0; i < EXCLUDED_FOLDERS_MAX; i++)
-        copy_cut(s.excluded_folders[i], sizeof s.excluded_folders[i], i < work->excluded_count ? work->excluded[i] : "");
+        copy_cut(s.excluded_folders[i], sizeof s.excluded_folders[i],
+                 i < work->excluded_count ? work->excluded[i] : "");
     s.scan_subfolders = work->scan_subfolders != 0;
 }
 
@@ -96,7 +97,8 @@ void game_folders_remove(GameFoldersWork *work, int index)
         work->games[0][0] = 0;
         return;
     }
-    for (int i = index; i + 1 < work->game_count; i++) std::memcpy(work->games[i], work->games[i + 1], FOLDER_PATH_SIZE);
+    for (int i = index; i + 1 < work->game_count; i++)
+        std::memcpy(work->games[i], work->games[i + 1], FOLDER_PATH_SIZE);
     work->games[--work->game_count][0] = 0;
 }
 

@@ -14,7 +14,7 @@ int folder_paths_equal(const char *a, const char *b);
 
 struct GameFoldersWork {
     char games[GAME_FOLDERS_MAX][FOLDER_PATH_SIZE];  // games[0]: the main folder, maybe ""
-    int game_count;                                   // at least 1
+    int game_count;                                  // at least 1
     char excluded[EXCLUDED_FOLDERS_MAX][FOLDER_PATH_SIZE];
     int excluded_count;
     int scan_subfolders;
@@ -23,7 +23,13 @@ void game_folders_work_load(GameFoldersWork *work);
 void game_folders_work_store(const GameFoldersWork *work);
 
 // What an Add did: the folder is in the list, or the English message that refused it.
-enum FolderAddResult { FOLDER_ADDED, FOLDER_LIST_FULL, FOLDER_ALREADY_LISTED, FOLDER_ALREADY_EXCLUDED, FOLDER_IS_GAME_FOLDER };
+enum FolderAddResult {
+    FOLDER_ADDED,
+    FOLDER_LIST_FULL,
+    FOLDER_ALREADY_LISTED,
+    FOLDER_ALREADY_EXCLUDED,
+    FOLDER_IS_GAME_FOLDER
+};
 FolderAddResult game_folders_add(GameFoldersWork *work, const char *folder);
 FolderAddResult game_folders_exclude(GameFoldersWork *work, const char *folder);
 const char *game_folders_refusal(FolderAddResult result);  // null when nothing is said

@@ -14,8 +14,14 @@
 namespace {
 
 enum {
-    ID_TEXT = 1756, ID_GAMES = 1750, ID_ADD_GAME = 1751, ID_REMOVE_GAME = 1752, ID_SUBFOLDERS = 1762,
-    ID_EXCLUDED = 1753, ID_ADD_EXCLUDED = 1754, ID_REMOVE_EXCLUDED = 1755,
+    ID_TEXT = 1756,
+    ID_GAMES = 1750,
+    ID_ADD_GAME = 1751,
+    ID_REMOVE_GAME = 1752,
+    ID_SUBFOLDERS = 1762,
+    ID_EXCLUDED = 1753,
+    ID_ADD_EXCLUDED = 1754,
+    ID_REMOVE_EXCLUDED = 1755,
 };
 constexpr int TEMPLATE_NORMAL = 966, TEMPLATE_LARGE = 967;
 
@@ -101,9 +107,7 @@ void game_folders_fill_lists(HWND dialog)
 INT_PTR CALLBACK game_folders_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        init(dialog);
-        return TRUE;
+    case WM_INITDIALOG: init(dialog); return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case ID_ADD_GAME: add(dialog, 0); return TRUE;
@@ -123,16 +127,11 @@ INT_PTR CALLBACK game_folders_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPAR
             game_folders_work_store(&work);
             EndDialog(dialog, IDOK);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
+        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
         }
         return FALSE;
-    case WM_CLOSE:
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-    default:
-        return (INT_PTR)theme_ctlcolor_message(msg, wp, lp);
+    case WM_CLOSE: EndDialog(dialog, IDCANCEL); return TRUE;
+    default: return (INT_PTR)theme_ctlcolor_message(msg, wp, lp);
     }
 }
 

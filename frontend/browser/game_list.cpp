@@ -174,9 +174,8 @@ void game_list_build(int forget)
     uint32_t t4 = browser_system.tick_ms();
     log_printf("Game list: %d games; saved list %d entries read in %lu ms; folders scanned in %lu ms (%d files known "
                "from before, %d looked at); saved in %lu ms; filters and grid %lu ms",
-               game_list.count, held_before, (unsigned long)(t1 - t0), (unsigned long)(t2 - t1),
-               game_list.known_count, game_list.looked_at_count, (unsigned long)(t3 - t2),
-               (unsigned long)(t4 - t3));
+               game_list.count, held_before, (unsigned long)(t1 - t0), (unsigned long)(t2 - t1), game_list.known_count,
+               game_list.looked_at_count, (unsigned long)(t3 - t2), (unsigned long)(t4 - t3));
 }
 
 void game_list_rescan(void)

@@ -22,12 +22,12 @@ struct GameListEntry {
     char console[40];
     char region[24];
     char genre[28];
-    uint8_t from_history;      // added only because the play history names it
+    uint8_t from_history;  // added only because the play history names it
     uint8_t favorite;
-    uint64_t last_played;      // time64, 0 = never
+    uint64_t last_played;  // time64, 0 = never
     uint64_t size;
-    uint64_t write_time;       // FILETIME
-    uint8_t console_settled;   // 0 while a Mega Drive file may still be a Sega Pico game
+    uint64_t write_time;      // FILETIME
+    uint8_t console_settled;  // 0 while a Mega Drive file may still be a Sega Pico game
     uint8_t cover_place;
     int32_t image_index;
     int32_t image_generation;
@@ -40,7 +40,7 @@ constexpr int ROW_FILLER = -3;         // an empty cell of the grid
 constexpr int ROW_GROUP_FIRST = -100;  // -100 - g: the header of console group g
 constexpr int GAME_LIST_GROUPS = 24;
 constexpr int FILTER_VALUES_MAX = 64;
-constexpr int LETTER_CELLS = 27;       // "#", then A to Z
+constexpr int LETTER_CELLS = 27;  // "#", then A to Z
 
 // The different consoles, genres or regions of the entries (pointers into them).
 struct FilterValues {
@@ -52,7 +52,7 @@ struct GameList {
     GameListEntry *entries;   // the current list
     GameListEntry *previous;  // the previous build, read only by the scan
     int count, previous_count;
-    int cursor;               // into previous: after the last known file
+    int cursor;  // into previous: after the last known file
     int known_count, looked_at_count, history_added;
     std::atomic<uint32_t> generation;
 

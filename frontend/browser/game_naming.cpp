@@ -12,10 +12,9 @@
 
 namespace {
 
-const char *const region_words[] = {"USA", "Europe", "Japan", "World", "Asia", "Korea", "Brazil",
-                                    "Australia", "Germany", "France", "Spain", "Italy", "Sweden",
-                                    "Netherlands", "China", "Taiwan", "Canada", "UK", "BR", "Russia",
-                                    "Hong Kong"};
+const char *const region_words[] = {"USA",       "Europe",  "Japan",  "World", "Asia",  "Korea",  "Brazil",
+                                    "Australia", "Germany", "France", "Spain", "Italy", "Sweden", "Netherlands",
+                                    "China",     "Taiwan",  "Canada", "UK",    "BR",    "Russia", "Hong Kong"};
 
 const char *region_of_letter(char c)
 {
@@ -185,10 +184,8 @@ void genre_key(const char *file_name, char *out)
     while (n && key[n - 1] == ' ') key[--n] = 0;
     for (char *p = key; *p; p++) *p = nocase_fold(*p);
     const char *start = key;
-    if (n >= 5 && !std::strcmp(key + n - 5, ", the"))
-        key[n - 5] = 0;
-    else if (!std::strncmp(key, "the ", 4))
-        start = key + 4;
+    if (n >= 5 && !std::strcmp(key + n - 5, ", the")) key[n - 5] = 0;
+    else if (!std::strncmp(key, "the ", 4)) start = key + 4;
     int k = 0;
     for (const char *p = start; *p && k < 127; p++)
         if ((*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9')) out[k++] = *p;
@@ -214,10 +211,8 @@ void genre_lookup(const char *file_name, char *out, int size)
             }
             return;
         }
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
+        if (c < 0) hi = mid - 1;
+        else lo = mid + 1;
     }
 }
 

@@ -94,11 +94,8 @@ void letter_strip_jump(int cell)
 LRESULT CALLBACK letter_strip_proc(HWND strip, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_PAINT:
-        paint(strip);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_PAINT: paint(strip); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_MOUSEMOVE: {
         int cell = cell_under(strip, lp);
         if (cell == hover) return 0;
@@ -122,7 +119,6 @@ LRESULT CALLBACK letter_strip_proc(HWND strip, UINT msg, WPARAM wp, LPARAM lp)
         hover = -1;
         InvalidateRect(strip, nullptr, FALSE);
         return 0;
-    default:
-        return DefWindowProcA(strip, msg, wp, lp);
+    default: return DefWindowProcA(strip, msg, wp, lp);
     }
 }

@@ -50,9 +50,9 @@ int pico_check_thread(void *block)
     PicoCheckRecord *r = pico_check_records(job);
     for (int i = 0; i < job->count; i++) {
         if (job->generation != game_list.generation.load()) break;
-        const char *console = is_archive(r[i].path) ? archive_console_name(r[i].path, 1)
-                                                     : pico_check_file(CONSOLE_MEGA_DRIVE, r[i].path);
-        r[i].answer = !std::strcmp(console, CONSOLE_PICO) ? PICO_CHECK_PICO
+        const char *console =
+            is_archive(r[i].path) ? archive_console_name(r[i].path, 1) : pico_check_file(CONSOLE_MEGA_DRIVE, r[i].path);
+        r[i].answer = !std::strcmp(console, CONSOLE_PICO)  ? PICO_CHECK_PICO
                       : !std::strcmp(console, CONSOLE_32X) ? PICO_CHECK_32X
                                                            : PICO_CHECK_MEGA_DRIVE;
     }

@@ -34,8 +34,8 @@ void put_header(uint8_t *p, const ThumbRecordHeader &h)
 
 ThumbRecordHeader get_header(const uint8_t *p)
 {
-    return {get_le64(p), get_le32(p + 8), get_le32(p + 12), get_le64(p + 16), get_le64(p + 24), get_le32(p + 32),
-            get_le32(p + 36)};
+    return {get_le64(p),      get_le32(p + 8),  get_le32(p + 12), get_le64(p + 16),
+            get_le64(p + 24), get_le32(p + 32), get_le32(p + 36)};
 }
 
 void drop_index(void)
@@ -216,7 +216,8 @@ void thumbs_cache_compact(void)
             record = (uint8_t *)std::malloc(n);
             held = record ? n : 0;
         }
-        ok = record && cover_system.seek(c.file, e.offset) && read_full(c.file, record, n) && write_full(out, record, n);
+        ok =
+            record && cover_system.seek(c.file, e.offset) && read_full(c.file, record, n) && write_full(out, record, n);
         moved[s] = length;
         length += n;
     }
@@ -264,7 +265,8 @@ void *look_up(const char *cover, int side, uint32_t stamp, uint64_t size, uint64
                 e.stored_size <= raw + 1024) {
                 stored = e.stored_size;
                 payload = (uint8_t *)std::malloc(stored);
-                if (payload && !(cover_system.seek(c.file, e.offset + THUMB_HEADER_SIZE) && read_full(c.file, payload, stored))) {
+                if (payload &&
+                    !(cover_system.seek(c.file, e.offset + THUMB_HEADER_SIZE) && read_full(c.file, payload, stored))) {
                     std::free(payload);
                     payload = nullptr;
                 }

@@ -194,10 +194,8 @@ void deinterlacing_command(void)
 
 void interlaced_mode_command(int double_field)
 {
-    if (app_settings.deinterlacing)
-        app_settings.deinterlacing_saved_mode = double_field;
-    else
-        core_config.interlaced_double_height = (uint8_t)double_field;
+    if (app_settings.deinterlacing) app_settings.deinterlacing_saved_mode = double_field;
+    else core_config.interlaced_double_height = (uint8_t)double_field;
     if (main_core_game()) {
         geometry_changed();
         video_ops.clear_frame();
@@ -257,10 +255,8 @@ void mute_command(int32_t &setting, const char *muted, const char *unmuted)
 // After a change of the filters or the equaliser.
 void sound_filter_changed(void)
 {
-    if (lib32x_active())
-        lib32x_request_option_update();
-    else if (running())
-        core_audio_update_equalizer();
+    if (lib32x_active()) lib32x_request_option_update();
+    else if (running()) core_audio_update_equalizer();
     refresh_and_save();
 }
 
@@ -273,7 +269,8 @@ void console_model_command(int model)
     if (running()) core_audio_update_equalizer();
     if (lib32x_active()) lib32x_request_option_update();
     refresh_and_save();
-    static const char *const notices[3] = {"Console Model: Default", "Console Model: Model 1", "Console Model: Model 2"};
+    static const char *const notices[3] = {"Console Model: Default", "Console Model: Model 1",
+                                           "Console Model: Model 2"};
     notify(notices[model]);
 }
 
@@ -290,10 +287,8 @@ void fm_chip_command(int id)
     if (id == CMD_FM_YM2612_NUKED || id == CMD_FM_YM3438_NUKED) app_settings.nuked_ym2612 = id == CMD_FM_YM2612_NUKED;
     if (id >= CMD_FM_YM2612_MAME) core_config.ym2612_core = (uint8_t)(id - CMD_FM_YM2612_MAME);
     fm_chip_type_apply();
-    if (lib32x_active())
-        lib32x_request_option_update();
-    else if (running())
-        sound_reinit_for_game();
+    if (lib32x_active()) lib32x_request_option_update();
+    else if (running()) sound_reinit_for_game();
     refresh_and_save();
 }
 
@@ -305,10 +300,8 @@ void sample_rate_command(int id)
     }
     static const int rates[3] = {22050, 44100, 48000};
     app_settings.sample_rate = rates[id - CMD_SAMPLE_RATE_22050];
-    if (lib32x_active())
-        lib32x_request_option_update();
-    else
-        audio_output_ops.reconfigure();
+    if (lib32x_active()) lib32x_request_option_update();
+    else audio_output_ops.reconfigure();
     refresh_and_save();
 }
 
@@ -342,11 +335,12 @@ void fix_checksum(void)
     char text[1200];
     int fix_end = 0;
     if ((uint64_t)end + 1 != size) {
-        format_to_buffer(text, sizeof text,
-                         "The ROM End in the header is $%lX, but the game ends at $%lX.\n\nYes: set the ROM End to $%lX "
-                         "too, and make the checksum of the whole game.\nNo: leave the ROM End, and make the checksum "
-                         "of the header's range only.",
-                         (unsigned long)end, (unsigned long)(size - 1), (unsigned long)(size - 1));
+        format_to_buffer(
+            text, sizeof text,
+            "The ROM End in the header is $%lX, but the game ends at $%lX.\n\nYes: set the ROM End to $%lX "
+            "too, and make the checksum of the whole game.\nNo: leave the ROM End, and make the checksum "
+            "of the header's range only.",
+            (unsigned long)end, (unsigned long)(size - 1), (unsigned long)(size - 1));
         int answer = box(text, "Vantrel", COMMAND_BOX_YES_NO_CANCEL);
         if (answer == COMMAND_ANSWER_CANCEL) return;
         if (answer == COMMAND_ANSWER_YES) {
@@ -364,8 +358,9 @@ void fix_checksum(void)
     char proposed[GAME_STEM_MAX + 16], path[1024];
     std::snprintf(proposed, sizeof proposed, "%s (fixed).bin", game_name());
     path[0] = 0;
-    if (!H.save_file || !H.save_file("Save the Game with the Checksum Fixed", "Mega Drive ROM\0*.bin\0", "bin",
-                                     proposed, path, (int)sizeof path) ||
+    if (!H.save_file ||
+        !H.save_file("Save the Game with the Checksum Fixed", "Mega Drive ROM\0*.bin\0", "bin", proposed, path,
+                     (int)sizeof path) ||
         !path[0])
         return;
     uint8_t *copy = (uint8_t *)std::malloc(size);
@@ -397,10 +392,8 @@ void record_input(void)
     }
     char path[512];
     recording_file_name("Input", "vnm", path);
-    if (movie_record_start(path))
-        notify("Recording the input");
-    else
-        box("The recording could not be started.", "Vantrel", COMMAND_BOX_WARNING);
+    if (movie_record_start(path)) notify("Recording the input");
+    else box("The recording could not be started.", "Vantrel", COMMAND_BOX_WARNING);
 }
 
 void play_input(void)
@@ -423,10 +416,8 @@ void play_input(void)
 
 void region_changed(void)
 {
-    if (lib32x_active())
-        lib32x_request_option_update();
-    else
-        game_apply_region();
+    if (lib32x_active()) lib32x_request_option_update();
+    else game_apply_region();
     refresh_and_save();
 }
 
@@ -449,12 +440,9 @@ void pico_page_command(int id)
 
 void turbo_command(void)
 {
-    if (!input_toggle_turbo())
-        notify("Turbo off");
-    else if (input_settings.players[0].turbo_mask)
-        notify("Turbo on");
-    else
-        notify("Turbo on (no button has Turbo set)");
+    if (!input_toggle_turbo()) notify("Turbo off");
+    else if (input_settings.players[0].turbo_mask) notify("Turbo on");
+    else notify("Turbo on (no button has Turbo set)");
 }
 
 void run_ahead_hotkey(void)
@@ -575,8 +563,7 @@ void sound_device_command(int index)
         audio_close();
         if (audio_open(game_forced_sample_rate ? game_forced_sample_rate : app_settings.sample_rate))
             audio_set_volume(app_settings.volume);
-        else
-            status_bar_message("That sound device is not available; sound is off");
+        else status_bar_message("That sound device is not available; sound is off");
     }
     save();
 }
@@ -677,12 +664,9 @@ int plain_choice(int id)
         if (id >= c.first && id <= c.last) {
             if (c.app) *c.app = id - c.first;
             if (c.core) *c.core = (uint8_t)(id - c.first);
-            if (c.end == CHOICE_REGION)
-                region_changed();
-            else if (c.end == CHOICE_REFRESH_AND_SAVE)
-                refresh_and_save();
-            else
-                save();
+            if (c.end == CHOICE_REGION) region_changed();
+            else if (c.end == CHOICE_REFRESH_AND_SAVE) refresh_and_save();
+            else save();
             return 1;
         }
     return 0;

@@ -53,14 +53,14 @@ struct CommandActionHost {
     void (*video_redraw_now)(void);
     void (*window_invalidate)(void);
     void (*set_fullscreen)(int on);
-    void (*restore_size)(void);        // unless maximized
+    void (*restore_size)(void);  // unless maximized
     void (*apply_topmost)(void);
-    void (*status_bar_apply)(void);    // shown or hidden by [general] hide_statusbar
+    void (*status_bar_apply)(void);  // shown or hidden by [general] hide_statusbar
     void (*toolbar_relayout)(void);
-    int (*renderer_apply)(void);       // [video] renderer started; 1 when it is ready
-    void (*vrr_apply)(void);           // the Direct3D 11 or 12 swap chain made again
+    int (*renderer_apply)(void);  // [video] renderer started; 1 when it is ready
+    void (*vrr_apply)(void);      // the Direct3D 11 or 12 swap chain made again
     int (*vrr_active)(void);
-    void (*adapter_apply)(void);       // [video] adapter taken by the renderer
+    void (*adapter_apply)(void);  // [video] adapter taken by the renderer
     void (*smooth_motion_set_rate)(void);
     void (*storyware_open)(int page);  // the Sega Pico book at a page, 0 closed
 };

@@ -113,9 +113,7 @@ static int sample_rate_current(void)
 {
     int rate = command_host.game_forced_rate ? command_host.game_forced_rate() : 0;
     if (!rate) rate = app_settings.sample_rate;
-    return rate == 22050   ? CMD_SAMPLE_RATE_22050
-           : rate == 44100 ? CMD_SAMPLE_RATE_44100
-                           : CMD_SAMPLE_RATE_48000;
+    return rate == 22050 ? CMD_SAMPLE_RATE_22050 : rate == 44100 ? CMD_SAMPLE_RATE_44100 : CMD_SAMPLE_RATE_48000;
 }
 
 int menu_radio_is_current(int id)
@@ -324,7 +322,8 @@ int settings_list_items(int list_id, char (*items)[SETTINGS_LIST_ITEM], int capa
         int modes[59][2];
         if (command_host.monitor_list_modes) extra = command_host.monitor_list_modes(modes, 59);
         if (extra > 59) extra = 59;
-        for (int i = 0; i < extra; i++) std::snprintf(names[i], SETTINGS_LIST_ITEM, "%d x %d", modes[i][0], modes[i][1]);
+        for (int i = 0; i < extra; i++)
+            std::snprintf(names[i], SETTINGS_LIST_ITEM, "%d x %d", modes[i][0], modes[i][1]);
         for (int i = 0; i < extra; i++)
             if (modes[i][0] == app_settings.fullscreen_width && modes[i][1] == app_settings.fullscreen_height) {
                 cur = i + 1;
@@ -350,8 +349,7 @@ int settings_list_items(int list_id, char (*items)[SETTINGS_LIST_ITEM], int capa
             if (k > 0) extra += k;
         }
         break;
-    default:
-        return 0;
+    default: return 0;
     }
     int limit = list_id == CMD_SOUND_DEVICE_FIRST ? 16
                 : list_id == CMD_RESOLUTION_FIRST ? 59

@@ -19,11 +19,11 @@ enum RadioEffect {
     RADIO_EFFECT_REDRAW_WINDOWS,   // redraw every window of the thread
     RADIO_EFFECT_BROWSER_RELAYOUT,
     RADIO_EFFECT_VIDEO_INVALIDATE,
-    RADIO_EFFECT_AUDIO_BACKEND,    // reopen the sound output
-    RADIO_EFFECT_OSD_FONT,         // osd_font_recreate, video_invalidate
+    RADIO_EFFECT_AUDIO_BACKEND,  // reopen the sound output
+    RADIO_EFFECT_OSD_FONT,       // osd_font_recreate, video_invalidate
     RADIO_EFFECT_SCALING_FILTER,
     RADIO_EFFECT_UI_STYLE,
-    RADIO_EFFECT_COVER_SIZE,       // the browser's grid size
+    RADIO_EFFECT_COVER_SIZE,  // the browser's grid size
 };
 
 struct RadioGroupRow {
@@ -74,8 +74,7 @@ int port_device_choice_index(int port);
 // The option message command_run shows after a command that notified nothing:
 // fills out and returns 1 when there is one. Texts are already plain (no '&' or
 // shortcut); parent may be empty.
-int command_option_message(const char *parent, const char *item, int is_radio, int now_checked, char *out,
-                           int size);
+int command_option_message(const char *parent, const char *item, int is_radio, int now_checked, char *out, int size);
 // An item text without its shortcut part (after a tab) and without access-key '&'
 // ("&&" stays one '&').
 void menu_text_plain(const char *text, char *out, int size);
@@ -90,23 +89,23 @@ void command_ops_bind(void);
 // modules that own them. Missing hooks mean: no 32X game, no netplay, no menu,
 // nothing to release, and commands without actions do nothing.
 struct MenuItemState {
-    int in_menu;    // the id is an item of the main menu
+    int in_menu;  // the id is an item of the main menu
     int checked;
-    int radio;      // drawn with a radio mark
+    int radio;         // drawn with a radio mark
     char parent[256];  // plain text of the submenu holding it
     char text[256];    // plain item text
 };
 struct CommandHost {
     int (*lib32x_active)(void);
     int (*netplay_active)(void);
-    int (*menu_item_state)(int id, MenuItemState *out);  // 0 when the menu does not exist
+    int (*menu_item_state)(int id, MenuItemState *out);         // 0 when the menu does not exist
     int (*language_for_command)(int id, char *name, int size);  // 1 for a Language menu id
-    void (*language_chosen)(void);      // refill the menu, ask to restart
+    void (*language_chosen)(void);                              // refill the menu, ask to restart
     void (*open_drive_disc)(int drive);
-    void (*release_pointer)(void);      // ClipCursor(NULL) when confined
+    void (*release_pointer)(void);  // ClipCursor(NULL) when confined
     void (*radio_effect)(RadioEffect effect, int choice);
-    void (*early_command)(int id);      // 3794, 3795, 3797, 3798
-    void (*action)(int id);             // the command's own work
+    void (*early_command)(int id);  // 3794, 3795, 3797, 3798
+    void (*action)(int id);         // the command's own work
     void (*menu_refresh_state)(void);
     void (*settings_save)(void);
     void (*video_invalidate_adjustments)(void);
@@ -117,6 +116,6 @@ struct CommandHost {
     int (*monitor_fullscreen_index)(void);
     int (*d3d_list_adapters)(char (*names)[SETTINGS_LIST_ITEM], int max);
     int (*language_files)(char (*display)[SETTINGS_LIST_ITEM], char (*names)[SETTINGS_LIST_ITEM], int max);
-    int (*game_forced_rate)(void);      // output rate the game forces, 0 none
+    int (*game_forced_rate)(void);  // output rate the game forces, 0 none
 };
 extern CommandHost command_host;

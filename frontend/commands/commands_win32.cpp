@@ -109,8 +109,7 @@ static void radio_effect(RadioEffect effect, int choice)
         audio_close();
         if (audio_open(game_forced_sample_rate > 0 ? game_forced_sample_rate : app_settings.sample_rate))
             audio_set_volume(app_settings.volume);
-        else
-            status_bar_message("That sound output is not available; sound is off");
+        else status_bar_message("That sound output is not available; sound is off");
         break;
     case RADIO_EFFECT_CLEAR_FRAME: video_clear_frame(); break;
     case RADIO_EFFECT_SCALING_FILTER: video_redraw_now(); break;
@@ -213,10 +212,8 @@ static void refresh_and_save(void)
 static void screenshot_command(void)
 {
     char name[512];
-    if (screenshot_save(name, sizeof name))
-        notify("Saved %s", name);
-    else
-        notify("Could not save the screenshot");
+    if (screenshot_save(name, sizeof name)) notify("Saved %s", name);
+    else notify("Could not save the screenshot");
     pacing_deadline = 0;
     frames_this_second = 0;
     second_start = GetTickCount();
@@ -289,8 +286,7 @@ static void hide_all_bars_command(void)
     }
     hide_all_bars_active = !hide_all_bars_active;
     main_window_apply_hide_all_bars();
-    if (app_settings.fullscreen && hide_all_bars_active && main_window && GetMenu(main_window))
-        fullscreen_menu_show(0);
+    if (app_settings.fullscreen && hide_all_bars_active && main_window && GetMenu(main_window)) fullscreen_menu_show(0);
     menu_refresh_state();
 }
 
@@ -336,10 +332,8 @@ static void warn_box(const char *text) { show_message_box(main_window, text, "Va
 static void pause_menu_command(void)
 {
     if (!game_is_running() || netplay_state() != NETPLAY_IDLE) return;
-    if (window_ops.pause_menu_shown())
-        window_ops.pause_menu_pad(8);
-    else
-        window_ops.pause_menu_open();
+    if (window_ops.pause_menu_shown()) window_ops.pause_menu_pad(8);
+    else window_ops.pause_menu_open();
     menu_refresh_state();
 }
 
@@ -364,10 +358,8 @@ static void program_command(int id)
         return;
     }
     if (id == CMD_NETPLAY) {
-        if (!game_is_running())
-            notify("Load a game first");
-        else if (netplay_state() != NETPLAY_IDLE)
-            notify("Netplay is already running");
+        if (!game_is_running()) notify("Load a game first");
+        else if (netplay_state() != NETPLAY_IDLE) notify("Netplay is already running");
         else if (open_netplay_dialog(main_window) == IDOK) {
             menu_refresh_state();
             window_ops.status_refresh();
@@ -539,7 +531,8 @@ static int renderer_apply(void)
 {
     renderer_restart();
     video_clear_frame();
-    if (main_window) RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    if (main_window)
+        RedrawWindow(main_window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     return renderer_is_ready();
 }
 

@@ -331,10 +331,8 @@ void menu_recent_item_text(int n, const char *name, const char *console, char *o
     const char *gap = n < 10 ? "     " : "   ";
     char short_console[48];
     menu_console_short_name(console, short_console, sizeof short_console);
-    if (short_console[0])
-        std::snprintf(out, (size_t)size, "%s%d.%s%s\t%s", key, n, gap, name, short_console);
-    else
-        std::snprintf(out, (size_t)size, "%s%d.%s%s", key, n, gap, name);
+    if (short_console[0]) std::snprintf(out, (size_t)size, "%s%d.%s%s\t%s", key, n, gap, name, short_console);
+    else std::snprintf(out, (size_t)size, "%s%d.%s%s", key, n, gap, name);
 }
 
 // Render filters.
@@ -346,8 +344,8 @@ static int icmp(const char *a, const char *b)
     }
 }
 
-int menu_render_filter_layout(int count, const char *const *names, const char *const *groups, int *order,
-                              int *group_of, const char **group_names, int *group_count)
+int menu_render_filter_layout(int count, const char *const *names, const char *const *groups, int *order, int *group_of,
+                              const char **group_names, int *group_count)
 {
     if (count > RENDER_FILTER_IDS) count = RENDER_FILTER_IDS;
     if (count < 0) count = 0;

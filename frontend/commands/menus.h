@@ -5,30 +5,30 @@
 
 // The running state the marks depend on besides app_settings and core_config.
 struct MenuContext {
-    int game;               // G: a game runs
-    int netplay;            // N: netplay runs
-    int netplay_session;    // S: a netplay session exists
-    int recording;          // R: 0 none, 1 audio, 2 video, 3 animated GIF
-    int vgm;                // V: a VGM log runs
+    int game;             // G: a game runs
+    int netplay;          // N: netplay runs
+    int netplay_session;  // S: a netplay session exists
+    int recording;        // R: 0 none, 1 audio, 2 video, 3 animated GIF
+    int vgm;              // V: a VGM log runs
     int paused;
     int browser_selection;  // a game is selected in the browser
     int megacd_game;        // a Mega CD game runs in the main core
     int lib32x_game;        // a 32X game runs
     int can_undo_save, can_undo_load;
     int backup_exists[3];
-    int vrr_active;         // renderer_vrr_active
-    int vrr_requested;      // video_vrr_requested
-    int shader_params;      // parameters of the loaded shader
-    int shader_chain;       // a shader chain exists
-    int forced_rate;        // output rate the game forces, 0 none
+    int vrr_active;            // renderer_vrr_active
+    int vrr_requested;         // video_vrr_requested
+    int shader_params;         // parameters of the loaded shader
+    int shader_chain;          // a shader chain exists
+    int forced_rate;           // output rate the game forces, 0 none
     int fast_forward, rewind;  // latched
     int speed_percent;
-    int search_bar;         // the search bar shows
-    int column_hidden[7];   // browser columns
-    int favorites_only;     // in force
-    int hide_all_bars;      // in force
+    int search_bar;            // the search bar shows
+    int column_hidden[7];      // browser columns
+    int favorites_only;        // in force
+    int hide_all_bars;         // in force
     int theme_mode, ui_style;  // the user's own look
-    int sound_preset;       // remembered Console Model choice, -1 none
+    int sound_preset;          // remembered Console Model choice, -1 none
 };
 
 // The context of the running program as menu_refresh_state reads it.
@@ -55,8 +55,8 @@ void menu_console_short_name(const char *name, char *out, int size);
 // group_names with each group's name; returns the entry count.
 constexpr int RENDER_FILTER_IDS = 96;
 constexpr int RENDER_FILTER_GROUPS = 24;
-int menu_render_filter_layout(int count, const char *const *names, const char *const *groups, int *order,
-                              int *group_of, const char **group_names, int *group_count);
+int menu_render_filter_layout(int count, const char *const *names, const char *const *groups, int *order, int *group_of,
+                              const char **group_names, int *group_count);
 
 // The window title text (UTF-8 for the header names after conversion by the caller).
 // Picks the header name: overseas, else domestic (first byte not 0 nor a space),
@@ -85,8 +85,8 @@ struct WindowSizeInput {
     int large_ui;
     int dpi;
     int game;
-    int toolbar_total_width;  // Large interface: the toolbar's full width
-    int work_w, work_h;       // monitor work area
+    int toolbar_total_width;                 // Large interface: the toolbar's full width
+    int work_w, work_h;                      // monitor work area
     int (*toolbar_height_for_width)(int w);  // 0 when the toolbar is hidden
 };
 void window_size_for_picture(const WindowSizeInput *in, int *w, int *h);

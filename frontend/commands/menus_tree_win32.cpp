@@ -227,7 +227,8 @@ void menu_fill_render_filters(HMENU submenu, int count, const char *const *names
             popups[g] = CreatePopupMenu();
             for (int i = 0; i < count; i++)
                 if (group_of[i] == g)
-                    append_menu_tr(popups[g], MF_STRING, (UINT_PTR)(CMD_RENDER_FILTER_FIRST + i), names[i] ? names[i] : "");
+                    append_menu_tr(popups[g], MF_STRING, (UINT_PTR)(CMD_RENDER_FILTER_FIRST + i),
+                                   names[i] ? names[i] : "");
         }
         for (int e = 0; e < n; e++) {
             if (order[e] >= 0) {

@@ -175,11 +175,11 @@ void main_window_update_title(void)
     wchar_t wide[128] = L"";
     // Header names are Shift-JIS on Japanese cartridges.
     // Bounded copies: the header fields are read no further than their arrays.
-    char overseas[sizeof rom_header_info.overseas_name + 1] = "", domestic[sizeof rom_header_info.domestic_name + 1] = "";
+    char overseas[sizeof rom_header_info.overseas_name + 1] = "",
+                                                         domestic[sizeof rom_header_info.domestic_name + 1] = "";
     std::memcpy(overseas, rom_header_info.overseas_name, sizeof rom_header_info.overseas_name);
     std::memcpy(domestic, rom_header_info.domestic_name, sizeof rom_header_info.domestic_name);
-    if (header_title_name(overseas, domestic, name, sizeof name))
-        MultiByteToWideChar(932, 0, name, -1, wide, 128);
+    if (header_title_name(overseas, domestic, name, sizeof name)) MultiByteToWideChar(932, 0, name, -1, wide, 128);
     if (!wide[0]) MultiByteToWideChar(CP_ACP, 0, game_stem(), -1, wide, 128);
     _snwprintf(title, 300, L"%ls - Vantrel", wide);
     title[299] = 0;
@@ -274,9 +274,9 @@ void main_window_restore_size(void)
 {
     if (!main_window || app_settings.fullscreen) return;
     if (window_user_w > 0)
-        SetWindowPos(main_window, nullptr, 0, 0, window_user_w, window_user_h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    else
-        main_window_size_for_scale(app_settings.scale);
+        SetWindowPos(main_window, nullptr, 0, 0, window_user_w, window_user_h,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    else main_window_size_for_scale(app_settings.scale);
 }
 
 void main_window_remember_placement(void)

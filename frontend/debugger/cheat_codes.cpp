@@ -188,8 +188,7 @@ void cheat_normalize_code(const char *text, char out[CHEAT_CODE_SIZE])
     out[n] = 0;
 }
 
-int cheat_decode_for(const char *code, uint8_t model, int is_32x, uint32_t *address, uint16_t *value,
-                     uint8_t *compare)
+int cheat_decode_for(const char *code, uint8_t model, int is_32x, uint32_t *address, uint16_t *value, uint8_t *compare)
 {
     if (!code) return 0;
     int length = (int)strnlen(code, CHEAT_CODE_SIZE - 1);
@@ -208,14 +207,12 @@ int cheat_decode(const char *code, uint32_t *address, uint16_t *value, uint8_t *
 void cheat_accepted_forms_text_for(int game_loaded, uint8_t model, int is_32x, char *out, int size)
 {
     const char *text;
-    if (!game_loaded)
-        text = "Open a game first: how a code is read depends on the console.";
+    if (!game_loaded) text = "Open a game first: how a code is read depends on the console.";
     else if (is_32x)
         text = "Accepted: Game Genie ABCD-EFGH, Action Replay aaaaaa:dddd, RAM byte aaaaaa:dd, or SH-2 06aaaaaa:dd";
     else if (model_is_md_family(model))
         text = "Accepted: Game Genie ABCD-EFGH, Action Replay aaaaaa:dddd, or RAM byte aaaaaa:dd";
-    else
-        text = "Accepted: Game Genie ABC-DEF(-GHI), Action Replay 00XX-YYYY, or aaaa:dd";
+    else text = "Accepted: Game Genie ABC-DEF(-GHI), Action Replay 00XX-YYYY, or aaaa:dd";
     if (size > 0) std::snprintf(out, (size_t)size, "%s", text);
 }
 
@@ -258,16 +255,13 @@ int cheat_converter_rows(const char *text, uint8_t model, int is_32x, CheatConve
         return 2;
     }
     unsigned r = a > 0xFEFFFF ? (a & 0x1FFF) + 0xC000 : a;
-    unsigned genie[6] = {(unsigned)(v >> 4) & 0xF, (unsigned)v & 0xF, (a >> 8) & 0xF, (a >> 4) & 0xF, a & 0xF,
-                         ((r >> 12) & 0xF) ^ 0xF};
+    unsigned genie[6] = {(unsigned)(v >> 4) & 0xF, (unsigned)v & 0xF, (a >> 8) & 0xF,
+                         (a >> 4) & 0xF,           a & 0xF,           ((r >> 12) & 0xF) ^ 0xF};
     rows[0].label = k ? "Raw (ROM)" : "Raw (RAM)";
-    if (k)
-        std::snprintf(rows[0].text, sizeof rows[0].text, "%02X%04X:%02X", (unsigned)k, r, (unsigned)v & 0xFF);
-    else
-        std::snprintf(rows[0].text, sizeof rows[0].text, "%04X:%02X", r, (unsigned)v & 0xFF);
+    if (k) std::snprintf(rows[0].text, sizeof rows[0].text, "%02X%04X:%02X", (unsigned)k, r, (unsigned)v & 0xFF);
+    else std::snprintf(rows[0].text, sizeof rows[0].text, "%04X:%02X", r, (unsigned)v & 0xFF);
     rows[1].label = "Action Replay";
-    std::snprintf(rows[1].text, sizeof rows[1].text, "00%02X-%02X%02X", (r >> 8) & 0xFF, a & 0xFF,
-                  (unsigned)v & 0xFF);
+    std::snprintf(rows[1].text, sizeof rows[1].text, "00%02X-%02X%02X", (r >> 8) & 0xFF, a & 0xFF, (unsigned)v & 0xFF);
     rows[2].label = "Game Genie";
     int n = std::snprintf(rows[2].text, sizeof rows[2].text, "%X%X%X-%X%X%X", genie[0], genie[1], genie[2], genie[3],
                           genie[4], genie[5]);

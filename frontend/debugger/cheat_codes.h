@@ -5,7 +5,7 @@
 #include <cstdint>
 
 enum : int {
-    CHEAT_CODE_SIZE = 24,       // a normalised code and its terminator
+    CHEAT_CODE_SIZE = 24,  // a normalised code and its terminator
     CHEAT_CONVERTER_ROWS = 3,
 };
 
@@ -15,8 +15,7 @@ void cheat_normalize_code(const char *text, char out[CHEAT_CODE_SIZE]);
 
 // Decodes a normalised code for a console kind (console_model) with or without a 32X game.
 // 0 when the code is not valid there, else the length of the form read (7, 9, 11 or 13).
-int cheat_decode_for(const char *code, uint8_t model, int is_32x, uint32_t *address, uint16_t *value,
-                     uint8_t *compare);
+int cheat_decode_for(const char *code, uint8_t model, int is_32x, uint32_t *address, uint16_t *value, uint8_t *compare);
 // The same for the running game.
 int cheat_decode(const char *code, uint32_t *address, uint16_t *value, uint8_t *compare);
 

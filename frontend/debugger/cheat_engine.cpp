@@ -133,9 +133,7 @@ void apply_ram_code(const CheatEntry &e)
     }
     bool swap = is_32x() || model_is_md_family(console_model);  // the 68000's byte order
     switch ((a >> 20) & 0xF) {
-    case 0x0:
-        write_ram(megacd_hw.prg_ram, 0x7FFFE, a, e.value, swap);
-        return;
+    case 0x0: write_ram(megacd_hw.prg_ram, 0x7FFFE, a, e.value, swap); return;
     case 0x2:
         if (!(megacd_hw.regs[MCD_REG_MEMORY] & MCD_MODE_1M)) {
             write_ram(megacd_hw.word_ram_2m, 0x3FFFE, a, e.value, swap);

@@ -10,8 +10,8 @@
 enum : int {
     CHEATS_MAX = 1000,
     CHEAT_DESCRIPTION_SIZE = 128,
-    CHEATS_ROM_WAIT = 1200,        // frames before ROM codes go in
-    CHEATS_ROM_EARLY = 120,        // from this frame on a button ends the wait
+    CHEATS_ROM_WAIT = 1200,  // frames before ROM codes go in
+    CHEATS_ROM_EARLY = 120,  // from this frame on a button ends the wait
 };
 
 struct CheatEntry {
@@ -22,10 +22,10 @@ struct CheatEntry {
     int32_t number;
     uint32_t address;
     uint16_t value;
-    uint16_t compare;      // 8-bit compare byte; the replaced ROM word while a 16-bit patch is in
-    int32_t applied;       // a Mega Drive family ROM patch is in the ROM
-    uint8_t saved_byte;    // the byte an 8-bit ROM patch replaced
-    uint8_t *patched_byte; // where that patch wrote; null when it is not in
+    uint16_t compare;       // 8-bit compare byte; the replaced ROM word while a 16-bit patch is in
+    int32_t applied;        // a Mega Drive family ROM patch is in the ROM
+    uint8_t saved_byte;     // the byte an 8-bit ROM patch replaced
+    uint8_t *patched_byte;  // where that patch wrote; null when it is not in
 };
 
 struct CheatList {

@@ -17,7 +17,7 @@ namespace {
 CheatList &L = cheat_list;
 
 enum : int {
-    OWN_LINE = 256,        // 255 characters and the terminator
+    OWN_LINE = 256,  // 255 characters and the terminator
     RETROARCH_LINE = 512,
     HEADER_LINES = 12,
     VALUE_MAX = 255,
@@ -51,8 +51,7 @@ bool is_retroarch(FILE *f)
 {
     char line[OWN_LINE];
     while (read_line(f, line, sizeof line, false))
-        if (std::strstr(line, "cheat0_") || std::strstr(line, "cheats =") || std::strstr(line, "cheats="))
-            return true;
+        if (std::strstr(line, "cheat0_") || std::strstr(line, "cheats =") || std::strstr(line, "cheats=")) return true;
     return false;
 }
 
@@ -337,7 +336,8 @@ struct RetroarchCheat {
 int finish(RetroarchCheat &c)
 {
     int n = 0;
-    if (c.open && c.code[0]) n = cheats_add_joined_codes(c.code, c.description[0] ? c.description : "Unnamed", c.enabled);
+    if (c.open && c.code[0])
+        n = cheats_add_joined_codes(c.code, c.description[0] ? c.description : "Unnamed", c.enabled);
     c.open = false;
     return n;
 }

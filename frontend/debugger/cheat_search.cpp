@@ -35,16 +35,13 @@ bool netplay_exists(void) { return netplay_ops.state() != 0; }
 int memory_kind_of(int kind)
 {
     switch (kind) {
-    case CHEAT_MEMORY_WORK_RAM:
-        return memory_game_32x() ? MEM_32X_RAM : MEM_RAM;
+    case CHEAT_MEMORY_WORK_RAM: return memory_game_32x() ? MEM_32X_RAM : MEM_RAM;
     case CHEAT_MEMORY_PRG_RAM:
     case CHEAT_MEMORY_WORD_RAM:
         if (memory_game_32x() || console_model != MODEL_MEGA_CD || megacd_boot_cartridge()) return -1;
         return kind == CHEAT_MEMORY_PRG_RAM ? MEM_PRG_RAM : MEM_WORD_RAM;
-    case CHEAT_MEMORY_SDRAM:
-        return memory_game_32x() ? MEM_32X_SDRAM : -1;
-    default:
-        return -1;
+    case CHEAT_MEMORY_SDRAM: return memory_game_32x() ? MEM_32X_SDRAM : -1;
+    default: return -1;
     }
 }
 
@@ -104,7 +101,10 @@ bool set_to_value(const char *text, long *value, char message[CHEAT_SEARCH_MESSA
 
 bool same_game(const char *a, const char *b) { return same_nocase(a ? a : "", b ? b : ""); }
 
-void copy_path(char out[CHEAT_SEARCH_PATH], const char *path) { std::snprintf(out, CHEAT_SEARCH_PATH, "%s", path ? path : ""); }
+void copy_path(char out[CHEAT_SEARCH_PATH], const char *path)
+{
+    std::snprintf(out, CHEAT_SEARCH_PATH, "%s", path ? path : "");
+}
 
 int freeze_count(void) { return S.frozen_count; }
 const CheatFreeze *freeze_entry(int index) { return index >= 0 && index < S.frozen_count ? &S.frozen[index] : nullptr; }
@@ -122,7 +122,8 @@ void cheat_search_bind(void)
 
 const char *cheat_search_kind_name(int kind)
 {
-    static const char *const names[CHEAT_SEARCH_KINDS] = {"Work RAM", "Mega CD PRG-RAM", "Mega CD Word RAM", "32X SDRAM (SH-2)"};
+    static const char *const names[CHEAT_SEARCH_KINDS] = {"Work RAM", "Mega CD PRG-RAM", "Mega CD Word RAM",
+                                                          "32X SDRAM (SH-2)"};
     return kind >= 0 && kind < CHEAT_SEARCH_KINDS ? names[kind] : "";
 }
 
@@ -134,31 +135,20 @@ int32_t cheat_search_kind_length(int kind)
 {
     switch (memory_kind_of(kind)) {
     case MEM_RAM:
-    case MEM_32X_RAM:
-        return big_endian() ? 0x10000 : 0x2000;
-    case MEM_PRG_RAM:
-        return 0x80000;
-    case MEM_WORD_RAM:
-        return (megacd_hw.regs[MCD_REG_MEMORY] & MCD_MODE_1M) ? 0x20000 : 0x40000;
-    case MEM_32X_SDRAM:
-        return 0x40000;
-    default:
-        return 0;
+    case MEM_32X_RAM: return big_endian() ? 0x10000 : 0x2000;
+    case MEM_PRG_RAM: return 0x80000;
+    case MEM_WORD_RAM: return (megacd_hw.regs[MCD_REG_MEMORY] & MCD_MODE_1M) ? 0x20000 : 0x40000;
+    case MEM_32X_SDRAM: return 0x40000;
+    default: return 0;
     }
 }
 
 void cheat_search_address_text(int kind, int32_t offset, char out[16])
 {
     switch (kind) {
-    case CHEAT_MEMORY_PRG_RAM:
-        std::snprintf(out, 16, "%06X", (unsigned)(offset & 0x7FFFF));
-        return;
-    case CHEAT_MEMORY_WORD_RAM:
-        std::snprintf(out, 16, "%06X", (unsigned)(0x200000 + (offset & 0x3FFFF)));
-        return;
-    case CHEAT_MEMORY_SDRAM:
-        std::snprintf(out, 16, "%08X", (unsigned)(0x06000000 + (offset & 0x3FFFF)));
-        return;
+    case CHEAT_MEMORY_PRG_RAM: std::snprintf(out, 16, "%06X", (unsigned)(offset & 0x7FFFF)); return;
+    case CHEAT_MEMORY_WORD_RAM: std::snprintf(out, 16, "%06X", (unsigned)(0x200000 + (offset & 0x3FFFF))); return;
+    case CHEAT_MEMORY_SDRAM: std::snprintf(out, 16, "%08X", (unsigned)(0x06000000 + (offset & 0x3FFFF))); return;
     default:
         if (big_endian()) std::snprintf(out, 16, "FF%04X", (unsigned)(offset & 0xFFFF));
         else std::snprintf(out, 16, "%04X", (unsigned)(0xC000 + (offset & 0x1FFF)));
@@ -331,8 +321,9 @@ int cheat_search_add_cheat(int32_t offset, const char *name, const char *set_to,
             return 0;
         }
         cheats_save_current();
-        say(message, off ? "Added %s, but cheats are switched off: tick Enable Cheats in the Cheats window."
-                         : "Added %s. Switch it on or off under Cheats.",
+        say(message,
+            off ? "Added %s, but cheats are switched off: tick Enable Cheats in the Cheats window."
+                : "Added %s. Switch it on or off under Cheats.",
             code);
         return 1;
     }
@@ -361,8 +352,9 @@ int cheat_search_add_cheat(int32_t offset, const char *name, const char *set_to,
         return 0;
     }
     cheats_save_current();
-    say(message, off ? "Added %s and %s, but cheats are switched off: tick Enable Cheats in the Cheats window."
-                     : "Added %s and %s. Switch them on or off under Cheats.",
+    say(message,
+        off ? "Added %s and %s, but cheats are switched off: tick Enable Cheats in the Cheats window."
+            : "Added %s and %s. Switch them on or off under Cheats.",
         first, second);
     return 1;
 }
@@ -462,7 +454,8 @@ void cheat_search_invalidate(void)
 {
     S.started = 0;
     if (cheat_search_view.search_dropped)
-        cheat_search_view.search_dropped(tr("The game was reset or a state was loaded: click First Scan to start again."));
+        cheat_search_view.search_dropped(
+            tr("The game was reset or a state was loaded: click First Scan to start again."));
 }
 
 void cheat_search_place(const CheatRect &main, const CheatRect &work, int width, int height, int *x, int *y)

@@ -9,8 +9,8 @@
 #include "cheat_engine.h"
 
 enum : int32_t {
-    CHEAT_SEARCH_SPAN = 0x80000,   // the largest area's offsets
-    CHEAT_SEARCH_ROWS = 300,       // the list shows at most this many candidates
+    CHEAT_SEARCH_SPAN = 0x80000,  // the largest area's offsets
+    CHEAT_SEARCH_ROWS = 300,      // the list shows at most this many candidates
     CHEAT_FREEZE_MAX = 64,
     CHEAT_SEARCH_KINDS = 4,
     CHEAT_SEARCH_PATH = 512,
@@ -33,7 +33,7 @@ struct CheatSearchScan {
 };
 
 struct CheatSearch {
-    int32_t kind;        // CheatMemoryKind
+    int32_t kind;  // CheatMemoryKind
     int32_t two_bytes;
     int32_t length;
     int32_t started;

@@ -19,9 +19,21 @@
 namespace {
 
 enum : int {
-    CS_HELP = 1600, CS_FIND = 1601, CS_VALUE = 1602, CS_FIRST = 1603, CS_NEXT = 1604, CS_STATUS = 1605,
-    CS_LIST = 1606, CS_NAME = 1607, CS_SET_TO = 1608, CS_ADD = 1609, CS_MEMORY = 1610, CS_SIZE = 1611,
-    CS_UNDO = 1660, CS_FREEZE = 1661, CS_UNFREEZE_ALL = 1662,
+    CS_HELP = 1600,
+    CS_FIND = 1601,
+    CS_VALUE = 1602,
+    CS_FIRST = 1603,
+    CS_NEXT = 1604,
+    CS_STATUS = 1605,
+    CS_LIST = 1606,
+    CS_NAME = 1607,
+    CS_SET_TO = 1608,
+    CS_ADD = 1609,
+    CS_MEMORY = 1610,
+    CS_SIZE = 1611,
+    CS_UNDO = 1660,
+    CS_FREEZE = 1661,
+    CS_UNFREEZE_ALL = 1662,
     CV_EDIT = 1663,
 };
 constexpr UINT_PTR MESSAGE_TIMER = 7;
@@ -48,7 +60,8 @@ const DialogTooltip search_tips[] = {
     {CS_FIND, "Find:", "What to look for among the remaining addresses, compared with the last time you searched."},
     {CS_VALUE, "Value:", "For Find \"Equal to Value\": the number the game shows now (lives, ammo ...)."},
     {CS_FIRST, nullptr, "Start over: remember the memory as it is now (do this first)."},
-    {CS_NEXT, nullptr, "Keep only the addresses that match; repeat until a few are left. Available after a First Scan."},
+    {CS_NEXT, nullptr,
+     "Keep only the addresses that match; repeat until a few are left. Available after a First Scan."},
     {CS_UNDO, nullptr, "Take back the last Next Scan: the addresses come back as they were before it (one step)."},
     {CS_FREEZE, nullptr,
      "Hold the selected address at the Set to value, each frame, so the game cannot change it (lives that do not go "
@@ -56,8 +69,7 @@ const DialogTooltip search_tips[] = {
     {CS_UNFREEZE_ALL, nullptr, "Let go of every frozen address."},
     {CS_LIST, nullptr, "The addresses left. The value is what is there now. Double-click a row to change its value."},
     {CS_NAME, "Name:", "A name for the cheat."},
-    {CS_SET_TO, "Set to:",
-     "The value the cheat keeps the address at (0 to 255, or up to 65535 with Size 2 bytes)."},
+    {CS_SET_TO, "Set to:", "The value the cheat keeps the address at (0 to 255, or up to 65535 with Size 2 bytes)."},
     {CS_ADD, nullptr, "Add the selected address to the Cheats list as a RAM cheat."},
     {IDCANCEL, nullptr, "Close this window."},
 };
@@ -317,24 +329,18 @@ void command(HWND dialog, int id, int code)
         cheat_search_first_scan(game_path());
         fill_list();
         return;
-    case CS_NEXT:
-        next_scan();
-        return;
+    case CS_NEXT: next_scan(); return;
     case CS_UNDO:
         if (cheat_search_undo(m)) fill_list();
         show_message(m);
         return;
-    case CS_FREEZE:
-        toggle_freeze();
-        return;
+    case CS_FREEZE: toggle_freeze(); return;
     case CS_UNFREEZE_ALL:
         cheat_search_unfreeze_all(m);
         fill_list();
         show_message(m);
         return;
-    case CS_ADD:
-        add_cheat();
-        return;
+    case CS_ADD: add_cheat(); return;
     case CS_MEMORY:
         if (code != CBN_SELCHANGE) return;
         cheat_search_choose_kind(combo_selection(CS_MEMORY), game_path());
@@ -346,23 +352,16 @@ void command(HWND dialog, int id, int code)
         cheat_search_choose_size(combo_selection(CS_SIZE) == 1);
         fill_list();
         return;
-    case IDCANCEL:
-        DestroyWindow(dialog);
-        return;
-    default:
-        return;
+    case IDCANCEL: DestroyWindow(dialog); return;
+    default: return;
     }
 }
 
 INT_PTR CALLBACK cheat_search_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        init_dialog(dialog);
-        return TRUE;
-    case WM_COMMAND:
-        command(dialog, LOWORD(wparam), HIWORD(wparam));
-        return TRUE;
+    case WM_INITDIALOG: init_dialog(dialog); return TRUE;
+    case WM_COMMAND: command(dialog, LOWORD(wparam), HIWORD(wparam)); return TRUE;
     case WM_NOTIFY: {
         const NMHDR *h = (const NMHDR *)lparam;
         if (h->idFrom != CS_LIST) return FALSE;
@@ -380,12 +379,8 @@ INT_PTR CALLBACK cheat_search_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM 
             show_persistent_status();
         }
         return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(dialog);
-        return TRUE;
-    case WM_DESTROY:
-        closed(dialog);
-        return FALSE;
+    case WM_CLOSE: DestroyWindow(dialog); return TRUE;
+    case WM_DESTROY: closed(dialog); return FALSE;
     }
     return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }

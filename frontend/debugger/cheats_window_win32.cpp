@@ -24,11 +24,28 @@
 namespace {
 
 enum : int {
-    CW_LIST = 1050, CW_CODE = 1051, CW_NAME = 1052, CW_ADD = 1053, CW_REMOVE = 1054, CW_REMOVE_ALL = 1055,
-    CW_STATUS = 1056, CW_LOAD = 1057, CW_SAVE = 1058, CW_ENABLE = 1059, CW_CONVERT = 1743,
-    CW_SIMILAR = 1790, CW_SIMILAR_LABEL = 1791, CW_EXPORT = 1793,
-    CC_CODE = 1720, CC_RESULT = 1721, CC_CONVERT = 1722, CC_ADD = 1723, CC_HELP = 1724, CC_LIST = 1725,
-    MENU_LOAD = 1, MENU_INSERT = 2,
+    CW_LIST = 1050,
+    CW_CODE = 1051,
+    CW_NAME = 1052,
+    CW_ADD = 1053,
+    CW_REMOVE = 1054,
+    CW_REMOVE_ALL = 1055,
+    CW_STATUS = 1056,
+    CW_LOAD = 1057,
+    CW_SAVE = 1058,
+    CW_ENABLE = 1059,
+    CW_CONVERT = 1743,
+    CW_SIMILAR = 1790,
+    CW_SIMILAR_LABEL = 1791,
+    CW_EXPORT = 1793,
+    CC_CODE = 1720,
+    CC_RESULT = 1721,
+    CC_CONVERT = 1722,
+    CC_ADD = 1723,
+    CC_HELP = 1724,
+    CC_LIST = 1725,
+    MENU_LOAD = 1,
+    MENU_INSERT = 2,
 };
 constexpr UINT_PTR MESSAGE_TIMER = 7;
 constexpr UINT MESSAGE_MS = 7000;
@@ -47,10 +64,11 @@ CheatsWindowState W;
 
 const DialogTooltip cheats_tips[] = {
     {CW_ENABLE, nullptr, "Turns every cheat on or off at once, whatever each cheat's own box says."},
-    {CW_LIST, nullptr, "Your cheats. Tick the box in front of a cheat to switch that one on; select one to edit it below."},
+    {CW_LIST, nullptr,
+     "Your cheats. Tick the box in front of a cheat to switch that one on; select one to edit it below."},
     {CW_NAME, "&Name:", "A name to remember the cheat by."},
-    {CW_CODE, "Co&de:",
-     "A Game Genie, Action Replay or raw code. The hint under the buttons shows what this console accepts."},
+    {CW_CODE,
+     "Co&de:", "A Game Genie, Action Replay or raw code. The hint under the buttons shows what this console accepts."},
     {CW_ADD, nullptr, "Add the name and code above to the list."},
     {CW_SAVE, nullptr, "Save your changes to the name and code above into the selected cheat."},
     {CW_REMOVE, nullptr, "Remove the selected cheat."},
@@ -323,17 +341,14 @@ void command(int id, int code)
             show_message(m);
             return;
         }
-        if (show_message_box(W.dialog, "Remove every code from this list?", "Cheats", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (show_message_box(W.dialog, "Remove every code from this list?", "Cheats", MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
             return;
         if (cheats_remove_all(m)) fill_list(false);
         show_message(m);
         return;
-    case CW_LOAD:
-        load_cheat();
-        return;
-    case CW_EXPORT:
-        export_list();
-        return;
+    case CW_LOAD: load_cheat(); return;
+    case CW_EXPORT: export_list(); return;
     case CW_CONVERT:
         run_modal_dialog(CONVERTER_TEMPLATE + (app_settings.large_ui ? 1 : 0), W.dialog, converter_proc, 0);
         fill_list(true);
@@ -351,11 +366,8 @@ void command(int id, int code)
         if (code == CBN_SELCHANGE) similar_chosen();
         return;
     case IDOK:
-    case IDCANCEL:
-        EndDialog(W.dialog, IDOK);
-        return;
-    default:
-        return;
+    case IDCANCEL: EndDialog(W.dialog, IDOK); return;
+    default: return;
     }
 }
 
@@ -377,17 +389,11 @@ void draw_check(NMLVCUSTOMDRAW *d)
 LRESULT custom_draw(NMLVCUSTOMDRAW *d)
 {
     switch (d->nmcd.dwDrawStage) {
-    case CDDS_PREPAINT:
-        return CDRF_NOTIFYITEMDRAW;
-    case CDDS_ITEMPREPAINT:
-        return CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
-    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
-        return CDRF_DODEFAULT;
-    case CDDS_ITEMPOSTPAINT:
-        draw_check(d);
-        return CDRF_DODEFAULT;
-    default:
-        return CDRF_DODEFAULT;
+    case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT: return CDRF_NOTIFYSUBITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM: return CDRF_DODEFAULT;
+    case CDDS_ITEMPOSTPAINT: draw_check(d); return CDRF_DODEFAULT;
+    default: return CDRF_DODEFAULT;
     }
 }
 
@@ -413,7 +419,8 @@ LRESULT list_notify(NMHDR *h)
     case LVN_ITEMCHANGED: {
         const NMLISTVIEW *v = (const NMLISTVIEW *)h;
         if (W.refreshing || !(v->uChanged & LVIF_STATE)) return 0;
-        int was = (int)((v->uOldState & LVIS_STATEIMAGEMASK) >> 12), now = (int)((v->uNewState & LVIS_STATEIMAGEMASK) >> 12);
+        int was = (int)((v->uOldState & LVIS_STATEIMAGEMASK) >> 12),
+            now = (int)((v->uNewState & LVIS_STATEIMAGEMASK) >> 12);
         if (was && now && was != now) {
             char m[CHEATS_MESSAGE];
             cheats_switch_one(v->iItem, now == 2, m);
@@ -444,10 +451,8 @@ LRESULT list_notify(NMHDR *h)
         }
         return 0;
     }
-    case NM_CUSTOMDRAW:
-        return custom_draw((NMLVCUSTOMDRAW *)h);
-    default:
-        return 0;
+    case NM_CUSTOMDRAW: return custom_draw((NMLVCUSTOMDRAW *)h);
+    default: return 0;
     }
 }
 
@@ -568,12 +573,8 @@ void destroyed(void)
 INT_PTR CALLBACK cheats_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        init_dialog(dialog);
-        return TRUE;
-    case WM_COMMAND:
-        command(LOWORD(wparam), HIWORD(wparam));
-        return TRUE;
+    case WM_INITDIALOG: init_dialog(dialog); return TRUE;
+    case WM_COMMAND: command(LOWORD(wparam), HIWORD(wparam)); return TRUE;
     case WM_NOTIFY: {
         NMHDR *h = (NMHDR *)lparam;
         if (h->idFrom != CW_LIST) return FALSE;
@@ -586,12 +587,8 @@ INT_PTR CALLBACK cheats_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam
             show_hint();
         }
         return TRUE;
-    case WM_CLOSE:
-        EndDialog(dialog, IDOK);
-        return TRUE;
-    case WM_DESTROY:
-        destroyed();
-        return FALSE;
+    case WM_CLOSE: EndDialog(dialog, IDOK); return TRUE;
+    case WM_DESTROY: destroyed(); return FALSE;
     }
     return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }

@@ -4,9 +4,9 @@
 #include <windows.h>
 
 enum : int {
-    CHEATS_TEMPLATE = 904,          // 914 with the large font
+    CHEATS_TEMPLATE = 904,  // 914 with the large font
     CHEATS_TEMPLATE_LARGE = 914,
-    CONVERTER_TEMPLATE = 964,       // 965
+    CONVERTER_TEMPLATE = 964,  // 965
 };
 
 // Runs the window for the open game (running or only loaded); its list is saved when it

@@ -43,15 +43,18 @@ int zoom_of(const ChipView &v)
 }  // namespace
 
 const char *const chip_view_sprite_options[CHIP_VIEW_SPRITE_OPTIONS] = {
-#define S10(n) sprite_names[n], sprite_names[n + 1], sprite_names[n + 2], sprite_names[n + 3], sprite_names[n + 4], \
-               sprite_names[n + 5], sprite_names[n + 6], sprite_names[n + 7], sprite_names[n + 8], sprite_names[n + 9]
-    S10(0), S10(10), S10(20), S10(30), S10(40), S10(50), S10(60), S10(70)
+#define S10(n)                                                                                           \
+    sprite_names[n], sprite_names[n + 1], sprite_names[n + 2], sprite_names[n + 3], sprite_names[n + 4], \
+        sprite_names[n + 5], sprite_names[n + 6], sprite_names[n + 7], sprite_names[n + 8], sprite_names[n + 9]
+    S10(0),  S10(10), S10(20), S10(30), S10(40),
+    S10(50), S10(60), S10(70)
 #undef S10
 };
 
 void chip_view_make_sprite_options(void)
 {
-    for (int i = 0; i < CHIP_VIEW_SPRITE_OPTIONS; i++) std::snprintf(sprite_names[i], sizeof sprite_names[i], "Sprite %d", i);
+    for (int i = 0; i < CHIP_VIEW_SPRITE_OPTIONS; i++)
+        std::snprintf(sprite_names[i], sizeof sprite_names[i], "Sprite %d", i);
 }
 
 bool chip_view_reset(ChipView &v, int index)
@@ -163,8 +166,7 @@ bool chip_view_update_status(ChipView &v)
             v.desc->cell_text(v.page, v.option, v.pointed_col, v.pointed_row, false, text);
         else if (p.cell_size > 0 && v.desc->cell_text && v.locked_col >= 0)
             v.desc->cell_text(v.page, v.option, v.locked_col, v.locked_row, true, text);
-        else if (v.desc->caption)
-            std::snprintf(text, sizeof text, "%s", v.desc->caption());
+        else if (v.desc->caption) std::snprintf(text, sizeof text, "%s", v.desc->caption());
     }
     text[CHIP_VIEW_STATUS - 1] = 0;
     if (std::strcmp(text, v.status) == 0) return false;
@@ -264,10 +266,8 @@ void chip_view_click(ChipView &v, int x, int y)
 {
     int col = -1, row = -1;
     if (chip_view_hit_cell(v, x, y, &col, &row)) {
-        if (col == v.locked_col && row == v.locked_row)
-            v.locked_col = v.locked_row = -1;
-        else
-            v.locked_col = col, v.locked_row = row;
+        if (col == v.locked_col && row == v.locked_row) v.locked_col = v.locked_row = -1;
+        else v.locked_col = col, v.locked_row = row;
         chip_view_update_status(v);
         return;
     }

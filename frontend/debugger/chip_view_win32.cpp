@@ -86,8 +86,9 @@ void update_scroll(HWND hwnd, ChipView &v)
     chip_view_clamp(v, c.right, page_h);
     int w = 0, h = 0;
     chip_view_content_size(v, &w, &h);
-    SCROLLINFO si = {sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, 0, w > 0 ? w - 1 : 0, (UINT)(c.right > 0 ? c.right : 0),
-                     v.scroll_x, 0};
+    SCROLLINFO si = {
+        sizeof si, SIF_ALL | SIF_DISABLENOSCROLL, 0, w > 0 ? w - 1 : 0, (UINT)(c.right > 0 ? c.right : 0), v.scroll_x,
+        0};
     SetScrollInfo(hwnd, SB_HORZ, &si, TRUE);
     si.nMax = h > 0 ? h - 1 : 0;
     si.nPage = (UINT)page_h;
@@ -197,14 +198,17 @@ void on_create(HWND hwnd, int index)
     k.seen_font = debugger_ui_font();
     HINSTANCE inst = GetModuleHandleA(nullptr);
     DWORD box = WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-    k.page_box = create_window_tr(0, "COMBOBOX", "", box | WS_VISIBLE, 0, 0, 10, 10, hwnd, (HMENU)(INT_PTR)PAGE_BOX, inst, nullptr);
-    k.option_box = create_window_tr(0, "COMBOBOX", "", box, 0, 0, 10, 10, hwnd, (HMENU)(INT_PTR)OPTION_BOX, inst, nullptr);
+    k.page_box = create_window_tr(0, "COMBOBOX", "", box | WS_VISIBLE, 0, 0, 10, 10, hwnd, (HMENU)(INT_PTR)PAGE_BOX,
+                                  inst, nullptr);
+    k.option_box =
+        create_window_tr(0, "COMBOBOX", "", box, 0, 0, 10, 10, hwnd, (HMENU)(INT_PTR)OPTION_BOX, inst, nullptr);
     k.zoom_box = create_window_tr(0, "COMBOBOX", "", box, 0, 0, 10, 10, hwnd, (HMENU)(INT_PTR)ZOOM_BOX, inst, nullptr);
     for (int i = 0; i < 4; i++)
         k.buttons[i] = create_window_tr(0, "BUTTON", "", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 10, 10, hwnd,
                                         (HMENU)(INT_PTR)(FIRST_BUTTON + i), inst, nullptr);
     k.tooltip = debugger_tooltip_create(hwnd);
-    for (int p = 0; p < v.desc->page_count; p++) send_message_tr(k.page_box, CB_ADDSTRING, 0, (LPARAM)v.desc->pages[p].name);
+    for (int p = 0; p < v.desc->page_count; p++)
+        send_message_tr(k.page_box, CB_ADDSTRING, 0, (LPARAM)v.desc->pages[p].name);
     for (int z = 1; z <= CHIP_VIEW_ZOOM_MAX; z++) {
         char text[8];
         std::snprintf(text, sizeof text, "%dx", z);
@@ -306,7 +310,8 @@ void paint(HWND hwnd, ChipView &v)
             for (int i = 0; i < 64; i++) {
                 uint32_t px = block[i];
                 HBRUSH b = CreateSolidBrush(RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF));
-                RECT cell = {x0 + (i % 8) * size, y0 + (i / 8) * size, x0 + (i % 8 + 1) * size, y0 + (i / 8 + 1) * size};
+                RECT cell = {x0 + (i % 8) * size, y0 + (i / 8) * size, x0 + (i % 8 + 1) * size,
+                             y0 + (i / 8 + 1) * size};
                 FillRect(dc, &cell, b);
                 DeleteObject(b);
             }
@@ -453,7 +458,8 @@ LRESULT CALLBACK chip_view_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         layout(hwnd, v, k);
         update_scroll(hwnd, v);
         const RECT *r = (const RECT *)lp;
-        SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     case WM_TIMER:
@@ -494,7 +500,8 @@ LRESULT CALLBACK chip_view_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_MOUSEWHEEL: {
         bool ctrl = (GET_KEYSTATE_WPARAM(wp) & MK_CONTROL) != 0;
-        if (chip_view_wheel(v, GET_WHEEL_DELTA_WPARAM(wp), ctrl)) SendMessageA(k.zoom_box, CB_SETCURSEL, (WPARAM)(v.zoom[v.page] - 1), 0);
+        if (chip_view_wheel(v, GET_WHEEL_DELTA_WPARAM(wp), ctrl))
+            SendMessageA(k.zoom_box, CB_SETCURSEL, (WPARAM)(v.zoom[v.page] - 1), 0);
         update_scroll(hwnd, v);
         invalidate_content(hwnd, v);
         return 0;
@@ -534,7 +541,8 @@ void edit_label_boxes(void)
 void edit_show_value(bool rewrite_edit)
 {
     E.updating = true;
-    for (int i = 0; i < 8; i++) SendMessageA(E.boxes[i], BM_SETCHECK, (E.value >> (7 - i)) & 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+    for (int i = 0; i < 8; i++)
+        SendMessageA(E.boxes[i], BM_SETCHECK, (E.value >> (7 - i)) & 1 ? BST_CHECKED : BST_UNCHECKED, 0);
     if (rewrite_edit) {
         char text[8];
         std::snprintf(text, sizeof text, "%02X", E.value & 0xFF);
@@ -597,7 +605,8 @@ bool is_class(HWND w, const char *name)
     return lstrcmpiA(cls, name) == 0;
 }
 
-bool save_through_dialog(void *owner, const char *title, const char *name, const char *filter, const void *data, size_t length)
+bool save_through_dialog(void *owner, const char *title, const char *name, const char *filter, const void *data,
+                         size_t length)
 {
     return debugger_save_file((HWND)owner, title, name, filter, data, length);
 }
@@ -615,7 +624,8 @@ bool pick_through_dialog(void *owner, uint32_t rgb, uint32_t *chosen)
     cc.lpCustColors = custom_colors;
     cc.Flags = CC_FULLOPEN | CC_RGBINIT;
     if (!ChooseColorA(&cc)) return false;
-    *chosen = (uint32_t)GetRValue(cc.rgbResult) << 16 | (uint32_t)GetGValue(cc.rgbResult) << 8 | GetBValue(cc.rgbResult);
+    *chosen =
+        (uint32_t)GetRValue(cc.rgbResult) << 16 | (uint32_t)GetGValue(cc.rgbResult) << 8 | GetBValue(cc.rgbResult);
     return true;
 }
 
@@ -656,12 +666,14 @@ void chip_view_open(int view)
     LPVOID param = (LPVOID)(INT_PTR)(view + 1);
     HINSTANCE inst = GetModuleHandleA(nullptr);
     if (debugger_embed_parent) {
-        debugger_embed_child = create_window_tr(0, view_class, v.desc->title, WS_CHILD | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL,
-                                                0, 0, w, h, debugger_embed_parent, nullptr, inst, param);
+        debugger_embed_child =
+            create_window_tr(0, view_class, v.desc->title, WS_CHILD | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL, 0, 0,
+                             w, h, debugger_embed_parent, nullptr, inst, param);
         return;
     }
-    HWND top = create_window_tr(0, view_class, v.desc->title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL,
-                                CW_USEDEFAULT, CW_USEDEFAULT, w, h, main_window, nullptr, inst, param);
+    HWND top =
+        create_window_tr(0, view_class, v.desc->title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL,
+                         CW_USEDEFAULT, CW_USEDEFAULT, w, h, main_window, nullptr, inst, param);
     if (!top) return;
     center_on_owner_monitor(top);
     init_dialog_frame(top);
@@ -700,8 +712,8 @@ HWND chip_view_create_control(HWND parent, const char *cls, const char *text, DW
                               int w, int h, int id)
 {
     HWND c = create_window_tr(ex_style, cls, text, style | WS_CHILD | WS_VISIBLE, debugger_scale(x), debugger_scale(y),
-                              debugger_scale(w), debugger_scale(h), parent, (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr),
-                              nullptr);
+                              debugger_scale(w), debugger_scale(h), parent, (HMENU)(INT_PTR)id,
+                              GetModuleHandleA(nullptr), nullptr);
     if (c) SendMessageA(c, WM_SETFONT, (WPARAM)debugger_ui_font(), FALSE);
     return c;
 }
@@ -731,15 +743,15 @@ int vdp_reg_edit_run(HWND owner, int line)
     E = VdpRegEditState{};
     E.reg = reg, E.value = value, E.window = dialog;
     chip_view_create_control(dialog, "STATIC", "Register:", 0, 0, 12, 16, 70, 16, -1);
-    E.list = chip_view_create_control(dialog, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 86, 12, 230, 300,
-                                      EDIT_LIST);
+    E.list = chip_view_create_control(dialog, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, 86, 12,
+                                      230, 300, EDIT_LIST);
     chip_view_create_control(dialog, "STATIC", "Value (hex):", 0, 0, 12, 48, 70, 16, -1);
     E.edit = chip_view_create_control(dialog, "EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 86, 45, 60, 22,
                                       EDIT_VALUE);
     SendMessageA(E.edit, EM_LIMITTEXT, 2, 0);
     for (int i = 0; i < 8; i++)
-        E.boxes[i] = chip_view_create_control(dialog, "BUTTON", "", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 16, 80 + 24 * i, 300, 20,
-                                              EDIT_BIT0 + i);
+        E.boxes[i] = chip_view_create_control(dialog, "BUTTON", "", BS_AUTOCHECKBOX | WS_TABSTOP, 0, 16, 80 + 24 * i,
+                                              300, 20, EDIT_BIT0 + i);
     chip_view_create_control(dialog, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 150, 290, 80, 26, IDOK);
     chip_view_create_control(dialog, "BUTTON", "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, 238, 290, 80, 26, IDCANCEL);
     for (int r = 0; r < VDP_VIEW_REGISTERS; r++) {

@@ -26,7 +26,8 @@ namespace {
 void hold_none(void) { cpu_debugger_state.stopped = 0; }
 void resumed_none(void) {}
 
-constexpr CpuDebuggerUi ui_default(void) {
+constexpr CpuDebuggerUi ui_default(void)
+{
     CpuDebuggerUi u{};
     u.hold = hold_none;
     u.resumed = resumed_none;
@@ -41,7 +42,8 @@ const char *const cpu_names[CPU_DEBUGGER_CPUS] = {"68000", "Master SH-2", "Slave
 bool listening(void) { return st.window && !st.stopped && !st.netplay; }
 
 // A word of a 32X memory area held as host-order words; 0 past its end.
-uint32_t area_word(const uint8_t *area, uint32_t size, uint32_t offset) {
+uint32_t area_word(const uint8_t *area, uint32_t size, uint32_t offset)
+{
     offset &= ~1u;
     if (!area || offset + 1 >= size) return 0;
     uint16_t w;
@@ -49,7 +51,8 @@ uint32_t area_word(const uint8_t *area, uint32_t size, uint32_t offset) {
     return w;
 }
 
-bool overlaps(const Breakpoint &b, uint32_t address, uint32_t length) {
+bool overlaps(const Breakpoint &b, uint32_t address, uint32_t length)
+{
     return b.from < address + length && b.to >= address;
 }
 
@@ -57,11 +60,11 @@ bool overlaps(const Breakpoint &b, uint32_t address, uint32_t length) {
 // once per change into classes (kind and flag), each in list order with the span it
 // covers, so that an access outside every span costs two compares.
 enum : int {
-    CLASS_EXECUTE,      // kind 0, execute
-    CLASS_READ,         // kind 0, read
-    CLASS_WRITE,        // kind 0, write
-    CLASS_DMA,          // kind 0, CPU 0, read
-    CLASS_VIDEO_READ,   // + memory 0-2 (VRAM, CRAM, VSRAM), read
+    CLASS_EXECUTE,     // kind 0, execute
+    CLASS_READ,        // kind 0, read
+    CLASS_WRITE,       // kind 0, write
+    CLASS_DMA,         // kind 0, CPU 0, read
+    CLASS_VIDEO_READ,  // + memory 0-2 (VRAM, CRAM, VSRAM), read
     CLASS_VIDEO_WRITE = CLASS_VIDEO_READ + 3,
     CLASS_Z80_READ = CLASS_VIDEO_WRITE + 3,
     CLASS_Z80_WRITE,
@@ -78,7 +81,8 @@ bool classes_stale = true;
 
 // The execute class spans folded addresses: a breakpoint toggled on a line in the RAM's
 // mirror keeps its address as shown, and matches the folded program counter.
-void class_add(int c, int i) {
+void class_add(int c, int i)
+{
     BreakClass &k = classes[c];
     const Breakpoint &b = breakpoints[i];
     uint32_t from = c == CLASS_EXECUTE ? cpu_debugger_fold(b.from) : b.from;
@@ -88,7 +92,8 @@ void class_add(int c, int i) {
     k.index[k.count++] = (uint8_t)i;
 }
 
-void classes_build(void) {
+void classes_build(void)
+{
     for (BreakClass &k : classes) k.count = 0;
     int count = breakpoint_count < 0 ? 0 : breakpoint_count > BREAKPOINT_LIMIT ? BREAKPOINT_LIMIT : breakpoint_count;
     for (int i = 0; i < count; i++) {
@@ -112,7 +117,8 @@ void classes_build(void) {
 }
 
 // The first breakpoint of a class over [address, address + length), or null.
-const Breakpoint *find_in_class(int c, uint32_t address, uint32_t length) {
+const Breakpoint *find_in_class(int c, uint32_t address, uint32_t length)
+{
     if (classes_stale) classes_build();
     const BreakClass &k = classes[c];
     if (k.count == 0 || address > k.high || address + length <= k.low) return nullptr;
@@ -124,7 +130,8 @@ const Breakpoint *find_in_class(int c, uint32_t address, uint32_t length) {
 }
 
 void stop_with(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void stop_with(const char *format, ...) {
+void stop_with(const char *format, ...)
+{
     char reason[CPU_DEBUGGER_STATUS_ROOM];
     va_list args;
     va_start(args, format);
@@ -134,37 +141,39 @@ void stop_with(const char *format, ...) {
 }
 
 bool is_68k_call(uint32_t op) { return (op & 0xFFC0) == 0x4E80 || (op & 0xFF00) == 0x6100; }
-bool is_sh2_call(uint32_t op) {
-    return (op & 0xF000) == 0xB000 || (op & 0xF0FF) == 0x0003 || (op & 0xF0FF) == 0x400B;
-}
+bool is_sh2_call(uint32_t op) { return (op & 0xF000) == 0xB000 || (op & 0xF0FF) == 0x0003 || (op & 0xF0FF) == 0x400B; }
 
-void push_call(int cpu, uint32_t address) {
+void push_call(int cpu, uint32_t address)
+{
     if (st.depth[cpu] < CALL_STACK_DEPTH) st.call_stack[cpu][st.depth[cpu]++] = address;
 }
-void pop_call(int cpu) {
+void pop_call(int cpu)
+{
     if (st.depth[cpu] > 0) st.depth[cpu]--;
 }
 
-void track_68000(uint32_t address, uint32_t op) {
+void track_68000(uint32_t address, uint32_t op)
+{
     if (is_68k_call(op)) {
         char text[M68K_DISASM_TEXT];
         push_call(0, address + m68k_disassemble(address, text));
     } else if (op == 0x4E75 || op == 0x4E77) {
         pop_call(0);
-    } else if (op == 0x4E73 && st.step_mode == STEP_OUT && st.stepping_cpu == 0 &&
-               st.depth[0] <= st.depth_limit) {
+    } else if (op == 0x4E73 && st.step_mode == STEP_OUT && st.stepping_cpu == 0 && st.depth[0] <= st.depth_limit) {
         st.exception_countdown = 1;
     }
 }
 
 // The stack position of the return address value (low 29 bits), or -1.
-int find_return(int cpu, uint32_t value) {
+int find_return(int cpu, uint32_t value)
+{
     for (int n = (int)st.depth[cpu] - 1; n >= 0; n--)
         if (((st.call_stack[cpu][n] ^ value) & 0x1FFFFFFF) == 0) return n;
     return -1;
 }
 
-void track_sh2(int cpu, uint32_t pc) {
+void track_sh2(int cpu, uint32_t pc)
+{
     uint32_t op = debug_peek_word_sh2(pc);
     if (is_sh2_call(op)) {
         push_call(cpu, pc + 4);
@@ -182,11 +191,10 @@ void track_sh2(int cpu, uint32_t pc) {
     }
 }
 
-bool same_pc(int cpu, uint32_t a, uint32_t b) {
-    return cpu == 0 ? a == b : ((a ^ b) & 0x1FFFFFFF) == 0;
-}
+bool same_pc(int cpu, uint32_t a, uint32_t b) { return cpu == 0 ? a == b : ((a ^ b) & 0x1FFFFFFF) == 0; }
 
-void execute_breakpoint_68000(uint32_t address) {
+void execute_breakpoint_68000(uint32_t address)
+{
     uint32_t folded = cpu_debugger_fold(address);
     if (classes_stale) classes_build();
     const BreakClass &k = classes[CLASS_EXECUTE];
@@ -202,14 +210,16 @@ void execute_breakpoint_68000(uint32_t address) {
 
 // Puts the wrappers around the Z80 bus's memory handlers. A handler that is a wrapper
 // already is not saved: the wrapper would call itself.
-void wrap_z80(void) {
+void wrap_z80(void)
+{
     if (z80_bus.read_memory != cpu_debugger_z80_read) st.saved_z80_read = z80_bus.read_memory;
     if (z80_bus.write_memory != cpu_debugger_z80_write) st.saved_z80_write = z80_bus.write_memory;
     z80_bus.read_memory = cpu_debugger_z80_read;
     z80_bus.write_memory = cpu_debugger_z80_write;
 }
 
-void instruction_68000(uint32_t address) {
+void instruction_68000(uint32_t address)
+{
     if (address != cpu68k_main_state.pc) return;
     if (z80_bus.read_memory != cpu_debugger_z80_read) wrap_z80();
     st.pending_port_words = 0;
@@ -234,16 +244,18 @@ void instruction_68000(uint32_t address) {
     track_68000(address, op);
 }
 
-void access_68000(uint32_t kind, uint32_t size, uint32_t address) {
+void access_68000(uint32_t kind, uint32_t size, uint32_t address)
+{
     st.pending_port_words = 0;
     if (kind == CPU_DEBUG_WRITE && (address & 0xE700FC) == 0xC00000) st.pending_port_words = size == 4 ? 2 : 1;
     st.dma_check_armed = 1;
     if (find_in_class(kind == CPU_DEBUG_READ ? CLASS_READ : CLASS_WRITE, cpu_debugger_fold(address), size))
-        stop_with("%s of $%X (%d byte%s) at $%X", kind == CPU_DEBUG_READ ? "Read" : "Write",
-                  address & 0xFFFFFF, (int)size, size == 1 ? "" : "s", st.pc[st.shown_cpu]);
+        stop_with("%s of $%X (%d byte%s) at $%X", kind == CPU_DEBUG_READ ? "Read" : "Write", address & 0xFFFFFF,
+                  (int)size, size == 1 ? "" : "s", st.pc[st.shown_cpu]);
 }
 
-void check_dma_source(void) {
+void check_dma_source(void)
+{
     if (vdp.regs[23] & VDP_R23_DMA_NOT_68K) return;
     uint32_t source = ((uint32_t)vdp.regs[23] << 17) | (vdp_dma_source() << 1);
     uint32_t length = vdp_dma_length();
@@ -253,7 +265,8 @@ void check_dma_source(void) {
                   st.pc[st.shown_cpu]);
 }
 
-void access_video(uint32_t kind, uint32_t address) {
+void access_video(uint32_t kind, uint32_t address)
+{
     static const char *const names[] = {"VRAM", "CRAM", "VSRAM"};
     uint32_t memory = kind <= CPU_DEBUG_VRAM_WRITE ? 0 : kind <= CPU_DEBUG_CRAM_WRITE ? 1 : 2;
     bool write = (kind & (CPU_DEBUG_VRAM_WRITE | CPU_DEBUG_CRAM_WRITE | CPU_DEBUG_VSRAM_WRITE)) != 0;
@@ -275,7 +288,8 @@ void access_video(uint32_t kind, uint32_t address) {
                   by_dma ? " by DMA" : "", st.pc[st.shown_cpu]);
 }
 
-void z80_check(uint32_t write, uint32_t address) {
+void z80_check(uint32_t write, uint32_t address)
+{
     if (!listening()) return;
     address &= 0xFFFF;
     if (find_in_class(write ? CLASS_Z80_WRITE : CLASS_Z80_READ, address, 1))
@@ -289,12 +303,14 @@ CpuDebuggerUi cpu_debugger_ui = ui_default();
 void breakpoints_changed(void) { classes_stale = true; }
 void cpu_debugger_ui_reset(void) { cpu_debugger_ui = ui_default(); }
 
-uint32_t cpu_debugger_fold(uint32_t address) {
+uint32_t cpu_debugger_fold(uint32_t address)
+{
     address &= 0xFFFFFF;
     return address > 0xDFFFFF ? 0xFF0000 | (address & 0xFFFF) : address;
 }
 
-uint32_t debug_peek_word_68k(uint32_t address) {
+uint32_t debug_peek_word_68k(uint32_t address)
+{
     address &= 0xFFFFFF;
     if (!st.mode_32x) {
         const Cpu68kMapEntry &bank = cpu68k_main_state.memory_map[address >> 16];
@@ -312,29 +328,34 @@ uint32_t debug_peek_word_68k(uint32_t address) {
     return 0;
 }
 
-uint32_t debug_peek_word_sh2(uint32_t address) {
+uint32_t debug_peek_word_sh2(uint32_t address)
+{
     address &= 0x1FFFFFFF;
     if (address >= 0x02000000 && address < 0x02400000) return area_word(st.rom, st.rom_size, address - 0x02000000);
-    if (address >= 0x06000000 && address < 0x06040000)
-        return area_word(st.sdram, st.sdram_size, address - 0x06000000);
+    if (address >= 0x06000000 && address < 0x06040000) return area_word(st.sdram, st.sdram_size, address - 0x06000000);
     return 0;
 }
 
-int cpu_debugger_access_hook(uint32_t kind, uint32_t size, uint32_t address, uint32_t) {
+int cpu_debugger_access_hook(uint32_t kind, uint32_t size, uint32_t address, uint32_t)
+{
     if (!listening()) return 0;
     switch (kind) {
     case CPU_DEBUG_EXECUTE: instruction_68000(address); break;
     case CPU_DEBUG_READ:
     case CPU_DEBUG_WRITE: access_68000(kind, size, address); break;
-    case CPU_DEBUG_VRAM_READ: case CPU_DEBUG_VRAM_WRITE:
-    case CPU_DEBUG_CRAM_READ: case CPU_DEBUG_CRAM_WRITE:
-    case CPU_DEBUG_VSRAM_READ: case CPU_DEBUG_VSRAM_WRITE: access_video(kind, address); break;
+    case CPU_DEBUG_VRAM_READ:
+    case CPU_DEBUG_VRAM_WRITE:
+    case CPU_DEBUG_CRAM_READ:
+    case CPU_DEBUG_CRAM_WRITE:
+    case CPU_DEBUG_VSRAM_READ:
+    case CPU_DEBUG_VSRAM_WRITE: access_video(kind, address); break;
     default: break;
     }
     return 0;
 }
 
-void cpu_debugger_cpu_hook(int cpu, uint32_t pc) {
+void cpu_debugger_cpu_hook(int cpu, uint32_t pc)
+{
     if (cpu < 0 || cpu >= CPU_DEBUGGER_CPUS) return;
     st.pc[cpu] = pc;
     if (!listening()) return;
@@ -373,17 +394,20 @@ void cpu_debugger_cpu_hook(int cpu, uint32_t pc) {
     else track_sh2(cpu, pc);
 }
 
-uint8_t cpu_debugger_z80_read(uint32_t address) {
+uint8_t cpu_debugger_z80_read(uint32_t address)
+{
     z80_check(0, address);
     return st.saved_z80_read ? st.saved_z80_read(address) : 0xFF;
 }
 
-void cpu_debugger_z80_write(uint32_t address, uint8_t value) {
+void cpu_debugger_z80_write(uint32_t address, uint8_t value)
+{
     z80_check(1, address);
     if (st.saved_z80_write) st.saved_z80_write(address, value);
 }
 
-void cpu_debugger_stop(const char *reason) {
+void cpu_debugger_stop(const char *reason)
+{
     if (!st.window) return;
     st.stopped = 1;
     st.break_request = 0;
@@ -397,7 +421,8 @@ void cpu_debugger_stop(const char *reason) {
     cpu_debugger_ui.resumed();
 }
 
-void cpu_debugger_command(int command) {
+void cpu_debugger_command(int command)
+{
     if (!st.stopped) return;
     st.step_mode = STEP_NONE;
     st.exception_countdown = 0;
@@ -438,12 +463,14 @@ void cpu_debugger_command(int command) {
     st.stopped = 0;
 }
 
-void cpu_debugger_request_break(int with_status) {
+void cpu_debugger_request_break(int with_status)
+{
     st.break_request = 1;
     if (with_status) std::snprintf(st.status, sizeof st.status, "%s", "Stopping at the next instruction...");
 }
 
-void breakpoint_toggle_execute(uint32_t address) {
+void breakpoint_toggle_execute(uint32_t address)
+{
     for (int i = 0; i < breakpoint_count; i++) {
         const Breakpoint &b = breakpoints[i];
         if (b.flags == BREAK_EXECUTE && b.cpu == st.shown_cpu && b.from == address) {
@@ -458,7 +485,8 @@ void breakpoint_toggle_execute(uint32_t address) {
     breakpoints_changed();
 }
 
-int breakpoint_add(const Breakpoint &b) {
+int breakpoint_add(const Breakpoint &b)
+{
     if (breakpoint_count >= BREAKPOINT_LIMIT) return 0;
     breakpoints[breakpoint_count] = b;
     breakpoints[breakpoint_count].enabled = 1;
@@ -467,7 +495,8 @@ int breakpoint_add(const Breakpoint &b) {
     return 1;
 }
 
-void breakpoint_remove_selected(void) {
+void breakpoint_remove_selected(void)
+{
     int i = breakpoint_selected;
     if (i < 0 || i >= breakpoint_count) return;
     std::memmove(&breakpoints[i], &breakpoints[i + 1], sizeof(Breakpoint) * (size_t)(breakpoint_count - i - 1));
@@ -476,13 +505,15 @@ void breakpoint_remove_selected(void) {
     breakpoints_changed();
 }
 
-void breakpoint_flip_selected(void) {
+void breakpoint_flip_selected(void)
+{
     int i = breakpoint_selected;
     if (i >= 0 && i < breakpoint_count) breakpoints[i].enabled ^= 1;
     breakpoints_changed();
 }
 
-int cpu_debugger_open_check(void) {
+int cpu_debugger_open_check(void)
+{
     if (lib32x_ops.active()) {
         if (!lib32x_ops.set_cpu_hook(nullptr)) {
             notice_ops.notify("This 32X library cannot be debugged: use the Plugins from the newest zip (a library "
@@ -513,7 +544,8 @@ int cpu_debugger_open_check(void) {
     return 1;
 }
 
-void cpu_debugger_attach(void *window) {
+void cpu_debugger_attach(void *window)
+{
     st.window = window;
     st.netplay = netplay_ops.active() ? 1 : 0;
     std::snprintf(st.status, sizeof st.status, "%s", "Running");
@@ -531,7 +563,8 @@ void cpu_debugger_attach(void *window) {
     if (z80_bus.read_memory != cpu_debugger_z80_read) wrap_z80();
 }
 
-void cpu_debugger_detach(void) {
+void cpu_debugger_detach(void)
+{
     if (st.mode_32x) {
         lib32x_ops.set_cpu_hook(nullptr);
     } else {
@@ -549,7 +582,8 @@ void cpu_debugger_detach(void) {
 
 void cpu_debugger_resume(void) { st.stopped = 0; }
 
-void cpu_debugger_reset(void) {
+void cpu_debugger_reset(void)
+{
     if (st.window) {
         st.stopped = 0;
         cpu_debugger_ui.destroy_window();

@@ -55,9 +55,9 @@ int breakpoint_dialog_may_open(void);
 struct BreakpointDialog {
     const char *address;  // the two boxes' texts
     const char *range;
-    uint32_t cpu;         // the processor choice (32X games), else 0
-    uint32_t kind;        // the memory choice (other games), else 0
-    uint32_t flags;       // the ticked boxes (other games)
+    uint32_t cpu;    // the processor choice (32X games), else 0
+    uint32_t kind;   // the memory choice (other games), else 0
+    uint32_t flags;  // the ticked boxes (other games)
     uint32_t game_32x;
 };
 // OK: 1 with the breakpoint made (addresses folded or masked by kind), or 0 with the

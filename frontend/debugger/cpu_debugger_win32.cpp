@@ -238,7 +238,9 @@ void paint_breakpoints(HDC dc, const CpuDebuggerRect &r, const Colors &k)
         bool selected = i == breakpoint_selected;
         if (selected) fill(dc, r.left, y, r.right, y + L, k.accent);
         plain_text(dc, r.left + units(8), y, line,
-                   selected ? RGB(255, 255, 255) : breakpoints[i].enabled ? k.text : k.dim);
+                   selected                 ? RGB(255, 255, 255)
+                   : breakpoints[i].enabled ? k.text
+                                            : k.dim);
     }
 }
 
@@ -306,7 +308,8 @@ void show_status_in_title(void)
 
 bool is_close_request(const MSG &m)
 {
-    return m.hwnd == main_window && (m.message == WM_CLOSE || (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE));
+    return m.hwnd == main_window &&
+           (m.message == WM_CLOSE || (m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE));
 }
 
 // Holds the game inside the hook: the window shows the stop and the thread's messages go
@@ -425,7 +428,8 @@ void create_dialog_controls(HWND dlg)
     const DWORD edit = WS_TABSTOP | ES_AUTOHSCROLL, list = WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL,
                 box = WS_TABSTOP | BS_AUTOCHECKBOX;
     char address[16];
-    std::snprintf(address, sizeof address, "%X", cpu_debugger_picked ? cpu_debugger_picked_address : st.pc[st.shown_cpu]);
+    std::snprintf(address, sizeof address, "%X",
+                  cpu_debugger_picked ? cpu_debugger_picked_address : st.pc[st.shown_cpu]);
     add_control(dlg, "STATIC", "Address (hex):", 0, 0, 12, 16, 100, 16, 0);
     add_control(dlg, "EDIT", address, edit, WS_EX_CLIENTEDGE, 120, 12, 100, 22, BP_ADDRESS);
     add_control(dlg, "STATIC", "To (a range, hex):", 0, 0, 12, 46, 104, 16, 0);
@@ -473,9 +477,8 @@ void create_dialog_controls(HWND dlg)
 // Add...: the dialog runs its own loop; on OK its breakpoint joins the list, selected.
 void breakpoint_dialog(void)
 {
-    if (!breakpoint_dialog_may_open() ||
-        !debugger_register_class(dialog_class, breakpoint_dialog_wndproc, &C.dialog_registered, 0,
-                                 (HBRUSH)(COLOR_BTNFACE + 1)))
+    if (!breakpoint_dialog_may_open() || !debugger_register_class(dialog_class, breakpoint_dialog_wndproc,
+                                                                  &C.dialog_registered, 0, (HBRUSH)(COLOR_BTNFACE + 1)))
         return;
     HWND top = GetAncestor(C.window, GA_ROOT);
     RECT frame = {0, 0, units(300), units(game_32x() ? 176 : 208)};
@@ -667,9 +670,9 @@ void on_create(HWND hwnd)
     if (C.address) SendMessageA(C.address, WM_SETFONT, (WPARAM)C.seen_ui, FALSE);
     C.cpu_choice = nullptr;
     if (st.mode_32x) {
-        C.cpu_choice = create_window_tr(0, "COMBOBOX", "",
-                                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 0, 0, 0,
-                                        hwnd, (HMENU)(INT_PTR)CPU_CHOICE_ID, inst, nullptr);
+        C.cpu_choice =
+            create_window_tr(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
+                             0, 0, 0, hwnd, (HMENU)(INT_PTR)CPU_CHOICE_ID, inst, nullptr);
         if (C.cpu_choice) {
             SendMessageA(C.cpu_choice, WM_SETFONT, (WPARAM)C.seen_ui, FALSE);
             for (const char *name : cpu_names) send_message_tr(C.cpu_choice, CB_ADDSTRING, 0, (LPARAM)name);

@@ -46,7 +46,8 @@ int z80_page(const uint32_t *r, ChipViewLine *lines, int room)
     format_string(out[k++], CHIP_VIEW_LINE, "IX  %04X   IY  %04X   SP  %04X   PC  %04X", r[6], r[7], r[1], r[0]);
     format_string(out[k++], CHIP_VIEW_LINE, " ");
     uint32_t f = r[2] & 0xFF;
-    format_string(out[k++], CHIP_VIEW_LINE, "Flags %c%c%c%c%c%c%c%c   I %02X   R %02X   interrupt mode %u   IFF1 %u  IFF2 %u   %s",
+    format_string(out[k++], CHIP_VIEW_LINE,
+                  "Flags %c%c%c%c%c%c%c%c   I %02X   R %02X   interrupt mode %u   IFF1 %u  IFF2 %u   %s",
                   bit(f, 7, 'S'), bit(f, 6, 'Z'), bit(f, 5, 'Y'), bit(f, 4, 'H'), bit(f, 3, 'X'), bit(f, 2, 'P'),
                   bit(f, 1, 'N'), bit(f, 0, 'C'), r[13] & 0xFF, r[12] & 0xFF, r[14], r[15], r[16],
                   tr(r[17] ? "halted" : "running"));
@@ -59,12 +60,13 @@ int sh2_page(const uint32_t *r, ChipViewLine *lines, int room)
 {
     ChipViewLine out[13];
     int k = 0;
-    for (int i = 0; i < 16; i += 2) format_string(out[k++], CHIP_VIEW_LINE, "R%-2d %08X      R%-2d %08X", i, r[i], i + 1, r[i + 1]);
+    for (int i = 0; i < 16; i += 2)
+        format_string(out[k++], CHIP_VIEW_LINE, "R%-2d %08X      R%-2d %08X", i, r[i], i + 1, r[i + 1]);
     format_string(out[k++], CHIP_VIEW_LINE, " ");
     format_string(out[k++], CHIP_VIEW_LINE, "PC  %08X      PR  %08X", r[16], r[17]);
     uint32_t sr = r[18];
-    format_string(out[k++], CHIP_VIEW_LINE, "SR  %08X      %c%c%c%c   interrupt mask %u", sr, bit(sr, 0, 'T'), bit(sr, 1, 'S'),
-                  bit(sr, 8, 'Q'), bit(sr, 9, 'M'), (sr >> 4) & 15);
+    format_string(out[k++], CHIP_VIEW_LINE, "SR  %08X      %c%c%c%c   interrupt mask %u", sr, bit(sr, 0, 'T'),
+                  bit(sr, 1, 'S'), bit(sr, 8, 'Q'), bit(sr, 9, 'M'), (sr >> 4) & 15);
     format_string(out[k++], CHIP_VIEW_LINE, "GBR %08X      VBR %08X", r[19], r[20]);
     format_string(out[k++], CHIP_VIEW_LINE, "MACH %08X     MACL %08X", r[21], r[22]);
     int n = 0;
@@ -74,8 +76,8 @@ int sh2_page(const uint32_t *r, ChipViewLine *lines, int room)
 
 }  // namespace
 
-const ChipViewDescriptor cpu_view_descriptor = {"CPU Viewer", cpu_pages, 4, cpu_view_text_page, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr};
+const ChipViewDescriptor cpu_view_descriptor = {"CPU Viewer", cpu_pages, 4,      cpu_view_text_page, nullptr, nullptr,
+                                                nullptr,      nullptr,   nullptr};
 
 int cpu_view_text_page(int page, int, ChipViewLine *lines, int room)
 {
@@ -84,9 +86,10 @@ int cpu_view_text_page(int page, int, ChipViewLine *lines, int room)
     int count = cpu_registers_read(page, r);
     bool sh2 = page >= REGS_CPU_SH2_MASTER;
     if (count < 0 || count < (sh2 ? 23 : CPU68K_REG_SR + 1)) {
-        const char *why = sh2                ? "Only a 32X game has SH-2 processors."
-                          : memory_game_32x() ? "The 32X library has no processor view: use the Plugins folder of the newest zip."
-                                              : "This game has no 68000 processor.";
+        const char *why = sh2 ? "Only a 32X game has SH-2 processors."
+                          : memory_game_32x()
+                              ? "The 32X library has no processor view: use the Plugins folder of the newest zip."
+                              : "This game has no 68000 processor.";
         format_string(lines[0], CHIP_VIEW_LINE, "%s", tr(why));
         return 1;
     }

@@ -12,7 +12,8 @@ int minimum(void) { return debugger_scale(180); }
 
 }  // namespace
 
-DebuggerLayout debugger_layout_compute(int client_w, int client_h, bool cpu_pane, int split_height, int tab_strip_height)
+DebuggerLayout debugger_layout_compute(int client_w, int client_h, bool cpu_pane, int split_height,
+                                       int tab_strip_height)
 {
     DebuggerLayout l{};
     int lower = bar();

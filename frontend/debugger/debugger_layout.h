@@ -25,11 +25,12 @@ struct DebuggerLayout {
     DebuggerRect cpu_pane;  // empty without one
     DebuggerRect splitter;  // the band that drags the split
     DebuggerRect tabs;
-    DebuggerRect pane;      // the active lower pane
+    DebuggerRect pane;  // the active lower pane
 };
 
 // split_height 0 or less asks for the first split: 55 percent of the height under the bar.
-DebuggerLayout debugger_layout_compute(int client_w, int client_h, bool cpu_pane, int split_height, int tab_strip_height);
+DebuggerLayout debugger_layout_compute(int client_w, int client_h, bool cpu_pane, int split_height,
+                                       int tab_strip_height);
 // The split height a drag to pointer y asks for, at least the 180 units the pane keeps
 // (the layout applies the other limits).
 int debugger_split_for_pointer(int y);

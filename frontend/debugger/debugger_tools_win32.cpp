@@ -32,8 +32,7 @@ bool open_dialog_path(HWND owner, const char *title, const char *filter, const c
     ofn.lpstrFile = path;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrTitle = title ? tr(title) : nullptr;
-    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
-                (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
     return (save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn)) != 0;
 }
 
@@ -108,8 +107,8 @@ void debugger_tooltip_set(HWND tooltip, HWND parent, HWND control, const char *t
     send_message_tr(tooltip, known ? TTM_UPDATETIPTEXTA : TTM_ADDTOOLA, 0, (LPARAM)&ti);
 }
 
-bool debugger_save_file(HWND owner, const char *title, const char *default_name, const char *filter,
-                        const void *data, size_t length)
+bool debugger_save_file(HWND owner, const char *title, const char *default_name, const char *filter, const void *data,
+                        size_t length)
 {
     char path[MAX_PATH];
     if (!open_dialog_path(owner, title, filter, default_name, true, path)) return false;

@@ -17,8 +17,8 @@ HWND debugger_tooltip_create(HWND owner);
 void debugger_tooltip_set(HWND tooltip, HWND parent, HWND control, const char *text);
 
 // A Save As dialog, then the whole buffer written; false when cancelled or not written.
-bool debugger_save_file(HWND owner, const char *title, const char *default_name, const char *filter,
-                        const void *data, size_t length);
+bool debugger_save_file(HWND owner, const char *title, const char *default_name, const char *filter, const void *data,
+                        size_t length);
 // An Open dialog, then the whole file in a new heap buffer (the caller frees it), or null.
 uint8_t *debugger_load_file(HWND owner, const char *title, const char *filter, uint32_t *length);
 

@@ -54,8 +54,8 @@ void create_cpu_view(void) { chip_view_creator(2); }
 void create_search(void) { ram_search_open(debugger_embed_parent); }
 void create_watch(void) { ram_watch_open(debugger_embed_parent); }
 void create_cpu_debugger(void) { cpu_debugger_open(); }
-void (*const creators[DEBUGGER_PANES])(void) = {create_memory, create_vdp,    create_sound,       create_cpu_view,
-                                                create_search, create_watch,  create_cpu_debugger};
+void (*const creators[DEBUGGER_PANES])(void) = {create_memory, create_vdp,   create_sound,       create_cpu_view,
+                                                create_search, create_watch, create_cpu_debugger};
 
 bool pane_exists(int pane) { return D.panes[pane] && IsWindow(D.panes[pane]); }
 
@@ -136,8 +136,8 @@ void on_create(HWND hwnd)
         tabs_class.lpszClassName = "VNSettingsTabs";
         RegisterClassA(&tabs_class);
     }
-    D.tabs = CreateWindowExA(0, "VNSettingsTabs", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0, 0,
-                             0, hwnd, (HMENU)(INT_PTR)TABS_ID, inst, nullptr);
+    D.tabs = CreateWindowExA(0, "VNSettingsTabs", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0, 0, 0,
+                             hwnd, (HMENU)(INT_PTR)TABS_ID, inst, nullptr);
     if (D.tabs) {
         tab_strip_set_tabs(D.tabs, debugger_tab_texts, DEBUGGER_TABS);
         SetWindowLongPtrA(D.tabs, GWLP_USERDATA, 0);
@@ -272,7 +272,10 @@ void close_with_game(void)
 
 HWND debugger_window(void) { return D.window; }
 int debugger_active_pane(void) { return D.active; }
-HWND debugger_pane_window(int pane) { return pane >= 0 && pane < DEBUGGER_PANES && pane_exists(pane) ? D.panes[pane] : nullptr; }
+HWND debugger_pane_window(int pane)
+{
+    return pane >= 0 && pane < DEBUGGER_PANES && pane_exists(pane) ? D.panes[pane] : nullptr;
+}
 
 void debugger_create_pane(int pane)
 {
@@ -322,10 +325,11 @@ void debugger_open(HWND, int pane)
     D.split_height = 0;
     D.active = 0;
     HWND w = create_window_tr(WS_EX_APPWINDOW, debugger_class, "Debugger", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              CW_USEDEFAULT, CW_USEDEFAULT, debugger_scale(1040), debugger_scale(760), nullptr,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
+                              CW_USEDEFAULT, CW_USEDEFAULT, debugger_scale(1040), debugger_scale(760), nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
     if (!w) return;
-    if (!netplay_active() && (memory_game_32x() || model_is_md_family(console_model))) debugger_create_pane(PANE_CPU_DEBUGGER);
+    if (!netplay_active() && (memory_game_32x() || model_is_md_family(console_model)))
+        debugger_create_pane(PANE_CPU_DEBUGGER);
     center_on_owner_monitor(w);
     init_dialog_frame(w);
     debugger_select_pane(pane < 0 || pane >= DEBUGGER_TABS ? 0 : pane);

@@ -13,7 +13,7 @@
 namespace {
 
 const char size_chars[3] = {'b', 'w', 'l'};
-const char *const condition_names[16] = {"t", "f", "hi", "ls", "cc", "cs", "ne", "eq",
+const char *const condition_names[16] = {"t",  "f",  "hi", "ls", "cc", "cs", "ne", "eq",
                                          "vc", "vs", "pl", "mi", "ge", "lt", "gt", "le"};
 const char *const immediate_names[8] = {"ori", "andi", "subi", "addi", nullptr, "eori", "cmpi", nullptr};
 const char *const bit_names[4] = {"btst", "bchg", "bclr", "bset"};
@@ -28,13 +28,15 @@ struct Decode {
     char operands[OPERAND_ROOM];
 };
 
-uint32_t next_word(Decode &d) {
+uint32_t next_word(Decode &d)
+{
     uint32_t w = debug_peek_word_68k(d.cursor);
     d.cursor += 2;
     return w;
 }
 
-void put(char *out, int room, const char *format, ...) {
+void put(char *out, int room, const char *format, ...)
+{
     va_list args;
     va_start(args, format);
     vsnprintf(out, (size_t)room, format, args);
@@ -42,19 +44,22 @@ void put(char *out, int room, const char *format, ...) {
 }
 
 // "$12" or "-$12" of a signed displacement.
-void displacement_text(int32_t value, char out[16]) {
+void displacement_text(int32_t value, char out[16])
+{
     if (value < 0) put(out, 16, "-$%X", (unsigned)(-(int64_t)value));
     else put(out, 16, "$%X", (unsigned)value);
 }
 
 // Index register of a brief extension word: "d1.w", "a5.l"; bits 8-10 are not looked at.
-void index_text(uint32_t ext, char out[8]) {
+void index_text(uint32_t ext, char out[8])
+{
     put(out, 8, "%c%u.%c", (ext & 0x8000) ? 'a' : 'd', (ext >> 12) & 7, (ext & 0x800) ? 'l' : 'w');
 }
 
 // One effective address, its extension words read at the cursor. The size (0 byte,
 // 1 word, 2 long) matters for an immediate only.
-void m68k_format_ea(Decode &d, uint32_t mode, uint32_t reg, uint32_t size, char out[48]) {
+void m68k_format_ea(Decode &d, uint32_t mode, uint32_t reg, uint32_t size, char out[48])
+{
     char disp[16], index[8];
     switch (mode & 7) {
     case 0: put(out, 48, "d%u", reg); return;
@@ -111,18 +116,21 @@ void m68k_format_ea(Decode &d, uint32_t mode, uint32_t reg, uint32_t size, char 
 }
 
 void set_mnemonic(Decode &d, const char *name) { put(d.mnemonic, sizeof d.mnemonic, "%s", name); }
-void set_sized(Decode &d, const char *name, uint32_t size) {
+void set_sized(Decode &d, const char *name, uint32_t size)
+{
     put(d.mnemonic, sizeof d.mnemonic, "%s.%c", name, size_chars[size]);
 }
 
 // The source ea of bits 5-3 and 2-0.
-void source_ea(Decode &d, uint32_t op, uint32_t size, char out[48]) {
+void source_ea(Decode &d, uint32_t op, uint32_t size, char out[48])
+{
     m68k_format_ea(d, (op >> 3) & 7, op & 7, size, out);
 }
 
 // The movem register list; mask bit k names register k of d0-d7, a0-a7 (reversed
 // for the predecrement form).
-void movem_list(uint32_t mask, bool reversed, char out[48]) {
+void movem_list(uint32_t mask, bool reversed, char out[48])
+{
     out[0] = 0;
     int length = 0;
     int k = 0;
@@ -142,7 +150,8 @@ void movem_list(uint32_t mask, bool reversed, char out[48]) {
     }
 }
 
-void line0(Decode &d, uint32_t op) {
+void line0(Decode &d, uint32_t op)
+{
     char ea[48], disp[16];
     uint32_t size = (op >> 6) & 3, group = (op >> 9) & 7, dx = (op >> 9) & 7;
     if ((op & 0x138) == 0x108) {
@@ -181,7 +190,8 @@ void line0(Decode &d, uint32_t op) {
     put(d.operands, OPERAND_ROOM, "#$%X,%s", value, ea);
 }
 
-void line_move(Decode &d, uint32_t op) {
+void line_move(Decode &d, uint32_t op)
+{
     static const uint32_t sizes[4] = {0, 0, 2, 1};
     uint32_t size = sizes[op >> 12];
     char source[48], dest[48];
@@ -192,10 +202,14 @@ void line_move(Decode &d, uint32_t op) {
     put(d.operands, OPERAND_ROOM, "%s,%s", source, dest);
 }
 
-void line4(Decode &d, uint32_t op) {
-    static const struct { uint16_t op; const char *name; } plain[] = {
+void line4(Decode &d, uint32_t op)
+{
+    static const struct {
+        uint16_t op;
+        const char *name;
+    } plain[] = {
         {0x4AFC, "illegal"}, {0x4E70, "reset"}, {0x4E71, "nop"}, {0x4E73, "rte"},
-        {0x4E75, "rts"}, {0x4E76, "trapv"}, {0x4E77, "rtr"},
+        {0x4E75, "rts"},     {0x4E76, "trapv"}, {0x4E77, "rtr"},
     };
     for (const auto &p : plain)
         if (op == p.op) {
@@ -267,8 +281,8 @@ void line4(Decode &d, uint32_t op) {
         set_mnemonic(d, "tas");
         source_ea(d, op, 0, d.operands);
     } else {
-        static const char *const single_names[16] = {"negx", nullptr, "clr", nullptr, "neg", nullptr,
-                                                     "not", nullptr, nullptr, nullptr, "tst"};
+        static const char *const single_names[16] = {"negx", nullptr, "clr",   nullptr, "neg", nullptr,
+                                                     "not",  nullptr, nullptr, nullptr, "tst"};
         const char *name = single_names[(op >> 8) & 15];
         if (size == 3 || !name) return;
         set_sized(d, name, size);
@@ -276,7 +290,8 @@ void line4(Decode &d, uint32_t op) {
     }
 }
 
-void line5(Decode &d, uint32_t op) {
+void line5(Decode &d, uint32_t op)
+{
     uint32_t size = (op >> 6) & 3;
     const char *condition = condition_names[(op >> 8) & 15];
     if (size != 3) {
@@ -295,7 +310,8 @@ void line5(Decode &d, uint32_t op) {
     }
 }
 
-void line6(Decode &d, uint32_t op) {
+void line6(Decode &d, uint32_t op)
+{
     uint32_t condition = (op >> 8) & 15;
     if (condition == 0) set_mnemonic(d, "bra");
     else if (condition == 1) set_mnemonic(d, "bsr");
@@ -306,20 +322,23 @@ void line6(Decode &d, uint32_t op) {
 }
 
 // The register pair of sbcd/abcd/subx/addx: "-(ay),-(ax)" or "dy,dx".
-void pair_operands(Decode &d, uint32_t op) {
+void pair_operands(Decode &d, uint32_t op)
+{
     if (op & 8) put(d.operands, OPERAND_ROOM, "-(a%u),-(a%u)", op & 7, (op >> 9) & 7);
     else put(d.operands, OPERAND_ROOM, "d%u,d%u", op & 7, (op >> 9) & 7);
 }
 
 // "dx,ea" when bit 8 is set, else "ea,dx".
-void register_ea_operands(Decode &d, uint32_t op, uint32_t size) {
+void register_ea_operands(Decode &d, uint32_t op, uint32_t size)
+{
     char ea[48];
     source_ea(d, op, size, ea);
     if (op & 0x100) put(d.operands, OPERAND_ROOM, "d%u,%s", (op >> 9) & 7, ea);
     else put(d.operands, OPERAND_ROOM, "%s,d%u", ea, (op >> 9) & 7);
 }
 
-void line_or_and(Decode &d, uint32_t op) {
+void line_or_and(Decode &d, uint32_t op)
+{
     bool is_and = (op >> 12) == 12;
     uint32_t size = (op >> 6) & 3;
     if (size == 3) {
@@ -334,15 +353,15 @@ void line_or_and(Decode &d, uint32_t op) {
     } else if (is_and && (op & 0x130) == 0x100 && ((op & 0xF8) == 0x88 || (op & 0xF0) == 0x40)) {
         uint32_t form = (op >> 3) & 0x1F;
         set_mnemonic(d, "exg");
-        put(d.operands, OPERAND_ROOM, "%c%u,%c%u", form == 9 ? 'a' : 'd', (op >> 9) & 7,
-            form == 8 ? 'd' : 'a', op & 7);
+        put(d.operands, OPERAND_ROOM, "%c%u,%c%u", form == 9 ? 'a' : 'd', (op >> 9) & 7, form == 8 ? 'd' : 'a', op & 7);
     } else {
         set_sized(d, is_and ? "and" : "or", size);
         register_ea_operands(d, op, size);
     }
 }
 
-void line_sub_add(Decode &d, uint32_t op) {
+void line_sub_add(Decode &d, uint32_t op)
+{
     const char *name = (op >> 12) == 13 ? "add" : "sub";
     uint32_t size = (op >> 6) & 3;
     char text[16], ea[48];
@@ -362,7 +381,8 @@ void line_sub_add(Decode &d, uint32_t op) {
     }
 }
 
-void line11(Decode &d, uint32_t op) {
+void line11(Decode &d, uint32_t op)
+{
     uint32_t size = (op >> 6) & 3;
     char ea[48];
     if (size == 3) {
@@ -379,7 +399,8 @@ void line11(Decode &d, uint32_t op) {
     }
 }
 
-void line14(Decode &d, uint32_t op) {
+void line14(Decode &d, uint32_t op)
+{
     uint32_t size = (op >> 6) & 3;
     char direction = (op & 0x100) ? 'l' : 'r';
     if (size == 3) {
@@ -395,7 +416,8 @@ void line14(Decode &d, uint32_t op) {
 
 }  // namespace
 
-uint32_t m68k_disassemble(uint32_t address, char text[M68K_DISASM_TEXT]) {
+uint32_t m68k_disassemble(uint32_t address, char text[M68K_DISASM_TEXT])
+{
     Decode d;
     d.start = address;
     d.cursor = address + 2;
@@ -404,7 +426,9 @@ uint32_t m68k_disassemble(uint32_t address, char text[M68K_DISASM_TEXT]) {
     uint32_t op = debug_peek_word_68k(address);
     switch (op >> 12) {
     case 0: line0(d, op); break;
-    case 1: case 2: case 3: line_move(d, op); break;
+    case 1:
+    case 2:
+    case 3: line_move(d, op); break;
     case 4: line4(d, op); break;
     case 5: line5(d, op); break;
     case 6: line6(d, op); break;
@@ -412,9 +436,12 @@ uint32_t m68k_disassemble(uint32_t address, char text[M68K_DISASM_TEXT]) {
         set_mnemonic(d, "moveq");
         put(d.operands, OPERAND_ROOM, "#%d,d%u", (int)(int8_t)(op & 0xFF), (op >> 9) & 7);
         break;
-    case 8: case 12: line_or_and(d, op); break;
-    case 9: case 13: line_sub_add(d, op); break;
-    case 10: case 15:
+    case 8:
+    case 12: line_or_and(d, op); break;
+    case 9:
+    case 13: line_sub_add(d, op); break;
+    case 10:
+    case 15:
         set_mnemonic(d, (op >> 12) == 10 ? "line-a" : "line-f");
         put(d.operands, OPERAND_ROOM, "#$%X", op & 0xFFF);
         break;

@@ -72,7 +72,8 @@ uint32_t cram_narrow(uint32_t w) { return ((w >> 3) & 0x1C0) | ((w >> 2) & 0x38)
 
 uint32_t replace_byte(uint32_t word, int64_t offset, int value)
 {
-    return (offset & 1) ? (word & 0xFF00) | (uint32_t)(value & 0xFF) : (((uint32_t)value << 8) & 0xFF00) | (word & 0xFF);
+    return (offset & 1) ? (word & 0xFF00) | (uint32_t)(value & 0xFF)
+                        : (((uint32_t)value << 8) & 0xFF00) | (word & 0xFF);
 }
 
 void write_68k_register(int64_t offset, int value)
@@ -141,10 +142,8 @@ MemorySpace memory_space_get(int kind)
 {
     bool md = model_is_md_family(console_model) || game_32x();
     switch (kind) {
-    case MEM_RAM:
-        return space(work_ram, md ? 0x10000 : 0x2000, md, true);
-    case MEM_Z80_RAM:
-        return space(z80_ram, sizeof z80_ram, false, true);
+    case MEM_RAM: return space(work_ram, md ? 0x10000 : 0x2000, md, true);
+    case MEM_Z80_RAM: return space(z80_ram, sizeof z80_ram, false, true);
     case MEM_VRAM:
         if (game_32x()) return library_space(LIB32X_REGION_VRAM, true, 0xFFFFFFFF);
         return space(vdp.vram, md ? 0x10000 : 0x4000, md, true);
@@ -164,23 +163,23 @@ MemorySpace memory_space_get(int kind)
         return space(megacd_hw.prg_ram, MEGACD_PRG_RAM_SIZE, true, true);
     case MEM_WORD_RAM:
         if (console_model != MODEL_MEGA_CD) break;
-        return space(word_ram_bank(), (megacd_hw.regs[MCD_REG_MEMORY] & MCD_MODE_1M) ? MEGACD_WORD_RAM_1M_SIZE : MEGACD_WORD_RAM_SIZE,
+        return space(word_ram_bank(),
+                     (megacd_hw.regs[MCD_REG_MEMORY] & MCD_MODE_1M) ? MEGACD_WORD_RAM_1M_SIZE : MEGACD_WORD_RAM_SIZE,
                      true, true);
     case MEM_32X_RAM:
     case MEM_32X_ROM:
     case MEM_32X_SDRAM:
         if (!game_32x()) break;
-        return library_space(kind == MEM_32X_RAM ? LIB32X_REGION_RAM : kind == MEM_32X_ROM ? LIB32X_REGION_ROM : LIB32X_REGION_SDRAM,
+        return library_space(kind == MEM_32X_RAM   ? LIB32X_REGION_RAM
+                             : kind == MEM_32X_ROM ? LIB32X_REGION_ROM
+                                                   : LIB32X_REGION_SDRAM,
                              true, 0xFFFFFFFF);
-    case MEM_68K_REGS:
-        return register_space(REGS_CPU_68K);
-    case MEM_Z80_REGS:
-        return register_space(REGS_CPU_Z80);
+    case MEM_68K_REGS: return register_space(REGS_CPU_68K);
+    case MEM_Z80_REGS: return register_space(REGS_CPU_Z80);
     case MEM_VDP_REGS:
         if (game_32x()) return library_space(LIB32X_REGION_VDP_REGS, false, 0xFFFFFFFF);
         return space(vdp.regs, sizeof vdp.regs, false, true);
-    default:
-        break;
+    default: break;
     }
     return space(nullptr, 0, false, false);
 }
@@ -202,17 +201,15 @@ void memory_space_write(int kind, int64_t offset, int value)
     if (!s.base || !s.writable || offset < 0 || offset >= (int64_t)s.size) return;
     value &= 0xFF;
     switch (kind) {
-    case MEM_VDP_REGS:
-        vdp_set_register((int)(offset & 0x1F), value);
-        return;
-    case MEM_68K_REGS:
-        write_68k_register(offset, value);
-        return;
+    case MEM_VDP_REGS: vdp_set_register((int)(offset & 0x1F), value); return;
+    case MEM_68K_REGS: write_68k_register(offset, value); return;
     case MEM_VRAM:
     case MEM_CRAM:
     case MEM_VSRAM:
         if (game_32x()) {
-            int region = kind == MEM_VRAM ? LIB32X_REGION_VRAM : kind == MEM_CRAM ? LIB32X_REGION_CRAM : LIB32X_REGION_VSRAM;
+            int region = kind == MEM_VRAM   ? LIB32X_REGION_VRAM
+                         : kind == MEM_CRAM ? LIB32X_REGION_CRAM
+                                            : LIB32X_REGION_VSRAM;
             lib32x_ops.poke_vdp(region, (uint32_t)offset, (uint8_t)value);
         } else if (model_is_md_family(console_model)) {
             write_video_md(kind, offset, value);
@@ -220,9 +217,7 @@ void memory_space_write(int kind, int64_t offset, int value)
             write_video_8bit(kind, offset, value);
         }
         return;
-    default:
-        s.base[s.byte_swapped ? (offset ^ 1) : offset] = (uint8_t)value;
-        return;
+    default: s.base[s.byte_swapped ? (offset ^ 1) : offset] = (uint8_t)value; return;
     }
 }
 
@@ -231,9 +226,9 @@ uint32_t memory_space_size(int kind) { return memory_space_get(kind).size; }
 const char *memory_kind_name(int kind)
 {
     static const char *const names[MEMORY_KIND_COUNT] = {
-        "68000 RAM", "Z80 RAM", "VRAM", "CRAM (Colors)", "VSRAM (Scroll)", "ROM", "Mega CD PRG-RAM",
-        "Mega CD Word RAM", "68000 RAM", "ROM", "32X SDRAM (SH-2)", "68000 Registers", "Z80 Registers",
-        "VDP Registers",
+        "68000 RAM",       "Z80 RAM",          "VRAM",      "CRAM (Colors)", "VSRAM (Scroll)",   "ROM",
+        "Mega CD PRG-RAM", "Mega CD Word RAM", "68000 RAM", "ROM",           "32X SDRAM (SH-2)", "68000 Registers",
+        "Z80 Registers",   "VDP Registers",
     };
     if (kind < 0 || kind >= MEMORY_KIND_COUNT) return "";
     if (kind == MEM_RAM && !model_is_md_family(console_model) && !game_32x()) return "RAM";

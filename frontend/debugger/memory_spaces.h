@@ -7,15 +7,15 @@
 #include <cstdint>
 
 enum MemoryKind : int {
-    MEM_RAM = 0,        // 68000 work RAM, or the 8-bit consoles' RAM
+    MEM_RAM = 0,  // 68000 work RAM, or the 8-bit consoles' RAM
     MEM_Z80_RAM = 1,
     MEM_VRAM = 2,
     MEM_CRAM = 3,
     MEM_VSRAM = 4,
     MEM_ROM = 5,
-    MEM_PRG_RAM = 6,    // Mega CD
-    MEM_WORD_RAM = 7,   // Mega CD: the whole 2M RAM, or the 1M bank the main CPU sees
-    MEM_32X_RAM = 8,    // a 32X game's 68000 RAM, ROM and SDRAM
+    MEM_PRG_RAM = 6,   // Mega CD
+    MEM_WORD_RAM = 7,  // Mega CD: the whole 2M RAM, or the 1M bank the main CPU sees
+    MEM_32X_RAM = 8,   // a 32X game's 68000 RAM, ROM and SDRAM
     MEM_32X_ROM = 9,
     MEM_32X_SDRAM = 10,
     MEM_68K_REGS = 11,  // register snapshots, rebuilt at every lookup

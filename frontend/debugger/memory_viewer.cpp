@@ -109,7 +109,10 @@ void memview_choose_kind(int index)
     M.snapshot_top = -1;
 }
 
-int memview_kind(void) { return (M.kind_count > 0 && M.selected >= 0 && M.selected < M.kind_count) ? M.kinds[M.selected] : -1; }
+int memview_kind(void)
+{
+    return (M.kind_count > 0 && M.selected >= 0 && M.selected < M.kind_count) ? M.kinds[M.selected] : -1;
+}
 
 int memview_address_digits(void)
 {
@@ -201,7 +204,9 @@ char *memview_copy_text_of(int mode)
     selection(&start, &end);
     if (mode == MEMVIEW_COPY_ADDRESS) {
         char *out = (char *)std::malloc(16);
-        if (out) std::snprintf(out, 16, "%0*X", memview_address_digits(), (unsigned)(memory_kind_base_address(kind) + (uint32_t)start));
+        if (out)
+            std::snprintf(out, 16, "%0*X", memview_address_digits(),
+                          (unsigned)(memory_kind_base_address(kind) + (uint32_t)start));
         return out;
     }
     uint64_t count = (uint64_t)(end - start + 1);
@@ -320,7 +325,8 @@ void memview_status(char out[MEMVIEW_STATUS_SIZE])
 {
     int kind = memview_kind();
     if (M.cursor < 0) {
-        format_string(out, MEMVIEW_STATUS_SIZE, memview_is_writable() ? "Click a byte, then type hex digits to change it." : "Read only.");
+        format_string(out, MEMVIEW_STATUS_SIZE,
+                      memview_is_writable() ? "Click a byte, then type hex digits to change it." : "Read only.");
         return;
     }
     int b = memory_space_read(kind, M.cursor);
@@ -329,7 +335,8 @@ void memview_status(char out[MEMVIEW_STATUS_SIZE])
         return;
     }
     char address[16];
-    std::snprintf(address, sizeof address, "%0*X", memview_address_digits(), (unsigned)(memory_kind_base_address(kind) + (uint32_t)M.cursor));
+    std::snprintf(address, sizeof address, "%0*X", memview_address_digits(),
+                  (unsigned)(memory_kind_base_address(kind) + (uint32_t)M.cursor));
     if (M.cursor >= kind_size() - 1) {
         format_string(out, MEMVIEW_STATUS_SIZE, "%s: %02X (%d)", address, b, b);
         return;
@@ -337,7 +344,8 @@ void memview_status(char out[MEMVIEW_STATUS_SIZE])
     int next = memory_space_read(kind, M.cursor + 1);
     if (next < 0) next = 0;
     int word = memory_big_endian() ? (b << 8) | next : (next << 8) | b;
-    format_string(out, MEMVIEW_STATUS_SIZE, "%s: %02X (%d)   Word %04X%s", address, b, b, word, memview_is_writable() ? "" : "   Read only");
+    format_string(out, MEMVIEW_STATUS_SIZE, "%s: %02X (%d)   Word %04X%s", address, b, b, word,
+                  memview_is_writable() ? "" : "   Read only");
 }
 
 bool memview_track_changes(void)

@@ -15,17 +15,22 @@ enum : int {
 };
 enum : uint32_t { MEMVIEW_COPY_LIMIT = 1048576 };
 
-enum MemviewCopy : int { MEMVIEW_COPY_HEX = 0, MEMVIEW_COPY_NUMBERS = 1, MEMVIEW_COPY_CHARACTERS = 2, MEMVIEW_COPY_ADDRESS = 3 };
+enum MemviewCopy : int {
+    MEMVIEW_COPY_HEX = 0,
+    MEMVIEW_COPY_NUMBERS = 1,
+    MEMVIEW_COPY_CHARACTERS = 2,
+    MEMVIEW_COPY_ADDRESS = 3
+};
 enum MemviewPaste : int { MEMVIEW_PASTE = 0, MEMVIEW_PASTE_NUMBERS = 1, MEMVIEW_PASTE_CHARACTERS = 2 };
 
 struct MemoryViewerModel {
     int kinds[MEMVIEW_MAX_KINDS];
     int kind_count;
-    int selected;          // index into kinds
-    int64_t top_row;       // rows of 16 bytes
-    int64_t cursor;        // -1 none
-    int64_t anchor;        // -1 none
-    bool pending;          // a high digit typed and not yet written
+    int selected;     // index into kinds
+    int64_t top_row;  // rows of 16 bytes
+    int64_t cursor;   // -1 none
+    int64_t anchor;   // -1 none
+    bool pending;     // a high digit typed and not yet written
     int pending_digit;
     int visible_rows;      // whole rows on screen, 1-256
     int64_t snapshot_top;  // -1 asks for a new snapshot
@@ -69,8 +74,15 @@ bool memview_track_changes(void);
 // digit pending: the Debugger window closes), MEMVIEW_KEY_SCROLLED (scroll bar and
 // snapshot), MEMVIEW_KEY_REPAINT.
 enum MemviewKey : int {
-    MEMVIEW_KEY_ESCAPE, MEMVIEW_KEY_PAGE_UP, MEMVIEW_KEY_PAGE_DOWN, MEMVIEW_KEY_HOME, MEMVIEW_KEY_END,
-    MEMVIEW_KEY_LEFT, MEMVIEW_KEY_RIGHT, MEMVIEW_KEY_UP, MEMVIEW_KEY_DOWN,
+    MEMVIEW_KEY_ESCAPE,
+    MEMVIEW_KEY_PAGE_UP,
+    MEMVIEW_KEY_PAGE_DOWN,
+    MEMVIEW_KEY_HOME,
+    MEMVIEW_KEY_END,
+    MEMVIEW_KEY_LEFT,
+    MEMVIEW_KEY_RIGHT,
+    MEMVIEW_KEY_UP,
+    MEMVIEW_KEY_DOWN,
 };
 enum : int { MEMVIEW_KEY_CLOSE = 1, MEMVIEW_KEY_SCROLLED = 2, MEMVIEW_KEY_REPAINT = 4 };
 int memview_key(int key, bool shift);

@@ -420,14 +420,14 @@ void on_create(HWND hwnd)
     HINSTANCE inst = GetModuleHandleA(nullptr);
     measure();
     V.seen_ui = debugger_ui_font();
-    V.combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                              0, 0, 0, 0, hwnd, (HMENU)(INT_PTR)COMBO_ID, inst, nullptr);
-    V.edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
-                             0, 0, hwnd, (HMENU)(INT_PTR)EDIT_ID, inst, nullptr);
+    V.combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
+                              0, 0, 0, hwnd, (HMENU)(INT_PTR)COMBO_ID, inst, nullptr);
+    V.edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0,
+                             0, hwnd, (HMENU)(INT_PTR)EDIT_ID, inst, nullptr);
     V.go = create_window_tr(0, "BUTTON", "Go", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, hwnd,
                             (HMENU)(INT_PTR)GO_ID, inst, nullptr);
-    V.status = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_CENTERIMAGE, 0, 0, 0, 0,
-                               hwnd, (HMENU)(INT_PTR)STATUS_ID, inst, nullptr);
+    V.status = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_NOPREFIX | SS_CENTERIMAGE, 0, 0, 0, 0, hwnd,
+                               (HMENU)(INT_PTR)STATUS_ID, inst, nullptr);
     for (HWND w : {V.combo, V.edit, V.go, V.status}) SendMessageA(w, WM_SETFONT, (WPARAM)debugger_ui_font(), FALSE);
     V.edit_proc = (WNDPROC)GetWindowLongPtrA(V.edit, GWLP_WNDPROC);
     SetWindowLongPtrA(V.edit, GWLP_WNDPROC, (LONG_PTR)memview_address_edit_proc);
@@ -437,8 +437,9 @@ void on_create(HWND hwnd)
     update_scrollbar();
     theme_apply_window(hwnd);
     V.tooltip = debugger_tooltip_create(hwnd);
-    debugger_tooltip_set(V.tooltip, hwnd, V.combo,
-                         "Which memory is shown: the 68000 RAM, Z80 RAM, video memories, ROM and, in some games, more.");
+    debugger_tooltip_set(
+        V.tooltip, hwnd, V.combo,
+        "Which memory is shown: the 68000 RAM, Z80 RAM, video memories, ROM and, in some games, more.");
     debugger_tooltip_set(V.tooltip, hwnd, V.edit, "Type an address in hex and press Enter to jump to it.");
     debugger_tooltip_set(V.tooltip, hwnd, V.go, "Jump to the address typed beside it.");
     SetTimer(hwnd, 1, 100, nullptr);

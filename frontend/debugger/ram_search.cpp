@@ -60,7 +60,8 @@ bool passes(int op, int64_t x, int64_t y, int64_t d, int64_t m, int64_t r)
 
 RamSearchSettings ram_search_defaults(void)
 {
-    return RamSearchSettings{1, false, RAM_SEARCH_UNSIGNED, RAM_SEARCH_PREVIOUS, RAM_SEARCH_EQUAL, "0", "0", "0", "1", "2"};
+    return RamSearchSettings{1,   false, RAM_SEARCH_UNSIGNED, RAM_SEARCH_PREVIOUS, RAM_SEARCH_EQUAL, "0", "0", "0",
+                             "1", "2"};
 }
 
 void ram_search_init_memories(const char *game_path)
@@ -68,7 +69,8 @@ void ram_search_init_memories(const char *game_path)
     R.memory_count = 0;
     if (memory_game_32x()) {
         R.memories[R.memory_count++] = {"68000 RAM", MEM_32X_RAM, 0xFF0000};
-        if (memory_space_size(MEM_32X_SDRAM) > 0) R.memories[R.memory_count++] = {"32X SDRAM (SH-2)", MEM_32X_SDRAM, 0x6000000};
+        if (memory_space_size(MEM_32X_SDRAM) > 0)
+            R.memories[R.memory_count++] = {"32X SDRAM (SH-2)", MEM_32X_SDRAM, 0x6000000};
     } else if (model_is_md_family(console_model)) {
         R.memories[R.memory_count++] = {"68000 RAM", MEM_RAM, 0xFF0000};
         R.memories[R.memory_count++] = {"Z80 RAM", MEM_Z80_RAM, 0xA00000};
@@ -152,7 +154,10 @@ void ram_search_run(const RamSearchSettings &s)
         case RAM_SEARCH_PREVIOUS: y = extend(st.previous[i], n, mode); break;
         case RAM_SEARCH_SPECIFIC_VALUE: y = f; break;
         case RAM_SEARCH_SPECIFIC_ADDRESS: y = at_address; break;
-        default: x = st.changes[i]; y = f; break;
+        default:
+            x = st.changes[i];
+            y = f;
+            break;
         }
         if (!passes(s.op, x, y, d, m, r)) {
             st.candidate[i] = 0;
@@ -201,7 +206,10 @@ int64_t ram_search_parse_number(const char *text, int n, int mode)
     // Only digits: strtoull would take a sign or blanks of its own.
     uint64_t v = 0;
     for (;; p++) {
-        int digit = (*p >= '0' && *p <= '9') ? *p - '0' : (*p >= 'a' && *p <= 'f') ? *p - 'a' + 10 : (*p >= 'A' && *p <= 'F') ? *p - 'A' + 10 : 99;
+        int digit = (*p >= '0' && *p <= '9')   ? *p - '0'
+                    : (*p >= 'a' && *p <= 'f') ? *p - 'a' + 10
+                    : (*p >= 'A' && *p <= 'F') ? *p - 'A' + 10
+                                               : 99;
         if (digit >= base) break;
         v = v * (uint64_t)base + (uint64_t)digit;
     }
@@ -236,7 +244,8 @@ void ram_search_line_text(int line, int column, int n, int mode, char out[40])
     }
 }
 
-int ram_search_watch_lines(const int *lines, int count, int n, int mode, void (*add)(uint32_t address, int bytes, int display))
+int ram_search_watch_lines(const int *lines, int count, int n, int mode,
+                           void (*add)(uint32_t address, int bytes, int display))
 {
     if (count <= 0) {
         notice_ops.notify("Pick results in the list first");

@@ -48,8 +48,8 @@ struct RamSearchState {
 
 struct RamSearchMemory {
     const char *label;
-    int kind;           // MemoryKind
-    uint32_t base;      // address of offset 0
+    int kind;       // MemoryKind
+    uint32_t base;  // address of offset 0
 };
 
 struct RamSearch {
@@ -60,8 +60,8 @@ struct RamSearch {
     int result_count;
     RamSearchMemory memories[2];
     int memory_count;
-    int memory;         // the chosen entry
-    uint32_t length;    // searched bytes of it
+    int memory;       // the chosen entry
+    uint32_t length;  // searched bytes of it
     char game_path[512];
 };
 extern RamSearch ram_search;
@@ -87,7 +87,8 @@ void ram_search_count_text(char out[40]);  // "%d result%s", translated
 void ram_search_line_text(int line, int column, int n, int mode, char out[40]);
 // Hands at most 64 of the lines to add (address, bytes, display 0 signed, 1 unsigned,
 // 2 hex); with no lines "Pick results in the list first". The number sent.
-int ram_search_watch_lines(const int *lines, int count, int n, int mode, void (*add)(uint32_t address, int bytes, int display));
+int ram_search_watch_lines(const int *lines, int count, int n, int mode,
+                           void (*add)(uint32_t address, int bytes, int display));
 // The window's timer: a new game rebuilds the memory list and resets (1); else
 // Autosearch searches (2); else nothing but a repaint (0).
 int ram_search_tick(const char *game_path, const RamSearchSettings &s, bool autosearch);

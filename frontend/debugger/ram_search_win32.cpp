@@ -22,14 +22,40 @@ namespace {
 const char search_class[] = "VTRLRamSearch";
 
 enum : int {
-    RS_LIST = 300, RS_MEMORY, RS_COUNT,
-    RS_SIZE_1 = 310, RS_SIZE_2, RS_SIZE_4, RS_MISALIGNED,
-    RS_SIGNED = 320, RS_UNSIGNED, RS_HEX,
-    RS_PREVIOUS = 330, RS_SPECIFIC_VALUE, RS_SPECIFIC_ADDRESS, RS_CHANGES,
-    RS_VALUE_EDIT = 341, RS_ADDRESS_EDIT, RS_CHANGES_EDIT,
-    RS_LESS = 350, RS_GREATER, RS_LESS_SAME, RS_GREATER_SAME, RS_EQUAL, RS_NOT_EQUAL, RS_DIFFERENT, RS_MODULO,
-    RS_DIFFERENT_EDIT = 358, RS_MODULO_EDIT,
-    RS_SEARCH = 360, RS_RESET, RS_CLEAR, RS_UNDO, RS_ELIMINATE, RS_ADD_WATCH, RS_AUTOSEARCH,
+    RS_LIST = 300,
+    RS_MEMORY,
+    RS_COUNT,
+    RS_SIZE_1 = 310,
+    RS_SIZE_2,
+    RS_SIZE_4,
+    RS_MISALIGNED,
+    RS_SIGNED = 320,
+    RS_UNSIGNED,
+    RS_HEX,
+    RS_PREVIOUS = 330,
+    RS_SPECIFIC_VALUE,
+    RS_SPECIFIC_ADDRESS,
+    RS_CHANGES,
+    RS_VALUE_EDIT = 341,
+    RS_ADDRESS_EDIT,
+    RS_CHANGES_EDIT,
+    RS_LESS = 350,
+    RS_GREATER,
+    RS_LESS_SAME,
+    RS_GREATER_SAME,
+    RS_EQUAL,
+    RS_NOT_EQUAL,
+    RS_DIFFERENT,
+    RS_MODULO,
+    RS_DIFFERENT_EDIT = 358,
+    RS_MODULO_EDIT,
+    RS_SEARCH = 360,
+    RS_RESET,
+    RS_CLEAR,
+    RS_UNDO,
+    RS_ELIMINATE,
+    RS_ADD_WATCH,
+    RS_AUTOSEARCH,
 };
 
 struct RamSearchWindow {
@@ -175,8 +201,8 @@ void command(int id, int code)
 
 HWND add_control(const char *cls, const char *text, DWORD style, DWORD ex, int id)
 {
-    HWND c = create_window_tr(ex, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, S.window,
-                              (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr), nullptr);
+    HWND c = create_window_tr(ex, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, S.window, (HMENU)(INT_PTR)id,
+                              GetModuleHandleA(nullptr), nullptr);
     if (c) SendMessageA(c, WM_SETFONT, (WPARAM)debugger_ui_font(), FALSE);
     return c;
 }
@@ -290,7 +316,8 @@ void on_create(HWND hwnd)
     S.window = hwnd;
     S.list = add_control(WC_LISTVIEWA, "", WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS,
                          WS_EX_CLIENTEDGE, RS_LIST);
-    SendMessageA(S.list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    SendMessageA(S.list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                 LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     static const char *const columns[4] = {"Address", "Value", "Previous", "Changes"};
     static const int widths[4] = {100, 110, 110, 70};
     for (int i = 0; i < 4; i++) {
@@ -314,7 +341,7 @@ void on_create(HWND hwnd)
         add_control("BUTTON", compares[i], radio, 0, RS_SPECIFIC_VALUE + i);
         add_control("EDIT", "0", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, RS_VALUE_EDIT + i);
     }
-    static const char *const ops[8] = {"<  Less", ">  Greater", "<=  Or Same", ">=  Or Same",
+    static const char *const ops[8] = {"<  Less",  ">  Greater",    "<=  Or Same",  ">=  Or Same",
                                        "=  Equal", "!=  Not Equal", "Different By", "Modulo"};
     for (int i = 0; i < 8; i++) add_control("BUTTON", ops[i], radio | (i == 0 ? WS_GROUP : 0), 0, RS_LESS + i);
     add_control("EDIT", "1", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, RS_DIFFERENT_EDIT);

@@ -55,7 +55,10 @@ uint32_t leading_hex(const char *s)
     if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s += 2;
     uint32_t v = 0;
     for (;; s++) {
-        int d = (*s >= '0' && *s <= '9') ? *s - '0' : (*s >= 'a' && *s <= 'f') ? *s - 'a' + 10 : (*s >= 'A' && *s <= 'F') ? *s - 'A' + 10 : -1;
+        int d = (*s >= '0' && *s <= '9')   ? *s - '0'
+                : (*s >= 'a' && *s <= 'f') ? *s - 'a' + 10
+                : (*s >= 'A' && *s <= 'F') ? *s - 'A' + 10
+                                           : -1;
         if (d < 0) break;
         v = (v << 4) | (uint32_t)d;
     }
@@ -276,8 +279,8 @@ char *watch_build_wch(size_t *length)
         const WatchEntry &e = W.entries[i];
         char display = e.display ? e.display : 's';
         const char *note = watch_is_separator(e) ? SEPARATOR_DASHES : e.note;
-        int w = std::snprintf(out + n, room - n, "%05X\t%08X\t%c\t%c\t0\t%s\r\n", (unsigned)i, (unsigned)e.address, e.size, display,
-                              note);
+        int w = std::snprintf(out + n, room - n, "%05X\t%08X\t%c\t%c\t0\t%s\r\n", (unsigned)i, (unsigned)e.address,
+                              e.size, display, note);
         if (w < 0) break;
         n += (size_t)w;
     }
@@ -323,7 +326,8 @@ bool watch_write_value(const WatchEntry &e, uint32_t value)
     return true;
 }
 
-void watch_editor_start(bool editing, int selected, char address[16], int *size, int *display, char note[WATCH_NOTE_SIZE])
+void watch_editor_start(bool editing, int selected, char address[16], int *size, int *display,
+                        char note[WATCH_NOTE_SIZE])
 {
     WatchEntry e = watch_new_entry();
     bool listed = selected >= 0 && selected < W.count;

@@ -73,7 +73,8 @@ struct WatchEditorFields {
 };
 // The editor's starting fields for the selected line (a new watch copies the address,
 // size and display of a selected watch, with an empty note).
-void watch_editor_start(bool editing, int selected, char address[16], int *size, int *display, char note[WATCH_NOTE_SIZE]);
+void watch_editor_start(bool editing, int selected, char address[16], int *size, int *display,
+                        char note[WATCH_NOTE_SIZE]);
 // OK in the editor: WATCH_EDIT_STAY with "Type the address in hex" when the address is
 // empty; else the watch is changed (editing) or inserted below the selection, its set
 // value written, and WATCH_EDIT_DONE given with the line to select. A new watch that is

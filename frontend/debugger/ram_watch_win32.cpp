@@ -27,9 +27,23 @@ const char editor_class[] = "VTRLWatchEdit";
 const char wch_filter[] = "Gens watch lists (*.wch)|*.wch|All files (*.*)|*.*";
 const char separator_note[] = "----------------------------";
 
-enum WatchButton : int { WATCH_BTN_NEW_LIST, WATCH_BTN_OPEN, WATCH_BTN_SAVE, WATCH_BTN_APPEND, WATCH_BTN_NEW, WATCH_BTN_EDIT, WATCH_BTN_REMOVE, WATCH_BTN_DUPLICATE, WATCH_BTN_SEPARATOR, WATCH_BTN_MOVE_UP, WATCH_BTN_MOVE_DOWN, WATCH_BUTTONS };
-const char *const button_texts[WATCH_BUTTONS] = {"New List", "Open...", "Save...",   "Append...", "New...",  "Edit...",
-                                           "Remove",   "Duplicate", "Separator", "Move Up",   "Move Down"};
+enum WatchButton : int {
+    WATCH_BTN_NEW_LIST,
+    WATCH_BTN_OPEN,
+    WATCH_BTN_SAVE,
+    WATCH_BTN_APPEND,
+    WATCH_BTN_NEW,
+    WATCH_BTN_EDIT,
+    WATCH_BTN_REMOVE,
+    WATCH_BTN_DUPLICATE,
+    WATCH_BTN_SEPARATOR,
+    WATCH_BTN_MOVE_UP,
+    WATCH_BTN_MOVE_DOWN,
+    WATCH_BUTTONS
+};
+const char *const button_texts[WATCH_BUTTONS] = {"New List",  "Open...", "Save...",  "Append...",
+                                                 "New...",    "Edit...", "Remove",   "Duplicate",
+                                                 "Separator", "Move Up", "Move Down"};
 const char *const button_tips[WATCH_BUTTONS] = {
     "Empty the list and start a new one.",
     "Load a list of watches from a .wch file (the format of Gens), replacing the one shown.",
@@ -109,10 +123,11 @@ void layout(void)
     int lw = c.right - debugger_scale(128);
     if (lw < debugger_scale(100)) lw = debugger_scale(100);
     int lh = c.bottom - debugger_scale(8) - debugger_scale(42);
-    SetWindowPos(R.list, nullptr, debugger_scale(8), debugger_scale(42), lw, lh > 1 ? lh : 1, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(R.list, nullptr, debugger_scale(8), debugger_scale(42), lw, lh > 1 ? lh : 1,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     for (int i = 4; i < WATCH_BUTTONS; i++)
-        SetWindowPos(R.buttons[i], nullptr, c.right - debugger_scale(112), debugger_scale(42) + debugger_scale(32) * (i - 4),
-                     bw, bh, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(R.buttons[i], nullptr, c.right - debugger_scale(112),
+                     debugger_scale(42) + debugger_scale(32) * (i - 4), bw, bh, SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageA(R.list, LVM_SETCOLUMNWIDTH, 0, debugger_scale(100));
     SendMessageA(R.list, LVM_SETCOLUMNWIDTH, 1, debugger_scale(110));
     int note = lw - debugger_scale(218) - GetSystemMetrics(SM_CXVSCROLL);
@@ -135,11 +150,12 @@ struct Editor {
 };
 Editor E;
 
-HWND editor_control(HWND parent, const char *cls, const char *text, DWORD style, DWORD ex, int x, int y, int w, int h, int id)
+HWND editor_control(HWND parent, const char *cls, const char *text, DWORD style, DWORD ex, int x, int y, int w, int h,
+                    int id)
 {
     HWND c = create_window_tr(ex, cls, text, WS_CHILD | WS_VISIBLE | style, debugger_scale(x), debugger_scale(y),
-                              debugger_scale(w), debugger_scale(h), parent, (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr),
-                              nullptr);
+                              debugger_scale(w), debugger_scale(h), parent, (HMENU)(INT_PTR)id,
+                              GetModuleHandleA(nullptr), nullptr);
     if (c) SendMessageA(c, WM_SETFONT, (WPARAM)debugger_ui_font(), FALSE);
     return c;
 }
@@ -203,13 +219,17 @@ void watch_edit_dialog(bool editing)
     static const char *const labels[5] = {"Address (hex):", "Size:", "Show as:", "Note:", "Set value:"};
     for (int i = 0; i < 5; i++) editor_control(ed, "STATIC", labels[i], 0, 0, 10, 13 + 30 * i, 96, 20, -1);
     editor_control(ed, "EDIT", address, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 108, 10, 180, 22, ED_ADDRESS);
-    HWND sizes = editor_control(ed, "COMBOBOX", "", WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 108, 40, 180, 120, ED_SIZE);
-    HWND shows = editor_control(ed, "COMBOBOX", "", WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 108, 70, 180, 120, ED_DISPLAY);
-    HWND note_edit = editor_control(ed, "EDIT", note, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 108, 100, 180, 22, ED_NOTE);
+    HWND sizes =
+        editor_control(ed, "COMBOBOX", "", WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 108, 40, 180, 120, ED_SIZE);
+    HWND shows = editor_control(ed, "COMBOBOX", "", WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 108, 70, 180, 120,
+                                ED_DISPLAY);
+    HWND note_edit =
+        editor_control(ed, "EDIT", note, WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 108, 100, 180, 22, ED_NOTE);
     editor_control(ed, "EDIT", "", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 108, 130, 180, 22, ED_VALUE);
     editor_control(ed, "BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 108, 166, 86, 26, IDOK);
     editor_control(ed, "BUTTON", "Cancel", WS_TABSTOP | BS_PUSHBUTTON, 0, 202, 166, 86, 26, IDCANCEL);
-    for (const char *s : {"Byte", "Word (2 Bytes)", "Long (4 Bytes)"}) send_message_tr(sizes, CB_ADDSTRING, 0, (LPARAM)s);
+    for (const char *s : {"Byte", "Word (2 Bytes)", "Long (4 Bytes)"})
+        send_message_tr(sizes, CB_ADDSTRING, 0, (LPARAM)s);
     for (const char *s : {"Signed", "Unsigned", "Hex"}) send_message_tr(shows, CB_ADDSTRING, 0, (LPARAM)s);
     SendMessageA(sizes, CB_SETCURSEL, (WPARAM)size, 0);
     SendMessageA(shows, CB_SETCURSEL, (WPARAM)display, 0);
@@ -246,7 +266,8 @@ void watch_edit_dialog(bool editing)
                 break;
             }
             if (m.message == WM_KEYDOWN && (m.wParam == VK_RETURN || m.wParam == VK_ESCAPE) && IsChild(ed, m.hwnd) &&
-                !is_class(m.hwnd, "Button") && !is_class(m.hwnd, "ComboBox") && !is_class(GetParent(m.hwnd), "ComboBox")) {
+                !is_class(m.hwnd, "Button") && !is_class(m.hwnd, "ComboBox") &&
+                !is_class(GetParent(m.hwnd), "ComboBox")) {
                 E.ok = m.wParam == VK_RETURN;
                 E.done = true;
                 break;
@@ -392,8 +413,9 @@ void on_create(HWND hwnd)
     }
     add_column_fit_menu(R.list);
     for (int i = 0; i < WATCH_BUTTONS; i++)
-        R.buttons[i] = create_window_tr(0, "BUTTON", button_texts[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                        0, 0, 0, 0, hwnd, (HMENU)(INT_PTR)(FIRST_BUTTON_ID + i), inst, nullptr);
+        R.buttons[i] =
+            create_window_tr(0, "BUTTON", button_texts[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0,
+                             0, hwnd, (HMENU)(INT_PTR)(FIRST_BUTTON_ID + i), inst, nullptr);
     set_fonts();
     R.tooltip = debugger_tooltip_create(hwnd);
     debugger_tooltip_set(R.tooltip, hwnd, R.list,
@@ -454,7 +476,8 @@ LRESULT CALLBACK ram_watch_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_DPICHANGED: {
         set_fonts();
         const RECT *r = (const RECT *)lp;
-        SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         layout();
         return 0;
     }

@@ -72,8 +72,8 @@ int fm_page(const SoundSnapshot &s, ChipViewLine *lines, int room)
         format_string(lines[n++], CHIP_VIEW_LINE, "FM unit (YM2413), registers 00 to 3F");
         for (int row = 0; row < 8 && n < room; row++) {
             const uint8_t *r = s.fm + row * 8;
-            std::snprintf(lines[n++], CHIP_VIEW_LINE, "%02X:  %02X %02X %02X %02X %02X %02X %02X %02X", row * 8, r[0], r[1], r[2],
-                          r[3], r[4], r[5], r[6], r[7]);
+            std::snprintf(lines[n++], CHIP_VIEW_LINE, "%02X:  %02X %02X %02X %02X %02X %02X %02X %02X", row * 8, r[0],
+                          r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
         }
         return n;
     }
@@ -85,17 +85,19 @@ int fm_page(const SoundSnapshot &s, ChipViewLine *lines, int room)
     if (room <= 5) return n;
     for (int c = 1; c <= 6 && room - n >= 5; c++) {
         ChannelFields f = channel_fields(s, c);
-        format_string(lines[n++], CHIP_VIEW_LINE,
-                      "Channel %d  keys %c%c%c%c   F-number %03X  block %d  %6d Hz   algorithm %d  feedback %d  pan %s  "
-                      "AMS %d  PMS %d",
-                      c, f.keys[0], f.keys[1], f.keys[2], f.keys[3], f.fnum, f.block, f.hz, f.algorithm, f.feedback,
-                      pan_text(f.pan), f.ams, f.pms);
+        format_string(
+            lines[n++], CHIP_VIEW_LINE,
+            "Channel %d  keys %c%c%c%c   F-number %03X  block %d  %6d Hz   algorithm %d  feedback %d  pan %s  "
+            "AMS %d  PMS %d",
+            c, f.keys[0], f.keys[1], f.keys[2], f.keys[3], f.fnum, f.block, f.hz, f.algorithm, f.feedback,
+            pan_text(f.pan), f.ams, f.pms);
         for (int op = 1; op <= 4; op++) {
             SoundFmOperator o = sound_view_operator(s, c, op);
             format_string(lines[n++], CHIP_VIEW_LINE,
                           "    Op%d  level %3d  multiple %2d  detune %d  attack %2d  decay %2d  sustain rate %2d  "
                           "sustain level %2d  release %2d",
-                          op, o.level, o.multiple, o.detune, o.attack, o.decay, o.sustain_rate, o.sustain_level, o.release);
+                          op, o.level, o.multiple, o.detune, o.attack, o.decay, o.sustain_rate, o.sustain_level,
+                          o.release);
         }
     }
     return n;
@@ -114,8 +116,8 @@ int psg_page(const SoundSnapshot &s, ChipViewLine *lines, int room)
     }
     static const char *const rates[4] = {"high", "medium", "low", "tone 3"};
     if (n < room)
-        format_string(lines[n++], CHIP_VIEW_LINE, "Noise    %s, rate %s   volume %2d of 15", tr(s.noise & 4 ? "white" : "periodic"),
-                      tr(rates[s.noise & 3]), 15 - (s.volumes[3] & 15));
+        format_string(lines[n++], CHIP_VIEW_LINE, "Noise    %s, rate %s   volume %2d of 15",
+                      tr(s.noise & 4 ? "white" : "periodic"), tr(rates[s.noise & 3]), 15 - (s.volumes[3] & 15));
     return n;
 }
 
@@ -128,7 +130,8 @@ int pwm_page(ChipViewLine *lines, int room)
     }
     Lib32xPwmState p{};
     if (!lib32x_ops.pwm_state(&p)) {
-        format_string(lines[0], CHIP_VIEW_LINE, "The 32X library has no PWM view: use the Plugins folder of the newest zip.");
+        format_string(lines[0], CHIP_VIEW_LINE,
+                      "The 32X library has no PWM view: use the Plugins folder of the newest zip.");
         return 1;
     }
     static const char *const sources[4] = {"off", "left", "right", "(undefined)"};
@@ -136,21 +139,23 @@ int pwm_page(ChipViewLine *lines, int room)
     ChipViewLine out[7];
     int k = 0;
     format_string(out[k++], CHIP_VIEW_LINE, "32X PWM (pulse width modulation) sound chip");
-    format_string(out[k++], CHIP_VIEW_LINE,
-                  "Control %04X:  left channel plays %s,  right channel plays %s,  interrupt every %d samples (now every %d)",
-                  p.control, tr(sources[p.control & 3]), tr(sources[(p.control >> 2) & 3]), (int)p.interval_programmed,
-                  (int)p.interval_now);
+    format_string(
+        out[k++], CHIP_VIEW_LINE,
+        "Control %04X:  left channel plays %s,  right channel plays %s,  interrupt every %d samples (now every %d)",
+        p.control, tr(sources[p.control & 3]), tr(sources[(p.control >> 2) & 3]), (int)p.interval_programmed,
+        (int)p.interval_now);
     if (p.cycle) {
         format_string(out[k++], CHIP_VIEW_LINE, "Cycle %u:  %s", p.cycle, "");
-        format_string(out[k++], CHIP_VIEW_LINE, "Sample rate  %d Hz  (%d Hz clock divided by the cycle)", (int)(clock / p.cycle),
-                      (int)clock);
+        format_string(out[k++], CHIP_VIEW_LINE, "Sample rate  %d Hz  (%d Hz clock divided by the cycle)",
+                      (int)(clock / p.cycle), (int)clock);
     } else {
         format_string(out[k++], CHIP_VIEW_LINE, "Cycle %u:  %s", 0u, tr("the chip is stopped"));
     }
     format_string(out[k++], CHIP_VIEW_LINE, " ");
     format_string(out[k++], CHIP_VIEW_LINE, "Last sample played:  left %6d   right %6d", (int)(int16_t)p.out_left,
                   (int)(int16_t)p.out_right);
-    format_string(out[k++], CHIP_VIEW_LINE, "Waiting in the FIFOs (of 3):  left %d   right %d", (int)p.fifo_left, (int)p.fifo_right);
+    format_string(out[k++], CHIP_VIEW_LINE, "Waiting in the FIFOs (of 3):  left %d   right %d", (int)p.fifo_left,
+                  (int)p.fifo_right);
     for (int i = 0; i < k && n < room; i++) std::memcpy(lines[n++], out[i], CHIP_VIEW_LINE);
     return n;
 }
@@ -163,8 +168,9 @@ int pwm_page(ChipViewLine *lines, int room)
 #else
 #define FM_CHANNEL_PAINTER nullptr
 #endif
-const ChipViewDescriptor sound_view_descriptor = {"Sound Viewer", sound_pages, SOUND_PAGES, sound_view_text_page, nullptr,
-                                                  nullptr, FM_CHANNEL_PAINTER, nullptr, nullptr};
+const ChipViewDescriptor sound_view_descriptor = {"Sound Viewer",       sound_pages, SOUND_PAGES,
+                                                  sound_view_text_page, nullptr,     nullptr,
+                                                  FM_CHANNEL_PAINTER,   nullptr,     nullptr};
 
 void sound_view_take_snapshot(SoundSnapshot &s)
 {
@@ -173,7 +179,8 @@ void sound_view_take_snapshot(SoundSnapshot &s)
         if (lib32x_ops.sound_state(s.fm, s.key_on, s.tones, s.volumes, &s.noise)) {
             s.kind = 1;
         } else {
-            format_string(s.message, sizeof s.message, "The 32X library has no sound chip view: use the Plugins folder of the newest zip.");
+            format_string(s.message, sizeof s.message,
+                          "The 32X library has no sound chip view: use the Plugins folder of the newest zip.");
         }
         return;
     }
@@ -231,19 +238,22 @@ int sound_view_text_page(int page, int, ChipViewLine *lines, int room)
 int sound_view_fm_channel_lines(const SoundSnapshot &s, int channel, char lines[3][CHIP_VIEW_STATUS])
 {
     if (!s.kind || s.kind == 2) {
-        format_string(lines[0], CHIP_VIEW_STATUS, "%s", s.kind ? tr("This game has no YM2612 / YM3438 FM chip.") : s.message);
+        format_string(lines[0], CHIP_VIEW_STATUS, "%s",
+                      s.kind ? tr("This game has no YM2612 / YM3438 FM chip.") : s.message);
         return -1;
     }
     ChannelFields f = channel_fields(s, channel);
     int n = 0;
-    format_string(lines[n++], CHIP_VIEW_STATUS,
-                  "Channel %d   keys %c%c%c%c   F-number %03X  block %d  %d Hz   algorithm %d  feedback %d  pan %s  AMS %d  PMS %d",
-                  channel, f.keys[0], f.keys[1], f.keys[2], f.keys[3], f.fnum, f.block, f.hz, f.algorithm, f.feedback,
-                  pan_text(f.pan), f.ams, f.pms);
+    format_string(
+        lines[n++], CHIP_VIEW_STATUS,
+        "Channel %d   keys %c%c%c%c   F-number %03X  block %d  %d Hz   algorithm %d  feedback %d  pan %s  AMS %d  PMS %d",
+        channel, f.keys[0], f.keys[1], f.keys[2], f.keys[3], f.fnum, f.block, f.hz, f.algorithm, f.feedback,
+        pan_text(f.pan), f.ams, f.pms);
     int mode27 = s.fm[0x27], lfo = s.fm[0x22];
-    format_string(lines[n++], CHIP_VIEW_STATUS, "Chip: DAC %s, LFO %s %d, Timer A %s %d, Timer B %s %d", on_off(s.fm[0x2B] & 0x80),
-                  on_off(lfo & 8), lfo & 7, tr(mode27 & 4 ? "(interrupt on)" : "(interrupt off)"),
-                  (s.fm[0x24] << 2) | (s.fm[0x25] & 3), tr(mode27 & 8 ? "(interrupt on)" : "(interrupt off)"), s.fm[0x26]);
+    format_string(lines[n++], CHIP_VIEW_STATUS, "Chip: DAC %s, LFO %s %d, Timer A %s %d, Timer B %s %d",
+                  on_off(s.fm[0x2B] & 0x80), on_off(lfo & 8), lfo & 7,
+                  tr(mode27 & 4 ? "(interrupt on)" : "(interrupt off)"), (s.fm[0x24] << 2) | (s.fm[0x25] & 3),
+                  tr(mode27 & 8 ? "(interrupt on)" : "(interrupt off)"), s.fm[0x26]);
     if (channel == 3 && ((mode27 >> 6) & 3) != 0) {
         // Operators 1-4 of channel 3 take their own frequencies in special mode.
         static const int low[4] = {0xA9, 0xAA, 0xA8, 0xA2};
@@ -253,19 +263,22 @@ int sound_view_fm_channel_lines(const SoundSnapshot &s, int channel, char lines[
             fn[i] = ((hi & 7) << 8) | lo;
             bl[i] = (hi >> 3) & 7;
         }
-        format_string(lines[n++], CHIP_VIEW_STATUS,
-                      "Channel 3 special mode: operator frequencies (F-number, block): op1 %03X,%d  op2 %03X,%d  op3 %03X,%d  op4 %03X,%d",
-                      fn[0], bl[0], fn[1], bl[1], fn[2], bl[2], fn[3], bl[3]);
+        format_string(
+            lines[n++], CHIP_VIEW_STATUS,
+            "Channel 3 special mode: operator frequencies (F-number, block): op1 %03X,%d  op2 %03X,%d  op3 %03X,%d  op4 %03X,%d",
+            fn[0], bl[0], fn[1], bl[1], fn[2], bl[2], fn[3], bl[3]);
     }
     return n;
 }
 
-void sound_view_operator_lines(const SoundFmOperator &o, int n, char first[CHIP_VIEW_STATUS], char second[CHIP_VIEW_STATUS])
+void sound_view_operator_lines(const SoundFmOperator &o, int n, char first[CHIP_VIEW_STATUS],
+                               char second[CHIP_VIEW_STATUS])
 {
-    format_string(first, CHIP_VIEW_STATUS, "Operator %d:  level %d  multiple %d  detune %d  key scale %d  AM %s  SSG-EG %X", n,
-                  o.level, o.multiple, o.detune, o.key_scale, on_off(o.am), o.ssg_eg);
-    format_string(second, CHIP_VIEW_STATUS, "attack %d  decay %d  sustain rate %d  sustain level %d  release %d", o.attack,
-                  o.decay, o.sustain_rate, o.sustain_level, o.release);
+    format_string(first, CHIP_VIEW_STATUS,
+                  "Operator %d:  level %d  multiple %d  detune %d  key scale %d  AM %s  SSG-EG %X", n, o.level,
+                  o.multiple, o.detune, o.key_scale, on_off(o.am), o.ssg_eg);
+    format_string(second, CHIP_VIEW_STATUS, "attack %d  decay %d  sustain rate %d  sustain level %d  release %d",
+                  o.attack, o.decay, o.sustain_rate, o.sustain_level, o.release);
 }
 
 int sound_view_envelope_points(const SoundFmOperator &o, int left, int top, int width, int height, int x[6], int y[6])

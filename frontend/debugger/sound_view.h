@@ -41,7 +41,8 @@ int sound_view_text_page(int page, int option, ChipViewLine *lines, int room);
 // The FM Channel page's text: its top lines (2 or 3) or, with the page unavailable, the
 // message alone (returned as -1 with lines[0] set); each operator box's two lines.
 int sound_view_fm_channel_lines(const SoundSnapshot &s, int channel, char lines[3][CHIP_VIEW_STATUS]);
-void sound_view_operator_lines(const SoundFmOperator &op, int n, char first[CHIP_VIEW_STATUS], char second[CHIP_VIEW_STATUS]);
+void sound_view_operator_lines(const SoundFmOperator &op, int n, char first[CHIP_VIEW_STATUS],
+                               char second[CHIP_VIEW_STATUS]);
 // The envelope's polyline in a graph area of W x H pixels at left, top: 2 points for
 // attack 0, else 6.
 int sound_view_envelope_points(const SoundFmOperator &op, int left, int top, int width, int height, int x[6], int y[6]);

@@ -151,26 +151,45 @@ int link_chain(int order[80])
 
 const char *flag(bool on, const char *text) { return on ? tr(text) : ""; }
 
-const char *const register_names[VDP_VIEW_REGISTERS] = {
-    "Mode 1",         "Mode 2",         "Plane A Address", "Window Address",    "Plane B Address",  "Sprite Address",
-    "(Unused)",       "Backdrop Color", "(Unused)",        "(Unused)",          "H Interrupt Counter", "Mode 3",
-    "Mode 4",         "H Scroll Address", "(Unused)",      "Auto Increment",    "Plane Size",       "Window Horizontal",
-    "Window Vertical", "DMA Length Low", "DMA Length High", "DMA Source Low",    "DMA Source Mid",   "DMA Source High"};
+const char *const register_names[VDP_VIEW_REGISTERS] = {"Mode 1",
+                                                        "Mode 2",
+                                                        "Plane A Address",
+                                                        "Window Address",
+                                                        "Plane B Address",
+                                                        "Sprite Address",
+                                                        "(Unused)",
+                                                        "Backdrop Color",
+                                                        "(Unused)",
+                                                        "(Unused)",
+                                                        "H Interrupt Counter",
+                                                        "Mode 3",
+                                                        "Mode 4",
+                                                        "H Scroll Address",
+                                                        "(Unused)",
+                                                        "Auto Increment",
+                                                        "Plane Size",
+                                                        "Window Horizontal",
+                                                        "Window Vertical",
+                                                        "DMA Length Low",
+                                                        "DMA Length High",
+                                                        "DMA Source Low",
+                                                        "DMA Source Mid",
+                                                        "DMA Source High"};
 
 struct BitText {
     int reg, bit;
     const char *text;
 };
 const BitText bit_texts[] = {
-    {0x00, 1, "HV counter stop"},        {0x00, 2, "Palette select (leave on)"},
-    {0x00, 4, "H interrupt enable"},     {0x01, 2, "Mega Drive mode (leave on)"},
-    {0x01, 3, "V30 (240 lines, PAL)"},   {0x01, 4, "DMA enable"},
-    {0x01, 5, "V interrupt enable"},     {0x01, 6, "Display enable"},
-    {0x01, 7, "128 KB VRAM mode"},       {0x0B, 0, "H scroll mode, low bit"},
-    {0x0B, 1, "H scroll mode, high bit"}, {0x0B, 2, "V scroll by 2 columns"},
+    {0x00, 1, "HV counter stop"},           {0x00, 2, "Palette select (leave on)"},
+    {0x00, 4, "H interrupt enable"},        {0x01, 2, "Mega Drive mode (leave on)"},
+    {0x01, 3, "V30 (240 lines, PAL)"},      {0x01, 4, "DMA enable"},
+    {0x01, 5, "V interrupt enable"},        {0x01, 6, "Display enable"},
+    {0x01, 7, "128 KB VRAM mode"},          {0x0B, 0, "H scroll mode, low bit"},
+    {0x0B, 1, "H scroll mode, high bit"},   {0x0B, 2, "V scroll by 2 columns"},
     {0x0B, 3, "External interrupt enable"}, {0x0C, 0, "H40 (320 pixels)"},
-    {0x0C, 1, "Interlace, low bit"},     {0x0C, 2, "Interlace, high bit"},
-    {0x0C, 3, "Shadow / highlight"},     {0x0C, 7, "H40 (320 pixels), with bit 0"},
+    {0x0C, 1, "Interlace, low bit"},        {0x0C, 2, "Interlace, high bit"},
+    {0x0C, 3, "Shadow / highlight"},        {0x0C, 7, "H40 (320 pixels), with bit 0"},
 };
 
 const char *const tile_options[8] = {"VRAM, Palette 0", "VRAM, Palette 1", "VRAM, Palette 2", "VRAM, Palette 3",
@@ -207,9 +226,9 @@ void write_cram_bytes(const uint8_t *bytes, int count)
 
 }  // namespace
 
-const ChipViewDescriptor vdp_view_descriptor = {
-    "VDP Viewer", vdp_pages, VDP_PAGES, vdp_view_text_page, vdp_view_picture, vdp_view_button, nullptr,
-    vdp_view_cell_text, vdp_view_caption};
+const ChipViewDescriptor vdp_view_descriptor = {"VDP Viewer",     vdp_pages,       VDP_PAGES, vdp_view_text_page,
+                                                vdp_view_picture, vdp_view_button, nullptr,   vdp_view_cell_text,
+                                                vdp_view_caption};
 
 const uint16_t vdp_view_gray_rainbow_words[48] = {
     0x000, 0x222, 0x444, 0x666, 0x888, 0xAAA, 0xCCC, 0xEEE, 0x000, 0x222, 0x444, 0x666, 0x888, 0xAAA, 0xCCC, 0xEEE,
@@ -232,10 +251,8 @@ uint32_t vdp_view_cram_rgb(int entry)
     if (bind()) return 0;
     uint32_t c = B.cram[entry & 0x3F];
     uint32_t r, g, b;
-    if (B.library)
-        r = (c >> 1) & 7, g = (c >> 5) & 7, b = (c >> 9) & 7;
-    else
-        r = c & 7, g = (c >> 3) & 7, b = (c >> 6) & 7;
+    if (B.library) r = (c >> 1) & 7, g = (c >> 5) & 7, b = (c >> 9) & 7;
+    else r = c & 7, g = (c >> 3) & 7, b = (c >> 6) & 7;
     return (r * 255 / 7) << 16 | (g * 255 / 7) << 8 | (b * 255 / 7);
 }
 
@@ -298,8 +315,7 @@ int vdp_view_text_page(int page, int option, ChipViewLine *lines, int room)
     if (n < room) format_string(lines[n++], CHIP_VIEW_LINE, "No.  X     Y     Size  Tile  Pal  Pri  Flip  Link");
     int order[80];
     int count = 0;
-    if (option == 0)
-        count = link_chain(order);
+    if (option == 0) count = link_chain(order);
     else
         for (count = 0; count < limit; count++) order[count] = count;
     for (int i = 0; i < count && n < room; i++) {
@@ -311,8 +327,8 @@ int vdp_view_text_page(int page, int option, ChipViewLine *lines, int room)
     return n;
 }
 
-void vdp_view_draw_tile(uint32_t *picture, int picture_width, int x, int y, int tile, int palette, bool hflip, bool vflip,
-                        bool from_ram)
+void vdp_view_draw_tile(uint32_t *picture, int picture_width, int x, int y, int tile, int palette, bool hflip,
+                        bool vflip, bool from_ram)
 {
     uint32_t colors[16];
     for (int i = 0; i < 16; i++) colors[i] = vdp_view_cram_rgb(palette * 16 + i);
@@ -368,7 +384,8 @@ void vdp_view_picture_page(int page, int option, uint32_t *pixels, int *width, i
         bool ram = option >= 4;
         for (int t = 0; t < 2048; t++)
             vdp_view_draw_tile(pixels, 256, (t & 31) * 8, (t >> 5) * 8, t, option & 3, false, false, ram);
-        format_string(caption, sizeof caption, "All 2048 tiles of %s, 32 to a row. Point at one for its details, click to lock it.",
+        format_string(caption, sizeof caption,
+                      "All 2048 tiles of %s, 32 to a row. Point at one for its details, click to lock it.",
                       tr(ram ? "the 68000's RAM (as if it were VRAM)" : "VRAM"));
         break;
     }
@@ -391,7 +408,8 @@ void vdp_view_picture_page(int page, int option, uint32_t *pixels, int *width, i
                                    (e >> 12) & 1, false);
             }
         geometry[page - VDP_PAGE_PLANE_A] = PlaneGeometry{w, base};
-        format_string(caption, sizeof caption, "%s: %d x %d tiles at %04X. Point at a tile for its details, click to lock.",
+        format_string(caption, sizeof caption,
+                      "%s: %d x %d tiles at %04X. Point at a tile for its details, click to lock.",
                       tr(vdp_pages[page].name), w, h, base);
         break;
     }
@@ -407,7 +425,8 @@ void vdp_view_picture_page(int page, int option, uint32_t *pixels, int *width, i
         int W = h40() ? 320 : 256, H = v30() ? 240 : 224;
         for (int x = 128; x < 128 + W; x++) pixels[128 * 512 + x] = pixels[(127 + H) * 512 + x] = 0x808080;
         for (int y = 128; y < 128 + H; y++) pixels[y * 512 + 128] = pixels[y * 512 + 127 + W] = 0x808080;
-        format_string(caption, sizeof caption, "%d sprites in the chain. The gray frame is the screen (%d x %d).", n, W, H);
+        format_string(caption, sizeof caption, "%d sprites in the chain. The gray frame is the screen (%d x %d).", n, W,
+                      H);
         break;
     }
     case VDP_PAGE_SPRITE_PREVIEW: {
@@ -418,9 +437,9 @@ void vdp_view_picture_page(int page, int option, uint32_t *pixels, int *width, i
         vdp_view_draw_sprite(pixels, 128, 44, 0, 0, s);
         for (int y = 34; y <= 41; y++)
             for (int x = 0; x < 128; x++) pixels[y * 128 + x] = vdp_view_cram_rgb(s.palette * 16 + x / 8);
-        format_string(caption, sizeof caption, "Sprite %d: %d x %d tiles at %d, %d; tile %03X, palette %d%s%s%s", number,
-                      s.width, s.height, s.x - 128, s.y - 128, s.tile, s.palette, flag(s.priority, ", priority"),
-                      flag(s.hflip, ", H flip"), flag(s.vflip, ", V flip"));
+        format_string(caption, sizeof caption, "Sprite %d: %d x %d tiles at %d, %d; tile %03X, palette %d%s%s%s",
+                      number, s.width, s.height, s.x - 128, s.y - 128, s.tile, s.palette,
+                      flag(s.priority, ", priority"), flag(s.hflip, ", H flip"), flag(s.vflip, ", V flip"));
         break;
     }
     case VDP_PAGE_H_SCROLL: {
@@ -441,7 +460,10 @@ void vdp_view_picture_page(int page, int option, uint32_t *pixels, int *width, i
         }
         format_string(caption, sizeof caption,
                       "H scroll, %s (the table is at %04X). Plane A red, Plane B green; the height is 0 to 1023.",
-                      tr(mode == 0 ? "the whole screen" : mode == 3 ? "every line" : "every 8 lines"), table);
+                      tr(mode == 0   ? "the whole screen"
+                         : mode == 3 ? "every line"
+                                     : "every 8 lines"),
+                      table);
         break;
     }
     case VDP_PAGE_V_SCROLL: {
@@ -465,8 +487,7 @@ void vdp_view_picture_page(int page, int option, uint32_t *pixels, int *width, i
                       tr(columns ? "every 2 columns of tiles (20 of them)" : "the whole screen"));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -489,8 +510,9 @@ void vdp_view_cell_text(int page, int option, int column, int row, bool locked, 
         int n = row * 16 + column;
         int hi = memory_space_read(MEM_CRAM, 2 * n), lo = memory_space_read(MEM_CRAM, 2 * n + 1);
         uint32_t rgb = vdp_view_cram_rgb(n);
-        format_string(out, CHIP_VIEW_STATUS, "%sColor %d (line %d, entry %d): $%02X%02X, RGB (%d, %d, %d). Double-click to change it.",
-                      prefix, n, row, column, hi & 0xFF, lo & 0xFF, (int)(rgb >> 16), (int)((rgb >> 8) & 0xFF),
+        format_string(out, CHIP_VIEW_STATUS,
+                      "%sColor %d (line %d, entry %d): $%02X%02X, RGB (%d, %d, %d). Double-click to change it.", prefix,
+                      n, row, column, hi & 0xFF, lo & 0xFF, (int)(rgb >> 16), (int)((rgb >> 8) & 0xFF),
                       (int)(rgb & 0xFF));
     } else if (page == VDP_PAGE_TILES) {
         int t = row * 32 + column;
@@ -500,9 +522,10 @@ void vdp_view_cell_text(int page, int option, int column, int row, bool locked, 
         const PlaneGeometry &g = geometry[page - VDP_PAGE_PLANE_A];
         uint32_t a = (g.address + 2u * (uint32_t)(row * g.width + column)) & 0xFFFF;
         uint32_t e = vram_word(a);
-        format_string(out, CHIP_VIEW_STATUS, "%s%s tile (%d, %d) at %04X: entry %04X, tile %03X, palette %d%s%s%s", prefix,
-                      tr(vdp_pages[page].name), column, row, a, e, e & 0x7FF, (int)((e >> 13) & 3),
-                      flag((e >> 15) & 1, ", priority"), flag((e >> 11) & 1, ", H flip"), flag((e >> 12) & 1, ", V flip"));
+        format_string(out, CHIP_VIEW_STATUS, "%s%s tile (%d, %d) at %04X: entry %04X, tile %03X, palette %d%s%s%s",
+                      prefix, tr(vdp_pages[page].name), column, row, a, e, e & 0x7FF, (int)((e >> 13) & 3),
+                      flag((e >> 15) & 1, ", priority"), flag((e >> 11) & 1, ", H flip"),
+                      flag((e >> 12) & 1, ", V flip"));
     }
 }
 
@@ -576,7 +599,8 @@ void vdp_view_button(void *window, int page, int button, ChipViewLine *lines, in
     if (page == VDP_PAGE_PALETTE && button == 0) {
         uint8_t bytes[128];
         vdp_view_palette_bytes(bytes);
-        if (vdp_view_host.save_file(window, "Dump Palette", "pal.bin", BIN_FILTER, bytes, sizeof bytes)) say(tr("Palette dumped"));
+        if (vdp_view_host.save_file(window, "Dump Palette", "pal.bin", BIN_FILTER, bytes, sizeof bytes))
+            say(tr("Palette dumped"));
     } else if (page == VDP_PAGE_PALETTE && button == 1) {
         if (refuse_netplay()) return;
         uint32_t length = 0;
@@ -592,8 +616,8 @@ void vdp_view_button(void *window, int page, int button, ChipViewLine *lines, in
     } else if (page == VDP_PAGE_PALETTE && button == 2) {
         uint8_t bytes[768];
         vdp_view_yychr_bytes(bytes);
-        if (vdp_view_host.save_file(window, "Dump YY-CHR Palette", "pal.pal", "YY-CHR palette (*.pal)|*.pal|All files (*.*)|*.*",
-                                    bytes, sizeof bytes))
+        if (vdp_view_host.save_file(window, "Dump YY-CHR Palette", "pal.pal",
+                                    "YY-CHR palette (*.pal)|*.pal|All files (*.*)|*.*", bytes, sizeof bytes))
             say(tr("YY-CHR palette dumped"));
     } else if (page == VDP_PAGE_PALETTE && button == 3) {
         if (refuse_netplay()) return;
@@ -603,7 +627,8 @@ void vdp_view_button(void *window, int page, int button, ChipViewLine *lines, in
         uint8_t *bytes = (uint8_t *)std::malloc(0x10000);
         if (!bytes) return;
         vdp_view_vram_bytes(bytes);
-        if (vdp_view_host.save_file(window, "Dump VRAM", "vram.bin", BIN_FILTER, bytes, 0x10000)) say(tr("VRAM dumped"));
+        if (vdp_view_host.save_file(window, "Dump VRAM", "vram.bin", BIN_FILTER, bytes, 0x10000))
+            say(tr("VRAM dumped"));
         std::free(bytes);
     } else if (page == VDP_PAGE_TILES && button == 1) {
         if (refuse_netplay()) return;
@@ -621,8 +646,8 @@ void vdp_view_button(void *window, int page, int button, ChipViewLine *lines, in
         size_t length = 0;
         char *text = vdp_view_sprite_list(lines, count, &length);
         if (!text) return;
-        if (vdp_view_host.save_file(window, "Dump Sprite List", "sprites.txt", "Text files (*.txt)|*.txt|All files (*.*)|*.*",
-                                    text, length))
+        if (vdp_view_host.save_file(window, "Dump Sprite List", "sprites.txt",
+                                    "Text files (*.txt)|*.txt|All files (*.*)|*.*", text, length))
             say(tr("Sprite list dumped"));
         std::free(text);
     }
@@ -631,7 +656,8 @@ void vdp_view_button(void *window, int page, int button, ChipViewLine *lines, in
 void vdp_view_double_click(ChipView &v, int x, int y)
 {
     if (v.page == VDP_PAGE_REGISTERS) {
-        if (v.selected_line >= 0 && v.selected_line < VDP_VIEW_REGISTERS) vdp_view_host.reg_edit(v.window, v.selected_line);
+        if (v.selected_line >= 0 && v.selected_line < VDP_VIEW_REGISTERS)
+            vdp_view_host.reg_edit(v.window, v.selected_line);
         return;
     }
     int col = -1, row = -1;
@@ -677,7 +703,10 @@ int vdp_reg_edit_parse(const char *text)
     unsigned value = 0;
     for (const char *p = text; *p; p++) {
         char c = *p;
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (d < 0) break;
         value = (value << 4 | (unsigned)d) & 0xFFFF;
     }

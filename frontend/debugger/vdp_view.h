@@ -34,7 +34,8 @@ struct VdpSpriteEntry {
 // What the viewer needs of the windows: the Save As and Open dialogs, the Edit Video
 // Register dialog and the colour dialog. The window layer binds them.
 struct VdpViewHost {
-    bool (*save_file)(void *owner, const char *title, const char *name, const char *filter, const void *data, size_t length);
+    bool (*save_file)(void *owner, const char *title, const char *name, const char *filter, const void *data,
+                      size_t length);
     uint8_t *(*load_file)(void *owner, const char *title, const char *filter, uint32_t *length);  // heap, or null
     int (*reg_edit)(void *owner, int line);
     // The colour dialog on rgb (0x00RRGGBB); true with the chosen colour.
@@ -51,8 +52,8 @@ int vdp_view_text_page(int page, int option, ChipViewLine *lines, int room);
 int vdp_view_picture(int page, int option, uint32_t *pixels, int *width, int *height, char *message, int size);
 void vdp_view_picture_page(int page, int option, uint32_t *pixels, int *width, int *height);
 VdpSpriteEntry vdp_view_read_sprite(int number);
-void vdp_view_draw_tile(uint32_t *picture, int picture_width, int x, int y, int tile, int palette, bool hflip, bool vflip,
-                        bool from_ram);
+void vdp_view_draw_tile(uint32_t *picture, int picture_width, int x, int y, int tile, int palette, bool hflip,
+                        bool vflip, bool from_ram);
 void vdp_view_draw_sprite(uint32_t *picture, int width, int height, int x, int y, const VdpSpriteEntry &s);
 void vdp_view_cell_text(int page, int option, int column, int row, bool locked, char out[CHIP_VIEW_STATUS]);
 const char *vdp_view_caption(void);

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 struct AudioEffects {
-    int stereo_width;      // percent, 0-300; 100 leaves the image alone
-    int crossfeed_weight;  // share of the filtered opposite channel in 1/256
-    int crossfeed_reset;   // next block restarts the crossfeed filters
+    int stereo_width;                           // percent, 0-300; 100 leaves the image alone
+    int crossfeed_weight;                       // share of the filtered opposite channel in 1/256
+    int crossfeed_reset;                        // next block restarts the crossfeed filters
     int crossfeed_lp_left, crossfeed_lp_right;  // sample units x 256
-    int bass_level;        // 0-3
+    int bass_level;                             // 0-3
     float bass_lp_left, bass_lp_right;
     int normalize_on;
     float normalize_level;  // smoothed mean absolute sample value

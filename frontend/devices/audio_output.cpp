@@ -40,18 +40,13 @@ static int audio_stream_kind(void)
 int audio_backend_attempts(int backend, int attempts[2])
 {
     switch (backend) {
-    case AUDIO_BACKEND_XAUDIO2:
-        attempts[0] = AUDIO_BACKEND_XAUDIO2;
-        return 1;
-    case AUDIO_BACKEND_WASAPI_SHARED:
-        attempts[0] = AUDIO_BACKEND_WASAPI_SHARED;
-        return 1;
+    case AUDIO_BACKEND_XAUDIO2: attempts[0] = AUDIO_BACKEND_XAUDIO2; return 1;
+    case AUDIO_BACKEND_WASAPI_SHARED: attempts[0] = AUDIO_BACKEND_WASAPI_SHARED; return 1;
     case AUDIO_BACKEND_WASAPI_EXCLUSIVE:
         attempts[0] = AUDIO_BACKEND_WASAPI_EXCLUSIVE;
         attempts[1] = AUDIO_BACKEND_WASAPI_SHARED;
         return 2;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -232,10 +227,7 @@ int audio_stalled(void)
     return 0;
 }
 
-int audio_device_lost(void)
-{
-    return !audio_output.open || audio_output.failed_writes > AUDIO_LOST_AFTER_FAILURES;
-}
+int audio_device_lost(void) { return !audio_output.open || audio_output.failed_writes > AUDIO_LOST_AFTER_FAILURES; }
 
 int audio_sample_rate(void)
 {
@@ -292,10 +284,7 @@ void wasapi_ring_clear(WasapiBlockRing *ring)
     ring->count = 0;
 }
 
-int64_t wasapi_exclusive_duration(int wanted_ms)
-{
-    return (int64_t)(wanted_ms > 60 ? wanted_ms : 60) * 10000;
-}
+int64_t wasapi_exclusive_duration(int wanted_ms) { return (int64_t)(wanted_ms > 60 ? wanted_ms : 60) * 10000; }
 
 int64_t wasapi_aligned_duration(uint32_t frames, int rate)
 {

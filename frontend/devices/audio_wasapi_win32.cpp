@@ -69,8 +69,7 @@ IMMDevice *wasapi_find_endpoint(IMMDeviceEnumerator *enumerator, const char *nam
                 char friendly[256];
                 if (wasapi_endpoint_name(d, friendly, sizeof friendly) && audio_endpoint_name_matches(friendly, name))
                     found = d;
-                else
-                    d->Release();
+                else d->Release();
             }
             list->Release();
         }
@@ -134,8 +133,7 @@ int wasapi_open(int rate, const char *device, int exclusive, int wanted_ms)
         goto fail;
     if (!exclusive) {
         // AUTOCONVERTPCM | SRC_DEFAULT_QUALITY: the engine converts the rate.
-        if (FAILED(wasapi.client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0x88000000, 4000000, 0, &f, nullptr)))
-            goto fail;
+        if (FAILED(wasapi.client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0x88000000, 4000000, 0, &f, nullptr))) goto fail;
     } else {
         if (wasapi.client->IsFormatSupported(AUDCLNT_SHAREMODE_EXCLUSIVE, &f, nullptr) != S_OK) goto fail;
         hr = wasapi.client->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, 0, wasapi_exclusive_duration(wanted_ms), 0, &f,
@@ -146,8 +144,7 @@ int wasapi_open(int rate, const char *device, int exclusive, int wanted_ms)
             wasapi_release(wasapi.client);
             int64_t duration = wasapi_aligned_duration(frames, rate);
             if (duration == 0) goto fail;
-            if (FAILED(wasapi.endpoint->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
-                                                 (void **)&wasapi.client)))
+            if (FAILED(wasapi.endpoint->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, (void **)&wasapi.client)))
                 goto fail;
             hr = wasapi.client->Initialize(AUDCLNT_SHAREMODE_EXCLUSIVE, 0, duration, 0, &f, nullptr);
         }

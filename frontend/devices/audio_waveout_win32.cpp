@@ -79,9 +79,10 @@ static int waveout_write(int slot)
 }
 
 static const AudioWaveOps waveout_ops = {
-    waveout_device_count, waveout_device_name, waveout_open, waveout_close, waveout_reset,
-    waveout_header_done, waveout_header_prepared, waveout_header_set_done, waveout_prepare,
-    waveout_unprepare, waveout_write,
+    waveout_device_count,    waveout_device_name,     waveout_open,
+    waveout_close,           waveout_reset,           waveout_header_done,
+    waveout_header_prepared, waveout_header_set_done, waveout_prepare,
+    waveout_unprepare,       waveout_write,
 };
 
 // The streaming back ends: one of XAudio2 or WASAPI is open at a time.
@@ -136,8 +137,8 @@ static void stream_flush(void)
 }
 
 static const AudioBackendOps stream_ops = {
-    stream_open, stream_close, stream_kind_now, stream_rate_now, stream_queued,
-    stream_submit, stream_flush, wasapi_list_endpoints,
+    stream_open,   stream_close,  stream_kind_now, stream_rate_now,
+    stream_queued, stream_submit, stream_flush,    wasapi_list_endpoints,
 };
 
 static uint32_t win32_tick(void) { return (uint32_t)GetTickCount(); }

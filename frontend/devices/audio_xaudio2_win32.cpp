@@ -66,7 +66,8 @@ int xaudio2_open(int rate, const char *device)
         if (device && device[0]) {
             IMMDeviceEnumerator *e = nullptr;
             if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
-                                           __uuidof(IMMDeviceEnumerator), (void **)&e)) && e) {
+                                           __uuidof(IMMDeviceEnumerator), (void **)&e)) &&
+                e) {
                 IMMDevice *d = wasapi_find_endpoint(e, device);
                 if (d) {
                     if (FAILED(d->GetId(&device_id))) device_id = nullptr;

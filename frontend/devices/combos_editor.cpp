@@ -10,15 +10,17 @@ ComboEditor combo_editor;
 const int combo_hold_times[8] = {250, 500, 1000, 1500, 2000, 3000, 5000, 10000};
 const int combo_pause_lengths[6] = {70, 150, 250, 500, 1000, 2000};
 
-static const char *const button_names[12] = {"A", "B", "C", "X", "Y", "Z",
+static const char *const button_names[12] = {"A",     "B",    "C",  "X",    "Y",    "Z",
                                              "Start", "Mode", "Up", "Down", "Left", "Right"};
 
-struct PadTrigger { const char *name; PadButtonMask mask; };
+struct PadTrigger {
+    const char *name;
+    PadButtonMask mask;
+};
 static const PadTrigger pad_triggers[14] = {
-    {"Pad:A", 0x1000}, {"Pad:B", 0x2000}, {"Pad:X", 0x4000}, {"Pad:Y", 0x8000},
-    {"Pad:LB", 0x0100}, {"Pad:RB", 0x0200}, {"Pad:LT", 0x10000}, {"Pad:RT", 0x20000},
-    {"Pad:Back", 0x0020}, {"Pad:Start", 0x0010}, {"Pad:Up", 0x0001}, {"Pad:Down", 0x0002},
-    {"Pad:Left", 0x0004}, {"Pad:Right", 0x0008},
+    {"Pad:A", 0x1000},  {"Pad:B", 0x2000},    {"Pad:X", 0x4000},    {"Pad:Y", 0x8000},     {"Pad:LB", 0x0100},
+    {"Pad:RB", 0x0200}, {"Pad:LT", 0x10000},  {"Pad:RT", 0x20000},  {"Pad:Back", 0x0020},  {"Pad:Start", 0x0010},
+    {"Pad:Up", 0x0001}, {"Pad:Down", 0x0002}, {"Pad:Left", 0x0004}, {"Pad:Right", 0x0008},
 };
 
 static const char *const full_message = "The saved combos list is full. Remove an action or a combo to make room.";
@@ -87,7 +89,8 @@ static int is_pad_trigger(const char *t) { return std::strlen(t) > 4 && same_spa
 static int trigger_row(const char *trigger, int except)
 {
     for (int r = 0; r < COMBO_EDITOR_ROWS; r++)
-        if (r != except && combo_editor.rows[r].trigger[0] && same_text(combo_editor.rows[r].trigger, trigger)) return r;
+        if (r != except && combo_editor.rows[r].trigger[0] && same_text(combo_editor.rows[r].trigger, trigger))
+            return r;
     return -1;
 }
 
@@ -148,7 +151,8 @@ void combos_from_text(const char *text)
     char buf[COMBO_TEXT_MAX + 1];
     size_t n = 0;
     if (text)
-        for (; n < (size_t)COMBO_TEXT_MAX && text[n]; n++) buf[n] = (text[n] == '\r' || text[n] == '\n') ? ';' : text[n];
+        for (; n < (size_t)COMBO_TEXT_MAX && text[n]; n++)
+            buf[n] = (text[n] == '\r' || text[n] == '\n') ? ';' : text[n];
     buf[n] = 0;
     std::memset(combo_editor.rows, 0, sizeof combo_editor.rows);
     const char *p = buf, *end = buf + n;

@@ -10,14 +10,14 @@
 
 constexpr int COMBO_EDITOR_ROWS = 12;
 constexpr int COMBO_EDITOR_STEPS = 24;
-constexpr int COMBO_TEXT_MAX = 511;   // characters of the combos setting
+constexpr int COMBO_TEXT_MAX = 511;  // characters of the combos setting
 constexpr int COMBO_TRIGGER_MAX = 11;
 
 struct ComboEditorStep {
     int32_t pause;   // 1: a pause step
     int32_t button;  // 0 A, 1 B, 2 C, 3 X, 4 Y, 5 Z, 6 Start, 7 Mode, 8 Up, 9 Down, 10 Left, 11 Right
     int32_t hold;
-    int32_t ms;      // hold time (0: until the user presses the button) or pause length
+    int32_t ms;  // hold time (0: until the user presses the button) or pause length
 };
 
 struct ComboEditorRow {

@@ -12,7 +12,7 @@ ControlsHost controls_host;
 
 // Auto Assign goes through the rows in this order.
 static const int assign_order[BINDING_ROWS] = {ROW_UP, ROW_DOWN, ROW_LEFT, ROW_RIGHT, ROW_START, ROW_MODE,
-                                               ROW_X, ROW_Y, ROW_Z, ROW_A, ROW_B, ROW_C};
+                                               ROW_X,  ROW_Y,    ROW_Z,    ROW_A,     ROW_B,     ROW_C};
 
 static uint32_t now_ms(void)
 {
@@ -81,10 +81,7 @@ void controls_learn_begin(int row, int second_slot, int auto_assign)
     l.last_countdown = -1;
 }
 
-void controls_learn_end(void)
-{
-    controls_state.learn.state = 0;
-}
+void controls_learn_end(void) { controls_state.learn.state = 0; }
 
 static int seconds_left(void)
 {
@@ -265,8 +262,8 @@ void controls_resolve_conflicts(int r, int is_key, PadButtonMask v)
     } else if (device >= 0 && device <= 3) {
         note = pad_hotkey_name_for_mask(v);
         if (note) {
-            std::snprintf(part, sizeof part, " Note: it is also the gamepad hotkey \"%s\" (Controls > Gamepad Hotkeys).",
-                          note);
+            std::snprintf(part, sizeof part,
+                          " Note: it is also the gamepad hotkey \"%s\" (Controls > Gamepad Hotkeys).", note);
             add_text(msg, part);
         }
     }
@@ -379,6 +376,7 @@ void controls_test_report_text(char *out, size_t size)
     else if (n) std::snprintf(out, size, "Keys: %s%s", keys, tail);
     else if (pad[0]) std::snprintf(out, size, "The pad reports: %s%s", pad, tail);
     else
-        std::snprintf(out, size, "Test mode: press any key or pad button and its spot lights. Keys do nothing else "
-                                 "here. Click Test Keys again to leave.");
+        std::snprintf(out, size,
+                      "Test mode: press any key or pad button and its spot lights. Keys do nothing else "
+                      "here. Click Test Keys again to leave.");
 }

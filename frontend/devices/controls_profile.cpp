@@ -45,8 +45,7 @@ int64_t read_signed(const char *text)
 }
 
 // Up to twelve values from the start of the text; slots past the text keep their values.
-template <typename T>
-void read_list(const char *text, T slots[BINDING_ROWS])
+template <typename T> void read_list(const char *text, T slots[BINDING_ROWS])
 {
     const char *pos = text;
     for (int n = 0; n < BINDING_ROWS && *pos; n++) {
@@ -153,8 +152,7 @@ int controls_profile_compose(const ControlsProfile *p, char out[PROFILE_TEXT_MAX
         const PadButtonMask *mask_lists[2] = {p->buttons[player], p->buttons2[player]};
         for (int second = 0; second < 2; second++) {
             append(out, len, "p%d.key%s=", player, second ? "2" : "");
-            for (int r = 0; r < BINDING_ROWS; r++)
-                append(out, len, r ? ",%d" : "%d", (int)key_lists[second][r]);
+            for (int r = 0; r < BINDING_ROWS; r++) append(out, len, r ? ",%d" : "%d", (int)key_lists[second][r]);
             append(out, len, "\np%d.button%s=", player, second ? "2" : "");
             for (int r = 0; r < BINDING_ROWS; r++)
                 append(out, len, r ? ",%llu" : "%llu", (unsigned long long)mask_lists[second][r]);
@@ -191,7 +189,8 @@ void controls_profile_name_clean(const char *typed, char out[PROFILE_NAME_MAX + 
     bool reserved = false;
     for (const char *d : devices)
         if (n == 3 && same_text_nocase(out, d, 3)) reserved = true;
-    if (n == 4 && (same_text_nocase(out, "COM", 3) || same_text_nocase(out, "LPT", 3)) && out[3] >= '1' && out[3] <= '9')
+    if (n == 4 && (same_text_nocase(out, "COM", 3) || same_text_nocase(out, "LPT", 3)) && out[3] >= '1' &&
+        out[3] <= '9')
         reserved = true;
     if (reserved) std::strcat(out, "_");
 }

@@ -43,5 +43,4 @@ struct ProfileButtons {
 };
 // exists: Profiles\N.cfg exists; listed: profiles in the list; current: the current
 // profile ("" for none); changed: the composed text's hash differs from the unchanged state.
-ProfileButtons controls_profile_buttons(const char *name, int exists, int listed, const char *current,
-                                        int changed);
+ProfileButtons controls_profile_buttons(const char *name, int exists, int listed, const char *current, int changed);

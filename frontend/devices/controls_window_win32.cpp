@@ -34,26 +34,56 @@ ControlsWindowHost controls_window_host;
 namespace {
 
 enum {
-    ID_TABS = 1099, ID_PORT_A_LABEL = 1610, ID_PORT_A = 1611, ID_PORT_B_LABEL = 1612, ID_PORT_B = 1613,
-    ID_DEVICE_LABEL = 1648, ID_DEVICE = 1017, ID_REFRESH = 1088, ID_MODEL_LABEL = 1903, ID_MODEL = 1015,
-    ID_DEADZONE_LABEL = 1085, ID_DEADZONE = 1018, ID_DEADZONE_VALUE = 1019, ID_OPPOSING = 1089,
-    ID_ROW_FIRST = 1071, ID_TURBO_FIRST = 1500, ID_TURBO_LABEL = 1087, ID_TURBO_RATE = 1086, ID_STATUS = 1016,
-    ID_RESTORE = 1013, ID_AUTO = 1014, ID_TEST = 1098, ID_PAD_HOTKEYS = 1097,
-    ID_COMBO_LIST = 1622, ID_TRIGGER = 1624, ID_REMOVE_LAST = 1626, ID_DELETE_COMBO = 1627, ID_STEP_FIRST = 1628,
-    ID_HOLD = 1649, ID_PAUSE = 1650, ID_HOW = 1653, ID_ROW_LABEL_FIRST = 1700,
-    ID_PROFILE_LABEL = 1641, ID_PROFILE = 1640, ID_PROFILE_LOAD = 1646, ID_PROFILE_NEW = 1647, ID_PROFILE_SAVE = 1642,
+    ID_TABS = 1099,
+    ID_PORT_A_LABEL = 1610,
+    ID_PORT_A = 1611,
+    ID_PORT_B_LABEL = 1612,
+    ID_PORT_B = 1613,
+    ID_DEVICE_LABEL = 1648,
+    ID_DEVICE = 1017,
+    ID_REFRESH = 1088,
+    ID_MODEL_LABEL = 1903,
+    ID_MODEL = 1015,
+    ID_DEADZONE_LABEL = 1085,
+    ID_DEADZONE = 1018,
+    ID_DEADZONE_VALUE = 1019,
+    ID_OPPOSING = 1089,
+    ID_ROW_FIRST = 1071,
+    ID_TURBO_FIRST = 1500,
+    ID_TURBO_LABEL = 1087,
+    ID_TURBO_RATE = 1086,
+    ID_STATUS = 1016,
+    ID_RESTORE = 1013,
+    ID_AUTO = 1014,
+    ID_TEST = 1098,
+    ID_PAD_HOTKEYS = 1097,
+    ID_COMBO_LIST = 1622,
+    ID_TRIGGER = 1624,
+    ID_REMOVE_LAST = 1626,
+    ID_DELETE_COMBO = 1627,
+    ID_STEP_FIRST = 1628,
+    ID_HOLD = 1649,
+    ID_PAUSE = 1650,
+    ID_HOW = 1653,
+    ID_ROW_LABEL_FIRST = 1700,
+    ID_PROFILE_LABEL = 1641,
+    ID_PROFILE = 1640,
+    ID_PROFILE_LOAD = 1646,
+    ID_PROFILE_NEW = 1647,
+    ID_PROFILE_SAVE = 1642,
     ID_PROFILE_DELETE = 1645,
 };
 enum { TIMER_LEARN = 1, TIMER_TICK = 2, TIMER_TRIGGER = 3, TIMER_DEVICES = 8 };
 enum { RES_SPOT = 7004, RES_LEARN_ANIM = 7005, SPOT_SLOTS = 1 + LEARN_ANIM_MAX_FRAMES };
 enum { MENU_SET = 1, MENU_SET_SECOND = 2, MENU_CLEAR = 3 };
 
-const char *const port_a_names[13] = {"Nothing Connected", "Control Pad", "Mouse", "XE-1AP", "Activator",
-                                      "Light Phaser", "Paddle Control", "Sports Pad", "Graphic Board",
-                                      "Team Player", "EA 4-Way Play", "Master Tap", "Smash Controller"};
-const char *const port_b_names[13] = {"Nothing Connected", "Control Pad", "Mouse", "Menacer", "Justifier",
-                                      "XE-1AP", "Activator", "Light Phaser", "Paddle Control", "Team Player",
-                                      "EA 4-Way Play", "Master Tap", "Smash Controller"};
+const char *const port_a_names[13] = {"Nothing Connected", "Control Pad",  "Mouse",          "XE-1AP",
+                                      "Activator",         "Light Phaser", "Paddle Control", "Sports Pad",
+                                      "Graphic Board",     "Team Player",  "EA 4-Way Play",  "Master Tap",
+                                      "Smash Controller"};
+const char *const port_b_names[13] = {
+    "Nothing Connected", "Control Pad",    "Mouse",       "Menacer",       "Justifier",  "XE-1AP",          "Activator",
+    "Light Phaser",      "Paddle Control", "Team Player", "EA 4-Way Play", "Master Tap", "Smash Controller"};
 const char *const model_names[4] = {"Match the Game", "2-Button Pad", "3-Button Pad", "6-Button Pad"};
 const int model_pad_types[4] = {3, 2, 0, 1};
 const char *const rate_names[5] = {"Slower", "Slow", "Medium", "Fast", "Faster"};
@@ -85,10 +115,10 @@ struct Window {
     int spot_images_loaded;
     HBITMAP spots[SPOT_SLOTS];  // slot 0 the lit spot, 1-16 the animation, at spot_size
     int spot_size;
-    int anim_frame;          // the animation frame last painted while learning
-    uint16_t lit;            // the highlight set last painted
-    int owner_drawn_row;     // the binding button the window paints, -1 none
-    int list_rebuilding;     // the Saved Combos list's notifications are ignored
+    int anim_frame;       // the animation frame last painted while learning
+    uint16_t lit;         // the highlight set last painted
+    int owner_drawn_row;  // the binding button the window paints, -1 none
+    int list_rebuilding;  // the Saved Combos list's notifications are ignored
 };
 Window w;
 
@@ -118,8 +148,8 @@ HWND item(int id) { return GetDlgItem(w.dialog, id); }
 
 HWND make(const char *cls, const char *text, DWORD style, int id, int x, int y, int cx, int cy)
 {
-    HWND h = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, w.dialog,
-                             (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr), nullptr);
+    HWND h = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, w.dialog, (HMENU)(INT_PTR)id,
+                             GetModuleHandleA(nullptr), nullptr);
     SendMessageA(h, WM_SETFONT, SendMessageA(w.dialog, WM_GETFONT, 0, 0), FALSE);
     if (text && text[0] && std::strcmp(cls, "BUTTON") == 0) set_window_text_tr(h, text);
     else if (text && text[0] && std::strcmp(cls, "STATIC") == 0) set_window_text_tr(h, text);
@@ -198,10 +228,18 @@ const DialogTooltip window_tips[] = {
      "The combos set up so far: the row number, the trigger and the actions. Pick one to add to it or to change it."},
 };
 
-const char *const row_descriptions[BINDING_ROWS] = {
-    "D-Pad Up.", "D-Pad Down.", "D-Pad Left.", "D-Pad Right.", "Button A.", "Button B.", "Button C.",
-    "Button X (6-button pads).", "Button Y (6-button pads).", "Button Z (6-button pads).", "The Start button.",
-    "The Mode button (6-button pads)."};
+const char *const row_descriptions[BINDING_ROWS] = {"D-Pad Up.",
+                                                    "D-Pad Down.",
+                                                    "D-Pad Left.",
+                                                    "D-Pad Right.",
+                                                    "Button A.",
+                                                    "Button B.",
+                                                    "Button C.",
+                                                    "Button X (6-button pads).",
+                                                    "Button Y (6-button pads).",
+                                                    "Button Z (6-button pads).",
+                                                    "The Start button.",
+                                                    "The Mode button (6-button pads)."};
 
 // The window's tips, with the binding rows, turbo ticks and step buttons made from formats.
 void tooltips_create(void)
@@ -305,8 +343,8 @@ void stretch_children(int percent)
 void build(void)
 {
     font_make();
-    ControlsLayout l = controls_layout(large_ui(), dpi(), GetSystemMetrics(SM_CXMAXIMIZED),
-                                       GetSystemMetrics(SM_CXFIXEDFRAME), 100);
+    ControlsLayout l =
+        controls_layout(large_ui(), dpi(), GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CXFIXEDFRAME), 100);
     int m = l.margin, top = l.tab_height + m + S(8, 9), bh = l.button_height, line = S(16, 19) + bh + S(6, 7);
     RECT client = {0, 0, l.client_width, 0};
     w.strip = make("VNSettingsTabs", "", WS_TABSTOP, ID_TABS, 0, 0, l.client_width, l.tab_height);
@@ -314,15 +352,17 @@ void build(void)
 
     // Left column: the D-Pad rows, the dead zone, opposing directions, then Start and Mode.
     int x = m, half = (l.left - S(8, 9)) / 2;
-    struct Place { int row, x, y, width; } places[BINDING_ROWS] = {};
+    struct Place {
+        int row, x, y, width;
+    } places[BINDING_ROWS] = {};
     places[0] = {ROW_UP, x + half / 2, top, half};
     places[1] = {ROW_DOWN, x + half / 2, top + 2 * line, half};
     places[2] = {ROW_LEFT, x, top + line, half};
     places[3] = {ROW_RIGHT, x + half + S(8, 9), top + line, half};
     int y = top + 3 * line + S(6, 7);
     make("STATIC", "Deadzone:", SS_CENTERIMAGE, ID_DEADZONE_LABEL, x, y, S(70, 82), S(24, 28));
-    make(TRACKBAR_CLASSA, "", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP, ID_DEADZONE, x + S(70, 82), y,
-         l.left - S(120, 141), S(24, 28));
+    make(TRACKBAR_CLASSA, "", TBS_HORZ | TBS_NOTICKS | WS_TABSTOP, ID_DEADZONE, x + S(70, 82), y, l.left - S(120, 141),
+         S(24, 28));
     make("STATIC", "", SS_CENTERIMAGE, ID_DEADZONE_VALUE, x + l.left - S(46, 54), y, S(46, 54), S(24, 28));
     y += S(28, 33);
     make("BUTTON", "Allow Opposing Directions", BS_AUTOCHECKBOX | WS_TABSTOP, ID_OPPOSING, x, y, l.left, S(20, 24));
@@ -362,8 +402,8 @@ void build(void)
         char name[24];
         std::snprintf(name, sizeof name, "%s:", binding_row_name(p.row));
         make("STATIC", name, SS_LEFT, ID_ROW_LABEL_FIRST + p.row, p.x, p.y, p.width, label_h);
-        make("BUTTON", "", BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP, ID_ROW_FIRST + p.row, p.x, p.y + label_h,
-             p.width, bh);
+        make("BUTTON", "", BS_PUSHBUTTON | BS_MULTILINE | WS_TABSTOP, ID_ROW_FIRST + p.row, p.x, p.y + label_h, p.width,
+             bh);
         if (p.row >= ROW_A && p.row <= ROW_Z)
             make("BUTTON", "Turbo", BS_AUTOCHECKBOX | WS_TABSTOP, ID_TURBO_FIRST + p.row, p.x, p.y + label_h + bh + 2,
                  p.width, S(18, 21));
@@ -379,8 +419,8 @@ void build(void)
 
     // Status line and bottom row.
     int bottom = top + l.band + S(30, 35);
-    make("STATIC", "", SS_LEFT | SS_ENDELLIPSIS | SS_NOPREFIX, ID_STATUS, m, bottom - S(26, 31),
-         l.client_width - 2 * m, S(20, 24));
+    make("STATIC", "", SS_LEFT | SS_ENDELLIPSIS | SS_NOPREFIX, ID_STATUS, m, bottom - S(26, 31), l.client_width - 2 * m,
+         S(20, 24));
     w.status_player = RECT{m, bottom - S(26, 31), l.client_width - m, bottom - S(6, 7)};
     w.status_extras = RECT{m + S(110, 129) + S(8, 9), bottom + S(2, 2), l.client_width - m - 2 * S(80, 94) - S(16, 18),
                            bottom + S(22, 26)};
@@ -411,11 +451,11 @@ void build(void)
     w.groups[3] = RECT{m, ey + S(8, 9), l.client_width - m, ey + S(84, 99)};
     w.groups[4] = RECT{m, ft, l.client_width - m, ft + S(188, 221)};
     make("BUTTON", "Trigger", BS_PUSHBUTTON | WS_TABSTOP, ID_TRIGGER, tx, ft + S(18, 21), S(252, 296), S(26, 31));
-    static const int grid[12][2] = {{3, 0}, {3, 1}, {3, 2}, {2, 0}, {2, 1}, {2, 2}, {1, 0}, {1, 1},
-                                    {0, 0}, {0, 1}, {0, 2}, {0, 3}};  // (line, column) of A ... Right
+    static const int grid[12][2] = {{3, 0}, {3, 1}, {3, 2}, {2, 0}, {2, 1}, {2, 2},
+                                    {1, 0}, {1, 1}, {0, 0}, {0, 1}, {0, 2}, {0, 3}};  // (line, column) of A ... Right
     for (int b = 0; b < 12; b++)
-        make("BUTTON", combo_button_name(b), BS_PUSHBUTTON | WS_TABSTOP, ID_STEP_FIRST + b,
-             tx + grid[b][1] * S(62, 73), ft + S(52, 61) + grid[b][0] * S(25, 29), S(58, 68), S(22, 26));
+        make("BUTTON", combo_button_name(b), BS_PUSHBUTTON | WS_TABSTOP, ID_STEP_FIRST + b, tx + grid[b][1] * S(62, 73),
+             ft + S(52, 61) + grid[b][0] * S(25, 29), S(58, 68), S(22, 26));
     int cx = tx + S(252, 296) + S(14, 16);
     make("BUTTON", "Hold", BS_OWNERDRAW | WS_TABSTOP, ID_HOLD, cx, ft + S(52, 61), S(100, 118), S(22, 26));
     make("BUTTON", "Pause", BS_OWNERDRAW | WS_TABSTOP, ID_PAUSE, cx, ft + S(77, 90), S(100, 118), S(22, 26));
@@ -482,7 +522,8 @@ void labels_update(void)
         SetDlgItemTextA(w.dialog, ID_ROW_FIRST + r, text);
         char name[24];
         std::snprintf(name, sizeof name, "%s:", controls_row_name(r));
-        set_dlg_item_text_tr(w.dialog, ID_ROW_LABEL_FIRST + r, controls_model_has_row(controls_state.model, r) ? name : "");
+        set_dlg_item_text_tr(w.dialog, ID_ROW_LABEL_FIRST + r,
+                             controls_model_has_row(controls_state.model, r) ? name : "");
         if (r >= ROW_A && r <= ROW_Z)
             CheckDlgButton(w.dialog, ID_TURBO_FIRST + r,
                            (controls_state.edit.binding.turbo_mask >> r) & 1 ? BST_CHECKED : BST_UNCHECKED);
@@ -521,8 +562,9 @@ void commit(void)
     if (!controls_state.device_not_listed && pos >= 0 && pos < w.device_count) {
         int device = w.device_ids[pos];
         e.binding.device_index = device;
-        if (device >= 4) std::snprintf(e.binding.joystick_name, sizeof e.binding.joystick_name, "%s",
-                                       input_joystick_name(device - 4));
+        if (device >= 4)
+            std::snprintf(e.binding.joystick_name, sizeof e.binding.joystick_name, "%s",
+                          input_joystick_name(device - 4));
         else e.binding.joystick_name[0] = 0;
     }
     int model = list_pos(ID_MODEL);
@@ -768,7 +810,8 @@ void page_show(int extras)
 
 void learn_ui(int on)
 {
-    for (int id : {(int)ID_AUTO, (int)ID_RESTORE, (int)ID_PAD_HOTKEYS, (int)ID_REFRESH, (int)ID_DEVICE, (int)ID_MODEL, IDOK, IDCANCEL})
+    for (int id : {(int)ID_AUTO, (int)ID_RESTORE, (int)ID_PAD_HOTKEYS, (int)ID_REFRESH, (int)ID_DEVICE, (int)ID_MODEL,
+                   IDOK, IDCANCEL})
         EnableWindow(item(id), !on);
     for (int r = 0; r < BINDING_ROWS; r++) {
         EnableWindow(item(ID_ROW_FIRST + r), !on);
@@ -925,10 +968,11 @@ void restore_defaults(void)
         status("Combos removed and the ports set to a Control Pad.");
     } else if (choice == 1) {
         char q[200];
-        std::snprintf(q, sizeof q,
-                      "Put the keys, buttons, pad type, deadzone, turbo ticks and turbo rate of Player %d back to their "
-                      "defaults?",
-                      controls_state.shown_player + 1);
+        std::snprintf(
+            q, sizeof q,
+            "Put the keys, buttons, pad type, deadzone, turbo ticks and turbo rate of Player %d back to their "
+            "defaults?",
+            controls_state.shown_player + 1);
         if (ask(q, "Restore Defaults", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
         profile_command(PROFILE_FORGET);
         player_defaults(controls_state.shown_player);
@@ -1484,8 +1528,7 @@ INT_PTR CALLBACK controls_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM 
         else theme_draw_push_button(d);  // Restore Defaults, Hold and Pause
         return TRUE;
     }
-    case WM_ERASEBKGND:
-        return TRUE;  // WM_PAINT fills the background itself
+    case WM_ERASEBKGND: return TRUE;  // WM_PAINT fills the background itself
     case WM_GETFONT:
         if (!w.font) return FALSE;
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, (LONG_PTR)w.font);

@@ -23,9 +23,7 @@ struct ControlsProfileRow {
     char status[200];
     ProfileButtons buttons;
 };
-enum {
-    PROFILE_LIST, PROFILE_LOAD, PROFILE_NEW, PROFILE_SAVE, PROFILE_DELETE, PROFILE_FORGET, PROFILE_BUTTONS
-};
+enum { PROFILE_LIST, PROFILE_LOAD, PROFILE_NEW, PROFILE_SAVE, PROFILE_DELETE, PROFILE_FORGET, PROFILE_BUTTONS };
 
 struct ControlsWindowHost {
     // The settings as stored (bindings not yet adapted).

@@ -78,10 +78,7 @@ inline void devices_slots_from_machine(InputSlots *slots)
     std::memcpy(slots->kind, input_state.dev, sizeof slots->kind);
 }
 
-inline void devices_slots_to_machine(const InputSlots *slots)
-{
-    core_set_pads(slots->pad, slots->analog);
-}
+inline void devices_slots_to_machine(const InputSlots *slots) { core_set_pads(slots->pad, slots->analog); }
 
 inline int devices_console_model(void) { return console_model; }
 inline int devices_pico_game_running(void) { return game_running && console_model == MODEL_PICO; }

@@ -114,8 +114,17 @@ int capture_end(void) { return end_capture(hk.dialog, CAPTURE_TIMER, &hk.capture
 bool is_modifier_key(int vk)
 {
     switch (vk) {
-    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LSHIFT: case VK_RSHIFT: case VK_LCONTROL:
-    case VK_RCONTROL: case VK_LMENU: case VK_RMENU: case VK_LWIN: case VK_RWIN: return true;
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_LWIN:
+    case VK_RWIN: return true;
     }
     return false;
 }
@@ -129,7 +138,8 @@ LRESULT CALLBACK hotkeys_capture_hook(int code, WPARAM wparam, LPARAM lparam)
         int vk = (int)(wparam & 0xFFFF);
         if (!release && !is_modifier_key(vk)) {
             int key = vk | (GetKeyState(VK_CONTROL) < 0 ? (int)HOTKEY_CTRL : 0) |
-                      (GetKeyState(VK_SHIFT) < 0 ? (int)HOTKEY_SHIFT : 0) | (GetKeyState(VK_MENU) < 0 ? (int)HOTKEY_ALT : 0);
+                      (GetKeyState(VK_SHIFT) < 0 ? (int)HOTKEY_SHIFT : 0) |
+                      (GetKeyState(VK_MENU) < 0 ? (int)HOTKEY_ALT : 0);
             PostMessageA(hk.dialog, HOTKEY_CAPTURED_MESSAGE, (WPARAM)key, 0);
         }
         return 1;
@@ -355,7 +365,8 @@ void pad_init(HWND dialog)
     CheckDlgButton(dialog, ID_HOLD_ON, h.hold_on ? BST_CHECKED : BST_UNCHECKED);
     list_setup(dialog, ID_PAD_LIST, "Action", 55, "Gamepad Button", 41);
     list_set(dialog, ID_PAD_LIST, 0, 0, "Hold Button (see the box below the list)", true);
-    for (int row = 0; row < PAD_HOTKEY_COUNT; row++) list_set(dialog, ID_PAD_LIST, row + 1, 0, pad_hotkey_name(row), true);
+    for (int row = 0; row < PAD_HOTKEY_COUNT; row++)
+        list_set(dialog, ID_PAD_LIST, row + 1, 0, pad_hotkey_name(row), true);
     pad_show_all();
     pad_status("Select an action and click Assign (or double-click it), then press the pad button you want. A button "
                "used here also reaches the game, so the right stick is a good choice.");

@@ -156,10 +156,7 @@ int hotkey_key_for_command(int command)
     return 0;
 }
 
-int hotkey_frame_advance_key(void)
-{
-    return hotkey_settings.disabled ? 0 : hotkey_settings.keys[ROW_FRAME_ADVANCE];
-}
+int hotkey_frame_advance_key(void) { return hotkey_settings.disabled ? 0 : hotkey_settings.keys[ROW_FRAME_ADVANCE]; }
 
 const char *hotkey_name_for_key(int key)
 {
@@ -179,20 +176,20 @@ void hotkey_key_text(int key, char *out, int size)
     if (key & HOTKEY_CTRL) std::strcat(text, "Ctrl+");
     if (key & HOTKEY_SHIFT) std::strcat(text, "Shift+");
     if (key & HOTKEY_ALT) std::strcat(text, "Alt+");
-    static const struct { int vk; const char *name; } named[] = {
-        {8, "Backspace"}, {9, "Tab"}, {13, "Enter"}, {19, "Pause"}, {27, "Esc"}, {32, "Space"},
-        {33, "Page Up"}, {34, "Page Down"}, {35, "End"}, {36, "Home"}, {37, "Left"}, {38, "Up"},
-        {39, "Right"}, {40, "Down"}, {45, "Insert"}, {46, "Delete"}, {188, ","}, {190, "."},
-        {191, "/"}, {220, "\\"},
+    static const struct {
+        int vk;
+        const char *name;
+    } named[] = {
+        {8, "Backspace"},  {9, "Tab"},     {13, "Enter"}, {19, "Pause"}, {27, "Esc"}, {32, "Space"}, {33, "Page Up"},
+        {34, "Page Down"}, {35, "End"},    {36, "Home"},  {37, "Left"},  {38, "Up"},  {39, "Right"}, {40, "Down"},
+        {45, "Insert"},    {46, "Delete"}, {188, ","},    {190, "."},    {191, "/"},  {220, "\\"},
     };
     char name[48] = "";
     for (const auto &n : named)
         if (n.vk == vk) std::snprintf(name, sizeof name, "%s", n.name);
     if (!name[0]) {
-        if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
-            name[0] = (char)vk, name[1] = 0;
-        else if (vk >= 112 && vk <= 135)
-            std::snprintf(name, sizeof name, "F%d", vk - 111);
+        if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) name[0] = (char)vk, name[1] = 0;
+        else if (vk >= 112 && vk <= 135) std::snprintf(name, sizeof name, "F%d", vk - 111);
         else if (!hotkey_host.key_name || !hotkey_host.key_name(vk, name, (int)sizeof name) || !name[0])
             std::snprintf(name, sizeof name, "Key %d", vk);
     }
@@ -242,9 +239,9 @@ int hotkey_accelerators(HotkeyAccelerator *out, int max)
     for (int row = 0; row < HOTKEY_COUNT && n < max; row++) {
         int key = hotkey_settings.keys[row], command = actions[row].command;
         if (!(key & 0xFFFF)) continue;
-        if (hotkey_settings.disabled ? row != ROW_LEAVE_FULLSCREEN
-                                     : (command == CMD_REWIND || command == CMD_FAST_FORWARD ||
-                                        command == CMD_FRAME_ADVANCE))
+        if (hotkey_settings.disabled
+                ? row != ROW_LEAVE_FULLSCREEN
+                : (command == CMD_REWIND || command == CMD_FAST_FORWARD || command == CMD_FRAME_ADVANCE))
             continue;
         HotkeyAccelerator &a = out[n++];
         a.flags = 1 | ((key & HOTKEY_SHIFT) ? 4 : 0) | ((key & HOTKEY_CTRL) ? 8 : 0) | ((key & HOTKEY_ALT) ? 16 : 0);

@@ -36,7 +36,7 @@ struct HotkeyHost {
 extern HotkeyHost hotkey_host;
 
 int hotkey_count(void);
-const char *hotkey_name(int row);            // "" outside the table
+const char *hotkey_name(int row);  // "" outside the table
 int hotkey_default_key(int row);
 int hotkey_command(int row);
 void hotkey_ini_key(int row, char *out, int size);  // "cmd%d_%d"
@@ -45,7 +45,7 @@ void hotkey_set_defaults(int32_t keys[HOTKEY_COUNT]);
 
 int hotkey_key_for_command(int command);
 int hotkey_frame_advance_key(void);
-const char *hotkey_name_for_key(int key);    // null when no row has it
+const char *hotkey_name_for_key(int key);  // null when no row has it
 void hotkey_key_text(int key, char *out, int size);
 void hotkey_text_for_command(int command, char *out, int size);
 void hotkey_help_text(char *out, int size);
@@ -80,7 +80,7 @@ void hotkey_polls_reset(void);
 enum { HOTKEY_ANSWER_CANCEL = 2, HOTKEY_ANSWER_YES = 6, HOTKEY_ANSWER_NO = 7 };
 // Gives row the key. When a row of another command holds it, ask (text; null answers
 // Cancel) decides: Yes swaps, No takes it away, Cancel changes nothing (returns 0).
-int hotkey_edit_assign(int32_t keys[HOTKEY_COUNT], int row, int key, int (*ask)(const char *text),
-                       char *status, int size);
+int hotkey_edit_assign(int32_t keys[HOTKEY_COUNT], int row, int key, int (*ask)(const char *text), char *status,
+                       int size);
 // The row's default, taken away from rows of other commands that hold it.
 void hotkey_edit_restore_default(int32_t keys[HOTKEY_COUNT], int row, char *status, int size);

@@ -38,7 +38,10 @@ static int combo_parse_trigger(const char *t, size_t n, int32_t *key, PadButtonM
         *key = 96 + (t[3] - '0');
         return 1;
     }
-    static const struct { const char *name; int key; } keys[] = {
+    static const struct {
+        const char *name;
+        int key;
+    } keys[] = {
         {"SPACE", 32}, {"UP", 38}, {"DOWN", 40}, {"LEFT", 37}, {"RIGHT", 39},
     };
     for (const auto &k : keys)
@@ -47,10 +50,13 @@ static int combo_parse_trigger(const char *t, size_t n, int32_t *key, PadButtonM
             return 1;
         }
     if (n > 4 && std::strncmp(t, "PAD:", 4) == 0) {
-        static const struct { const char *name; PadButtonMask mask; } pads[] = {
-            {"A", 0x1000}, {"B", 0x2000}, {"X", 0x4000}, {"Y", 0x8000}, {"LB", 0x100},
+        static const struct {
+            const char *name;
+            PadButtonMask mask;
+        } pads[] = {
+            {"A", 0x1000}, {"B", 0x2000},  {"X", 0x4000},   {"Y", 0x8000},   {"LB", 0x100},
             {"RB", 0x200}, {"BACK", 0x20}, {"START", 0x10}, {"LT", 0x10000}, {"RT", 0x20000},
-            {"UP", 0x1}, {"DOWN", 0x2}, {"LEFT", 0x4}, {"RIGHT", 0x8},
+            {"UP", 0x1},   {"DOWN", 0x2},  {"LEFT", 0x4},   {"RIGHT", 0x8},
         };
         const char *b = t + 4;
         size_t bn = n - 4;
@@ -65,10 +71,13 @@ static int combo_parse_trigger(const char *t, size_t n, int32_t *key, PadButtonM
 
 static uint16_t combo_button_bit(const char *t, size_t n)
 {
-    static const struct { const char *name; uint16_t bit; } names[] = {
-        {"A", PAD_A}, {"B", PAD_B}, {"C", PAD_C}, {"X", PAD_X}, {"Y", PAD_Y}, {"Z", PAD_Z},
-        {"START", PAD_START}, {"MODE", PAD_MODE}, {"UP", PAD_UP}, {"DOWN", PAD_DOWN},
-        {"LEFT", PAD_LEFT}, {"RIGHT", PAD_RIGHT},
+    static const struct {
+        const char *name;
+        uint16_t bit;
+    } names[] = {
+        {"A", PAD_A},   {"B", PAD_B},       {"C", PAD_C},         {"X", PAD_X},
+        {"Y", PAD_Y},   {"Z", PAD_Z},       {"START", PAD_START}, {"MODE", PAD_MODE},
+        {"UP", PAD_UP}, {"DOWN", PAD_DOWN}, {"LEFT", PAD_LEFT},   {"RIGHT", PAD_RIGHT},
     };
     for (const auto &b : names)
         if (n == std::strlen(b.name) && std::strncmp(t, b.name, n) == 0) return b.bit;

@@ -10,8 +10,8 @@ constexpr int COMBO_MAX_STEPS = 12;
 struct ComboStep {
     uint16_t button;  // one pad-word bit
     int hold;
-    int hold_ms;      // 0: held without a time
-    int start_ms;     // from the press
+    int hold_ms;   // 0: held without a time
+    int start_ms;  // from the press
 };
 
 struct ButtonCombo {

@@ -152,9 +152,18 @@ static PadButtonMask db_value_mask(const char *v, size_t n)
 
 static void db_apply(const char *pairs, size_t n, PadButtonMask masks[BINDING_ROWS])
 {
-    static const struct { const char *name; int row; } names[] = {
-        {"x", ROW_A}, {"a", ROW_B}, {"b", ROW_C}, {"y", ROW_X}, {"rightshoulder", ROW_Y},
-        {"righttrigger", ROW_Z}, {"start", ROW_START}, {"back", ROW_MODE},
+    static const struct {
+        const char *name;
+        int row;
+    } names[] = {
+        {"x", ROW_A},
+        {"a", ROW_B},
+        {"b", ROW_C},
+        {"y", ROW_X},
+        {"rightshoulder", ROW_Y},
+        {"righttrigger", ROW_Z},
+        {"start", ROW_START},
+        {"back", ROW_MODE},
     };
     const char *p = pairs, *end = pairs + n;
     while (p < end) {
@@ -227,8 +236,8 @@ int input_adapt_pad_defaults(PadBinding *b)
 
 const char *binding_row_name(int row)
 {
-    static const char *names[BINDING_ROWS] = {"Up", "Down", "Left", "Right", "A", "B",
-                                              "C", "X", "Y", "Z", "Start", "Mode"};
+    static const char *names[BINDING_ROWS] = {"Up", "Down", "Left", "Right", "A",     "B",
+                                              "C",  "X",    "Y",    "Z",     "Start", "Mode"};
     return row >= 0 && row < BINDING_ROWS ? names[row] : "?";
 }
 
@@ -241,15 +250,16 @@ void pad_button_name(int device, PadButtonMask mask, char *out, size_t size)
         }
     if (device < 4 || device > 11) {
         static const char *names[22] = {"D-Pad Up", "D-Pad Down", "D-Pad Left", "D-Pad Right", "Start", "Back",
-                                        "LSB", "RSB", "LB", "RB", nullptr, nullptr, "A", "B", "X", "Y",
-                                        "LT", "RT", "RS Up", "RS Down", "RS Left", "RS Right"};
+                                        "LSB",      "RSB",        "LB",         "RB",          nullptr, nullptr,
+                                        "A",        "B",          "X",          "Y",           "LT",    "RT",
+                                        "RS Up",    "RS Down",    "RS Left",    "RS Right"};
         if (bit >= 0 && bit < 22 && names[bit]) {
             std::snprintf(out, size, "%s", names[bit]);
             return;
         }
     } else if (bit >= 0) {
         static const char *dirs[8] = {"D-Pad/Stick Up", "D-Pad/Stick Down", "D-Pad/Stick Left", "D-Pad/Stick Right",
-                                      "RS Up", "RS Down", "RS Left", "RS Right"};
+                                      "RS Up",          "RS Down",          "RS Left",          "RS Right"};
         static const char *axes[4] = {"Z", "RX", "RY", "RZ"};
         if (bit < 24) {
             std::snprintf(out, size, "Button %d", bit + 1);

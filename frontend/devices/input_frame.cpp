@@ -158,10 +158,7 @@ static void input_snapshot_devices(void)
     }
 }
 
-static int player_dead_zone(int percent)
-{
-    return clampi(percent, 0, 100) * 32767 / 100;
-}
+static int player_dead_zone(int percent) { return clampi(percent, 0, 100) * 32767 / 100; }
 
 int input_slot_dead_zone(int slot)
 {
@@ -281,9 +278,9 @@ static PadButtonMask mask_from_state(const XInputPadState *xs, const JoystickSta
 PadButtonMask input_device_mask(int device, int d)
 {
     if (device >= 0 && device <= 3)
-        return snap_xinput_valid[device] ? mask_from_state(&snap_xinput[device], nullptr, 0, 0, d,
-                                                           input_settings.stick_shape)
-                                         : 0;
+        return snap_xinput_valid[device]
+                   ? mask_from_state(&snap_xinput[device], nullptr, 0, 0, d, input_settings.stick_shape)
+                   : 0;
     if (device < 4 || device > 11 || !snap_joy_valid[device - 4]) return 0;
     int j = device - 4;
     return mask_from_state(nullptr, &snap_joy[j], j, snap_joy_right[j], d, input_settings.stick_shape);
@@ -365,8 +362,12 @@ static uint16_t input_compute_pad_word(int slot)
     PadButtonMask m = input_device_mask(b.device_index, d);
     int accepted = input_accepted();
 
-    static const struct { int row; uint16_t bit; uint32_t turbo; } buttons[] = {
-        {ROW_A, PAD_A, 0x10}, {ROW_B, PAD_B, 0x20}, {ROW_C, PAD_C, 0x40}, {ROW_START, PAD_START, 0},
+    static const struct {
+        int row;
+        uint16_t bit;
+        uint32_t turbo;
+    } buttons[] = {
+        {ROW_A, PAD_A, 0x10}, {ROW_B, PAD_B, 0x20},  {ROW_C, PAD_C, 0x40},  {ROW_START, PAD_START, 0},
         {ROW_X, PAD_X, 0x80}, {ROW_Y, PAD_Y, 0x100}, {ROW_Z, PAD_Z, 0x200}, {ROW_MODE, PAD_MODE, 0},
     };
     int turbo_off = 0;
@@ -388,8 +389,7 @@ static uint16_t input_compute_pad_word(int slot)
     if (up) word |= PAD_UP;
     if (left) word |= PAD_LEFT;
     if ((input_settings.allow_opposing || !up) && binding_row_pressed(b, ROW_DOWN, m, accepted)) word |= PAD_DOWN;
-    if ((input_settings.allow_opposing || !left) && binding_row_pressed(b, ROW_RIGHT, m, accepted))
-        word |= PAD_RIGHT;
+    if ((input_settings.allow_opposing || !left) && binding_row_pressed(b, ROW_RIGHT, m, accepted)) word |= PAD_RIGHT;
     if (slot == 0) word |= input_run_combos(word, accepted);
     return word;
 }
@@ -454,10 +454,7 @@ static int pointer_over_picture_rect(void)
     return !rect_empty(frame_rect) && point_in(frame_rect, cx, cy);
 }
 
-int input_mouse_button_over_picture(int vk)
-{
-    return pointer_over_picture_rect() && host_key(vk);
-}
+int input_mouse_button_over_picture(int vk) { return pointer_over_picture_rect() && host_key(vk); }
 
 // The pointer is over the game area: the picture or the bars around it.
 static int pointer_over_game_area(void)
@@ -522,9 +519,10 @@ static void update_light_gun(int slot, int accepted)
             int cx, cy;
             int over_window = input_cursor_in_main_window(&cx, &cy);
             int over_picture = over_window && !rect_empty(frame_rect) && point_in(frame_rect, cx, cy);
-            std::snprintf(line, sizeof line,
-                          "Light gun (slot %d): window has the focus %d, pointer over the picture %d, over the game area %d",
-                          slot, input_window_focused, over_picture, pointer_over_game_area());
+            std::snprintf(
+                line, sizeof line,
+                "Light gun (slot %d): window has the focus %d, pointer over the picture %d, over the game area %d",
+                slot, input_window_focused, over_picture, pointer_over_game_area());
             input_log(line);
         }
         gun_diag_counter++;
@@ -692,14 +690,9 @@ static void update_slot(int slot, int accepted)
     uint8_t kind = input_slots.kind[slot];
     int x, y;
     switch (kind) {
-    case INPUT_KIND_NONE:
-        break;
-    case INPUT_KIND_MOUSE:
-        update_mouse(slot, accepted);
-        break;
-    case INPUT_KIND_LIGHT_GUN:
-        update_light_gun(slot, accepted);
-        break;
+    case INPUT_KIND_NONE: break;
+    case INPUT_KIND_MOUSE: update_mouse(slot, accepted); break;
+    case INPUT_KIND_LIGHT_GUN: update_light_gun(slot, accepted); break;
     case INPUT_KIND_PADDLE:
         if (input_pointer_to_picture(&x, &y)) input_slots.analog[slot][0] = clamp_analog(x * 256 / frame_w);
         input_slots.pad[slot] = input_pad_word(slot) & 0xB0;
@@ -723,9 +716,7 @@ static void update_slot(int slot, int accepted)
         input_slots.pad[slot] = w;
         break;
     }
-    case INPUT_KIND_PICO:
-        update_pico(slot);
-        break;
+    case INPUT_KIND_PICO: update_pico(slot); break;
     case INPUT_KIND_TABLET:
         if (input_pointer_to_picture(&x, &y)) {
             input_slots.analog[slot][0] = clamp_analog(x * 250 / frame_w);
@@ -733,9 +724,7 @@ static void update_slot(int slot, int accepted)
         }
         input_slots.pad[slot] = input_mouse_button_over_picture(VK_LBUTTON_) ? 0x10 : 0;
         break;
-    case INPUT_KIND_XE1AP:
-        update_xe1ap(slot);
-        break;
+    case INPUT_KIND_XE1AP: update_xe1ap(slot); break;
     case INPUT_KIND_ACTIVATOR: {
         static const char keys[4] = {'G', 'H', 'J', 'K'};
         uint16_t w = 0;
@@ -751,9 +740,7 @@ static void update_slot(int slot, int accepted)
         input_slots.pad[slot] = w;
         break;
     }
-    default:
-        input_slots.pad[slot] = input_pad_word(slot);
-        break;
+    default: input_slots.pad[slot] = input_pad_word(slot); break;
     }
 }
 

@@ -11,10 +11,19 @@
 
 // Device kinds of a slot.
 enum : uint8_t {
-    INPUT_KIND_PAD3 = 0, INPUT_KIND_PAD6 = 1, INPUT_KIND_PAD2 = 2, INPUT_KIND_MOUSE = 3,
-    INPUT_KIND_LIGHT_GUN = 4, INPUT_KIND_PADDLE = 5, INPUT_KIND_SPORTS_PAD = 6,
-    INPUT_KIND_GRAPHIC_BOARD = 7, INPUT_KIND_PICO = 8, INPUT_KIND_TABLET = 9,
-    INPUT_KIND_XE1AP = 10, INPUT_KIND_ACTIVATOR = 11, INPUT_KIND_SMASH = 12,
+    INPUT_KIND_PAD3 = 0,
+    INPUT_KIND_PAD6 = 1,
+    INPUT_KIND_PAD2 = 2,
+    INPUT_KIND_MOUSE = 3,
+    INPUT_KIND_LIGHT_GUN = 4,
+    INPUT_KIND_PADDLE = 5,
+    INPUT_KIND_SPORTS_PAD = 6,
+    INPUT_KIND_GRAPHIC_BOARD = 7,
+    INPUT_KIND_PICO = 8,
+    INPUT_KIND_TABLET = 9,
+    INPUT_KIND_XE1AP = 10,
+    INPUT_KIND_ACTIVATOR = 11,
+    INPUT_KIND_SMASH = 12,
     INPUT_KIND_NONE = 0xFF,
 };
 constexpr uint8_t INPUT_PORT_JUSTIFIER = 4;
@@ -27,10 +36,10 @@ constexpr int INPUT_DEVICE_KEYBOARD = -1;
 struct InputSettings {
     int background_input;
     int allow_opposing;
-    int turbo_speed;   // 0-4
-    int stick_shape;   // 0-3
+    int turbo_speed;               // 0-4
+    int stick_shape;               // 0-3
     int deadzone_p1, deadzone_p2;  // percent
-    int mouse_sensitivity;  // 0-4
+    int mouse_sensitivity;         // 0-4
     int gun_offset_x2, gun_offset_y2;
     char combos[512];
     PadBinding players[2];
@@ -57,7 +66,9 @@ struct JoystickState {
 // Right-stick assignment of a joystick.
 enum { JOY_RIGHT_NONE = -1, JOY_RIGHT_RXRY = 0, JOY_RIGHT_ZRZ = 1 };
 
-struct InputRect { int left, top, right, bottom; };
+struct InputRect {
+    int left, top, right, bottom;
+};
 
 // Platform and neighbour services. Any entry may be null: that service is absent.
 struct InputHost {
@@ -122,8 +133,8 @@ int input_rewind_latched(void);
 void input_toggle_fast_forward(void);
 void input_toggle_rewind(void);
 void input_clear_speed_toggles(void);
-void storyware_pad_buttons(int device, PadButtonMask *previous_page, PadButtonMask *next_page,
-                           PadButtonMask *pen, PadButtonMask *pen2);
+void storyware_pad_buttons(int device, PadButtonMask *previous_page, PadButtonMask *next_page, PadButtonMask *pen,
+                           PadButtonMask *pen2);
 
 // Dead zone of a slot in stick units (0-32767).
 int input_slot_dead_zone(int slot);

@@ -67,9 +67,9 @@ static int learn_order(int device, PadButtonMask *order)
 {
     int n = 0;
     if (device >= 0 && device <= 3) {
-        static const PadButtonMask x[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x100, 0x200, 0x40, 0x80,
-                                          0x1000, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000,
-                                          0x40000, 0x80000, 0x100000, 0x200000};
+        static const PadButtonMask x[] = {0x1,     0x2,     0x4,     0x8,     0x10,     0x20,    0x100,
+                                          0x200,   0x40,    0x80,    0x1000,  0x2000,   0x4000,  0x8000,
+                                          0x10000, 0x20000, 0x40000, 0x80000, 0x100000, 0x200000};
         for (PadButtonMask m : x) order[n++] = m;
     } else if (device >= 4 && device <= 11) {
         for (int b = 24; b < 28; b++) order[n++] = (PadButtonMask)1 << b;

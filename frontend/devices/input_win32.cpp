@@ -280,10 +280,10 @@ static int joystick_open(int j)
     caps.dwSize = sizeof caps;
     d.device->GetCapabilities(&caps);
     char line[200];
-    std::snprintf(line, sizeof line, "Controller: \"%s\" opened: %lu buttons, %lu axes, %lu hats, right stick on %s",
-                  input_joysticks[j].name, (unsigned long)caps.dwButtons, (unsigned long)caps.dwAxes,
-                  (unsigned long)caps.dwPOVs,
-                  d.right_stick == JOY_RIGHT_RXRY ? "Rx / Ry" : (d.right_stick == JOY_RIGHT_ZRZ ? "Z / Rz" : "no axes"));
+    std::snprintf(
+        line, sizeof line, "Controller: \"%s\" opened: %lu buttons, %lu axes, %lu hats, right stick on %s",
+        input_joysticks[j].name, (unsigned long)caps.dwButtons, (unsigned long)caps.dwAxes, (unsigned long)caps.dwPOVs,
+        d.right_stick == JOY_RIGHT_RXRY ? "Rx / Ry" : (d.right_stick == JOY_RIGHT_ZRZ ? "Z / Rz" : "no axes"));
     win32_log(line);
     d.device->Acquire();
     return 1;
@@ -390,8 +390,8 @@ void input_start(void)
         xinput_lock_ready = 1;
     }
     std::memset(xinput_slots, 0, sizeof xinput_slots);
-    xinput_get_state = xinput_module ? (XInputGetStateFn)(void *)GetProcAddress(xinput_module, "XInputGetState")
-                                     : nullptr;
+    xinput_get_state =
+        xinput_module ? (XInputGetStateFn)(void *)GetProcAddress(xinput_module, "XInputGetState") : nullptr;
     if (xinput_get_state) {
         InterlockedExchange(&xinput_stop_flag, 0);
         xinput_thread = CreateThread(nullptr, 0, xinput_poller_thread, nullptr, 0, nullptr);

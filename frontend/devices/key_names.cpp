@@ -20,11 +20,8 @@ long key_name_code(int virtual_key, unsigned mapped)
 {
     const int vk = virtual_key & 0xFF;
     unsigned scan = mapped & 0xFF;
-    if (vk >= 0x60 && vk <= 0x69)
-        return (long)keypad_digits[vk - 0x60] << 16;
-    if (vk == 0x6E)
-        return (long)keypad_point << 16;
-    if (!scan)
-        return 0;
+    if (vk >= 0x60 && vk <= 0x69) return (long)keypad_digits[vk - 0x60] << 16;
+    if (vk == 0x6E) return (long)keypad_point << 16;
+    if (!scan) return 0;
     return (long)scan << 16 | (extended_key(vk) ? 1L << 24 : 0);
 }

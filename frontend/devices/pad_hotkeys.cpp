@@ -154,8 +154,7 @@ int hotkey_poll_gamepad(void)
     PadButtonMask stick = right_stick_bits(device);
     int stick_count = 0;
     for (int bit = 0; bit < 64; bit++)
-        if ((stick >> bit) & 1)
-            stick_count += held(device, (PadButtonMask)1 << bit, PRESS_DEAD_ZONE);
+        if ((stick >> bit) & 1) stick_count += held(device, (PadButtonMask)1 << bit, PRESS_DEAD_ZONE);
     int answer = 0;
     for (int row = 2; row < PAD_HOTKEY_COUNT; row++) {
         PadButtonMask mask = pad_hotkey_mask(row);
@@ -186,8 +185,9 @@ void pad_hotkey_button_name(int device, PadButtonMask mask, char *out, int size)
         return;
     }
     static const char *const names[22] = {"D-Pad Up", "D-Pad Down", "D-Pad Left", "D-Pad Right", "Start", "Back",
-                                          "LSB", "RSB", "LB", "RB", nullptr, nullptr, "A", "B", "X", "Y", "LT",
-                                          "RT", "RS Up", "RS Down", "RS Left", "RS Right"};
+                                          "LSB",      "RSB",        "LB",         "RB",          nullptr, nullptr,
+                                          "A",        "B",          "X",          "Y",           "LT",    "RT",
+                                          "RS Up",    "RS Down",    "RS Left",    "RS Right"};
     for (int bit = 0; bit < 22; bit++)
         if (mask == (PadButtonMask)1 << bit && names[bit]) std::snprintf(out, (size_t)size, "%s", names[bit]);
 }
@@ -214,7 +214,8 @@ void pad_hotkey_edit_assign(PadHotkeyEdit *edit, int list_row, PadButtonMask mas
     if (taken_from) std::snprintf(where, sizeof where, " (it was on \"%s\")", taken_from);
     for (int r = 0; player1 && r < BINDING_ROWS && !note[0]; r++)
         if (player1->buttons[r] == mask || player1->buttons2[r] == mask)
-            std::snprintf(note, sizeof note, " Note: it is also the Player 1 game button %s (Controls), so it does both.",
+            std::snprintf(note, sizeof note,
+                          " Note: it is also the Player 1 game button %s (Controls), so it does both.",
                           binding_row_name(r));
     std::snprintf(status, (size_t)size, "%s is now %s%s.%s",
                   list_row == 0 ? "The Hold Button" : pad_actions[list_row - 1].name, button, where, note);

@@ -6,10 +6,10 @@
 #include "hotkeys.h"
 
 int pad_hotkey_count(void);
-const char *pad_hotkey_name(int row);       // "" outside the table
+const char *pad_hotkey_name(int row);  // "" outside the table
 PadButtonMask pad_hotkey_default_button(int row);
 void pad_hotkey_ini_key(int row, char *out);  // out holds 64 bytes
-int pad_hotkey_command(int row);            // 0 for the held rows 0 and 1
+int pad_hotkey_command(int row);              // 0 for the held rows 0 and 1
 int pad_hotkey_is_hold_row(int row);
 // The row's mask in the set of player 1's device kind.
 PadButtonMask pad_hotkey_mask(int row);

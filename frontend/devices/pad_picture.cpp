@@ -8,16 +8,44 @@
 #include "core/byte_order.h"
 
 const PadPictureModel pad_picture_models[3] = {
-    {7001, 560, 288, 12,
-     {{ROW_UP, 247, 326}, {ROW_DOWN, 247, 524}, {ROW_LEFT, 198, 425}, {ROW_RIGHT, 298, 427},
-      {ROW_A, 669, 595}, {ROW_B, 760, 498}, {ROW_C, 858, 439}, {ROW_X, 635, 394},
-      {ROW_Y, 712, 318}, {ROW_Z, 796, 280}, {ROW_START, 485, 380}, {ROW_MODE, 754, 73}}},
-    {7040, 900, 373, 6,
-     {{ROW_UP, 261, 293}, {ROW_DOWN, 260, 697}, {ROW_LEFT, 179, 491}, {ROW_RIGHT, 344, 493},
-      {ROW_B, 695, 618}, {ROW_C, 864, 613}}},
-    {7041, 800, 470, 8,
-     {{ROW_UP, 235, 373}, {ROW_DOWN, 235, 566}, {ROW_LEFT, 185, 467}, {ROW_RIGHT, 288, 468},
-      {ROW_A, 670, 568}, {ROW_B, 770, 475}, {ROW_C, 874, 407}, {ROW_START, 706, 239}}},
+    {7001,
+     560,
+     288,
+     12,
+     {{ROW_UP, 247, 326},
+      {ROW_DOWN, 247, 524},
+      {ROW_LEFT, 198, 425},
+      {ROW_RIGHT, 298, 427},
+      {ROW_A, 669, 595},
+      {ROW_B, 760, 498},
+      {ROW_C, 858, 439},
+      {ROW_X, 635, 394},
+      {ROW_Y, 712, 318},
+      {ROW_Z, 796, 280},
+      {ROW_START, 485, 380},
+      {ROW_MODE, 754, 73}}},
+    {7040,
+     900,
+     373,
+     6,
+     {{ROW_UP, 261, 293},
+      {ROW_DOWN, 260, 697},
+      {ROW_LEFT, 179, 491},
+      {ROW_RIGHT, 344, 493},
+      {ROW_B, 695, 618},
+      {ROW_C, 864, 613}}},
+    {7041,
+     800,
+     470,
+     8,
+     {{ROW_UP, 235, 373},
+      {ROW_DOWN, 235, 566},
+      {ROW_LEFT, 185, 467},
+      {ROW_RIGHT, 288, 468},
+      {ROW_A, 670, 568},
+      {ROW_B, 770, 475},
+      {ROW_C, 874, 407},
+      {ROW_START, 706, 239}}},
 };
 
 static const int PICTURE_MAX_SIDE = 4096;
@@ -71,7 +99,10 @@ static double lanczos3(double x) { return std::fabs(x) >= 3.0 ? 0.0 : sinc(x) * 
 
 static const int MAX_TAPS = 39;
 
-struct Taps { int first, count; double w[MAX_TAPS]; };
+struct Taps {
+    int first, count;
+    double w[MAX_TAPS];
+};
 
 // The taps of destination position i when n source samples become d.
 static void make_taps(int i, int n, int d, Taps &t)
@@ -105,7 +136,8 @@ static void make_taps(int i, int n, int d, Taps &t)
 
 uint8_t *pad_picture_resample(const uint8_t *src, int w, int h, int dw, int dh)
 {
-    if (!src || w <= 0 || h <= 0 || dw <= 0 || dh <= 0 || dw > PICTURE_MAX_SIDE || dh > PICTURE_MAX_SIDE) return nullptr;
+    if (!src || w <= 0 || h <= 0 || dw <= 0 || dh <= 0 || dw > PICTURE_MAX_SIDE || dh > PICTURE_MAX_SIDE)
+        return nullptr;
     float *mid = (float *)std::malloc((size_t)dw * h * 4 * sizeof(float));
     uint8_t *out = (uint8_t *)std::malloc((size_t)dw * dh * 4);
     if (!mid || !out) {

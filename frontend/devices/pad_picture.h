@@ -8,11 +8,13 @@
 
 #include "input_frame.h"
 
-struct PadSpot { int row, x, y; };  // per mille of the picture box
+struct PadSpot {
+    int row, x, y;
+};  // per mille of the picture box
 
 struct PadPictureModel {
-    int resource;      // RCDATA id
-    int width, height; // picture size
+    int resource;       // RCDATA id
+    int width, height;  // picture size
     int spot_count;
     PadSpot spots[12];
 };

@@ -90,8 +90,9 @@ void pad_spot_images_free(PadSpotImages *images)
 uint8_t *pad_spot_scaled(const PadSpotImages *images, int frame, int size, int *out_width)
 {
     if (!images || size <= 0) return nullptr;
-    if (frame == 0) return images->spot ? scale_image_to_dib(images->spot, images->spot_w, images->spot_h, size, out_width)
-                                        : nullptr;
+    if (frame == 0)
+        return images->spot ? scale_image_to_dib(images->spot, images->spot_w, images->spot_h, size, out_width)
+                            : nullptr;
     if (frame < 1 || frame > images->frame_count || !images->frames) return nullptr;
     const uint8_t *p = images->frames + (size_t)(frame - 1) * images->frame_w * images->frame_h * 4;
     return scale_image_to_dib(p, images->frame_w, images->frame_h, size, out_width);

@@ -80,16 +80,14 @@ char kept_letter;
 
 DiscDriveFile *handle_of(FILE *file)
 {
-    if (!disc_is_drive_file(file))
-        return nullptr;
+    if (!disc_is_drive_file(file)) return nullptr;
     DiscDriveFile *f = (DiscDriveFile *)(void *)file;
     return f->in_use ? f : nullptr;
 }
 
 int64_t file_size(const DiscDriveFile *f)
 {
-    if (f->kind == FILE_SHEET)
-        return (int64_t)std::strlen(drive.state.sheet);
+    if (f->kind == FILE_SHEET) return (int64_t)std::strlen(drive.state.sheet);
     return (int64_t)f->length * (f->kind == FILE_DATA ? 2048 : 2352);
 }
 
@@ -111,19 +109,15 @@ int part_holds(const DrivePart &p, int32_t sector)
 
 void reader_release(DriveReader *r)
 {
-    if (!r)
-        return;
+    if (!r) return;
     sync_thread_free(r->thread);
     sync_event_free(r->wake);
     sync_event_free(r->data.idle);
-    for (DriveChunk &c : r->audio)
-        sync_event_free(c.idle);
+    for (DriveChunk &c : r->audio) sync_event_free(c.idle);
     sync_lock_free(r->chunk_lock);
     sync_lock_free(r->reads.device_lock);
-    if (r->reads.device)
-        drive_device_ops.close(r->reads.device);
-    if (r->reads.pass_through)
-        drive_device_ops.close(r->reads.pass_through);
+    if (r->reads.device) drive_device_ops.close(r->reads.device);
+    if (r->reads.pass_through) drive_device_ops.close(r->reads.pass_through);
     std::free(r->memory);
     delete r;
 }
@@ -139,8 +133,7 @@ void old_readers_reap(uint32_t wait_ms)
             reader_release(r);
             continue;
         }
-        if (wait_ms)
-            log_printf("Disc: the old reader thread is still running");
+        if (wait_ms) log_printf("Disc: the old reader thread is still running");
         link = &r->next;
     }
 }
@@ -150,8 +143,7 @@ void reader_thread(void *argument)
     DriveReader *r = (DriveReader *)argument;
     for (;;) {
         sync_event_wait(r->wake, FOREVER);
-        if (r->stop)
-            break;
+        if (r->stop) break;
         for (int i = 0; i <= AUDIO_CHUNKS && !r->stop; i++) {
             DriveChunk *c = i < AUDIO_CHUNKS ? &r->audio[i] : &r->data;
             sync_lock_enter(r->chunk_lock);
@@ -198,9 +190,9 @@ int reader_start(void)
 {
     DriveDiscState &s = drive.state;
     DriveReader *r = new (std::nothrow) DriveReader();
-    if (!r)
-        return 0;
-    size_t bytes = 2 * (size_t)DATA_CAPACITY * 2048 + AUDIO_CHUNKS * 2 * (size_t)((AUDIO_CAPACITY * 2352 + 4095) & ~4095);
+    if (!r) return 0;
+    size_t bytes =
+        2 * (size_t)DATA_CAPACITY * 2048 + AUDIO_CHUNKS * 2 * (size_t)((AUDIO_CAPACITY * 2352 + 4095) & ~4095);
     uint8_t *next = drive_buffer_alloc(bytes, &r->memory);
     r->chunk_lock = sync_lock_create();
     r->reads.device_lock = sync_lock_create();
@@ -249,14 +241,12 @@ DriveChunk *audio_chunk_for(DriveReader *r, int32_t row)
         }
     int lowest = 0;
     for (int i = 1; i < AUDIO_CHUNKS; i++)
-        if (r->stamp[i] < r->stamp[lowest])
-            lowest = i;
+        if (r->stamp[i] < r->stamp[lowest]) lowest = i;
     int pick = lowest;
     if (r->audio[lowest].busy) {
         int free_one = -1;
         for (int i = 0; i < AUDIO_CHUNKS; i++)
-            if (!r->audio[i].busy && (free_one < 0 || r->stamp[i] < r->stamp[free_one]))
-                free_one = i;
+            if (!r->audio[i].busy && (free_one < 0 || r->stamp[i] < r->stamp[free_one])) free_one = i;
         if (free_one >= 0) {
             pick = free_one;
         } else {
@@ -280,8 +270,7 @@ uint32_t drive_stop_wait_ms = 15000;
 int drive_readers_left(void)
 {
     int n = 0;
-    for (DriveReader *r = old_readers; r; r = r->next)
-        n++;
+    for (DriveReader *r = old_readers; r; r = r->next) n++;
     return n;
 }
 
@@ -301,11 +290,9 @@ int disc_is_drive_file(FILE *file)
 int drive_audio_readable(void)
 {
     const DriveDiscState &s = drive.state;
-    if (!s.letter)
-        return 0;
+    if (!s.letter) return 0;
     for (int i = 0; i < s.track_count; i++)
-        if (!s.toc[i].is_data)
-            return s.audio_method != DRIVE_AUDIO_NONE;
+        if (!s.toc[i].is_data) return s.audio_method != DRIVE_AUDIO_NONE;
     return 1;
 }
 
@@ -325,10 +312,8 @@ void drive_close(void)
             old_readers = r;
         }
     } else {
-        if (s.device)
-            drive_device_ops.close(s.device);
-        if (s.pass_through)
-            drive_device_ops.close(s.pass_through);
+        if (s.device) drive_device_ops.close(s.device);
+        if (s.pass_through) drive_device_ops.close(s.pass_through);
     }
     drive_stats_close_log(s.letter != 0);
     std::memset(drive.files, 0, sizeof drive.files);
@@ -339,8 +324,7 @@ int drive_open(char letter)
 {
     drive_close();
     char title[64];
-    if (!drive_probe_sega_cd(letter, title))
-        return 0;
+    if (!drive_probe_sega_cd(letter, title)) return 0;
     disc_title_sanitize(title);
     DriveDiscState &s = drive.state;
     s.letter = letter;
@@ -364,8 +348,7 @@ int drive_open(char letter)
     s.data_length = drive_data_length(s.toc, s.track_count, s.lead_out);
     int first_audio = -1;
     for (int i = 0; i < s.track_count && first_audio < 0; i++)
-        if (!s.toc[i].is_data)
-            first_audio = i;
+        if (!s.toc[i].is_data) first_audio = i;
 
     const char *audio_text = "no audio track";
     if (first_audio >= 0) {
@@ -373,8 +356,8 @@ int drive_open(char letter)
         static const char *const texts[] = {"not possible (the music will not play)", "raw read", "SCSI READ CD"};
         audio_text = texts[s.audio_method];
     }
-    log_printf("Disc: drive %c: \"%s\", %d tracks, ends at sector %ld, data track %ld sectors, audio read: %s",
-               letter, s.title, s.track_count, (long)s.lead_out, (long)s.data_length, audio_text);
+    log_printf("Disc: drive %c: \"%s\", %d tracks, ends at sector %ld, data track %ld sectors, audio read: %s", letter,
+               s.title, s.track_count, (long)s.lead_out, (long)s.data_length, audio_text);
 
     if (!drive_sheet_build(s.toc, s.track_count, s.data_length, s.sheet, sizeof s.sheet)) {
         log_printf("Disc: the sheet of %d tracks does not fit", s.track_count);
@@ -384,8 +367,7 @@ int drive_open(char letter)
 
     drive_stats_open();
     kept_letter = letter;
-    if (old_readers)
-        old_readers_reap(drive_stop_wait_ms);
+    if (old_readers) old_readers_reap(drive_stop_wait_ms);
     if (!reader_start()) {
         drive_close();
         return 0;
@@ -395,8 +377,7 @@ int drive_open(char letter)
 
 int drive_reread(void)
 {
-    if (!kept_letter)
-        return 0;
+    if (!kept_letter) return 0;
     char letter = kept_letter;
     DiscDriveFile saved[DRIVE_FILES];
     std::memcpy(saved, drive.files, sizeof saved);
@@ -408,17 +389,14 @@ int drive_reread(void)
 
 int drive_path_available(const char *path)
 {
-    if (!path)
-        return 0;
-    if (drive.state.letter && same_nocase(path, drive.state.sheet_path))
-        return 1;
+    if (!path) return 0;
+    if (drive.state.letter && same_nocase(path, drive.state.sheet_path)) return 1;
     DriveDiscEntry entries[8];
     int n = drive_list_sega_cds(entries, 8);
     for (int i = 0; i < n; i++) {
         char sheet[128];
         std::snprintf(sheet, sizeof sheet, "disc:\\%s.cue", entries[i].title);
-        if (same_nocase(path, sheet))
-            return drive_open(entries[i].letter);
+        if (same_nocase(path, sheet)) return drive_open(entries[i].letter);
     }
     return 0;
 }
@@ -426,31 +404,25 @@ int drive_path_available(const char *path)
 FILE *disc_file_open(const char *path, const char *)
 {
     const DriveDiscState &s = drive.state;
-    if (!s.letter || !disc_is_drive_path(path))
-        return nullptr;
+    if (!s.letter || !disc_is_drive_path(path)) return nullptr;
     DiscDriveFile *f = nullptr;
     for (DiscDriveFile &h : drive.files)
         if (!h.in_use) {
             f = &h;
             break;
         }
-    if (!f)
-        return nullptr;
+    if (!f) return nullptr;
     const char *name = path + 6;
     DiscDriveFile made{};
     if (same_nocase_n(name, "track", 5)) {
         const char *p = name + 5;
-        if (*p < '0' || *p > '9')
-            return nullptr;
+        if (*p < '0' || *p > '9') return nullptr;
         long number = 0;
-        for (; *p >= '0' && *p <= '9' && number < 1000; p++)
-            number = number * 10 + (*p - '0');
+        for (; *p >= '0' && *p <= '9' && number < 1000; p++) number = number * 10 + (*p - '0');
         int row = -1;
         for (int i = 0; i < s.track_count && row < 0; i++)
-            if (s.toc[i].track == number)
-                row = i;
-        if (row < 0)
-            return nullptr;
+            if (s.toc[i].track == number) row = i;
+        if (row < 0) return nullptr;
         made.row = row;
         made.start = s.toc[row].start;
         if (s.toc[row].is_data) {
@@ -463,8 +435,7 @@ FILE *disc_file_open(const char *path, const char *)
         }
     } else {
         size_t n = std::strlen(name);
-        if (n < 5 || !ends_with_nocase(name, ".cue"))
-            return nullptr;
+        if (n < 5 || !ends_with_nocase(name, ".cue")) return nullptr;
         made.kind = FILE_SHEET;
     }
     made.in_use = 1;
@@ -475,8 +446,7 @@ FILE *disc_file_open(const char *path, const char *)
 int disc_file_close(FILE *file)
 {
     DiscDriveFile *f = handle_of(file);
-    if (!f)
-        return -1;
+    if (!f) return -1;
     std::memset(f, 0, sizeof *f);
     return 0;
 }
@@ -484,20 +454,14 @@ int disc_file_close(FILE *file)
 int disc_file_seek(FILE *file, long offset, int whence)
 {
     DiscDriveFile *f = handle_of(file);
-    if (!f)
-        return -1;
+    if (!f) return -1;
     int64_t base;
-    if (whence == SEEK_SET)
-        base = 0;
-    else if (whence == SEEK_CUR)
-        base = f->position;
-    else if (whence == SEEK_END)
-        base = file_size(f);
-    else
-        return -1;
+    if (whence == SEEK_SET) base = 0;
+    else if (whence == SEEK_CUR) base = f->position;
+    else if (whence == SEEK_END) base = file_size(f);
+    else return -1;
     int64_t to = base + offset;
-    if (to < 0)
-        return -1;
+    if (to < 0) return -1;
     f->position = to;
     return 0;
 }
@@ -505,26 +469,22 @@ int disc_file_seek(FILE *file, long offset, int whence)
 long disc_file_tell(FILE *file)
 {
     DiscDriveFile *f = handle_of(file);
-    if (!f || f->position > (int64_t)0x7FFFFFFF)
-        return -1;
+    if (!f || f->position > (int64_t)0x7FFFFFFF) return -1;
     return (long)f->position;
 }
 
 char *disc_file_gets(char *buffer, int size, FILE *file)
 {
     DiscDriveFile *f = handle_of(file);
-    if (!f || f->kind != FILE_SHEET || size < 2)
-        return nullptr;
+    if (!f || f->kind != FILE_SHEET || size < 2) return nullptr;
     const char *sheet = drive.state.sheet;
     int64_t length = (int64_t)std::strlen(sheet);
-    if (f->position >= length)
-        return nullptr;
+    if (f->position >= length) return nullptr;
     int n = 0;
     while (n < size - 1 && f->position < length) {
         char c = sheet[f->position++];
         buffer[n++] = c;
-        if (c == '\n')
-            break;
+        if (c == '\n') break;
     }
     buffer[n] = 0;
     return buffer;
@@ -533,11 +493,9 @@ char *disc_file_gets(char *buffer, int size, FILE *file)
 size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file)
 {
     DiscDriveFile *f = handle_of(file);
-    if (!f || !size || !count)
-        return 0;
+    if (!f || !size || !count) return 0;
     int64_t total = file_size(f);
-    if (f->position >= total)
-        return 0;
+    if (f->position >= total) return 0;
     uint64_t left = (uint64_t)(total - f->position);
     uint64_t want = count > left / size ? left : (uint64_t)size * count;
     uint8_t *out = (uint8_t *)buffer;
@@ -547,8 +505,7 @@ size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file)
         return (size_t)(want / size);
     }
     DriveReader *r = drive.state.reader;
-    if (!r)
-        return 0;
+    if (!r) return 0;
     const int is_data = f->kind == FILE_DATA;
     const int32_t end = f->start + f->length;
     uint64_t copied = 0;
@@ -558,7 +515,8 @@ size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file)
     while (copied < want) {
         int32_t sector = (int32_t)(f->position / ss) + f->start;
         if (!part_holds(c->current, sector)) {
-            for (int w = 0; w < 3 && c->busy && sector >= c->busy_start && sector < c->busy_start + c->busy_count; w++) {
+            for (int w = 0; w < 3 && c->busy && sector >= c->busy_start && sector < c->busy_start + c->busy_count;
+                 w++) {
                 sync_lock_leave(r->chunk_lock);
                 sync_event_wait(c->idle, CHUNK_WAIT_MS);
                 sync_lock_enter(r->chunk_lock);
@@ -570,8 +528,7 @@ size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file)
                 drive_stats_count_ahead();
             } else {
                 int32_t from = sector;
-                if (is_data && sector - 16 >= f->start)
-                    from = sector - 16;
+                if (is_data && sector - 16 >= f->start) from = sector - 16;
                 int32_t to = from + (int32_t)c->capacity < end ? from + (int32_t)c->capacity : end;
                 drive_stats_count_at_once(is_data, sector, c->current.start, c->current.count, c->ahead.start,
                                           c->ahead.count, c->busy, c->asked);
@@ -597,8 +554,7 @@ size_t disc_file_read(void *buffer, size_t size, size_t count, FILE *file)
         }
         int64_t at = (int64_t)(sector - c->current.start) * ss + f->position % ss;
         int64_t held = (int64_t)c->current.count * ss - at;
-        if (at < 0 || held <= 0)
-            break;
+        if (at < 0 || held <= 0) break;
         uint64_t n = (uint64_t)held < want - copied ? (uint64_t)held : want - copied;
         std::memcpy(out + copied, c->current.buffer + at, (size_t)n);
         copied += n;

@@ -54,8 +54,8 @@ int drive_sheet_build(const DriveTocEntry *rows, int count, int32_t data_length,
 
 // Statistics of the open disc.
 struct DriveStats {
-    int read_ahead;     // chunks read ahead in time
-    int read_at_once;   // chunks read when the game asked, of those:
+    int read_ahead;    // chunks read ahead in time
+    int read_at_once;  // chunks read when the game asked, of those:
     int read_at_once_data;
     int read_at_once_audio;
     int read_errors;

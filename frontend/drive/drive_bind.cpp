@@ -21,5 +21,6 @@ void drive_bind(void)
     archive_ops.drive_audio_readable = drive_audio_readable;
     archive_ops.log_drive_statistics = drive_stats_log;
     archive_ops.reset_drive_statistics = drive_stats_reset;
-    disc_drive_calls = {drive_list_sega_cds, drive_open, drive_reread, drive_letter, drive_sheet_path, drive_report_all};
+    disc_drive_calls = {drive_list_sega_cds, drive_open,       drive_reread,
+                        drive_letter,        drive_sheet_path, drive_report_all};
 }

@@ -10,7 +10,7 @@ struct DriveDevice;
 // Track modes of a raw read (the values Windows gives them).
 enum DriveTrackMode { DRIVE_MODE_YELLOW2 = 0, DRIVE_MODE_CDDA = 2 };
 
-constexpr int DRIVE_TOC_BYTES = 804;     // the length field, first and last track, 100 descriptors
+constexpr int DRIVE_TOC_BYTES = 804;  // the length field, first and last track, 100 descriptors
 constexpr uint32_t DRIVE_ERROR_SHORT_READ = 30;
 constexpr uint32_t DRIVE_ERROR_SCSI_STATUS = 1117;
 
@@ -21,13 +21,13 @@ struct DriveDeviceOps {
     // writing (SCSI pass-through); null with *error set when it cannot be opened.
     DriveDevice *(*open)(char letter, int read_write, uint32_t *error);
     void (*close)(DriveDevice *device);
-    int (*check_verify)(DriveDevice *device, uint32_t *error);  // 1 a disc is in the drive
+    int (*check_verify)(DriveDevice *device, uint32_t *error);            // 1 a disc is in the drive
     int (*read_toc)(DriveDevice *device, uint8_t *toc, uint32_t *error);  // DRIVE_TOC_BYTES, MSF addresses
     // Bytes from a byte offset (a multiple of 2,048); 1 when the calls succeeded, *done the bytes read.
     int (*read)(DriveDevice *device, int64_t offset, void *buffer, uint32_t bytes, uint32_t *done, uint32_t *error);
     // Whole 2,352-byte sectors from the sector at offset / 2,048.
-    int (*raw_read)(DriveDevice *device, int64_t offset, uint32_t sectors, int mode, void *buffer,
-                    uint32_t bytes, uint32_t *done, uint32_t *error);
+    int (*raw_read)(DriveDevice *device, int64_t offset, uint32_t sectors, int mode, void *buffer, uint32_t bytes,
+                    uint32_t *done, uint32_t *error);
     // A 12-byte command reading data in; 1 when the call went through (*status the SCSI status).
     int (*scsi_in)(DriveDevice *device, const uint8_t *cdb, void *buffer, uint32_t bytes, uint32_t timeout_s,
                    uint8_t *status, uint8_t *sense, uint32_t *error);  // sense: 32 bytes

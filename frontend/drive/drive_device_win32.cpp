@@ -47,12 +47,10 @@ int control(DriveDevice *device, DWORD code, void *in, DWORD in_size, void *out,
     DWORD got = 0;
     if (!DeviceIoControl((HANDLE)device, code, in, in_size, out, out_size, &got, nullptr)) {
         *error = GetLastError();
-        if (returned)
-            *returned = 0;
+        if (returned) *returned = 0;
         return 0;
     }
-    if (returned)
-        *returned = got;
+    if (returned) *returned = got;
     return 1;
 }
 
@@ -66,8 +64,7 @@ int read_toc(DriveDevice *device, uint8_t *toc, uint32_t *error)
     static_assert(sizeof(CDROM_TOC) == DRIVE_TOC_BYTES, "CDROM_TOC layout");
     CDROM_TOC t;
     std::memset(&t, 0, sizeof t);
-    if (!control(device, IOCTL_CDROM_READ_TOC, nullptr, 0, &t, sizeof t, nullptr, error))
-        return 0;
+    if (!control(device, IOCTL_CDROM_READ_TOC, nullptr, 0, &t, sizeof t, nullptr, error)) return 0;
     std::memcpy(toc, &t, sizeof t);
     return 1;
 }
@@ -110,8 +107,8 @@ struct PassThrough {
     UCHAR sense[32];
 };
 
-int scsi_in(DriveDevice *device, const uint8_t *cdb, void *buffer, uint32_t bytes, uint32_t timeout_s,
-            uint8_t *status, uint8_t *sense, uint32_t *error)
+int scsi_in(DriveDevice *device, const uint8_t *cdb, void *buffer, uint32_t bytes, uint32_t timeout_s, uint8_t *status,
+            uint8_t *sense, uint32_t *error)
 {
     PassThrough p;
     std::memset(&p, 0, sizeof p);
@@ -134,8 +131,7 @@ int scsi_in(DriveDevice *device, const uint8_t *cdb, void *buffer, uint32_t byte
 void copy_text(const uint8_t *base, DWORD size, DWORD offset, char *out, int out_size)
 {
     out[0] = 0;
-    if (!offset || offset >= size)
-        return;
+    if (!offset || offset >= size) return;
     int n = 0;
     while (offset + n < size && base[offset + n] && n < out_size - 1) {
         out[n] = (char)base[offset + n];

@@ -36,12 +36,10 @@ void log_slow(const char *kind, int32_t n, int32_t start, uint32_t ms)
 void read_data_sectors(DriveReads *r, uint8_t *buffer, int32_t start, int32_t n)
 {
     uint32_t done = 0, error = 0, bytes = (uint32_t)n * 2048;
-    if (drive_device_ops.read(r->device, (int64_t)start * 2048, buffer, bytes, &done, &error) && done >= bytes)
-        return;
+    if (drive_device_ops.read(r->device, (int64_t)start * 2048, buffer, bytes, &done, &error) && done >= bytes) return;
     for (int32_t i = 0; i < n; i++) {
         uint32_t ms = 0;
-        if (drive_read_sector(r->device, start + i, buffer + (size_t)i * 2048, &ms, &error))
-            continue;
+        if (drive_read_sector(r->device, start + i, buffer + (size_t)i * 2048, &ms, &error)) continue;
         std::memset(buffer + (size_t)i * 2048, 0, 2048);
         counters.read_errors++;
         if (may_log(counters.errors_logged, 20))
@@ -73,8 +71,7 @@ int drive_read_sector(DriveDevice *device, int32_t lba, uint8_t *buffer, uint32_
     return ok;
 }
 
-int scsi_read_cd(DriveDevice *device, int32_t lba, int count, int audio, void *buffer, uint32_t *error,
-                 uint32_t *sense)
+int scsi_read_cd(DriveDevice *device, int32_t lba, int count, int audio, void *buffer, uint32_t *error, uint32_t *sense)
 {
     uint8_t cdb[12] = {};
     cdb[0] = 0xBE;
@@ -122,8 +119,7 @@ int32_t drive_read_data_chunk(DriveReads *r, uint8_t *buffer, int32_t start, int
                     log_printf("Disc: the first sector was read right at try %d", retry + 1);
                 }
             }
-            if (!right)
-                log_printf("Disc: the first sector could not be read right (the game will probably not start)");
+            if (!right) log_printf("Disc: the first sector could not be read right (the game will probably not start)");
         }
     }
     log_slow("data", n, start, drive_device_ops.tick_ms() - t0);
@@ -167,8 +163,7 @@ int32_t drive_audio_method_find(char letter, DriveDevice *device, DriveDevice **
 {
     void *raw = nullptr;
     uint8_t *buffer = drive_buffer_alloc(2352, &raw);
-    if (!buffer)
-        return DRIVE_AUDIO_NONE;
+    if (!buffer) return DRIVE_AUDIO_NONE;
     uint32_t done = 0, error = 0, sense = 0;
     int32_t method = DRIVE_AUDIO_NONE;
     if (drive_device_ops.raw_read(device, (int64_t)lba * 2048, 1, DRIVE_MODE_CDDA, buffer, 2352, &done, &error) &&
@@ -209,12 +204,12 @@ void drive_stats_reset(void)
 
 void drive_stats_log(void)
 {
-    if (!drive_letter())
-        return;
-    log_printf("Disc: %d chunks were read ahead in time, %d were read when the game asked for them (%d data, %d audio), "
-               "%d read errors",
-               counters.read_ahead.load(), counters.read_at_once.load(), counters.at_once_data.load(),
-               counters.at_once_audio.load(), counters.read_errors.load());
+    if (!drive_letter()) return;
+    log_printf(
+        "Disc: %d chunks were read ahead in time, %d were read when the game asked for them (%d data, %d audio), "
+        "%d read errors",
+        counters.read_ahead.load(), counters.read_at_once.load(), counters.at_once_data.load(),
+        counters.at_once_audio.load(), counters.read_errors.load());
     counters.read_ahead = counters.read_at_once = counters.at_once_data = counters.at_once_audio = 0;
     counters.at_once_logged = 0;
 }
@@ -228,8 +223,7 @@ void drive_stats_open(void)
 
 void drive_stats_close_log(int disc_open)
 {
-    if (!disc_open || (!counters.read_ahead && !counters.read_at_once))
-        return;
+    if (!disc_open || (!counters.read_ahead && !counters.read_at_once)) return;
     log_printf("Disc: %d chunks were read ahead in time, %d were read when the game asked for them, %d read errors",
                counters.read_ahead.load(), counters.read_at_once.load(), counters.read_errors.load());
     counters.read_ahead = 0;

@@ -21,26 +21,22 @@ struct SectorBuffer {
 // A name field of the header: bytes outside 32-126 become spaces, trailing spaces go.
 void header_name(const uint8_t *field, char *out)
 {
-    for (int i = 0; i < 48; i++)
-        out[i] = field[i] >= 32 && field[i] <= 126 ? (char)field[i] : ' ';
+    for (int i = 0; i < 48; i++) out[i] = field[i] >= 32 && field[i] <= 126 ? (char)field[i] : ' ';
     int n = 48;
-    while (n > 0 && out[n - 1] == ' ')
-        n--;
+    while (n > 0 && out[n - 1] == ' ') n--;
     out[n] = 0;
 }
 
 void title_from_sector(const uint8_t *sector, char *title)
 {
     header_name(sector + 0x150, title);
-    if (!title[0])
-        header_name(sector + 0x120, title);
+    if (!title[0]) header_name(sector + 0x120, title);
 }
 
 int first_data_row(const DriveTocEntry *rows, int count)
 {
     for (int i = 0; i < count; i++)
-        if (rows[i].is_data)
-            return i;
+        if (rows[i].is_data) return i;
     return -1;
 }
 
@@ -68,8 +64,7 @@ void report_printf(ReportText *r, const char *format, ...)
 void cut_spaces(char *text)
 {
     size_t n = std::strlen(text);
-    while (n > 0 && text[n - 1] == ' ')
-        text[--n] = 0;
+    while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
 }
 
 void drive_report(ReportText *out, char letter)
@@ -101,8 +96,7 @@ void drive_report(ReportText *out, char letter)
     DriveTocEntry rows[100];
     int32_t lead_out = 0;
     int count = 0;
-    if (drive_device_ops.read_toc(device, toc, &error))
-        count = drive_toc_parse(toc, rows, &lead_out);
+    if (drive_device_ops.read_toc(device, toc, &error)) count = drive_toc_parse(toc, rows, &lead_out);
     if (!count) {
         report_printf(out, "Drive %c: a disc is in the drive, but its table of contents cannot be read (error %lu)",
                       letter, (unsigned long)error);
@@ -112,8 +106,7 @@ void drive_report(ReportText *out, char letter)
     int data_tracks = 0, first_audio = -1;
     for (int i = 0; i < count; i++) {
         data_tracks += rows[i].is_data;
-        if (!rows[i].is_data && first_audio < 0)
-            first_audio = i;
+        if (!rows[i].is_data && first_audio < 0) first_audio = i;
     }
     int data_row = first_data_row(rows, count);
     SectorBuffer sector;
@@ -123,8 +116,7 @@ void drive_report(ReportText *out, char letter)
     if (data_row >= 0 && sector.bytes) {
         sector_ok = drive_read_sector(device, rows[data_row].start, sector.bytes, &ms, &sector_error);
         sega = sector_ok && drive_sector_is_sega(sector.bytes);
-        if (sega)
-            title_from_sector(sector.bytes, title);
+        if (sega) title_from_sector(sector.bytes, title);
     }
     report_printf(out, "Drive %c: a disc with %d data and %d audio tracks%s%s%s", letter, data_tracks,
                   count - data_tracks, sega ? ", a Sega CD disc" : "", sega ? ": " : "", sega ? title : "");
@@ -136,19 +128,18 @@ void drive_report(ReportText *out, char letter)
     if (data_row < 0) {
         report_printf(out, "  no data track: not a game disc");
     } else if (sector.bytes) {
-        if (sector_ok)
-            report_printf(out, "  data track, sector read: ok (%lu ms)", (unsigned long)ms);
-        else
-            report_printf(out, "  data track, sector read: failed (error %lu)", (unsigned long)sector_error);
-        if (drive_device_ops.raw_read(device, (int64_t)rows[data_row].start * 2048, 1, DRIVE_MODE_YELLOW2,
-                                      sector.bytes, 2352, &done, &error) && done >= 2352)
+        if (sector_ok) report_printf(out, "  data track, sector read: ok (%lu ms)", (unsigned long)ms);
+        else report_printf(out, "  data track, sector read: failed (error %lu)", (unsigned long)sector_error);
+        if (drive_device_ops.raw_read(device, (int64_t)rows[data_row].start * 2048, 1, DRIVE_MODE_YELLOW2, sector.bytes,
+                                      2352, &done, &error) &&
+            done >= 2352)
             report_printf(out, "  data track, raw sector read (2352 bytes): ok");
-        else
-            report_printf(out, "  data track, raw sector read (2352 bytes): failed (error %lu)", (unsigned long)error);
+        else report_printf(out, "  data track, raw sector read (2352 bytes): failed (error %lu)", (unsigned long)error);
     }
     if (first_audio >= 0 && sector.bytes) {
-        if (drive_device_ops.raw_read(device, (int64_t)rows[first_audio].start * 2048, 1, DRIVE_MODE_CDDA,
-                                      sector.bytes, 2352, &done, &error) && done >= 2352)
+        if (drive_device_ops.raw_read(device, (int64_t)rows[first_audio].start * 2048, 1, DRIVE_MODE_CDDA, sector.bytes,
+                                      2352, &done, &error) &&
+            done >= 2352)
             report_printf(out, "  audio track %d, raw sector read: ok", rows[first_audio].track);
         else
             report_printf(out, "  audio track %d, raw sector read: failed (error %lu)", rows[first_audio].track,
@@ -174,10 +165,8 @@ void drive_report(ReportText *out, char letter)
                               rows[first_audio].track, (unsigned long)error, (unsigned)sense);
         }
     }
-    if (scsi)
-        drive_device_ops.close(scsi);
-    if (first_audio < 0)
-        report_printf(out, "  (no audio track on this disc, so no audio read was tried)");
+    if (scsi) drive_device_ops.close(scsi);
+    if (first_audio < 0) report_printf(out, "  (no audio track on this disc, so no audio read was tried)");
     drive_device_ops.close(device);
 }
 
@@ -188,8 +177,7 @@ int drive_probe_sega_cd(char letter, char *title)
     title[0] = 0;
     uint32_t error = 0;
     DriveDevice *device = drive_device_ops.open(letter, 0, &error);
-    if (!device)
-        return 0;
+    if (!device) return 0;
     int found = 0;
     uint8_t toc[DRIVE_TOC_BYTES];
     DriveTocEntry rows[100];
@@ -216,11 +204,9 @@ int drive_list_sega_cds(DriveDiscEntry *entries, int max)
     int n = 0;
     for (int i = 0; i < 26 && n < max; i++) {
         char letter = (char)('A' + i);
-        if (!(mask & (1u << i)) || !drive_device_ops.is_optical(letter))
-            continue;
+        if (!(mask & (1u << i)) || !drive_device_ops.is_optical(letter)) continue;
         char title[64];
-        if (!drive_probe_sega_cd(letter, title))
-            continue;
+        if (!drive_probe_sega_cd(letter, title)) continue;
         disc_title_sanitize(title);
         entries[n].letter = letter;
         std::memcpy(entries[n].title, title, sizeof title);
@@ -232,18 +218,15 @@ int drive_list_sega_cds(DriveDiscEntry *entries, int max)
 int drive_report_all(char *text, int size)
 {
     ReportText out{text, size, 0};
-    if (size > 0)
-        text[0] = 0;
+    if (size > 0) text[0] = 0;
     uint32_t mask = drive_device_ops.logical_drives();
     int drives = 0;
     for (int i = 0; i < 26; i++) {
         char letter = (char)('A' + i);
-        if (!(mask & (1u << i)) || !drive_device_ops.is_optical(letter))
-            continue;
+        if (!(mask & (1u << i)) || !drive_device_ops.is_optical(letter)) continue;
         drives++;
         drive_report(&out, letter);
     }
-    if (!drives)
-        report_printf(&out, "No optical drive found (a virtual drive counts too)");
+    if (!drives) report_printf(&out, "No optical drive found (a virtual drive counts too)");
     return drives;
 }

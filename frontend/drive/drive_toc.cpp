@@ -9,24 +9,19 @@
 void disc_title_sanitize(char *text)
 {
     for (char *p = text; *p; p++)
-        if (std::strchr("\"*/:<>?\\|", *p))
-            *p = '-';
+        if (std::strchr("\"*/:<>?\\|", *p)) *p = '-';
     size_t n = std::strlen(text);
-    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '.'))
-        text[--n] = 0;
-    if (!n)
-        std::snprintf(text, 64, "%s", "Sega CD disc");
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '.')) text[--n] = 0;
+    if (!n) std::snprintf(text, 64, "%s", "Sega CD disc");
 }
 
 int drive_toc_parse(const uint8_t *toc, DriveTocEntry *rows, int32_t *lead_out)
 {
     int length = (toc[0] << 8) | toc[1];
     *lead_out = 0;
-    if (length <= 9)
-        return 0;
+    if (length <= 9) return 0;
     int descriptors = (length - 2) / 8;
-    if (descriptors > 100)
-        descriptors = 100;
+    if (descriptors > 100) descriptors = 100;
     int count = 0, have_lead_out = 0;
     for (int i = 0; i < descriptors; i++) {
         const uint8_t *d = toc + 4 + i * 8;
@@ -41,16 +36,14 @@ int drive_toc_parse(const uint8_t *toc, DriveTocEntry *rows, int32_t *lead_out)
         rows[count].start = lba;
         count++;
     }
-    if (!have_lead_out && count)
-        *lead_out = rows[count - 1].start + 1;
+    if (!have_lead_out && count) *lead_out = rows[count - 1].start + 1;
     return count;
 }
 
 int32_t drive_data_length(const DriveTocEntry *rows, int count, int32_t lead_out)
 {
     for (int i = 1; i < count; i++) {
-        if (rows[i].is_data)
-            continue;
+        if (rows[i].is_data) continue;
         int32_t gap = rows[i].start - rows[0].start;
         return gap >= 151 ? gap - 150 : gap;
     }
@@ -72,10 +65,8 @@ void sheet_printf(SheetText *s, const char *format, ...)
     va_start(args, format);
     int n = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    if (n < 0)
-        return;
-    if (s->length + n < s->size)
-        std::memcpy(s->text + s->length, line, (size_t)n + 1);
+    if (n < 0) return;
+    if (s->length + n < s->size) std::memcpy(s->text + s->length, line, (size_t)n + 1);
     s->length += n;
 }
 
@@ -92,8 +83,7 @@ int drive_sheet_build(const DriveTocEntry *rows, int count, int32_t data_length,
         if (!rows[i].is_data && first_audio) {
             first_audio = 0;
             int32_t p = rows[i].start - data_length - rows[0].start;
-            if (p > 0)
-                sheet_printf(&s, "    PREGAP %02d:%02d:%02d\r\n", p / 4500, (p / 75) % 60, p % 75);
+            if (p > 0) sheet_printf(&s, "    PREGAP %02d:%02d:%02d\r\n", p / 4500, (p / 75) % 60, p % 75);
         }
         sheet_printf(&s, "    INDEX 01 00:00:00\r\n");
     }

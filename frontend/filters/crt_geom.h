@@ -21,8 +21,8 @@ struct CrtGeomSize {
 struct CrtGeomJob {
     const float *linear;  // W x H pixels of linear red, green, blue
     int32_t width, height;
-    int32_t interlace;    // 1, or 2 for 400 rows or more
-    int32_t field;        // 0 or 1
+    int32_t interlace;  // 1, or 2 for 400 rows or more
+    int32_t field;      // 0 or 1
     int32_t out_width, out_height;
     uint16_t *dst;
     int32_t dst_pitch;

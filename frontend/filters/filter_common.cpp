@@ -31,8 +31,7 @@ void filter_free(void *block)
 
 void *filter_buffer_grow(FilterBuffer *buffer, uint64_t n)
 {
-    if (buffer->data && buffer->capacity >= n)
-        return buffer->data;
+    if (buffer->data && buffer->capacity >= n) return buffer->data;
     filter_buffer_release(buffer);
     void *block = filter_alloc(n);
     if (!block) {
@@ -67,14 +66,12 @@ void filter_pad_fill(uint16_t *origin, int32_t stride, int32_t width, int32_t he
     memcpy(last + 2 * (ptrdiff_t)stride, last, bytes);
 }
 
-uint16_t *filter_pad_source(const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height,
-                            int32_t *out_stride)
+uint16_t *filter_pad_source(const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height, int32_t *out_stride)
 {
     int32_t stride = width + 4;
     uint64_t bytes = (uint64_t)stride * (uint64_t)(height + 4) * sizeof(uint16_t);
     uint16_t *block = (uint16_t *)filter_buffer_grow(&filter_padded_buffer, bytes);
-    if (!block)
-        return nullptr;
+    if (!block) return nullptr;
     uint16_t *origin = block + 2 * (ptrdiff_t)stride + 2;
     for (int32_t y = 0; y < height; y++)
         memcpy(origin + (ptrdiff_t)y * stride, filter_row(src, src_pitch, y), (size_t)width * sizeof(uint16_t));
@@ -83,13 +80,12 @@ uint16_t *filter_pad_source(const uint16_t *src, int32_t src_pitch, int32_t widt
     return origin;
 }
 
-void filter_run_2x_twice(RenderFilterFn pass, const uint16_t *src, int32_t src_pitch, int32_t width,
-                         int32_t height, uint16_t *dst, int32_t dst_pitch)
+void filter_run_2x_twice(RenderFilterFn pass, const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height,
+                         uint16_t *dst, int32_t dst_pitch)
 {
     uint64_t bytes = (uint64_t)(2 * width) * (uint64_t)(2 * height) * sizeof(uint16_t);
     uint16_t *mid = (uint16_t *)filter_buffer_grow(&filter_pass_buffer, bytes);
-    if (!mid)
-        return;
+    if (!mid) return;
     int32_t mid_pitch = 4 * width;
     pass(src, src_pitch, width, height, mid, mid_pitch);
     // Runs even when the first pass failed: the flag already refuses the picture.

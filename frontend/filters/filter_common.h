@@ -38,8 +38,7 @@ extern int32_t filter_buffer_refuse_in;
 // Copies the source into filter_padded_buffer with a 2-pixel border of replicated edges;
 // returns the copy of pixel (0, 0) and writes the row stride in pixels (width + 4), or
 // returns null with render_filter_failed set.
-uint16_t *filter_pad_source(const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height,
-                            int32_t *out_stride);
+uint16_t *filter_pad_source(const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height, int32_t *out_stride);
 // Fills the 2-pixel border around a width x height picture whose pixel (0, 0) is at origin.
 void filter_pad_fill(uint16_t *origin, int32_t stride, int32_t width, int32_t height);
 
@@ -53,21 +52,12 @@ static inline uint16_t *filter_row(uint16_t *base, int32_t pitch, int32_t y)
     return (uint16_t *)((uint8_t *)base + (ptrdiff_t)y * pitch);
 }
 
-static inline uint16_t *filter_next_row(uint16_t *row, int32_t pitch)
-{
-    return filter_row(row, pitch, 1);
-}
+static inline uint16_t *filter_next_row(uint16_t *row, int32_t pitch) { return filter_row(row, pitch, 1); }
 
 // Packed RGB565 arithmetic: the three fields spread over 32 bits with gaps between them
 // (green in bits 21-26), so one multiply works on all three at once.
-static inline uint32_t rgb565_expand(uint32_t c)
-{
-    return (c | c << 16) & 0x07E0F81Fu;
-}
-static inline uint16_t rgb565_fold(uint32_t x)
-{
-    return (uint16_t)(x | x >> 16);
-}
+static inline uint32_t rgb565_expand(uint32_t c) { return (c | c << 16) & 0x07E0F81Fu; }
+static inline uint16_t rgb565_fold(uint32_t x) { return (uint16_t)(x | x >> 16); }
 // Per channel a + floor((b - a) * w / 32), w in 0 to 32.
 static inline uint16_t rgb565_blend(uint16_t a, uint16_t b, uint32_t w)
 {
@@ -81,10 +71,7 @@ static inline uint16_t rgb565_scale(uint16_t c, uint32_t f)
     return rgb565_fold(((rgb565_expand(c) * f) >> 5) & 0x07E0F81Fu);
 }
 // Per channel floor((a + b) / 2).
-static inline uint16_t rgb565_mean(uint16_t a, uint16_t b)
-{
-    return rgb565_blend(a, b, 16);
-}
+static inline uint16_t rgb565_mean(uint16_t a, uint16_t b) { return rgb565_blend(a, b, 16); }
 
 // Rule of a neighbour-reading filter for one source pixel: p is the pixel in the padded
 // copy (neighbours p[-1], p[stride] ...), block the top-left pixel of its output block.
@@ -98,19 +85,17 @@ static inline void filter_each_padded_pixel(const uint16_t *src, int32_t src_pit
 {
     int32_t stride;
     const uint16_t *pad = filter_pad_source(src, src_pitch, width, height, &stride);
-    if (!pad)
-        return;
+    if (!pad) return;
     for (int32_t y = 0; y < height; y++) {
         const uint16_t *p = pad + (ptrdiff_t)y * stride;
         uint16_t *d = filter_row(dst, dst_pitch, n * y);
-        for (int32_t x = 0; x < width; x++, p++)
-            rule(p, (ptrdiff_t)stride, d + n * x, dst_pitch);
+        for (int32_t x = 0; x < width; x++, p++) rule(p, (ptrdiff_t)stride, d + n * x, dst_pitch);
     }
 }
 
 // Runs a 2x row twice through filter_pass_buffer: the 4x rows.
-void filter_run_2x_twice(RenderFilterFn pass, const uint16_t *src, int32_t src_pitch, int32_t width,
-                         int32_t height, uint16_t *dst, int32_t dst_pitch);
+void filter_run_2x_twice(RenderFilterFn pass, const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height,
+                         uint16_t *dst, int32_t dst_pitch);
 
 // Colour record of the Smooth rows: brightness and two colour differences.
 struct SmoothRecord {
@@ -133,9 +118,8 @@ struct RenderFilterXbrzCalls {
 };
 extern RenderFilterXbrzCalls render_filter_xbrz_calls;
 
-#define RENDER_FILTER_FN(name)                                                                         \
-    void name(const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height, uint16_t *dst, \
-              int32_t dst_pitch)
+#define RENDER_FILTER_FN(name) \
+    void name(const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height, uint16_t *dst, int32_t dst_pitch)
 
 RENDER_FILTER_FN(filter_2xsai);
 RENDER_FILTER_FN(filter_4xsai);

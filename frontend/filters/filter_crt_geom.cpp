@@ -107,15 +107,13 @@ void crt_geom_screen_fit(CrtGeomFit *fit)
 static double crt_lanczos_tap(double t)
 {
     const double pt = crt_pi * t;
-    if (fabs(pt) <= 1e-5)
-        return 0.9999999999791666;
+    if (fabs(pt) <= 1e-5) return 0.9999999999791666;
     return 2 * sin(pt) * sin(pt / 2) / (pt * pt);
 }
 
 static void crt_geom_fill_static_tables(void)
 {
-    for (int32_t i = 0; i < 256; i++)
-        crt_geom_gamma_in[i] = (float)pow(i / 255.0, 2.4);
+    for (int32_t i = 0; i < 256; i++) crt_geom_gamma_in[i] = (float)pow(i / 255.0, 2.4);
     for (int32_t i = 0; i <= 4096; i++) {
         const float o = crt_geom_gamma_out[i] = (float)pow(i / 2048.0, 1 / 2.2);
         crt_geom_out8[i] = o > 1 ? 255 : (uint8_t)(o * 255 + 0.5f);
@@ -127,8 +125,7 @@ static void crt_geom_fill_static_tables(void)
         const double w[4] = {crt_lanczos_tap(1 + p), crt_lanczos_tap(p), crt_lanczos_tap(1 - p),
                              crt_lanczos_tap(2 - p)};
         const double sum = w[0] + w[1] + w[2] + w[3];
-        for (int32_t k = 0; k < 4; k++)
-            crt_geom_lanczos[i][k] = (float)(w[k] / sum);
+        for (int32_t k = 0; k < 4; k++) crt_geom_lanczos[i][k] = (float)(w[k] / sum);
     }
 }
 
@@ -165,10 +162,8 @@ static void crt_geom_fill_map(int32_t width, int32_t height)
             double corner = 0;
             if (!std::isnan(u) && !std::isnan(v)) {
                 double ex = 0.03 - fmin(u, 1 - u), ey = 0.03 - fmin(v, 1 - v) * 0.75;
-                if (!(ex > 0))
-                    ex = 0;
-                if (!(ey > 0))
-                    ey = 0;
+                if (!(ex > 0)) ex = 0;
+                if (!(ey > 0)) ey = 0;
                 const double e = 1000 * (0.03 - sqrt(ex * ex + ey * ey));
                 corner = e < 0 ? 0 : e > 1 ? 1.0001 : e * 1.0001;
             }
@@ -203,19 +198,14 @@ static inline int32_t crt_floor_index(float a)
     return a < 0 ? i - 1 : i;
 }
 
-static inline int32_t crt_clamp(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
+static inline int32_t crt_clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Level index of a linear value, the value itself clamped to 0 ... 1.
 static inline int32_t crt_level(float *value)
 {
     float c = *value;
-    if (c < 0)
-        c = 0;
-    if (c > 1)
-        c = 1;
+    if (c < 0) c = 0;
+    if (c > 1) c = 1;
     *value = c;
     return (int32_t)(255 * c + 0.5f);
 }
@@ -243,8 +233,7 @@ static uint16_t crt_geom_shade_pixel(const CrtGeomJob *job, const CrtGeomMapEntr
     const int32_t row0 = crt_clamp(sy, 0, H - 1), row1 = crt_clamp(sy + job->interlace, 0, H - 1);
     const float *w = crt_geom_lanczos[crt_clamp((int32_t)(fx * 1024), 0, 1023)];
     int32_t cols[4];
-    for (int32_t k = 0; k < 4; k++)
-        cols[k] = crt_clamp(ix - 1 + k, 0, W - 1);
+    for (int32_t k = 0; k < 4; k++) cols[k] = crt_clamp(ix - 1 + k, 0, W - 1);
     const float *p0 = job->linear + (ptrdiff_t)row0 * W * 3, *p1 = job->linear + (ptrdiff_t)row1 * W * 3;
     const int32_t pr = crt_clamp((int32_t)((m - (float)iy) * 256), 0, 255);
     const float *beam_cur = crt_geom_beam_current + pr * 256, *beam_next = crt_geom_beam_next + pr * 256;
@@ -332,8 +321,7 @@ static void crt_geom_render_row_sse2(const CrtGeomJob *job, const CrtGeomMapEntr
         int32_t lit = 0, own = 0;
         for (int32_t i = 0; i < 4; i++) {
             sum[0][i] = sum[1][i] = zero;
-            if (!(corners[i] > 0))
-                continue;
+            if (!(corners[i] > 0)) continue;
             const int32_t first = cols[i] - 1;
             if (first < 0 || first + 3 >= W) {
                 own |= 1 << i;
@@ -353,19 +341,17 @@ static void crt_geom_render_row_sse2(const CrtGeomJob *job, const CrtGeomMapEntr
                 const __m128 q0 = _mm_loadu_ps(p), q1 = _mm_loadu_ps(p + 3), q2 = _mm_loadu_ps(p + 6);
                 const __m128 q3 = _mm_loadu_ps(p + 8);
                 const __m128 r3 = _mm_shuffle_ps(q3, q3, _MM_SHUFFLE(3, 3, 2, 1));
-                const __m128 t = _mm_add_ps(
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, q0), _mm_mul_ps(w1, q1)), _mm_mul_ps(w2, q2)),
-                    _mm_mul_ps(w3, r3));
+                const __m128 t =
+                    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, q0), _mm_mul_ps(w1, q1)), _mm_mul_ps(w2, q2)),
+                               _mm_mul_ps(w3, r3));
                 sum[k][i] = _mm_min_ps(_mm_max_ps(t, zero), one);
             }
         }
         for (int32_t i = 0; i < 4; i++)
-            if (own & (1 << i))
-                d[x + i] = crt_geom_shade_pixel(job, e + i, x + i);
+            if (own & (1 << i)) d[x + i] = crt_geom_shade_pixel(job, e + i, x + i);
         if (!lit) {
             for (int32_t i = 0; i < 4; i++)
-                if (!(own & (1 << i)))
-                    d[x + i] = 0;
+                if (!(own & (1 << i))) d[x + i] = 0;
             continue;
         }
         // From here on a lane is a pixel: red, green and blue of the four, each row's sums
@@ -376,14 +362,15 @@ static void crt_geom_render_row_sse2(const CrtGeomJob *job, const CrtGeomMapEntr
         alignas(16) int32_t at[2][3][4];
         for (int32_t k = 0; k < 2; k++)
             for (int32_t c = 0; c < 3; c++)
-                _mm_store_si128((__m128i *)at[k][c],
-                                _mm_add_epi32(phase_row, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(f255, sum[k][c]), half))));
+                _mm_store_si128(
+                    (__m128i *)at[k][c],
+                    _mm_add_epi32(phase_row, _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(f255, sum[k][c]), half))));
         const __m128 lit_corner = _mm_and_ps(corner, lane_on[lit]);
         alignas(16) int32_t n[3][4];
         const float *beam_cur = crt_geom_beam_current, *beam_next = crt_geom_beam_next;
         for (int32_t c = 0; c < 3; c++) {
-            const __m128 bc = _mm_setr_ps(beam_cur[at[0][c][0]], beam_cur[at[0][c][1]], beam_cur[at[0][c][2]],
-                                          beam_cur[at[0][c][3]]);
+            const __m128 bc =
+                _mm_setr_ps(beam_cur[at[0][c][0]], beam_cur[at[0][c][1]], beam_cur[at[0][c][2]], beam_cur[at[0][c][3]]);
             const __m128 bn = _mm_setr_ps(beam_next[at[1][c][0]], beam_next[at[1][c][1]], beam_next[at[1][c][2]],
                                           beam_next[at[1][c][3]]);
             __m128 value = _mm_add_ps(_mm_mul_ps(sum[0][c], bc), _mm_mul_ps(sum[1][c], bn));
@@ -393,13 +380,11 @@ static void crt_geom_render_row_sse2(const CrtGeomJob *job, const CrtGeomMapEntr
         }
         for (int32_t i = 0; i < 4; i++)
             if (!(own & (1 << i)))
-                d[x + i] = (lit & (1 << i))
-                               ? (uint16_t)(crt_geom_out5[n[0][i]] << 11 | crt_geom_out6[n[1][i]] << 5 |
-                                            crt_geom_out5[n[2][i]])
-                               : 0;
+                d[x + i] = (lit & (1 << i)) ? (uint16_t)(crt_geom_out5[n[0][i]] << 11 | crt_geom_out6[n[1][i]] << 5 |
+                                                         crt_geom_out5[n[2][i]])
+                                            : 0;
     }
-    for (; x < ow; x++, e++)
-        d[x] = e->corner <= 0 ? 0 : crt_geom_shade_pixel(job, e, x);
+    for (; x < ow; x++, e++) d[x] = e->corner <= 0 ? 0 : crt_geom_shade_pixel(job, e, x);
 }
 #endif
 
@@ -412,8 +397,7 @@ void crt_geom_render_rows(const CrtGeomJob *job, int32_t first_row, int32_t end_
 #if CRT_GEOM_SSE2
         crt_geom_render_row_sse2(job, e, d);
 #else
-        for (int32_t x = 0; x < ow; x++, e++)
-            d[x] = e->corner <= 0 ? 0 : crt_geom_shade_pixel(job, e, x);
+        for (int32_t x = 0; x < ow; x++, e++) d[x] = e->corner <= 0 ? 0 : crt_geom_shade_pixel(job, e, x);
 #endif
     }
 }
@@ -428,11 +412,9 @@ uint32_t crt_geom_band_thread(void *band)
 RENDER_FILTER_FN(filter_crt_geom_3x)
 {
     if (!crt_geom_map || crt_geom_size.width != width || crt_geom_size.height != height || crt_geom_size.scale != 3)
-        if (!crt_geom_build(width, height))
-            return;
+        if (!crt_geom_build(width, height)) return;
     float *linear = (float *)filter_buffer_grow(&filter_work_buffer, (uint64_t)width * (uint64_t)height * 12);
-    if (!linear)
-        return;
+    if (!linear) return;
     for (int32_t y = 0; y < height; y++) {
         const uint16_t *s = filter_row(src, src_pitch, y);
         float *l = linear + (ptrdiff_t)y * width * 3;
@@ -462,10 +444,8 @@ RENDER_FILTER_FN(filter_crt_geom_3x)
         band[k] = CrtGeomBand{crt_geom_render_rows, &job, k * rows / bands, (k + 1) * rows / bands};
     for (int32_t k = 1; k < bands; k++) {
         FilterThread *t = filter_thread_start(crt_geom_band_thread, &band[k]);
-        if (t)
-            threads[started++] = t;
-        else
-            crt_geom_band_thread(&band[k]);
+        if (t) threads[started++] = t;
+        else crt_geom_band_thread(&band[k]);
     }
     crt_geom_band_thread(&band[0]);
     filter_threads_join(threads, started);

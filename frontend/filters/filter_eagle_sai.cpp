@@ -50,26 +50,18 @@ static inline void sai_block(const uint16_t *p, ptrdiff_t s, uint16_t *top, int3
         } else {
             tr = rgb565_mean(A, B);
             bl = rgb565_mean(A, C);
-            auto vote = [A, B](uint16_t u, uint16_t v) {
-                return (u == B && v == B) ? 1 : (u == A && v == A) ? -1 : 0;
-            };
+            auto vote = [A, B](uint16_t u, uint16_t v) { return (u == B && v == B) ? 1 : (u == A && v == A) ? -1 : 0; };
             int r = vote(G, E) + vote(K, F) + vote(H, N) + vote(L, O);
             br = r > 0 ? A : r < 0 ? B : rgb565_mean(rgb565_mean(A, B), rgb565_mean(C, D));
         }
     } else {
         br = rgb565_mean(rgb565_mean(A, B), rgb565_mean(C, D));
-        if (A == C && A == F && B != E && B == J)
-            tr = A;
-        else if (B == E && B == D && A != F && A == I)
-            tr = B;
-        else
-            tr = rgb565_mean(A, B);
-        if (A == B && A == H && G != C && C == M)
-            bl = A;
-        else if (C == G && C == D && A != H && A == I)
-            bl = C;
-        else
-            bl = rgb565_mean(A, C);
+        if (A == C && A == F && B != E && B == J) tr = A;
+        else if (B == E && B == D && A != F && A == I) tr = B;
+        else tr = rgb565_mean(A, B);
+        if (A == B && A == H && G != C && C == M) bl = A;
+        else if (C == G && C == D && A != H && A == I) bl = C;
+        else bl = rgb565_mean(A, C);
     }
     put_block(top, bottom, A, tr, bl, br);
 }
@@ -130,18 +122,12 @@ static inline void super_sai_block(const uint16_t *p, ptrdiff_t s, uint16_t *top
         int r = sai_vote(w);
         tr = br = r > 0 ? w.c6 : r < 0 ? w.c5 : rgb565_mean(w.c5, w.c6);
     } else {
-        if (w.c6 == w.c3 && w.c3 == w.a1 && w.c2 != w.a2 && w.c3 != w.a0)
-            br = rgb565_blend(w.c3, w.c2, 8);
-        else if (w.c5 == w.c2 && w.c2 == w.a2 && w.a1 != w.c3 && w.c2 != w.a3)
-            br = rgb565_blend(w.c2, w.c3, 8);
-        else
-            br = rgb565_mean(w.c2, w.c3);
-        if (w.c6 == w.c3 && w.c6 == w.b1 && w.c5 != w.b2 && w.c6 != w.b0)
-            tr = rgb565_blend(w.c6, w.c5, 8);
-        else if (w.c5 == w.c2 && w.c5 == w.b2 && w.b1 != w.c6 && w.c5 != w.b3)
-            tr = rgb565_blend(w.c5, w.c6, 8);
-        else
-            tr = rgb565_mean(w.c5, w.c6);
+        if (w.c6 == w.c3 && w.c3 == w.a1 && w.c2 != w.a2 && w.c3 != w.a0) br = rgb565_blend(w.c3, w.c2, 8);
+        else if (w.c5 == w.c2 && w.c2 == w.a2 && w.a1 != w.c3 && w.c2 != w.a3) br = rgb565_blend(w.c2, w.c3, 8);
+        else br = rgb565_mean(w.c2, w.c3);
+        if (w.c6 == w.c3 && w.c6 == w.b1 && w.c5 != w.b2 && w.c6 != w.b0) tr = rgb565_blend(w.c6, w.c5, 8);
+        else if (w.c5 == w.c2 && w.c5 == w.b2 && w.b1 != w.c6 && w.c5 != w.b3) tr = rgb565_blend(w.c5, w.c6, 8);
+        else tr = rgb565_mean(w.c5, w.c6);
     }
     bool bl_mix = (w.c5 == w.c3 && w.c2 != w.c6 && w.c4 == w.c5 && w.c5 != w.a2) ||
                   (w.c5 == w.c1 && w.c6 == w.c5 && w.c4 != w.c2 && w.c5 != w.a0);
@@ -163,16 +149,12 @@ static inline void super_eagle_block(const uint16_t *p, ptrdiff_t s, uint16_t *t
     uint16_t tl, tr, bl, br;
     if (w.c2 == w.c6 && w.c5 != w.c3) {
         tr = bl = w.c2;
-        tl = (w.c1 == w.c2 || w.c6 == w.b2) ? rgb565_mean(w.c2, rgb565_mean(w.c2, w.c5))
-                                           : rgb565_mean(w.c5, w.c6);
-        br = (w.c6 == w.s2 || w.c2 == w.a1) ? rgb565_mean(w.c2, rgb565_mean(w.c2, w.c3))
-                                           : rgb565_mean(w.c2, w.c3);
+        tl = (w.c1 == w.c2 || w.c6 == w.b2) ? rgb565_mean(w.c2, rgb565_mean(w.c2, w.c5)) : rgb565_mean(w.c5, w.c6);
+        br = (w.c6 == w.s2 || w.c2 == w.a1) ? rgb565_mean(w.c2, rgb565_mean(w.c2, w.c3)) : rgb565_mean(w.c2, w.c3);
     } else if (w.c5 == w.c3 && w.c2 != w.c6) {
         tl = br = w.c5;
-        tr = (w.b1 == w.c5 || w.c3 == w.s1) ? rgb565_mean(w.c5, rgb565_mean(w.c5, w.c6))
-                                           : rgb565_mean(w.c5, w.c6);
-        bl = (w.c3 == w.a2 || w.c4 == w.c5) ? rgb565_mean(w.c5, rgb565_mean(w.c5, w.c2))
-                                           : rgb565_mean(w.c2, w.c3);
+        tr = (w.b1 == w.c5 || w.c3 == w.s1) ? rgb565_mean(w.c5, rgb565_mean(w.c5, w.c6)) : rgb565_mean(w.c5, w.c6);
+        bl = (w.c3 == w.a2 || w.c4 == w.c5) ? rgb565_mean(w.c5, rgb565_mean(w.c5, w.c2)) : rgb565_mean(w.c2, w.c3);
     } else if (w.c5 == w.c3 && w.c2 == w.c6) {
         int r = sai_vote(w);
         if (r > 0) {
@@ -205,10 +187,7 @@ RENDER_FILTER_FN(filter_eagle_4x)
     filter_run_2x_twice(filter_eagle_2x, src, src_pitch, width, height, dst, dst_pitch);
 }
 
-RENDER_FILTER_FN(filter_4xsai)
-{
-    filter_run_2x_twice(filter_2xsai, src, src_pitch, width, height, dst, dst_pitch);
-}
+RENDER_FILTER_FN(filter_4xsai) { filter_run_2x_twice(filter_2xsai, src, src_pitch, width, height, dst, dst_pitch); }
 
 RENDER_FILTER_FN(filter_super_4xsai)
 {

@@ -24,12 +24,9 @@ void hqx_yuv_fill(uint32_t *table)
 int32_t hqx_yuv_differ(const uint32_t *table, uint32_t a, uint32_t b)
 {
     int32_t ya = (int32_t)table[hqx_index(a)], yb = (int32_t)table[hqx_index(b)];
-    if (abs((ya & 0xFF0000) - (yb & 0xFF0000)) > 48 << 16)
-        return 1;
-    if (abs((ya & 0xFF00) - (yb & 0xFF00)) > 7 << 8)
-        return 1;
-    if (abs((ya & 0xFF) - (yb & 0xFF)) > 6)
-        return 1;
+    if (abs((ya & 0xFF0000) - (yb & 0xFF0000)) > 48 << 16) return 1;
+    if (abs((ya & 0xFF00) - (yb & 0xFF00)) > 7 << 8) return 1;
+    if (abs((ya & 0xFF) - (yb & 0xFF)) > 6) return 1;
     return 0;
 }
 
@@ -41,8 +38,8 @@ void hqx_free_scratch(void)
     filter_buffer_release(&hqx_dst_buffer);
 }
 
-void hqx_run(HqxAdapterFn adapter, int32_t scale, const uint16_t *src, int32_t src_pitch, int32_t width,
-             int32_t height, uint16_t *dst, int32_t dst_pitch)
+void hqx_run(HqxAdapterFn adapter, int32_t scale, const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height,
+             uint16_t *dst, int32_t dst_pitch)
 {
     if (!hqx_yuv_table) {
         hqx_yuv_table = (uint32_t *)filter_alloc(65536 * sizeof(uint32_t));
@@ -54,16 +51,13 @@ void hqx_run(HqxAdapterFn adapter, int32_t scale, const uint16_t *src, int32_t s
     }
     const uint64_t pixels = (uint64_t)width * (uint64_t)height;
     uint32_t *in = (uint32_t *)filter_buffer_grow(&hqx_src_buffer, pixels * 4);
-    if (!in)
-        return;
+    if (!in) return;
     uint32_t *out = (uint32_t *)filter_buffer_grow(&hqx_dst_buffer, pixels * (uint64_t)(scale * scale) * 4);
-    if (!out)
-        return;
+    if (!out) return;
     for (int32_t y = 0; y < height; y++) {
         const uint16_t *s = filter_row(src, src_pitch, y);
         uint32_t *w = in + (ptrdiff_t)y * width;
-        for (int32_t x = 0; x < width; x++)
-            w[x] = hqx_expand(s[x]);
+        for (int32_t x = 0; x < width; x++) w[x] = hqx_expand(s[x]);
     }
     const HqxJob job = {in, out, width, height, width * 4, width * scale * 4, hqx_yuv_table};
     adapter(&job);
@@ -71,8 +65,7 @@ void hqx_run(HqxAdapterFn adapter, int32_t scale, const uint16_t *src, int32_t s
     for (int32_t y = 0; y < oh; y++) {
         const uint32_t *w = out + (ptrdiff_t)y * ow;
         uint16_t *d = filter_row(dst, dst_pitch, y);
-        for (int32_t x = 0; x < ow; x++)
-            d[x] = (uint16_t)hqx_index(w[x]);
+        for (int32_t x = 0; x < ow; x++) d[x] = (uint16_t)hqx_index(w[x]);
     }
 }
 

@@ -54,10 +54,7 @@ RENDER_FILTER_FN(filter_scale3x)
     filter_each_padded_pixel<scale3x_block>(src, src_pitch, width, height, dst, dst_pitch, 3);
 }
 
-RENDER_FILTER_FN(filter_scale4x)
-{
-    filter_run_2x_twice(filter_scale2x, src, src_pitch, width, height, dst, dst_pitch);
-}
+RENDER_FILTER_FN(filter_scale4x) { filter_run_2x_twice(filter_scale2x, src, src_pitch, width, height, dst, dst_pitch); }
 
 RENDER_FILTER_FN(filter_lq2x)
 {

@@ -28,26 +28,16 @@ float scalefx_color_distance(ScaleFxColour p, ScaleFxColour q)
 }
 
 // Plain minimum and maximum: no value here is ever NaN.
-static inline float fx_min(float a, float b)
-{
-    return a < b ? a : b;
-}
-static inline float fx_max(float a, float b)
-{
-    return a > b ? a : b;
-}
+static inline float fx_min(float a, float b) { return a < b ? a : b; }
+static inline float fx_max(float a, float b) { return a > b ? a : b; }
 
-static inline float scalefx_clamp01(float v)
-{
-    return v < 0 ? 0 : v > 1 ? 1 : v;
-}
+static inline float scalefx_clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 float scalefx_corner_strength(float d, float a1, float a2, float b1, float b2)
 {
     const float w1 = d < 0.5f ? 2 * (0.5f - d) : 0;
     float diff = a1 - a2;
-    if (!(fx_min(a1, b1) + a1 > fx_min(a2, b2) + a2))
-        diff = -diff;
+    if (!(fx_min(a1, b1) + a1 > fx_min(a2, b2) + a2)) diff = -diff;
     const float w2 = scalefx_clamp01(1 - d + diff);
     return w1 * w2 * a1 * a2;
 }
@@ -74,10 +64,7 @@ struct Picture {
     }
 };
 
-float corner(const ScaleFxVec &v, int32_t k)
-{
-    return k == 0 ? v.x : k == 1 ? v.y : k == 2 ? v.z : v.w;
-}
+float corner(const ScaleFxVec &v, int32_t k) { return k == 0 ? v.x : k == 1 ? v.y : k == 2 ? v.z : v.w; }
 
 // 2 s - the two corners beside it in its own pixel.
 float dominance(const ScaleFxVec &s, int32_t k)
@@ -122,9 +109,9 @@ void pass_flags(const Picture &p, const ScaleFxVec *m, const ScaleFxVec *s, Scal
 {
     for (int32_t y = 0; y < p.h; y++)
         for (int32_t x = 0; x < p.w; x++) {
-            const int32_t a = p.at(x, y, -1, -1), b = p.at(x, y, 0, -1), c = p.at(x, y, 1, -1),
-                          d = p.at(x, y, -1, 0), e = y * p.w + x, f = p.at(x, y, 1, 0), g = p.at(x, y, -1, 1),
-                          h = p.at(x, y, 0, 1), i = p.at(x, y, 1, 1);
+            const int32_t a = p.at(x, y, -1, -1), b = p.at(x, y, 0, -1), c = p.at(x, y, 1, -1), d = p.at(x, y, -1, 0),
+                          e = y * p.w + x, f = p.at(x, y, 1, 0), g = p.at(x, y, -1, 1), h = p.at(x, y, 0, 1),
+                          i = p.at(x, y, 1, 1);
             // The four junctions at E's corners, clockwise from the upper-left pixel, each
             // with the corner of the pixel that touches it and E's position.
             const struct {
@@ -138,8 +125,7 @@ void pass_flags(const Picture &p, const ScaleFxVec *m, const ScaleFxVec *s, Scal
             float r[4] = {0, 0, 0, 0}, own[4] = {0, 0, 0, 0};
             // Without strength at any of the four junctions no corner can be flagged.
             float around = 0;
-            for (int32_t q : {a, b, c, d, e, f, g, h, i})
-                around += s[q].x + s[q].y + s[q].z + s[q].w;
+            for (int32_t q : {a, b, c, d, e, f, g, h, i}) around += s[q].x + s[q].y + s[q].z + s[q].w;
             for (int32_t k = 0; k < 4 && around > 0; k++) {
                 const auto &jn = junctions[k];
                 float js[4], jd[4], j[4];
@@ -154,8 +140,7 @@ void pass_flags(const Picture &p, const ScaleFxVec *m, const ScaleFxVec *s, Scal
                 r[k] = fx_min(j[t] + lone, 1);
                 own[k] = j[t];
             }
-            const ScaleFxVec &A = m[a], &D = m[d], &E = m[e], &F = m[f], &G = m[g], &H = m[h], &I = m[i],
-                             &B = m[b];
+            const ScaleFxVec &A = m[a], &D = m[d], &E = m[e], &F = m[f], &G = m[g], &H = m[h], &I = m[i], &B = m[b];
             const float clr[4] = {
                 clear_edge(D.z, E.x, D.w, E.y, A.w, D.y),
                 clear_edge(F.x, E.z, E.w, E.y, B.w, F.y),
@@ -245,43 +230,82 @@ void pass_tags(const Picture &p, const ScaleFxFlags *fl, ScaleFxTags *tags)
             // First line that holds: its tag; the variants in order; then the fallback.
             auto pick = [](std::initializer_list<std::pair<bool, uint8_t>> lines, uint8_t last) {
                 for (const auto &l : lines)
-                    if (l.first)
-                        return l.second;
+                    if (l.first) return l.second;
                 return last;
             };
             ScaleFxTags &t = tags[y * p.w + x];
-            t.crn[X] = pick({{(E.c[X] && E.o[X]) || (L3[X][0] && E.o[Y]) || (L4[X][0] && D.o[X]) || (L6[X][0] && F.o[Y]), 5},
-                             {E.c[X] || (L3[X][1] && !E.o[W]) || (L4[X][1] && !B.o[X]) || (L6[X][1] && !H.o[W]), 1},
-                             {L3[X][0], 3}, {L3[X][1], 7}, {L4[X][0], 2}, {L4[X][1], 6}, {L6[X][0], 4}, {L6[X][1], 8}},
-                            0);
-            t.crn[Y] = pick({{(E.c[Y] && E.o[Y]) || (L3[Y][0] && E.o[X]) || (L4[Y][0] && F.o[Y]) || (L6[Y][0] && D.o[X]), 5},
-                             {E.c[Y] || (L3[Y][1] && !E.o[Z]) || (L4[Y][1] && !B.o[Y]) || (L6[Y][1] && !H.o[Z]), 3},
-                             {L3[Y][0], 1}, {L3[Y][1], 7}, {L4[Y][0], 4}, {L4[Y][1], 6}, {L6[Y][0], 2}, {L6[Y][1], 8}},
-                            0);
-            t.crn[Z] = pick({{(E.c[Z] && E.o[Z]) || (L3[Z][0] && E.o[W]) || (L4[Z][0] && F.o[Z]) || (L6[Z][0] && D.o[W]), 7},
-                             {E.c[Z] || (L3[Z][1] && !E.o[Y]) || (L4[Z][1] && !H.o[Z]) || (L6[Z][1] && !B.o[Y]), 3},
-                             {L3[Z][0], 1}, {L3[Z][1], 5}, {L4[Z][0], 4}, {L4[Z][1], 8}, {L6[Z][0], 2}, {L6[Z][1], 6}},
-                            0);
-            t.crn[W] = pick({{(E.c[W] && E.o[W]) || (L3[W][0] && E.o[Z]) || (L4[W][0] && D.o[W]) || (L6[W][0] && F.o[Z]), 7},
-                             {E.c[W] || (L3[W][1] && !E.o[X]) || (L4[W][1] && !H.o[W]) || (L6[W][1] && !B.o[X]), 1},
-                             {L3[W][0], 3}, {L3[W][1], 5}, {L4[W][0], 2}, {L4[W][1], 8}, {L6[W][0], 4}, {L6[W][1], 6}},
-                            0);
+            t.crn[X] =
+                pick({{(E.c[X] && E.o[X]) || (L3[X][0] && E.o[Y]) || (L4[X][0] && D.o[X]) || (L6[X][0] && F.o[Y]), 5},
+                      {E.c[X] || (L3[X][1] && !E.o[W]) || (L4[X][1] && !B.o[X]) || (L6[X][1] && !H.o[W]), 1},
+                      {L3[X][0], 3},
+                      {L3[X][1], 7},
+                      {L4[X][0], 2},
+                      {L4[X][1], 6},
+                      {L6[X][0], 4},
+                      {L6[X][1], 8}},
+                     0);
+            t.crn[Y] =
+                pick({{(E.c[Y] && E.o[Y]) || (L3[Y][0] && E.o[X]) || (L4[Y][0] && F.o[Y]) || (L6[Y][0] && D.o[X]), 5},
+                      {E.c[Y] || (L3[Y][1] && !E.o[Z]) || (L4[Y][1] && !B.o[Y]) || (L6[Y][1] && !H.o[Z]), 3},
+                      {L3[Y][0], 1},
+                      {L3[Y][1], 7},
+                      {L4[Y][0], 4},
+                      {L4[Y][1], 6},
+                      {L6[Y][0], 2},
+                      {L6[Y][1], 8}},
+                     0);
+            t.crn[Z] =
+                pick({{(E.c[Z] && E.o[Z]) || (L3[Z][0] && E.o[W]) || (L4[Z][0] && F.o[Z]) || (L6[Z][0] && D.o[W]), 7},
+                      {E.c[Z] || (L3[Z][1] && !E.o[Y]) || (L4[Z][1] && !H.o[Z]) || (L6[Z][1] && !B.o[Y]), 3},
+                      {L3[Z][0], 1},
+                      {L3[Z][1], 5},
+                      {L4[Z][0], 4},
+                      {L4[Z][1], 8},
+                      {L6[Z][0], 2},
+                      {L6[Z][1], 6}},
+                     0);
+            t.crn[W] =
+                pick({{(E.c[W] && E.o[W]) || (L3[W][0] && E.o[Z]) || (L4[W][0] && D.o[W]) || (L6[W][0] && F.o[Z]), 7},
+                      {E.c[W] || (L3[W][1] && !E.o[X]) || (L4[W][1] && !H.o[W]) || (L6[W][1] && !B.o[X]), 1},
+                      {L3[W][0], 3},
+                      {L3[W][1], 5},
+                      {L4[W][0], 2},
+                      {L4[W][1], 8},
+                      {L6[W][0], 4},
+                      {L6[W][1], 6}},
+                     0);
             const uint8_t last_x = E.c[X] && D.c[Z] && E.c[Y] && F.c[W] ? (!E.o[X] ? 1 : E.o[Y] ? 5 : 3) : 0;
             const uint8_t last_y = E.c[Y] && B.c[W] && E.c[Z] && H.c[X] ? (E.o[Y] ? 5 : E.o[Z] ? 7 : 3) : 0;
             const uint8_t last_z = E.c[Z] && F.c[X] && E.c[W] && D.c[Y] ? (!E.o[Z] ? 3 : E.o[W] ? 7 : 1) : 0;
             const uint8_t last_w = E.c[W] && H.c[Y] && E.c[X] && B.c[Z] ? (E.o[W] ? 7 : E.o[X] ? 5 : 1) : 0;
-            t.mid[X] = pick({{(L2[X][0] && E.o[X]) || (L2[X][1] && E.o[Y]) || (L5[X][0] && D.o[X]) || (L5[X][1] && F.o[Y]), 5},
-                             {L2[X][0], 1}, {L2[X][1], 3}, {L5[X][0], 2}, {L5[X][1], 4}},
-                            last_x);
-            t.mid[Y] = pick({{(L2[Y][0] && !E.o[Y]) || (L2[Y][1] && !E.o[Z]) || (L5[Y][0] && !B.o[Y]) || (L5[Y][1] && !H.o[Z]), 3},
-                             {L2[Y][0], 5}, {L2[Y][1], 7}, {L5[Y][0], 6}, {L5[Y][1], 8}},
-                            last_y);
-            t.mid[Z] = pick({{(L2[Z][0] && E.o[W]) || (L2[Z][1] && E.o[Z]) || (L5[Z][0] && D.o[W]) || (L5[Z][1] && F.o[Z]), 7},
-                             {L2[Z][0], 1}, {L2[Z][1], 3}, {L5[Z][0], 2}, {L5[Z][1], 4}},
-                            last_z);
-            t.mid[W] = pick({{(L2[W][0] && !E.o[X]) || (L2[W][1] && !E.o[W]) || (L5[W][0] && !B.o[X]) || (L5[W][1] && !H.o[W]), 1},
-                             {L2[W][0], 5}, {L2[W][1], 7}, {L5[W][0], 6}, {L5[W][1], 8}},
-                            last_w);
+            t.mid[X] =
+                pick({{(L2[X][0] && E.o[X]) || (L2[X][1] && E.o[Y]) || (L5[X][0] && D.o[X]) || (L5[X][1] && F.o[Y]), 5},
+                      {L2[X][0], 1},
+                      {L2[X][1], 3},
+                      {L5[X][0], 2},
+                      {L5[X][1], 4}},
+                     last_x);
+            t.mid[Y] = pick(
+                {{(L2[Y][0] && !E.o[Y]) || (L2[Y][1] && !E.o[Z]) || (L5[Y][0] && !B.o[Y]) || (L5[Y][1] && !H.o[Z]), 3},
+                 {L2[Y][0], 5},
+                 {L2[Y][1], 7},
+                 {L5[Y][0], 6},
+                 {L5[Y][1], 8}},
+                last_y);
+            t.mid[Z] =
+                pick({{(L2[Z][0] && E.o[W]) || (L2[Z][1] && E.o[Z]) || (L5[Z][0] && D.o[W]) || (L5[Z][1] && F.o[Z]), 7},
+                      {L2[Z][0], 1},
+                      {L2[Z][1], 3},
+                      {L5[Z][0], 2},
+                      {L5[Z][1], 4}},
+                     last_z);
+            t.mid[W] = pick(
+                {{(L2[W][0] && !E.o[X]) || (L2[W][1] && !E.o[W]) || (L5[W][0] && !B.o[X]) || (L5[W][1] && !H.o[W]), 1},
+                 {L2[W][0], 5},
+                 {L2[W][1], 7},
+                 {L5[W][0], 6},
+                 {L5[W][1], 8}},
+                last_w);
         }
 }
 
@@ -324,8 +348,7 @@ RENDER_FILTER_FN(filter_scalefx_3x)
     ScaleFxVec *strength = (ScaleFxVec *)filter_buffer_grow(&scalefx_strength_buffer, n * 16);
     ScaleFxFlags *flags = (ScaleFxFlags *)filter_buffer_grow(&scalefx_flag_buffer, n * 16);
     ScaleFxTags *tags = (ScaleFxTags *)filter_buffer_grow(&scalefx_tag_buffer, n * 8);
-    if (!tags || !metric || !strength || !flags)
-        return;
+    if (!tags || !metric || !strength || !flags) return;
     ScaleFxColour *col = (ScaleFxColour *)filter_alloc(n * sizeof(ScaleFxColour));
     if (!col) {
         render_filter_failed = 1;

@@ -28,8 +28,7 @@ static void scanlines_apply(const uint16_t *src, int32_t src_pitch, int32_t widt
             uint32_t w = weights[k];
             for (int32_t x = 0; x < width; x++) {
                 uint16_t c = w == 32 ? s[x] : rgb565_scale(s[x], w);
-                for (int32_t j = 0; j < n; j++)
-                    d[x * n + j] = c;
+                for (int32_t j = 0; j < n; j++) d[x * n + j] = c;
             }
         }
     }
@@ -87,12 +86,10 @@ static void lcd_grid_apply(const uint16_t *src, int32_t src_pitch, int32_t width
                 uint16_t line = rgb565_scale(c, 13);
                 uint16_t *block = d + x * n;
                 if (gap_row) {
-                    for (int32_t j = 0; j < n - 1; j++)
-                        block[j] = line;
+                    for (int32_t j = 0; j < n - 1; j++) block[j] = line;
                     block[n - 1] = rgb565_fold((rgb565_expand(c) >> 2) & 0x07E0F81Fu);
                 } else {
-                    for (int32_t j = 0; j < n - 1; j++)
-                        block[j] = c;
+                    for (int32_t j = 0; j < n - 1; j++) block[j] = c;
                     block[n - 1] = line;
                 }
             }
@@ -127,8 +124,7 @@ static void crt_mask_build_table(CrtMaskTable *table, const double *row_factors,
                 for (int32_t e = 0; e < 256; e++) {
                     double a = ((e * row_factors[r]) * d) * gain + 0.5;
                     int32_t v = (int32_t)a;
-                    if (v > 255)
-                        v = 255;
+                    if (v > 255) v = 255;
                     block[e] = (uint16_t)(ch == 0 ? (v >> 3) << 11 : ch == 1 ? (v >> 2) << 5 : v >> 3);
                 }
             }
@@ -160,23 +156,20 @@ static void crt_mask_apply(const uint16_t *src, int32_t src_pitch, int32_t width
 RENDER_FILTER_FN(filter_crt_rgb_mask_3x)
 {
     static const double rows[3] = {0.75, 1.0, 0.75};
-    if (!crt_rgb_mask_table.built)
-        crt_mask_build_table(&crt_rgb_mask_table, rows, 0.45, 1.6);
+    if (!crt_rgb_mask_table.built) crt_mask_build_table(&crt_rgb_mask_table, rows, 0.45, 1.6);
     crt_mask_apply(src, src_pitch, width, height, dst, dst_pitch, &crt_rgb_mask_table, false);
 }
 
 RENDER_FILTER_FN(filter_crt_aperture_grille_3x)
 {
     static const double rows[3] = {0.88, 1.0, 0.88};
-    if (!crt_aperture_grille_table.built)
-        crt_mask_build_table(&crt_aperture_grille_table, rows, 0.3, 1.5);
+    if (!crt_aperture_grille_table.built) crt_mask_build_table(&crt_aperture_grille_table, rows, 0.3, 1.5);
     crt_mask_apply(src, src_pitch, width, height, dst, dst_pitch, &crt_aperture_grille_table, false);
 }
 
 RENDER_FILTER_FN(filter_crt_shadow_mask_3x)
 {
     static const double rows[3] = {0.62, 1.0, 0.62};
-    if (!crt_shadow_mask_table.built)
-        crt_mask_build_table(&crt_shadow_mask_table, rows, 0.28, 1.75);
+    if (!crt_shadow_mask_table.built) crt_mask_build_table(&crt_shadow_mask_table, rows, 0.28, 1.75);
     crt_mask_apply(src, src_pitch, width, height, dst, dst_pitch, &crt_shadow_mask_table, true);
 }

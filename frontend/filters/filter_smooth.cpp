@@ -30,11 +30,9 @@ SmoothRecord *smooth_yuv_convert(FilterBuffer *buffer, const uint16_t *origin, i
 {
     uint64_t count = (uint64_t)stride * (uint64_t)(height + 4);
     SmoothRecord *records = (SmoothRecord *)filter_buffer_grow(buffer, count * sizeof(SmoothRecord));
-    if (!records)
-        return nullptr;
+    if (!records) return nullptr;
     const uint16_t *first = origin - 2 * (ptrdiff_t)stride - 2;
-    for (uint64_t i = 0; i < count; i++)
-        records[i] = smooth_record(first[i]);
+    for (uint64_t i = 0; i < count; i++) records[i] = smooth_record(first[i]);
     return records + 2 * (ptrdiff_t)stride + 2;
 }
 
@@ -43,21 +41,17 @@ SmoothRecord *smooth_yuv_convert(FilterBuffer *buffer, const uint16_t *origin, i
 static inline uint16_t smooth_subpixel(const uint16_t *p, const SmoothRecord *rec, ptrdiff_t h, ptrdiff_t v)
 {
     const uint16_t c = p[0];
-    if (c == p[h] || c == p[v])
-        return c;
+    if (c == p[h] || c == p[v]) return c;
     auto d = [rec](ptrdiff_t i, ptrdiff_t j) { return smooth_distance(rec[i], rec[j]); };
     const ptrdiff_t diag = h + v;
     const int32_t d_cv = d(0, v), d_ch = d(0, h);
-    if (d_cv <= SMOOTH_NEAR || d_ch <= SMOOTH_NEAR)
-        return c;
+    if (d_cv <= SMOOTH_NEAR || d_ch <= SMOOTH_NEAR) return c;
     // Unlike both neighbours away from the corner: a lone detail, kept.
-    if (d(0, -h) > SMOOTH_NEAR && d(0, -v) > SMOOTH_NEAR)
-        return c;
+    if (d(0, -h) > SMOOTH_NEAR && d(0, -v) > SMOOTH_NEAR) return c;
     const int32_t d_hv = d(h, v);
     int32_t along = 8 * d_hv + 2 * (d(0, v - h) + d(0, h - v) + d(diag, 2 * h) + d(diag, 2 * v));
     int32_t across = 8 * d(0, diag) + 2 * (d(h, -v) + d(h, 2 * h + v) + d(v, h + 2 * v) + d(v, -h));
-    if (along >= across)
-        return c;
+    if (along >= across) return c;
     uint16_t target = d_cv < d_ch ? p[v] : p[h];
     return rgb565_blend(c, target, d_hv <= SMOOTH_NEAR ? 32 : 12);
 }
@@ -90,8 +84,7 @@ static bool smooth_prepare_source(const uint16_t *src, int32_t src_pitch, int32_
                                   const uint16_t **pad, const SmoothRecord **records, int32_t *stride)
 {
     *pad = filter_pad_source(src, src_pitch, width, height, stride);
-    if (!*pad)
-        return false;
+    if (!*pad) return false;
     *records = smooth_yuv_convert(&filter_work_buffer, *pad, *stride, height);
     return *records != nullptr;
 }
@@ -110,18 +103,15 @@ RENDER_FILTER_FN(filter_smooth_4x)
     const uint16_t *pad;
     const SmoothRecord *records;
     int32_t stride;
-    if (!smooth_prepare_source(src, src_pitch, width, height, &pad, &records, &stride))
-        return;
+    if (!smooth_prepare_source(src, src_pitch, width, height, &pad, &records, &stride)) return;
     const int32_t w2 = 2 * width, h2 = 2 * height, stride2 = w2 + 4;
-    uint16_t *mid_block = (uint16_t *)filter_buffer_grow(
-        &smooth_pass_buffer, (uint64_t)(h2 + 4) * (uint64_t)stride2 * sizeof(uint16_t));
-    if (!mid_block)
-        return;
+    uint16_t *mid_block =
+        (uint16_t *)filter_buffer_grow(&smooth_pass_buffer, (uint64_t)(h2 + 4) * (uint64_t)stride2 * sizeof(uint16_t));
+    if (!mid_block) return;
     uint16_t *mid = mid_block + 2 * (ptrdiff_t)stride2 + 2;
     smooth_2x_pass(pad, records, stride, width, height, mid, stride2);
     filter_pad_fill(mid, stride2, w2, h2);
     const SmoothRecord *mid_records = smooth_yuv_convert(&smooth_yuv_buffer, mid, stride2, h2);
-    if (!mid_records)
-        return;
+    if (!mid_records) return;
     smooth_2x_pass(mid, mid_records, stride2, w2, h2, dst, dst_pitch / 2);
 }

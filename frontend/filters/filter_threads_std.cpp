@@ -12,19 +12,14 @@ struct FilterThread {
     std::thread thread;
 };
 
-int32_t filter_processor_count(void)
-{
-    return (int32_t)std::thread::hardware_concurrency();
-}
+int32_t filter_processor_count(void) { return (int32_t)std::thread::hardware_concurrency(); }
 
 FilterThread *filter_thread_start(FilterThreadFn fn, void *argument)
 {
     filter_thread_starts++;
-    if (filter_thread_refuse)
-        return nullptr;
+    if (filter_thread_refuse) return nullptr;
     FilterThread *t = new (std::nothrow) FilterThread;
-    if (t)
-        t->thread = std::thread(fn, argument);
+    if (t) t->thread = std::thread(fn, argument);
     return t;
 }
 

@@ -35,11 +35,9 @@ int32_t filter_processor_count(void)
 FilterThread *filter_thread_start(FilterThreadFn fn, void *argument)
 {
     filter_thread_starts++;
-    if (filter_thread_refuse)
-        return nullptr;
+    if (filter_thread_refuse) return nullptr;
     Start *s = new (std::nothrow) Start{fn, argument};
-    if (!s)
-        return nullptr;
+    if (!s) return nullptr;
     HANDLE h = CreateThread(nullptr, 0, thread_entry, s, 0, nullptr);
     if (!h) {
         delete s;
@@ -50,12 +48,9 @@ FilterThread *filter_thread_start(FilterThreadFn fn, void *argument)
 
 void filter_threads_join(FilterThread **threads, int32_t count)
 {
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     HANDLE handles[MAXIMUM_WAIT_OBJECTS];
-    for (int32_t i = 0; i < count; i++)
-        handles[i] = (HANDLE)threads[i];
+    for (int32_t i = 0; i < count; i++) handles[i] = (HANDLE)threads[i];
     WaitForMultipleObjects((DWORD)count, handles, TRUE, INFINITE);
-    for (int32_t i = 0; i < count; i++)
-        CloseHandle(handles[i]);
+    for (int32_t i = 0; i < count; i++) CloseHandle(handles[i]);
 }

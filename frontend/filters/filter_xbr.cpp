@@ -9,15 +9,25 @@ enum { XBR_SIMILAR = 155 };
 
 // The 5 x 5 neighbourhood, index (dy + 2) * 5 + dx + 2; the corners are never read.
 enum {
-    XBR_B = 7, XBR_C = 8, XBR_D = 11, XBR_E = 12, XBR_F = 13, XBR_F4 = 14,
-    XBR_G = 16, XBR_H = 17, XBR_I = 18, XBR_I4 = 19, XBR_H5 = 22, XBR_I5 = 23,
+    XBR_B = 7,
+    XBR_C = 8,
+    XBR_D = 11,
+    XBR_E = 12,
+    XBR_F = 13,
+    XBR_F4 = 14,
+    XBR_G = 16,
+    XBR_H = 17,
+    XBR_I = 18,
+    XBR_I4 = 19,
+    XBR_H5 = 22,
+    XBR_I5 = 23,
 };
 
 enum XbrWrite : uint8_t { XBR_BLEND, XBR_SET, XBR_COPY };
 struct XbrOp {
-    uint8_t r, c;     // cell of the bottom-right corner's block
+    uint8_t r, c;  // cell of the bottom-right corner's block
     XbrWrite kind;
-    uint8_t a, b;     // blend: a in eighths; copy: the cell (a, b)
+    uint8_t a, b;  // blend: a in eighths; copy: the cell (a, b)
 };
 struct XbrCase {
     uint8_t count;
@@ -25,9 +35,18 @@ struct XbrCase {
 };
 enum { XBR_WEAK, XBR_DIAGONAL, XBR_UP, XBR_LEFT, XBR_LEFT_UP };
 
-#define XB(r, c, k) {r, c, XBR_BLEND, k, 0}
-#define XS(r, c) {r, c, XBR_SET, 0, 0}
-#define XC(r, c, r2, c2) {r, c, XBR_COPY, r2, c2}
+#define XB(r, c, k)           \
+    {                         \
+        r, c, XBR_BLEND, k, 0 \
+    }
+#define XS(r, c)            \
+    {                       \
+        r, c, XBR_SET, 0, 0 \
+    }
+#define XC(r, c, r2, c2)       \
+    {                          \
+        r, c, XBR_COPY, r2, c2 \
+    }
 static const XbrCase xbr_cases[3][5] = {
     {
         {1, {XB(1, 1, 4)}},
@@ -105,15 +124,13 @@ static void xbr_corner(const XbrPixel &p, int32_t k, int32_t n, uint32_t *block)
     const uint8_t *t = xbr_turn[k].at;
     const uint32_t *w = p.w, *y = p.y;
     const int32_t E = t[XBR_E], H = t[XBR_H], F = t[XBR_F];
-    if (w[E] == w[H] || w[E] == w[F])
-        return;
+    if (w[E] == w[H] || w[E] == w[F]) return;
     const int32_t B = t[XBR_B], C = t[XBR_C], D = t[XBR_D], G = t[XBR_G], I = t[XBR_I];
     const int32_t F4 = t[XBR_F4], I4 = t[XBR_I4], H5 = t[XBR_H5], I5 = t[XBR_I5];
     auto d = [y](int32_t a, int32_t b) { return xbr_distance(y[a], y[b]); };
     const int32_t e = d(E, C) + d(E, G) + d(I, H5) + d(I, F4) + 4 * d(H, F);
     const int32_t i = d(H, D) + d(H, I5) + d(F, I4) + d(F, B) + 4 * d(E, I);
-    if (e > i)
-        return;
+    if (e > i) return;
     const uint32_t x = d(E, H) < d(E, F) ? w[H] : w[F];
     auto sim = [&](int32_t a, int32_t b) { return d(a, b) < XBR_SIMILAR; };
     bool strong = false;
@@ -122,9 +139,7 @@ static void xbr_corner(const XbrPixel &p, int32_t k, int32_t n, uint32_t *block)
             strong = (!sim(F, B) && !sim(F, C)) || (!sim(H, D) && !sim(H, G)) ||
                      (sim(E, I) && ((!sim(F, F4) && !sim(F, I4)) || (!sim(H, H5) && !sim(H, I5)))) || sim(E, G) ||
                      sim(E, C);
-        else
-            strong = (!sim(B, F) && !sim(D, H)) || (sim(E, I) && !sim(F, I4) && !sim(H, I5)) || sim(E, C) ||
-                     sim(E, G);
+        else strong = (!sim(B, F) && !sim(D, H)) || (sim(E, I) && !sim(F, I4) && !sim(H, I5)) || sim(E, C) || sim(E, G);
     }
     int32_t kind = XBR_WEAK;
     if (strong) {
@@ -144,19 +159,15 @@ static void xbr_corner(const XbrPixel &p, int32_t k, int32_t n, uint32_t *block)
     for (int32_t o = 0; o < cs.count; o++) {
         const XbrOp &op = cs.ops[o];
         uint32_t &v = block[cell(op.r, op.c)];
-        if (op.kind == XBR_BLEND)
-            v = xbr_blend(v, x, op.a);
-        else if (op.kind == XBR_SET)
-            v = x;
-        else
-            v = block[cell(op.a, op.b)];
+        if (op.kind == XBR_BLEND) v = xbr_blend(v, x, op.a);
+        else if (op.kind == XBR_SET) v = x;
+        else v = block[cell(op.a, op.b)];
     }
 }
 
 void xbr_kernel(const HqxJob *job, int32_t n)
 {
-    if (!xbr_turns_ready)
-        xbr_prepare_turns();
+    if (!xbr_turns_ready) xbr_prepare_turns();
     const int32_t width = job->width, height = job->height;
     const uint32_t *table = job->yuv_table;
     for (int32_t y = 0; y < height; y++) {
@@ -169,27 +180,22 @@ void xbr_kernel(const HqxJob *job, int32_t n)
         for (int32_t x = 0; x < width; x++) {
             XbrPixel p;
             int32_t cols[5];
-            for (int32_t dx = -2; dx <= 2; dx++)
-                cols[dx + 2] = x + dx < 0 ? 0 : x + dx >= width ? width - 1 : x + dx;
+            for (int32_t dx = -2; dx <= 2; dx++) cols[dx + 2] = x + dx < 0 ? 0 : x + dx >= width ? width - 1 : x + dx;
             const uint32_t e = rows[2][x];
             uint32_t block[16];
-            for (int32_t i = 0; i < n * n; i++)
-                block[i] = e;
+            for (int32_t i = 0; i < n * n; i++) block[i] = e;
             // Every corner pass needs E unlike both of its side neighbours.
-            const bool b = rows[1][x] != e, d = rows[2][cols[1]] != e, f = rows[2][cols[3]] != e,
-                       h = rows[3][x] != e;
+            const bool b = rows[1][x] != e, d = rows[2][cols[1]] != e, f = rows[2][cols[3]] != e, h = rows[3][x] != e;
             if ((h && f) || (f && b) || (b && d) || (d && h)) {
                 for (int32_t i = 0; i < 25; i++) {
                     p.w[i] = rows[i / 5][cols[i % 5]];
                     p.y[i] = table[hqx_index(p.w[i])];
                 }
-                for (int32_t k = 0; k < 4; k++)
-                    xbr_corner(p, k, n, block);
+                for (int32_t k = 0; k < 4; k++) xbr_corner(p, k, n, block);
             }
             for (int32_t r = 0; r < n; r++) {
                 uint32_t *d = (uint32_t *)((uint8_t *)out + (ptrdiff_t)r * job->dst_pitch) + x * n;
-                for (int32_t c = 0; c < n; c++)
-                    d[c] = block[r * n + c];
+                for (int32_t c = 0; c < n; c++) d[c] = block[r * n + c];
             }
         }
     }

@@ -8,13 +8,13 @@
 
 // One run of a kernel; built by hqx_run, only read by the kernel.
 struct HqxJob {
-    const uint32_t *src;         // source working picture, rows packed
-    uint32_t *dst;               // destination working picture the kernel fills
-    int32_t width;               // source size in pixels
+    const uint32_t *src;  // source working picture, rows packed
+    uint32_t *dst;        // destination working picture the kernel fills
+    int32_t width;        // source size in pixels
     int32_t height;
-    int32_t src_pitch;           // bytes: width * 4
-    int32_t dst_pitch;           // bytes: width * scale * 4
-    const uint32_t *yuv_table;   // hqx_yuv_table
+    int32_t src_pitch;          // bytes: width * 4
+    int32_t dst_pitch;          // bytes: width * scale * 4
+    const uint32_t *yuv_table;  // hqx_yuv_table
 };
 
 typedef void (*HqxAdapterFn)(const HqxJob *job);
@@ -26,8 +26,8 @@ extern FilterBuffer hqx_dst_buffer;
 
 // Expands the source, runs the kernel through its adapter and packs the result into the
 // destination (width * scale by height * scale pixels, nothing else written).
-void hqx_run(HqxAdapterFn adapter, int32_t scale, const uint16_t *src, int32_t src_pitch, int32_t width,
-             int32_t height, uint16_t *dst, int32_t dst_pitch);
+void hqx_run(HqxAdapterFn adapter, int32_t scale, const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height,
+             uint16_t *dst, int32_t dst_pitch);
 // Frees the table and both working pictures.
 void hqx_free_scratch(void);
 void hqx_yuv_fill(uint32_t *table);
@@ -42,10 +42,7 @@ static inline uint32_t hqx_expand(uint32_t p)
     return (r5 << 3 | r5 >> 2) << 16 | (g6 << 2 | g6 >> 4) << 8 | (b5 << 3 | b5 >> 2);
 }
 // Working pixel to RGB565 (also the table index): the top bits of each channel.
-static inline uint32_t hqx_index(uint32_t w)
-{
-    return ((w >> 8) & 0xF800) | ((w >> 5) & 0x07E0) | ((w >> 3) & 0x001F);
-}
+static inline uint32_t hqx_index(uint32_t w) { return ((w >> 8) & 0xF800) | ((w >> 5) & 0x07E0) | ((w >> 3) & 0x001F); }
 
 void xbr_kernel(const HqxJob *job, int32_t scale);
 

@@ -58,8 +58,8 @@ static inline void hqx_blend_5_2_1(uint32_t *r, uint32_t a, uint32_t b, uint32_t
 }
 
 // The 3 x 3 neighbourhood of source pixel (x, y), w[1]..w[9], rows and columns clamped.
-static inline void hqx_gather(uint32_t *w, const uint32_t *above, const uint32_t *row, const uint32_t *below,
-                              int32_t x, int32_t width)
+static inline void hqx_gather(uint32_t *w, const uint32_t *above, const uint32_t *row, const uint32_t *below, int32_t x,
+                              int32_t width)
 {
     const int32_t l = x > 0 ? x - 1 : 0, r = x + 1 < width ? x + 1 : x;
     w[1] = above[l], w[2] = above[x], w[3] = above[r];
@@ -77,8 +77,7 @@ static inline uint32_t hqx_pattern(const uint32_t *w, const uint32_t *table)
     uint32_t pattern = 0;
     for (int32_t i = 0; i < 8; i++) {
         const uint32_t n = w[ring[i]];
-        if (n == w[5])
-            continue;
+        if (n == w[5]) continue;
         const uint32_t e = table[hqx_index(n)];
         const uint32_t ey = e & 0xFF0000, eu = e & 0xFF00, ev = e & 0xFF;
         if ((ey > cy ? ey - cy : cy - ey) > 48u << 16 || (eu > cu ? eu - cu : cu - eu) > 7u << 8 ||
@@ -88,8 +87,7 @@ static inline uint32_t hqx_pattern(const uint32_t *w, const uint32_t *table)
     return pattern;
 }
 
-template <int32_t Weight>
-static inline void hqx_term(uint32_t x, uint32_t &lo, uint32_t &hi)
+template <int32_t Weight> static inline void hqx_term(uint32_t x, uint32_t &lo, uint32_t &hi)
 {
     if constexpr (Weight != 0) {
         lo += (uint32_t)Weight * hqx_lanes_lo(x);
@@ -98,12 +96,11 @@ static inline void hqx_term(uint32_t x, uint32_t &lo, uint32_t &hi)
 }
 
 // One blend of the case table, unrolled over the neighbours it weighs.
-template <int32_t Shift, int32_t K1, int32_t K2, int32_t K3, int32_t K4, int32_t K5, int32_t K6, int32_t K7,
-          int32_t K8, int32_t K9>
+template <int32_t Shift, int32_t K1, int32_t K2, int32_t K3, int32_t K4, int32_t K5, int32_t K6, int32_t K7, int32_t K8,
+          int32_t K9>
 static inline uint32_t hqx_eval(const uint32_t *w)
 {
-    if constexpr (K5 == 1 << Shift)
-        return w[5];
+    if constexpr (K5 == 1 << Shift) return w[5];
     uint32_t lo = 0, hi = 0;
     hqx_term<K1>(w[1], lo, hi);
     hqx_term<K2>(w[2], lo, hi);
@@ -121,22 +118,19 @@ static inline uint32_t hqx_eval(const uint32_t *w)
 constexpr int32_t hqx_weighed(const HqxBlend &b, int32_t k, int32_t after = 0)
 {
     for (int32_t n = after + 1; n <= 9; n++)
-        if (n != 5 && b.weight[n] == k)
-            return n;
+        if (n != 5 && b.weight[n] == k) return n;
     return 0;
 }
 constexpr int32_t hqx_terms(const HqxBlend &b)
 {
     int32_t terms = 0;
-    for (int32_t n = 1; n <= 9; n++)
-        terms += b.weight[n] != 0;
+    for (int32_t n = 1; n <= 9; n++) terms += b.weight[n] != 0;
     return terms;
 }
 
 // Table is a type whose cell(pattern, pixel) gives the case table's cells. The named
 // blends serve where they fit; the others are summed in place the same way.
-template <typename Table, uint32_t P, int32_t K, bool Differ>
-static inline uint32_t hqx_value(const uint32_t *w)
+template <typename Table, uint32_t P, int32_t K, bool Differ> static inline uint32_t hqx_value(const uint32_t *w)
 {
     constexpr HqxCell c = Table::cell(P, K);
     constexpr HqxBlend b = Differ ? c.differ : c.alike;
@@ -168,45 +162,37 @@ static inline uint32_t hqx_value(const uint32_t *w)
         hqx_blend_2_7_7(&r, w[5], w[hqx_weighed(b, 7)], w[hqx_weighed(b, 7, hqx_weighed(b, 7))]);
         return r;
     }
-    return hqx_eval<b.shift, b.weight[1], b.weight[2], b.weight[3], b.weight[4], b.weight[5], b.weight[6],
-                    b.weight[7], b.weight[8], b.weight[9]>(w);
+    return hqx_eval<b.shift, b.weight[1], b.weight[2], b.weight[3], b.weight[4], b.weight[5], b.weight[6], b.weight[7],
+                    b.weight[8], b.weight[9]>(w);
 }
 
 // The tests of one case, a mask of hqx_test_of numbers.
-template <typename Table>
-constexpr uint32_t hqx_case_tests(uint32_t p)
+template <typename Table> constexpr uint32_t hqx_case_tests(uint32_t p)
 {
     uint32_t tests = 0;
     for (int32_t k = 0; k < Table::pixels; k++) {
         const HqxCell c = Table::cell(p, k);
-        if (c.test_a)
-            tests |= 1u << hqx_test_of(c.test_a, c.test_b);
+        if (c.test_a) tests |= 1u << hqx_test_of(c.test_a, c.test_b);
     }
     return tests;
 }
 
-template <uint32_t Tests>
-static inline void hqx_run_tests(int32_t *differ, const uint32_t *w, const uint32_t *table)
+template <uint32_t Tests> static inline void hqx_run_tests(int32_t *differ, const uint32_t *w, const uint32_t *table)
 {
-    if constexpr ((Tests & 1) != 0)
-        differ[0] = hqx_yuv_differ(table, w[4], w[2]);
-    if constexpr ((Tests & 2) != 0)
-        differ[1] = hqx_yuv_differ(table, w[2], w[6]);
-    if constexpr ((Tests & 4) != 0)
-        differ[2] = hqx_yuv_differ(table, w[6], w[8]);
-    if constexpr ((Tests & 8) != 0)
-        differ[3] = hqx_yuv_differ(table, w[8], w[4]);
+    if constexpr ((Tests & 1) != 0) differ[0] = hqx_yuv_differ(table, w[4], w[2]);
+    if constexpr ((Tests & 2) != 0) differ[1] = hqx_yuv_differ(table, w[2], w[6]);
+    if constexpr ((Tests & 4) != 0) differ[2] = hqx_yuv_differ(table, w[6], w[8]);
+    if constexpr ((Tests & 8) != 0) differ[3] = hqx_yuv_differ(table, w[8], w[4]);
 }
 
 template <typename Table, uint32_t P, int32_t K>
 static inline uint32_t hqx_cell_value(const uint32_t *w, const int32_t *differ)
 {
     constexpr HqxCell c = Table::cell(P, K);
-    if constexpr (c.test_a == 0)
-        return hqx_value<Table, P, K, false>(w);
+    if constexpr (c.test_a == 0) return hqx_value<Table, P, K, false>(w);
     else
         return differ[hqx_test_of(c.test_a, c.test_b)] ? hqx_value<Table, P, K, true>(w)
-                                                        : hqx_value<Table, P, K, false>(w);
+                                                       : hqx_value<Table, P, K, false>(w);
 }
 
 // The whole kernel for a table of Scale x Scale pixels, row by row: one 256-way jump
@@ -238,8 +224,7 @@ template <typename Table, int32_t Scale>
 static void hqx_walk(const uint32_t *src, uint32_t src_pitch, uint32_t *dst, uint32_t dst_pitch, int32_t width,
                      int32_t height, const uint32_t *table)
 {
-    static constexpr std::array<HqxCaseFn, 256> cases =
-        hqx_case_list<Table, Scale>(std::make_index_sequence<256>());
+    static constexpr std::array<HqxCaseFn, 256> cases = hqx_case_list<Table, Scale>(std::make_index_sequence<256>());
     const size_t sp = src_pitch / 4, dp = dst_pitch / 4;
     for (int32_t y = 0; y < height; y++) {
         const uint32_t *row = src + (size_t)y * sp;

@@ -49,25 +49,34 @@ const uint8_t oriented_output[4][4] = {
 
 // The neighbourhood of one source pixel beyond the fast path.
 struct Neighbourhood {
-    uint32_t key[5][5];                    // [dy + 2][dx + 2]
+    uint32_t key[5][5];                              // [dy + 2][dx + 2]
     uint32_t far_left, far_right, far_up, far_down;  // keys at distance 3 on the axes
-    MmpxColour colour[3][3];               // [dy + 1][dx + 1]; missing direct neighbours (1.234)
-    float luma[3][3];                      // E and the direct neighbours only
+    MmpxColour colour[3][3];                         // [dy + 1][dx + 1]; missing direct neighbours (1.234)
+    float luma[3][3];                                // E and the direct neighbours only
 };
 
-inline uint32_t key_at(const Neighbourhood &nb, int dx, int dy)
-{
-    return nb.key[dy + 2][dx + 2];
-}
+inline uint32_t key_at(const Neighbourhood &nb, int dx, int dy) { return nb.key[dy + 2][dx + 2]; }
 
 // Offset (dx, dy) as seen by the rule turned to orientation o.
 inline void turn(int o, int dx, int dy, int *tx, int *ty)
 {
     switch (o) {
-    case OUT_J: *tx = dx; *ty = dy; break;
-    case OUT_K: *tx = -dy; *ty = dx; break;
-    case OUT_L: *tx = dy; *ty = -dx; break;
-    default: *tx = -dx; *ty = -dy; break;
+    case OUT_J:
+        *tx = dx;
+        *ty = dy;
+        break;
+    case OUT_K:
+        *tx = -dy;
+        *ty = dx;
+        break;
+    case OUT_L:
+        *tx = dy;
+        *ty = -dx;
+        break;
+    default:
+        *tx = -dx;
+        *ty = -dy;
+        break;
     }
 }
 
@@ -88,17 +97,40 @@ void orient(const Neighbourhood &nb, int o, MmpxCornerInput *in)
         turn(o, dx, dy, &tx, &ty);
         return nb.luma[ty + 1][tx + 1];
     };
-    in->A = k(-1, -1); in->B = k(0, -1); in->C = k(1, -1);
-    in->D = k(-1, 0);  in->E = k(0, 0);  in->F = k(1, 0);
-    in->G = k(-1, 1);  in->H = k(0, 1);  in->I = k(1, 1);
-    in->P = k(0, -2);  in->Pl = k(-1, -2); in->Pr = k(1, -2);
-    in->Q = k(-2, 0);  in->Qu = k(-2, -1); in->Qd = k(-2, 1);
-    in->R = k(2, 0);   in->Ru = k(2, -1);  in->Rd = k(2, 1);
-    in->S = k(0, 2);   in->Sl = k(-1, 2);  in->Sr = k(1, 2);
-    in->PQ = k(-2, -2); in->PR = k(2, -2); in->SQ = k(-2, 2);
-    in->luma_e = lum(0, 0); in->luma_b = lum(0, -1); in->luma_d = lum(-1, 0);
-    in->luma_f = lum(1, 0); in->luma_h = lum(0, 1);
-    in->e = col(0, 0); in->b = col(0, -1); in->d = col(-1, 0); in->c = col(1, -1); in->g = col(-1, 1);
+    in->A = k(-1, -1);
+    in->B = k(0, -1);
+    in->C = k(1, -1);
+    in->D = k(-1, 0);
+    in->E = k(0, 0);
+    in->F = k(1, 0);
+    in->G = k(-1, 1);
+    in->H = k(0, 1);
+    in->I = k(1, 1);
+    in->P = k(0, -2);
+    in->Pl = k(-1, -2);
+    in->Pr = k(1, -2);
+    in->Q = k(-2, 0);
+    in->Qu = k(-2, -1);
+    in->Qd = k(-2, 1);
+    in->R = k(2, 0);
+    in->Ru = k(2, -1);
+    in->Rd = k(2, 1);
+    in->S = k(0, 2);
+    in->Sl = k(-1, 2);
+    in->Sr = k(1, 2);
+    in->PQ = k(-2, -2);
+    in->PR = k(2, -2);
+    in->SQ = k(-2, 2);
+    in->luma_e = lum(0, 0);
+    in->luma_b = lum(0, -1);
+    in->luma_d = lum(-1, 0);
+    in->luma_f = lum(1, 0);
+    in->luma_h = lum(0, 1);
+    in->e = col(0, 0);
+    in->b = col(0, -1);
+    in->d = col(-1, 0);
+    in->c = col(1, -1);
+    in->g = col(-1, 1);
 }
 
 // Whether the corner rule is worth calling for the corner between B and D.
@@ -106,16 +138,12 @@ bool gate_passes(const MmpxCornerInput &n)
 {
     const bool side_match = n.E == n.C || n.E == n.G || n.F == n.H;
     if (n.E == n.A) {
-        if (n.B == n.D)
-            return true;
+        if (n.B == n.D) return true;
         return mmpx_similar_strict(n.b, n.d) && side_match;
     }
-    if (n.luma_e < n.luma_d || n.luma_e < n.luma_b)
-        return false;
-    if ((n.B == n.A || n.D == n.A) && n.E == n.P && n.E == n.Q)
-        return false;
-    if (n.B == n.D && (n.B == n.Pr || n.B == n.Qd || mmpx_similar(n.e, n.c) || mmpx_similar(n.e, n.g)))
-        return true;
+    if (n.luma_e < n.luma_d || n.luma_e < n.luma_b) return false;
+    if ((n.B == n.A || n.D == n.A) && n.E == n.P && n.E == n.Q) return false;
+    if (n.B == n.D && (n.B == n.Pr || n.B == n.Qd || mmpx_similar(n.e, n.c) || mmpx_similar(n.e, n.g))) return true;
     return mmpx_similar_strict(n.b, n.d) && side_match;
 }
 
@@ -137,10 +165,7 @@ const MmpxCornerInput &oriented_input(PixelState &st, int o)
     return st.oriented[o];
 }
 
-bool gate(PixelState &st, int o)
-{
-    return gate_passes(oriented_input(st, o));
-}
+bool gate(PixelState &st, int o) { return gate_passes(oriented_input(st, o)); }
 
 // Calls the corner rule in orientation o; true on Stop.
 bool apply_corner(PixelState &st, int o)
@@ -151,8 +176,7 @@ bool apply_corner(PixelState &st, int o)
         st.halt = true;
         return true;
     }
-    if (res.r > 3.1f)
-        return false;
+    if (res.r > 3.1f) return false;
     if (res.r > 1.1f) {
         st.out[o] = {res.r - mmpx_tag_tagged.r, res.g - mmpx_tag_tagged.g, res.b - mmpx_tag_tagged.b};
         st.coloured[o] = true;
@@ -167,8 +191,7 @@ bool apply_corner(PixelState &st, int o)
 // Carries a plain corner colour on to the next output pixels.
 void follow_up(PixelState &st, int o)
 {
-    if (!st.plain[o])
-        return;
+    if (!st.plain[o]) return;
     const MmpxCornerInput &n = oriented_input(st, o);
     const uint8_t *outs = oriented_output[o];
     MmpxColour &J = st.out[outs[OUT_J]];
@@ -186,13 +209,35 @@ void follow_up(PixelState &st, int o)
 
 // Cells of the 5 x 5 neighbourhood by name, for the slope rule table.
 enum Cell {
-    cA, cB, cC, cD, cE, cF, cG, cH, cI,
-    cP, cPl, cPr, cQ, cQu, cQd, cR, cRu, cRd, cS, cSl, cSr, cPQ, cPR, cSQ, cSR,
+    cA,
+    cB,
+    cC,
+    cD,
+    cE,
+    cF,
+    cG,
+    cH,
+    cI,
+    cP,
+    cPl,
+    cPr,
+    cQ,
+    cQu,
+    cQd,
+    cR,
+    cRu,
+    cRd,
+    cS,
+    cSl,
+    cSr,
+    cPQ,
+    cPR,
+    cSQ,
+    cSR,
 };
 const int8_t cell_offset[][2] = {
-    {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1},
-    {0, -2}, {-1, -2}, {1, -2}, {-2, 0}, {-2, -1}, {-2, 1}, {2, 0}, {2, -1}, {2, 1},
-    {0, 2}, {-1, 2}, {1, 2}, {-2, -2}, {2, -2}, {-2, 2}, {2, 2},
+    {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1},   {0, -2}, {-1, -2}, {1, -2}, {-2, 0},
+    {-2, -1}, {-2, 1}, {2, 0},  {2, -1}, {2, 1}, {0, 2}, {-1, 2}, {1, 2}, {-2, -2}, {2, -2}, {-2, 2},  {2, 2},
 };
 
 struct SlopeRow {
@@ -221,8 +266,8 @@ bool slope_rules(PixelState &st)
 {
     const Neighbourhood &nb = st.nb;
     auto k = [&](int cell) { return key_at(nb, cell_offset[cell][0], cell_offset[cell][1]); };
-    const uint32_t A = k(cA), B = k(cB), C = k(cC), D = k(cD), E = k(cE), F = k(cF), G = k(cG),
-                   H = k(cH), I = k(cI), P = k(cP), Q = k(cQ), R = k(cR), S = k(cS);
+    const uint32_t A = k(cA), B = k(cB), C = k(cC), D = k(cD), E = k(cE), F = k(cF), G = k(cG), H = k(cH), I = k(cI),
+                   P = k(cP), Q = k(cQ), R = k(cR), S = k(cS);
     const bool *called = st.called, *coloured = st.coloured;
     bool applies[8];
     applies[0] = E != H && H != A && H != C && H == R && F == G &&
@@ -242,12 +287,10 @@ bool slope_rules(PixelState &st)
     applies[7] = E != F && F != A && F != G && F == P && B == I && E != B &&
                  !(called[OUT_J] || B == D || called[OUT_M] || F == H || coloured[OUT_K] || B == F);
     for (int i = 0; i < 8; i++) {
-        if (!applies[i])
-            continue;
+        if (!applies[i]) continue;
         const SlopeRow &row = slope_rows[i];
         uint32_t keys[14];
-        for (int j = 0; j < 14; j++)
-            keys[j] = k(row.keys[j]);
+        for (int j = 0; j < 14; j++) keys[j] = k(row.keys[j]);
         st.out[row.out] = mmpx_slope_rule(keys, nb.colour[1][1], colour_at(nb, row.y), colour_at(nb, row.z));
         return true;
     }
@@ -259,12 +302,11 @@ void triangles_and_intersections(PixelState &st)
 {
     const Neighbourhood &nb = st.nb;
     auto k = [&](int cell) { return key_at(nb, cell_offset[cell][0], cell_offset[cell][1]); };
-    const uint32_t A = k(cA), B = k(cB), C = k(cC), D = k(cD), E = k(cE), F = k(cF), G = k(cG),
-                   H = k(cH), I = k(cI), P = k(cP), Q = k(cQ), R = k(cR), S = k(cS);
+    const uint32_t A = k(cA), B = k(cB), C = k(cC), D = k(cD), E = k(cE), F = k(cF), G = k(cG), H = k(cH), I = k(cI),
+                   P = k(cP), Q = k(cQ), R = k(cR), S = k(cS);
     const MmpxColour cb = nb.colour[0][1], cd = nb.colour[1][0], ce = nb.colour[1][1], cf = nb.colour[1][2],
                      ch = nb.colour[2][1];
-    const float le = nb.luma[1][1], lb = nb.luma[0][1], ld = nb.luma[1][0], lf = nb.luma[1][2],
-                lh = nb.luma[2][1];
+    const float le = nb.luma[1][1], lb = nb.luma[0][1], ld = nb.luma[1][0], lf = nb.luma[1][2], lh = nb.luma[2][1];
     MmpxColour &J = st.out[OUT_J], &K = st.out[OUT_K], &L = st.out[OUT_L], &M = st.out[OUT_M];
     const float gamma = 0.61804f;
     auto soft = [](MmpxColour x, MmpxColour o) { return mmpx_soft_blend(x, o); };
@@ -275,15 +317,13 @@ void triangles_and_intersections(PixelState &st)
     auto like = [&](uint32_t key) { return E == key || mmpx_similar(ce, mmpx_colour_from_key(key)); };
 
     auto triangle_b = [&]() {
-        if (!(le > lb && E != D && E != F && E == H && E != A && E != C && H == G && G == I && like(S)))
-            return false;
+        if (!(le > lb && E != D && E != F && E == H && E != A && E != C && H == G && G == I && like(S))) return false;
         if (B == D || B == F) {
             J = soft(cb, J);
             K = J;
         } else {
             J = soft(pick(cb, lb, cd, ld), J);
-            if (D != F)
-                K = soft(pick(cb, lb, cf, lf), K);
+            if (D != F) K = soft(pick(cb, lb, cf, lf), K);
         }
         if (D == F) {
             K = J;
@@ -292,15 +332,13 @@ void triangles_and_intersections(PixelState &st)
         return true;
     };
     auto triangle_h = [&]() {
-        if (!(le > lh && E != D && E != F && E == B && E != G && E != I && B == A && A == C && like(P)))
-            return false;
+        if (!(le > lh && E != D && E != F && E == B && E != G && E != I && B == A && A == C && like(P))) return false;
         if (D == H || F == H) {
             L = soft(ch, L);
             M = L;
         } else {
             L = soft(pick(ch, lh, cd, ld), L);
-            if (D != F)
-                M = soft(pick(ch, lh, cf, lf), M);
+            if (D != F) M = soft(pick(ch, lh, cf, lf), M);
         }
         if (D == F) {
             M = L;
@@ -309,15 +347,13 @@ void triangles_and_intersections(PixelState &st)
         return true;
     };
     auto triangle_f = [&]() {
-        if (!(le > lf && E != H && E != B && E == D && E != C && E != I && D == A && A == G && like(Q)))
-            return false;
+        if (!(le > lf && E != H && E != B && E == D && E != C && E != I && D == A && A == G && like(Q))) return false;
         if (B == F || F == H) {
             K = soft(cf, K);
             M = K;
         } else {
             K = soft(pick(cf, lf, cb, lb), K);
-            if (B != H)
-                M = soft(pick(cf, lf, ch, lh), M);
+            if (B != H) M = soft(pick(cf, lf, ch, lh), M);
         }
         if (B == H) {
             M = K;
@@ -326,15 +362,13 @@ void triangles_and_intersections(PixelState &st)
         return true;
     };
     auto triangle_d = [&]() {
-        if (!(E != A && E != G && E == C && C == I && like(R)))
-            return false;
+        if (!(E != A && E != G && E == C && C == I && like(R))) return false;
         if (B == D || D == H) {
             J = soft(cd, J);
             L = J;
         } else {
             J = soft(pick(cd, ld, cb, lb), J);
-            if (B != H)
-                L = soft(pick(cd, ld, ch, lh), L);
+            if (B != H) L = soft(pick(cd, ld, ch, lh), L);
         }
         if (B == H) {
             L = J;
@@ -343,20 +377,17 @@ void triangles_and_intersections(PixelState &st)
         return true;
     };
     auto cross_f = [&]() {
-        if (!(E == D && B == F && F == H && E == C && E == I && (E == Q || lf < le) && nb.far_right != F))
-            return false;
+        if (!(E == D && B == F && F == H && E == C && E == I && (E == Q || lf < le) && nb.far_right != F)) return false;
         K = M = mmpx_distance_blend(cf, K);
         return true;
     };
     auto cross_d = [&]() {
-        if (!(B == D && D == H && E == F && E == A && E == G && (E == R || le > ld) && nb.far_left != D))
-            return false;
+        if (!(B == D && D == H && E == F && E == A && E == G && (E == R || le > ld) && nb.far_left != D)) return false;
         J = L = mmpx_distance_blend(cd, J);
         return true;
     };
     auto cross_h = [&]() {
-        if (!(E == B && D == H && F == H && E == G && E == I && (E == P || le > lh) && nb.far_down != H))
-            return false;
+        if (!(E == B && D == H && F == H && E == G && E == I && (E == P || le > lh) && nb.far_down != H)) return false;
         L = M = mmpx_distance_blend(ch, L);
         return true;
     };
@@ -369,72 +400,51 @@ void triangles_and_intersections(PixelState &st)
 
     int step;
     if (le > lb && E != D && E != F && E == H) {
-        if (triangle_b())
-            return;
+        if (triangle_b()) return;
         step = ld < le ? 5 : 7;
     } else if (le > lh && E != D && E != F && E == B) {
-        if (triangle_h())
-            return;
-        if (ld < le)
-            step = (E == H || E == B) ? 7 : 6;
-        else
-            step = (E == D && B == F && F == H) ? 8 : 9;
+        if (triangle_h()) return;
+        if (ld < le) step = (E == H || E == B) ? 7 : 6;
+        else step = (E == D && B == F && F == H) ? 8 : 9;
     } else if (le > lf && E != H && E != B && E == D) {
-        if (triangle_f())
-            return;
+        if (triangle_f()) return;
         step = le <= ld ? 4 : 7;
     } else {
         step = ld < le ? 5 : 4;
     }
     for (;;) {
         switch (step) {
-        case 4:
-            step = E == F ? 10 : 7;
-            break;
-        case 5:
-            step = (E == H || E == B) ? 4 : 6;
-            break;
+        case 4: step = E == F ? 10 : 7; break;
+        case 5: step = (E == H || E == B) ? 4 : 6; break;
         case 6:
             if (E != F) {
                 step = 7;
                 break;
             }
-            if (triangle_d())
-                return;
+            if (triangle_d()) return;
             step = 10;
             break;
-        case 7:
-            step = (E == D && B == F && F == H) ? 8 : 10;
-            break;
+        case 7: step = (E == D && B == F && F == H) ? 8 : 10; break;
         case 8:
-            if (cross_f())
-                return;
+            if (cross_f()) return;
             step = 11;
             break;
         case 9:
             if (B == D && D == H && E == F) {
                 const bool r = E == A && E == G;
-                if (r && cross_d())
-                    return;
+                if (r && cross_d()) return;
                 step = r ? 12 : 13;
             } else {
                 step = 11;
             }
             break;
-        case 10:
-            step = E != D ? 9 : 11;
-            break;
-        case 11:
-            step = E != H ? 12 : 13;
-            break;
+        case 10: step = E != D ? 9 : 11; break;
+        case 11: step = E != H ? 12 : 13; break;
         case 12:
-            if (cross_h())
-                return;
+            if (cross_h()) return;
             step = 13;
             break;
-        default:
-            cross_b();
-            return;
+        default: cross_b(); return;
         }
     }
 }
@@ -454,24 +464,20 @@ void mmpx_enhanced_pixel(int x, int y)
     PixelState st;
     Neighbourhood &nb = st.nb;
     for (int dy = -2; dy <= 2; dy++)
-        for (int dx = -2; dx <= 2; dx++)
-            nb.key[dy + 2][dx + 2] = key_of(read_raw(x + dx, y + dy));
+        for (int dx = -2; dx <= 2; dx++) nb.key[dy + 2][dx + 2] = key_of(read_raw(x + dx, y + dy));
     nb.far_left = key_of(read_raw(x - 3, y));
     nb.far_right = key_of(read_raw(x + 3, y));
     nb.far_up = key_of(read_raw(x, y - 3));
     nb.far_down = key_of(read_raw(x, y + 3));
     for (int dy = -1; dy <= 1; dy++)
-        for (int dx = -1; dx <= 1; dx++)
-            nb.colour[dy + 1][dx + 1] = mmpx_colour_from_rgb565(read_raw(x + dx, y + dy));
+        for (int dx = -1; dx <= 1; dx++) nb.colour[dy + 1][dx + 1] = mmpx_colour_from_rgb565(read_raw(x + dx, y + dy));
     // A direct neighbour outside the picture is brighter than any real pixel.
     const MmpxColour outside = {1.234f, 1.234f, 1.234f};
-    const bool missing[3][3] = {{false, y <= 0, false},
-                                {x <= 0, false, x + 1 >= mmpx_call.width},
-                                {false, y + 1 >= mmpx_call.height, false}};
+    const bool missing[3][3] = {
+        {false, y <= 0, false}, {x <= 0, false, x + 1 >= mmpx_call.width}, {false, y + 1 >= mmpx_call.height, false}};
     for (int dy = 0; dy < 3; dy++)
         for (int dx = 0; dx < 3; dx++) {
-            if (missing[dy][dx])
-                nb.colour[dy][dx] = outside;
+            if (missing[dy][dx]) nb.colour[dy][dx] = outside;
             nb.luma[dy][dx] = missing[dy][dx] ? 1.234f : mmpx_luma(nb.colour[dy][dx]);
         }
 
@@ -543,8 +549,7 @@ void mmpx_enhanced_pixel(int x, int y)
 
 }  // namespace
 
-void mmpx_enhanced_scale2x(const uint16_t *src, int src_pitch, int width, int height, uint16_t *dst,
-                           int dst_pitch)
+void mmpx_enhanced_scale2x(const uint16_t *src, int src_pitch, int width, int height, uint16_t *dst, int dst_pitch)
 {
     mmpx_call.src = src;
     mmpx_call.src_pitch = src_pitch;
@@ -552,9 +557,7 @@ void mmpx_enhanced_scale2x(const uint16_t *src, int src_pitch, int width, int he
     mmpx_call.height = height;
     mmpx_call.dst = dst;
     mmpx_call.dst_pitch = dst_pitch;
-    if (width <= 0 || height <= 0)
-        return;
+    if (width <= 0 || height <= 0) return;
     for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++)
-            mmpx_enhanced_pixel(x, y);
+        for (int x = 0; x < width; x++) mmpx_enhanced_pixel(x, y);
 }

@@ -11,8 +11,7 @@
 // Scales an RGB565 picture (pitches in bytes) into 2 x height rows of 2 x width pixels.
 // Nothing is written when the width or height is not positive. Allocates nothing and
 // cannot fail; the call's arguments live in module globals, so it is not reentrant.
-void mmpx_enhanced_scale2x(const uint16_t *src, int src_pitch, int width, int height,
-                           uint16_t *dst, int dst_pitch);
+void mmpx_enhanced_scale2x(const uint16_t *src, int src_pitch, int width, int height, uint16_t *dst, int dst_pitch);
 
 // ---- Building blocks ------------------------------------------------------------------
 

@@ -7,16 +7,16 @@
 
 // RGB565 source (read only) and destination, pitches in bytes. A filter writes
 // width * scale by height * scale pixels; lack of memory only sets render_filter_failed.
-typedef void (*RenderFilterFn)(const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height,
-                               uint16_t *dst, int32_t dst_pitch);
+typedef void (*RenderFilterFn)(const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height, uint16_t *dst,
+                               int32_t dst_pitch);
 
 enum : uint64_t {
     RENDER_FILTER_NEEDS_XBRZ_TABLE = 1,  // the row needs the xBRZ colour distance table
 };
 
 struct RenderFilterRow {
-    const char *name;   // shown in menus and kept in the settings
-    int32_t scale;      // output is scale times wider and higher, 2 to 6
+    const char *name;  // shown in menus and kept in the settings
+    int32_t scale;     // output is scale times wider and higher, 2 to 6
     RenderFilterFn function;
     uint64_t flags;
     const char *group;  // menu heading of the row

@@ -58,27 +58,19 @@ static const RenderFilterRow render_filter_table[RENDER_FILTER_COUNT] = {
     {"xBRZ 6x", 6, filter_xbrz_6x, RENDER_FILTER_NEEDS_XBRZ_TABLE, "xBRZ"},
 };
 
-int32_t render_filter_count(void)
-{
-    return RENDER_FILTER_COUNT;
-}
+int32_t render_filter_count(void) { return RENDER_FILTER_COUNT; }
 
 const RenderFilterRow *render_filter_get(int32_t index)
 {
-    if ((uint32_t)index >= RENDER_FILTER_COUNT)
-        return nullptr;
+    if ((uint32_t)index >= RENDER_FILTER_COUNT) return nullptr;
     return &render_filter_table[index];
 }
 
-static char ascii_lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-}
+static char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c; }
 
 int32_t render_filter_find(const char *name)
 {
-    if (!name || !name[0])
-        return -1;
+    if (!name || !name[0]) return -1;
     size_t len = strlen(name);
     // Older settings named the HQ rows "HQ-Style 2x" to "HQ-Style 4x".
     char legacy[5];
@@ -97,13 +89,10 @@ int32_t render_filter_find(const char *name)
         len -= 4;
     for (int32_t i = 0; i < RENDER_FILTER_COUNT; i++) {
         const char *row = render_filter_table[i].name;
-        if (strlen(row) != len)
-            continue;
+        if (strlen(row) != len) continue;
         size_t k = 0;
-        while (k < len && ascii_lower(row[k]) == ascii_lower(name[k]))
-            k++;
-        if (k == len)
-            return i;
+        while (k < len && ascii_lower(row[k]) == ascii_lower(name[k])) k++;
+        if (k == len) return i;
     }
     return -1;
 }
@@ -115,8 +104,7 @@ int32_t render_filter_select(int32_t index)
         render_filter_selected = index;
     }
     const RenderFilterRow *row = render_filter_get(index);
-    if (row && (row->flags & RENDER_FILTER_NEEDS_XBRZ_TABLE))
-        return render_filter_xbrz_calls.prepare();
+    if (row && (row->flags & RENDER_FILTER_NEEDS_XBRZ_TABLE)) return render_filter_xbrz_calls.prepare();
     render_filter_xbrz_calls.release();
     return 1;
 }
@@ -159,8 +147,7 @@ static void filter_blocks(int32_t n, const uint16_t *src, int32_t src_pitch, int
         const uint16_t *s = filter_row(src, src_pitch, y);
         uint16_t *first = filter_row(dst, dst_pitch, y * n);
         for (int32_t x = 0; x < width; x++)
-            for (int32_t k = 0; k < n; k++)
-                first[x * n + k] = s[x];
+            for (int32_t k = 0; k < n; k++) first[x * n + k] = s[x];
         for (int32_t k = 1; k < n; k++)
             memcpy(filter_row(dst, dst_pitch, y * n + k), first, (size_t)(width * n) * sizeof(uint16_t));
     }
@@ -168,8 +155,8 @@ static void filter_blocks(int32_t n, const uint16_t *src, int32_t src_pitch, int
 
 // Without memory for its tables the xBRZ scaler draws nothing; the row then shows plain
 // enlarged pixels rather than no picture.
-static void filter_xbrz(int32_t n, const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height,
-                        uint16_t *dst, int32_t dst_pitch)
+static void filter_xbrz(int32_t n, const uint16_t *src, int32_t src_pitch, int32_t width, int32_t height, uint16_t *dst,
+                        int32_t dst_pitch)
 {
     if (!render_filter_xbrz_calls.scale(n, src, src_pitch, width, height, dst, dst_pitch))
         filter_blocks(n, src, src_pitch, width, height, dst, dst_pitch);
@@ -181,7 +168,4 @@ RENDER_FILTER_FN(filter_xbrz_4x) { filter_xbrz(4, src, src_pitch, width, height,
 RENDER_FILTER_FN(filter_xbrz_5x) { filter_xbrz(5, src, src_pitch, width, height, dst, dst_pitch); }
 RENDER_FILTER_FN(filter_xbrz_6x) { filter_xbrz(6, src, src_pitch, width, height, dst, dst_pitch); }
 
-RENDER_FILTER_FN(filter_mmpx_enhanced_2x)
-{
-    mmpx_enhanced_scale2x(src, src_pitch, width, height, dst, dst_pitch);
-}
+RENDER_FILTER_FN(filter_mmpx_enhanced_2x) { mmpx_enhanced_scale2x(src, src_pitch, width, height, dst, dst_pitch); }

@@ -26,12 +26,9 @@ static const size_t xbrz_distance_entries = (size_t)1 << 24;
 
 void xbrz_build_conversion_tables(void)
 {
-    if (xbrz_conversion_built)
-        return;
-    for (int v = 0; v < 32; v++)
-        xbrz_expand5[v] = (uint8_t)((v << 3) | (v >> 2));
-    for (int v = 0; v < 64; v++)
-        xbrz_expand6[v] = (uint8_t)((v << 2) | (v >> 4));
+    if (xbrz_conversion_built) return;
+    for (int v = 0; v < 32; v++) xbrz_expand5[v] = (uint8_t)((v << 3) | (v >> 2));
+    for (int v = 0; v < 64; v++) xbrz_expand6[v] = (uint8_t)((v << 2) | (v >> 4));
     for (int v = 0; v < 256; v++) {
         xbrz_reduce5[v] = (uint8_t)((31 * v + 127) / 255);
         xbrz_reduce6[v] = (uint8_t)((63 * v + 127) / 255);
@@ -41,11 +38,9 @@ void xbrz_build_conversion_tables(void)
 
 int xbrz_build_distance_table(void)
 {
-    if (xbrz_distance_table)
-        return 1;
+    if (xbrz_distance_table) return 1;
     float *table = (float *)xbrz_allocate(xbrz_distance_entries * sizeof(float));
-    if (!table)
-        return 0;
+    if (!table) return 0;
     // BT.2020 luma weights; green is what is left of 1 in double precision.
     const double k_red = 0.2627;
     const double k_blue = 0.0593;
@@ -53,8 +48,7 @@ int xbrz_build_distance_table(void)
     const double scale_b = 0.5315190815350271;  // 0.5 / (1 - k_blue)
     const double scale_r = 0.6781500067815001;  // 0.5 / (1 - k_red)
     double blue_term[256];
-    for (int b = 0; b < 256; b++)
-        blue_term[b] = k_blue * (double)(2 * b - 255);
+    for (int b = 0; b < 256; b++) blue_term[b] = k_blue * (double)(2 * b - 255);
     float *out = table;
     for (int r = 0; r < 256; r++) {
         const double dr = 2 * r - 255;
@@ -96,8 +90,7 @@ void xbrz_free(void)
 // empty with capacity 0.
 static int xbrz_grow(uint32_t **buffer, size_t *capacity, size_t need)
 {
-    if (*capacity >= need)
-        return 1;
+    if (*capacity >= need) return 1;
     free(*buffer);
     *buffer = (uint32_t *)xbrz_allocate(need * sizeof(uint32_t));
     if (!*buffer) {
@@ -108,25 +101,20 @@ static int xbrz_grow(uint32_t **buffer, size_t *capacity, size_t need)
     return 1;
 }
 
-int xbrz_scale_rgb565(int factor, const uint16_t *src, int src_pitch, int width, int height,
-                      uint16_t *dst, int dst_pitch)
+int xbrz_scale_rgb565(int factor, const uint16_t *src, int src_pitch, int width, int height, uint16_t *dst,
+                      int dst_pitch)
 {
-    if (factor < 2 || factor > 6 || width <= 0 || height <= 0)
-        return 0;
+    if (factor < 2 || factor > 6 || width <= 0 || height <= 0) return 0;
     xbrz_build_conversion_tables();
-    if (!xbrz_build_distance_table())
-        return 0;
+    if (!xbrz_build_distance_table()) return 0;
     const uint64_t src_pixels = (uint64_t)width * (uint64_t)height;
     // A size whose scratch bytes cannot be counted cannot be allocated either.
-    if (src_pixels > (uint64_t)(SIZE_MAX / sizeof(uint32_t)) / 36)
-        return 0;
+    if (src_pixels > (uint64_t)(SIZE_MAX / sizeof(uint32_t)) / 36) return 0;
     const size_t out_width = (size_t)width * (size_t)factor;
     const size_t out_height = (size_t)height * (size_t)factor;
     const size_t dst_pixels = (size_t)src_pixels * (size_t)factor * (size_t)factor;
-    if (!xbrz_grow(&xbrz_src_scratch, &xbrz_src_capacity, (size_t)src_pixels))
-        return 0;
-    if (!xbrz_grow(&xbrz_dst_scratch, &xbrz_dst_capacity, dst_pixels))
-        return 0;
+    if (!xbrz_grow(&xbrz_src_scratch, &xbrz_src_capacity, (size_t)src_pixels)) return 0;
+    if (!xbrz_grow(&xbrz_dst_scratch, &xbrz_dst_capacity, dst_pixels)) return 0;
 
     uint32_t *work = xbrz_src_scratch;
     for (int y = 0; y < height; y++) {

@@ -27,15 +27,15 @@ void xbrz_free(void);
 // factor x height rows of factor x width pixels. Returns 0 with dst untouched when the
 // factor is outside 2 to 6, the width or height is not positive, or the distance table
 // or a scratch picture cannot be allocated; otherwise 1.
-int xbrz_scale_rgb565(int factor, const uint16_t *src, int src_pitch, int width, int height,
-                      uint16_t *dst, int dst_pitch);
+int xbrz_scale_rgb565(int factor, const uint16_t *src, int src_pitch, int width, int height, uint16_t *dst,
+                      int dst_pitch);
 
 // ---- The scaler proper, on working pixels -------------------------------------------
 // A working pixel is a 32-bit word: red in bits 0-7, green in bits 8-15, blue in bits
 // 16-23, bits 24-31 zero.
 
 struct XbrzConfig {
-    double equal_color_tolerance;       // similar when the distance is below this
+    double equal_color_tolerance;  // similar when the distance is below this
     double dominant_direction_threshold;
     double steep_direction_threshold;
 };
@@ -46,8 +46,7 @@ enum XbrzBlendType { XBRZ_BLEND_NONE = 0, XBRZ_BLEND_NORMAL = 1, XBRZ_BLEND_DOMI
 // Builds the distance table when missing; does nothing when the factor is outside 2 to 6
 // or the table cannot be allocated. The last width bytes of dst serve as the row of
 // blend bytes while it runs.
-void xbrz_scale(int factor, const uint32_t *src, uint32_t *dst, int width, int height,
-                const XbrzConfig *config);
+void xbrz_scale(int factor, const uint32_t *src, uint32_t *dst, int width, int height, const XbrzConfig *config);
 
 
 // Channel conversions: 5/6-bit to 8-bit by bit replication, 8-bit back to the nearest

@@ -26,26 +26,24 @@ const PatternCell shallow3[] = {{1, 2, 1, 4}, {2, 0, 1, 4}, {2, 1, 3, 4}, {2, 2,
 const PatternCell diagonal3[] = {{1, 2, 1, 8}, {2, 1, 1, 8}, {2, 2, 7, 8}};
 const PatternCell corner3[] = {{2, 2, 45, 100}};
 
-const PatternCell shallow4[] = {{2, 2, 1, 4}, {2, 3, 3, 4}, {3, 0, 1, 4},
-                                {3, 1, 3, 4}, {3, 2, 1, 1}, {3, 3, 1, 1}};
+const PatternCell shallow4[] = {{2, 2, 1, 4}, {2, 3, 3, 4}, {3, 0, 1, 4}, {3, 1, 3, 4}, {3, 2, 1, 1}, {3, 3, 1, 1}};
 const PatternCell diagonal4[] = {{2, 3, 1, 2}, {3, 2, 1, 2}, {3, 3, 1, 1}};
 const PatternCell corner4[] = {{2, 3, 9, 100}, {3, 2, 9, 100}, {3, 3, 68, 100}};
 
 const PatternCell shallow5[] = {{2, 4, 1, 4}, {3, 2, 1, 4}, {3, 3, 3, 4}, {3, 4, 1, 1}, {4, 0, 1, 4},
                                 {4, 1, 3, 4}, {4, 2, 1, 1}, {4, 3, 1, 1}, {4, 4, 1, 1}};
-const PatternCell diagonal5[] = {{2, 4, 1, 8}, {3, 3, 1, 8}, {3, 4, 7, 8},
-                                 {4, 2, 1, 8}, {4, 3, 7, 8}, {4, 4, 1, 1}};
+const PatternCell diagonal5[] = {{2, 4, 1, 8}, {3, 3, 1, 8}, {3, 4, 7, 8}, {4, 2, 1, 8}, {4, 3, 7, 8}, {4, 4, 1, 1}};
 const PatternCell corner5[] = {{3, 4, 23, 100}, {4, 3, 23, 100}, {4, 4, 86, 100}};
 
-const PatternCell shallow6[] = {{3, 4, 1, 4}, {3, 5, 3, 4}, {4, 2, 1, 4}, {4, 3, 3, 4},
-                                {4, 4, 1, 1}, {4, 5, 1, 1}, {5, 0, 1, 4}, {5, 1, 3, 4},
-                                {5, 2, 1, 1}, {5, 3, 1, 1}, {5, 4, 1, 1}, {5, 5, 1, 1}};
-const PatternCell diagonal6[] = {{3, 5, 1, 2}, {4, 4, 1, 2}, {4, 5, 1, 1},
-                                 {5, 3, 1, 2}, {5, 4, 1, 1}, {5, 5, 1, 1}};
-const PatternCell corner6[] = {{3, 5, 6, 100}, {4, 5, 42, 100}, {5, 3, 6, 100},
-                               {5, 4, 42, 100}, {5, 5, 97, 100}};
+const PatternCell shallow6[] = {{3, 4, 1, 4}, {3, 5, 3, 4}, {4, 2, 1, 4}, {4, 3, 3, 4}, {4, 4, 1, 1}, {4, 5, 1, 1},
+                                {5, 0, 1, 4}, {5, 1, 3, 4}, {5, 2, 1, 1}, {5, 3, 1, 1}, {5, 4, 1, 1}, {5, 5, 1, 1}};
+const PatternCell diagonal6[] = {{3, 5, 1, 2}, {4, 4, 1, 2}, {4, 5, 1, 1}, {5, 3, 1, 2}, {5, 4, 1, 1}, {5, 5, 1, 1}};
+const PatternCell corner6[] = {{3, 5, 6, 100}, {4, 5, 42, 100}, {5, 3, 6, 100}, {5, 4, 42, 100}, {5, 5, 97, 100}};
 
-#define XBRZ_PATTERN(p) {p, (int)(sizeof p / sizeof p[0])}
+#define XBRZ_PATTERN(p)                  \
+    {                                    \
+        p, (int)(sizeof p / sizeof p[0]) \
+    }
 // Indexed by factor - 2, then by kind.
 const Pattern patterns[5][PATTERN_KINDS] = {
     {XBRZ_PATTERN(shallow2), XBRZ_PATTERN(diagonal2), XBRZ_PATTERN(corner2)},
@@ -79,29 +77,23 @@ struct CornerTypes {
 };
 
 // The corner where f, g, j and k meet, with the 4 x 4 neighbourhood around f.
-inline CornerTypes evaluate_corner(uint32_t b, uint32_t c, uint32_t e, uint32_t f, uint32_t g,
-                                   uint32_t h, uint32_t i, uint32_t j, uint32_t k, uint32_t l,
-                                   uint32_t n, uint32_t o, double dominant)
+inline CornerTypes evaluate_corner(uint32_t b, uint32_t c, uint32_t e, uint32_t f, uint32_t g, uint32_t h, uint32_t i,
+                                   uint32_t j, uint32_t k, uint32_t l, uint32_t n, uint32_t o, double dominant)
 {
     CornerTypes t = {0, 0, 0, 0};
-    if ((f == g && j == k) || (f == j && g == k))
-        return t;
+    if ((f == g && j == k) || (f == j && g == k)) return t;
     const double jg = xbrz_color_distance(i, f) + xbrz_color_distance(f, c) + xbrz_color_distance(n, k) +
                       xbrz_color_distance(k, h) + 4 * xbrz_color_distance(j, g);
     const double fk = xbrz_color_distance(e, j) + xbrz_color_distance(j, o) + xbrz_color_distance(b, g) +
                       xbrz_color_distance(g, l) + 4 * xbrz_color_distance(f, k);
     if (jg < fk) {
         const uint8_t type = dominant * jg < fk ? XBRZ_BLEND_DOMINANT : XBRZ_BLEND_NORMAL;
-        if (f != g && f != j)
-            t.f = type;
-        if (k != j && k != g)
-            t.k = type;
+        if (f != g && f != j) t.f = type;
+        if (k != j && k != g) t.k = type;
     } else if (fk < jg) {
         const uint8_t type = dominant * fk < jg ? XBRZ_BLEND_DOMINANT : XBRZ_BLEND_NORMAL;
-        if (j != f && j != k)
-            t.j = type;
-        if (g != f && g != k)
-            t.g = type;
+        if (j != f && j != k) t.j = type;
+        if (g != f && g != k) t.g = type;
     }
     return t;
 }
@@ -112,22 +104,18 @@ void corner_pass(uint32_t *block, size_t stride, int factor, int r, const uint32
 {
     const unsigned turned = ((info << (2 * r)) | (info >> (8 - 2 * r))) & 255;
     const unsigned type = (turned >> 4) & 3;
-    if (type == XBRZ_BLEND_NONE)
-        return;
+    if (type == XBRZ_BLEND_NONE) return;
     const uint8_t *map = turned_cells[r];
-    const uint32_t B = cells[map[1]], C = cells[map[2]], D = cells[map[3]], E = cells[map[4]],
-                   F = cells[map[5]], G = cells[map[6]], H = cells[map[7]], I = cells[map[8]];
+    const uint32_t B = cells[map[1]], C = cells[map[2]], D = cells[map[3]], E = cells[map[4]], F = cells[map[5]],
+                   G = cells[map[6]], H = cells[map[7]], I = cells[map[8]];
     const double tol = config->equal_color_tolerance;
     auto similar = [tol](uint32_t p, uint32_t q) { return xbrz_color_distance(p, q) < tol; };
 
     bool line = true;
     if (type != XBRZ_BLEND_DOMINANT) {
-        if (((turned >> 2) & 3) != XBRZ_BLEND_NONE && !similar(E, G))
-            line = false;
-        else if (((turned >> 6) & 3) != XBRZ_BLEND_NONE && !similar(E, C))
-            line = false;
-        else if (!similar(E, I) && similar(G, H) && similar(H, I) && similar(I, F) && similar(F, C))
-            line = false;
+        if (((turned >> 2) & 3) != XBRZ_BLEND_NONE && !similar(E, G)) line = false;
+        else if (((turned >> 6) & 3) != XBRZ_BLEND_NONE && !similar(E, C)) line = false;
+        else if (!similar(E, I) && similar(G, H) && similar(H, I) && similar(I, F) && similar(F, C)) line = false;
     }
     const uint32_t colour = xbrz_color_distance(E, F) <= xbrz_color_distance(E, H) ? F : H;
 
@@ -155,10 +143,22 @@ void corner_pass(uint32_t *block, size_t stride, int factor, int r, const uint32
         const int j = steep ? cell.row : cell.col;
         int row, col;
         switch (r) {
-        case 0: row = i; col = j; break;
-        case 1: row = last - j; col = i; break;
-        case 2: row = last - i; col = last - j; break;
-        default: row = j; col = last - i; break;
+        case 0:
+            row = i;
+            col = j;
+            break;
+        case 1:
+            row = last - j;
+            col = i;
+            break;
+        case 2:
+            row = last - i;
+            col = last - j;
+            break;
+        default:
+            row = j;
+            col = last - i;
+            break;
         }
         uint32_t &out = block[(size_t)row * stride + (size_t)col];
         out = cell.m == cell.n ? colour : blend_pixel(colour, out, cell.m, cell.n);
@@ -167,13 +167,10 @@ void corner_pass(uint32_t *block, size_t stride, int factor, int r, const uint32
 
 }  // namespace
 
-void xbrz_scale(int factor, const uint32_t *src, uint32_t *dst, int width, int height,
-                const XbrzConfig *config)
+void xbrz_scale(int factor, const uint32_t *src, uint32_t *dst, int width, int height, const XbrzConfig *config)
 {
-    if (factor < 2 || factor > 6 || width <= 0 || height <= 0)
-        return;
-    if (!xbrz_build_distance_table())
-        return;
+    if (factor < 2 || factor > 6 || width <= 0 || height <= 0) return;
+    if (!xbrz_build_distance_table()) return;
     const size_t stride = (size_t)width * (size_t)factor;
     const size_t total = stride * (size_t)height * (size_t)factor;
     // Blend bytes of the row below, one per column, kept at the very end of the result:
@@ -203,19 +200,16 @@ void xbrz_scale(int factor, const uint32_t *src, uint32_t *dst, int width, int h
             running |= (unsigned)t.j << 2;
             blend_row[x] = (uint8_t)running;
             running = t.k;
-            if (x + 1 < width)
-                blend_row[x + 1] |= (uint8_t)(t.g << 6);
+            if (x + 1 < width) blend_row[x + 1] |= (uint8_t)(t.g << 6);
 
             uint32_t *block = block_row + (size_t)x * factor;
             for (int r = 0; r < factor; r++) {
                 uint32_t *cell = block + (size_t)r * stride;
-                for (int q = 0; q < factor; q++)
-                    cell[q] = f;
+                for (int q = 0; q < factor; q++) cell[q] = f;
             }
             if (info) {
                 const uint32_t cells[9] = {a, b, c, e, f, g, i, j, k};
-                for (int r = 0; r < 4; r++)
-                    corner_pass(block, stride, factor, r, cells, info, config);
+                for (int r = 0; r < 4; r++) corner_pass(block, stride, factor, r, cells, info, config);
             }
         }
     }

@@ -53,22 +53,47 @@ Lib32xSystem lib32x_system = absent_lib32x_system();
 Lib32xBinding lib32x_binding;
 
 const char *const lib32x_export_names[32] = {
-    "retro_set_environment", "retro_set_video_refresh", "retro_set_audio_sample", "retro_set_audio_sample_batch",
-    "retro_set_input_poll", "retro_set_input_state", "retro_init", "retro_deinit",
-    "retro_set_controller_port_device", "retro_reset", "retro_run", "retro_serialize_size", "retro_serialize",
-    "retro_unserialize", "retro_load_game", "retro_unload_game", "retro_get_system_av_info",
-    "retro_get_memory_data", "retro_get_memory_size", "vtrl_version", "vtrl_set_mute", "vtrl_set_pwm",
-    "vtrl_set_levels", "vtrl_set_sound_log", "vtrl_memory", "vtrl_set_cpu_hook", "vtrl_dasm_sh2", "vtrl_regs",
-    "vtrl_vdp_reg", "vtrl_vdp_poke", "vtrl_pwm_state", "vtrl_sound_state",
+    "retro_set_environment",
+    "retro_set_video_refresh",
+    "retro_set_audio_sample",
+    "retro_set_audio_sample_batch",
+    "retro_set_input_poll",
+    "retro_set_input_state",
+    "retro_init",
+    "retro_deinit",
+    "retro_set_controller_port_device",
+    "retro_reset",
+    "retro_run",
+    "retro_serialize_size",
+    "retro_serialize",
+    "retro_unserialize",
+    "retro_load_game",
+    "retro_unload_game",
+    "retro_get_system_av_info",
+    "retro_get_memory_data",
+    "retro_get_memory_size",
+    "vtrl_version",
+    "vtrl_set_mute",
+    "vtrl_set_pwm",
+    "vtrl_set_levels",
+    "vtrl_set_sound_log",
+    "vtrl_memory",
+    "vtrl_set_cpu_hook",
+    "vtrl_dasm_sh2",
+    "vtrl_regs",
+    "vtrl_vdp_reg",
+    "vtrl_vdp_poke",
+    "vtrl_pwm_state",
+    "vtrl_sound_state",
 };
 constexpr int REQUIRED_EXPORTS = 19;
 
 const char *const lib32x_chunk_names[40] = {
-    "invalid", "M68K", "RAM", "VRAM", "ZRAM", "CRAM", "VSRAM", "emu state", "VIDEO", "Z80",
-    "PSG", "FM", "S68K", "PRG_RAM", "WORD_RAM", "PCM_RAM", "BRAM", "GATE ARRAY", "PCM", "CDC",
-    "CDD", "SCD", "GFX", "MCD", "IO", "SMS", "MSH2", "MSH2 data", "MSH2 peri", "SSH2",
-    "SSH2 data", "SSH2 peri", "32X regs", "M68K BIOS", "MSH2 BIOS", "SSH2 BIOS", "SDRAM", "DRAM", "32X palette",
-    "32X events",
+    "invalid",  "M68K",       "RAM",       "VRAM",      "ZRAM",      "CRAM",    "VSRAM",       "emu state",
+    "VIDEO",    "Z80",        "PSG",       "FM",        "S68K",      "PRG_RAM", "WORD_RAM",    "PCM_RAM",
+    "BRAM",     "GATE ARRAY", "PCM",       "CDC",       "CDD",       "SCD",     "GFX",         "MCD",
+    "IO",       "SMS",        "MSH2",      "MSH2 data", "MSH2 peri", "SSH2",    "SSH2 data",   "SSH2 peri",
+    "32X regs", "M68K BIOS",  "MSH2 BIOS", "SSH2 BIOS", "SDRAM",     "DRAM",    "32X palette", "32X events",
 };
 
 namespace {
@@ -391,10 +416,8 @@ int lib32x_run_frame(int16_t *buffer, int capacity)
     S.audio_written = 0;
     input_update();
     if (b.vtrl_set_mute) {
-        if (netplay_ops.active())
-            b.vtrl_set_mute(0, 0);
-        else
-            b.vtrl_set_mute(app_settings.mute_fm, app_settings.mute_psg);
+        if (netplay_ops.active()) b.vtrl_set_mute(0, 0);
+        else b.vtrl_set_mute(app_settings.mute_fm, app_settings.mute_psg);
     }
     if (b.vtrl_set_levels) b.vtrl_set_levels(core_config.fm_preamp, (core_config.psg_preamp * 100 + 75) / 150);
     if (b.vtrl_set_pwm) b.vtrl_set_pwm(app_settings.mute_pwm ? 0 : app_settings.pwm_level);
@@ -529,25 +552,20 @@ int lib32x_state_refusal_kind(const uint8_t *buffer, int size)
     if (!buffer || size < HEAD || (std::memcmp(buffer, "LumoSEXT", 8) != 0 && std::memcmp(buffer, "LumoSMCD", 8) != 0))
         return CORE_STATE_DAMAGED;
     uint32_t version = get_le32(buffer + 8);
-    if (version != VERSION)
-        return CORE_STATE_OTHER_VERSION;
+    if (version != VERSION) return CORE_STATE_OTHER_VERSION;
     bool ends = std::memcmp(buffer, "LumoSEXT", 8) == 0;
     long at = HEAD;
     while (at < size) {
-        if (size - at < 5)
-            return CORE_STATE_CUT_SHORT;
+        if (size - at < 5) return CORE_STATE_CUT_SHORT;
         uint32_t length = get_le32(buffer + at + 1);
         if (buffer[at] == 0 && length == 0) {
             // Zeros may fill the buffer behind the end; anything else is no part of a state.
             for (long i = at + 5; i < size; i++)
-                if (buffer[i])
-                    return CORE_STATE_DAMAGED;
+                if (buffer[i]) return CORE_STATE_DAMAGED;
             return CORE_STATE_OTHER_GAME;
         }
-        if (length > RECORD_MAX)
-            return CORE_STATE_DAMAGED;
-        if ((long)length > size - at - 5)
-            return CORE_STATE_CUT_SHORT;
+        if (length > RECORD_MAX) return CORE_STATE_DAMAGED;
+        if ((long)length > size - at - 5) return CORE_STATE_CUT_SHORT;
         at += 5 + (long)length;
     }
     return ends ? CORE_STATE_CUT_SHORT : CORE_STATE_OTHER_GAME;
@@ -616,8 +634,8 @@ uint8_t *lib32x_memory(int region, uint32_t *size)
 {
     // The library gives the size as a size_t, wider than the program's count on 64-bit.
     size_t n = 0;
-    void *p = game_running_in_library() && lib32x_binding.vtrl_memory ? lib32x_binding.vtrl_memory(region, &n)
-                                                                       : nullptr;
+    void *p =
+        game_running_in_library() && lib32x_binding.vtrl_memory ? lib32x_binding.vtrl_memory(region, &n) : nullptr;
     if (p && n > 0xFFFFFFFFu) p = nullptr;
     if (size) *size = p ? (uint32_t)n : 0;
     return (uint8_t *)p;
@@ -724,8 +742,7 @@ bool lib32x_environment_cb(unsigned command, void *data)
     case RETRO_ENV_SET_CONTROLLER_INFO:
     case RETRO_ENV_SET_GEOMETRY:
     case RETRO_ENV_SET_MINIMUM_AUDIO_LATENCY:
-    case RETRO_ENV_SET_CONTENT_INFO_OVERRIDE:
-        return true;
+    case RETRO_ENV_SET_CONTENT_INFO_OVERRIDE: return true;
     case RETRO_ENV_GET_SYSTEM_DIRECTORY:
     case RETRO_ENV_GET_SAVE_DIRECTORY: {
         static char folder[512];
@@ -734,8 +751,7 @@ bool lib32x_environment_cb(unsigned command, void *data)
         *(const char **)data = folder;
         return true;
     }
-    case RETRO_ENV_SET_PIXEL_FORMAT:
-        return data && *(const int *)data == RETRO_PIXEL_RGB565;
+    case RETRO_ENV_SET_PIXEL_FORMAT: return data && *(const int *)data == RETRO_PIXEL_RGB565;
     case RETRO_ENV_SET_DISK_CONTROL_INTERFACE:
     case RETRO_ENV_SET_DISK_CONTROL_EXT_INTERFACE:
         if (!data) return false;
@@ -763,8 +779,7 @@ bool lib32x_environment_cb(unsigned command, void *data)
         info->iface = &lib32x_vfs;
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -24,7 +24,7 @@ struct Lib32xSystem {
     void (*fault_logger_remove)(void);
     unsigned long (*process_id)(void);
     int (*copy_file)(const char *from, const char *to);  // 1 copied
-    void (*warn_box)(const char *text);                   // "Vantrel", exclamation icon
+    void (*warn_box)(const char *text);                  // "Vantrel", exclamation icon
 };
 extern Lib32xSystem lib32x_system;
 
@@ -63,8 +63,7 @@ struct Lib32xBinding {
     void (*vtrl_vdp_reg)(int reg, int value);
     void (*vtrl_vdp_poke)(int region, uint32_t address, int value);
     int (*vtrl_pwm_state)(void *out);
-    int (*vtrl_sound_state)(uint8_t *ym, uint8_t *key_on, uint32_t *psg_tones, uint8_t *psg_volumes,
-                            uint8_t *noise);
+    int (*vtrl_sound_state)(uint8_t *ym, uint8_t *key_on, uint32_t *psg_tones, uint8_t *psg_volumes, uint8_t *noise);
 };
 extern Lib32xBinding lib32x_binding;
 extern const char *const lib32x_export_names[32];

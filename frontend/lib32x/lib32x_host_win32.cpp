@@ -41,8 +41,7 @@ LONG CALLBACK fault_logger(EXCEPTION_POINTERS *e)
         address = (uint64_t)r->ExceptionInformation[1];
     }
     char text[400];
-    if (lib32x_fault_text(r->ExceptionCode, module, offset, access, address, text, sizeof text))
-        log_printf("%s", text);
+    if (lib32x_fault_text(r->ExceptionCode, module, offset, access, address, text, sizeof text)) log_printf("%s", text);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 

@@ -124,5 +124,5 @@ int64_t vfs_truncate(RetroVfsFile *f, int64_t length)
 
 }  // namespace
 
-RetroVfsInterface lib32x_vfs = {vfs_get_path, vfs_open, vfs_close, vfs_size, vfs_tell, vfs_seek, vfs_read,
-                                vfs_write, vfs_flush, vfs_remove, vfs_rename, vfs_truncate};
+RetroVfsInterface lib32x_vfs = {vfs_get_path, vfs_open,  vfs_close, vfs_size,   vfs_tell,   vfs_seek,
+                                vfs_read,     vfs_write, vfs_flush, vfs_remove, vfs_rename, vfs_truncate};

@@ -25,8 +25,8 @@ enum {
 void discovery_build_query(uint8_t out[DISCOVERY_QUERY_BYTES]);
 // A query of version 1 (longer ones are taken; the rest is ignored).
 bool discovery_is_query(const uint8_t *data, int length);
-void discovery_build_answer(uint8_t out[DISCOVERY_ANSWER_BYTES], int port, bool code_required,
-                            const char *computer, const char *game);
+void discovery_build_answer(uint8_t out[DISCOVERY_ANSWER_BYTES], int port, bool code_required, const char *computer,
+                            const char *game);
 // An answer of at least 89 bytes and version 1, from sender (host order), as a found host.
 bool discovery_read_answer(const uint8_t *data, int length, uint32_t sender, NetplayFoundHost *out);
 // Appends host unless one already found has its port and either its address or both its

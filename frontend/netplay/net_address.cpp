@@ -8,8 +8,7 @@ bool net_parse_ipv4(const char *text, uint32_t *out)
     const char *p = text;
     for (int part = 0; part < 4; part++) {
         if (part > 0) {
-            if (*p != '.')
-                return false;
+            if (*p != '.') return false;
             p++;
         }
         int digits = 0, number = 0;
@@ -18,12 +17,10 @@ bool net_parse_ipv4(const char *text, uint32_t *out)
             p++;
             digits++;
         }
-        if (digits == 0 || digits > 3 || number > 255)
-            return false;
+        if (digits == 0 || digits > 3 || number > 255) return false;
         value = value << 8 | (uint32_t)number;
     }
-    if (*p)
-        return false;
+    if (*p) return false;
     *out = value;
     return true;
 }

@@ -12,7 +12,7 @@ typedef intptr_t NetSocket;
 enum { NET_INVALID = -1 };
 
 enum NetIo {
-    NET_IO_CLOSED = 0,      // the other side closed (or reset) the stream
+    NET_IO_CLOSED = 0,  // the other side closed (or reset) the stream
     NET_IO_WOULD_BLOCK = -1,
     NET_IO_ERROR = -2,
 };

@@ -51,8 +51,7 @@ int net_listen_on(uint32_t address, int port, NetSocket *out)
 {
     *out = NET_INVALID;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return NET_LISTEN_NO_SOCKET;
+    if (fd < 0) return NET_LISTEN_NO_SOCKET;
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
@@ -70,11 +69,9 @@ int net_listen_on(uint32_t address, int port, NetSocket *out)
 
 NetSocket net_accept(NetSocket listener)
 {
-    if (listener == NET_INVALID)
-        return NET_INVALID;
+    if (listener == NET_INVALID) return NET_INVALID;
     int fd = accept((int)listener, nullptr, nullptr);
-    if (fd < 0)
-        return NET_INVALID;
+    if (fd < 0) return NET_INVALID;
     make_nonblocking(fd);
     return fd;
 }
@@ -88,8 +85,7 @@ int net_connect_start(const char *host, int port, NetSocket *out)
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
-    if (getaddrinfo(host, service, &hints, &found) != 0 || !found)
-        return NET_CONNECT_NO_ADDRESS;
+    if (getaddrinfo(host, service, &hints, &found) != 0 || !found) return NET_CONNECT_NO_ADDRESS;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
         freeaddrinfo(found);
@@ -114,55 +110,42 @@ int net_connect_check(NetSocket s, int wait_ms)
 {
     pollfd p{(int)s, POLLOUT, 0};
     int rc = poll(&p, 1, wait_ms);
-    if (rc == 0)
-        return 0;
-    if (rc < 0)
-        return errno == EINTR ? 0 : -1;
+    if (rc == 0) return 0;
+    if (rc < 0) return errno == EINTR ? 0 : -1;
     int err = 0;
     socklen_t len = sizeof err;
-    if (getsockopt((int)s, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
-        return -1;
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
-        return -1;
+    if (getsockopt((int)s, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return -1;
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
     return (p.revents & POLLOUT) ? 1 : 0;
 }
 
 int net_send(NetSocket s, const void *data, int length)
 {
     ssize_t n = send((int)s, data, (size_t)length, MSG_NOSIGNAL);
-    if (n > 0)
-        return (int)n;
-    if (n == 0)
-        return NET_IO_ERROR;
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-        return NET_IO_WOULD_BLOCK;
+    if (n > 0) return (int)n;
+    if (n == 0) return NET_IO_ERROR;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return NET_IO_WOULD_BLOCK;
     return NET_IO_ERROR;
 }
 
 int net_recv(NetSocket s, void *data, int length)
 {
     ssize_t n = recv((int)s, data, (size_t)length, 0);
-    if (n > 0)
-        return (int)n;
-    if (n == 0)
-        return NET_IO_CLOSED;
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-        return NET_IO_WOULD_BLOCK;
-    if (errno == ECONNRESET || errno == ECONNABORTED)
-        return NET_IO_CLOSED;
+    if (n > 0) return (int)n;
+    if (n == 0) return NET_IO_CLOSED;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return NET_IO_WOULD_BLOCK;
+    if (errno == ECONNRESET || errno == ECONNABORTED) return NET_IO_CLOSED;
     return NET_IO_ERROR;
 }
 
 void net_close(NetSocket s)
 {
-    if (s != NET_INVALID)
-        close((int)s);
+    if (s != NET_INVALID) close((int)s);
 }
 
 void net_shutdown_send(NetSocket s)
 {
-    if (s != NET_INVALID)
-        shutdown((int)s, SHUT_WR);
+    if (s != NET_INVALID) shutdown((int)s, SHUT_WR);
 }
 
 void net_set_nodelay(NetSocket s)
@@ -175,8 +158,7 @@ uint32_t net_peer_address(NetSocket s)
 {
     sockaddr_in a{};
     socklen_t len = sizeof a;
-    if (getpeername((int)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
-        return 0;
+    if (getpeername((int)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET) return 0;
     return ntohl(a.sin_addr.s_addr);
 }
 
@@ -184,8 +166,7 @@ uint32_t net_local_address(NetSocket s)
 {
     sockaddr_in a{};
     socklen_t len = sizeof a;
-    if (getsockname((int)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
-        return 0;
+    if (getsockname((int)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET) return 0;
     return ntohl(a.sin_addr.s_addr);
 }
 
@@ -193,8 +174,7 @@ int net_local_port(NetSocket s)
 {
     sockaddr_in a{};
     socklen_t len = sizeof a;
-    if (getsockname((int)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
-        return 0;
+    if (getsockname((int)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET) return 0;
     return ntohs(a.sin_port);
 }
 
@@ -215,8 +195,7 @@ int net_wait_readable(NetSocket s, int wait_ms)
 {
     pollfd p{(int)s, POLLIN, 0};
     int rc = poll(&p, 1, wait_ms);
-    if (rc < 0)
-        return errno == EINTR ? 0 : -1;
+    if (rc < 0) return errno == EINTR ? 0 : -1;
     return rc > 0 ? 1 : 0;
 }
 
@@ -252,8 +231,7 @@ int net_send_to(NetSocket s, uint32_t address, int port, const void *data, int l
     a.sin_addr.s_addr = htonl(address);
     a.sin_port = htons((uint16_t)port);
     ssize_t n = sendto((int)s, data, (size_t)length, MSG_NOSIGNAL, (sockaddr *)&a, sizeof a);
-    if (n >= 0)
-        return (int)n;
+    if (n >= 0) return (int)n;
     return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? NET_IO_WOULD_BLOCK : NET_IO_ERROR;
 }
 
@@ -262,36 +240,28 @@ int net_recv_from(NetSocket s, void *data, int length, uint32_t *address, int *p
     sockaddr_in a{};
     socklen_t len = sizeof a;
     ssize_t n = recvfrom((int)s, data, (size_t)length, 0, (sockaddr *)&a, &len);
-    if (n < 0)
-        return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? NET_IO_WOULD_BLOCK : NET_IO_ERROR;
-    if (address)
-        *address = a.sin_family == AF_INET ? ntohl(a.sin_addr.s_addr) : 0;
-    if (port)
-        *port = a.sin_family == AF_INET ? ntohs(a.sin_port) : 0;
+    if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? NET_IO_WOULD_BLOCK : NET_IO_ERROR;
+    if (address) *address = a.sin_family == AF_INET ? ntohl(a.sin_addr.s_addr) : 0;
+    if (port) *port = a.sin_family == AF_INET ? ntohs(a.sin_port) : 0;
     return (int)n;
 }
 
 int net_host_addresses(uint32_t *out, int max)
 {
     char name[129] = "";
-    if (gethostname(name, sizeof name - 1) != 0 || !name[0])
-        return 0;
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return 0;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo *found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0)
-        return 0;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0) return 0;
     int count = 0;
     for (addrinfo *a = found; a && count < max; a = a->ai_next) {
-        if (a->ai_family != AF_INET || !a->ai_addr)
-            continue;
+        if (a->ai_family != AF_INET || !a->ai_addr) continue;
         const uint32_t address = ntohl(((sockaddr_in *)a->ai_addr)->sin_addr.s_addr);
         bool seen = false;
-        for (int k = 0; k < count; k++)
-            seen = seen || out[k] == address;
-        if (!seen)
-            out[count++] = address;
+        for (int k = 0; k < count; k++) seen = seen || out[k] == address;
+        if (!seen) out[count++] = address;
     }
     freeaddrinfo(found);
     return count;
@@ -299,11 +269,9 @@ int net_host_addresses(uint32_t *out, int max)
 
 void net_computer_name(char *out, int size)
 {
-    if (size <= 0)
-        return;
+    if (size <= 0) return;
     char name[256] = "";
-    if (gethostname(name, sizeof name - 1) != 0)
-        name[0] = 0;
+    if (gethostname(name, sizeof name - 1) != 0) name[0] = 0;
     std::snprintf(out, (size_t)size, "%s", name);
 }
 
@@ -345,8 +313,7 @@ bool net_random(void *out, size_t length)
     while (got < length) {
         ssize_t n = getrandom(p + got, length - got, 0);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             std::memset(out, 0, length);
             return false;
         }

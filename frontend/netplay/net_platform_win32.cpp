@@ -45,8 +45,7 @@ int net_listen_on(uint32_t address, int port, NetSocket *out)
 {
     *out = NET_INVALID;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET)
-        return NET_LISTEN_NO_SOCKET;
+    if (s == INVALID_SOCKET) return NET_LISTEN_NO_SOCKET;
     BOOL one = TRUE;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, (const char *)&one, sizeof one);
     sockaddr_in a{};
@@ -64,11 +63,9 @@ int net_listen_on(uint32_t address, int port, NetSocket *out)
 
 NetSocket net_accept(NetSocket listener)
 {
-    if (listener == NET_INVALID)
-        return NET_INVALID;
+    if (listener == NET_INVALID) return NET_INVALID;
     SOCKET s = accept((SOCKET)listener, nullptr, nullptr);
-    if (s == INVALID_SOCKET)
-        return NET_INVALID;
+    if (s == INVALID_SOCKET) return NET_INVALID;
     make_nonblocking(s);
     return (NetSocket)s;
 }
@@ -83,8 +80,7 @@ int net_connect_start(const char *host, int port, NetSocket *out)
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo *found = nullptr;
-    if (getaddrinfo(host, service, &hints, &found) != 0 || !found)
-        return NET_CONNECT_NO_ADDRESS;
+    if (getaddrinfo(host, service, &hints, &found) != 0 || !found) return NET_CONNECT_NO_ADDRESS;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET) {
         freeaddrinfo(found);
@@ -115,54 +111,42 @@ int net_connect_check(NetSocket sock, int wait_ms)
     FD_SET(s, &failed);
     timeval tv{wait_ms / 1000, (wait_ms % 1000) * 1000};
     int rc = select(0, nullptr, &writable, &failed, &tv);
-    if (rc == 0)
-        return 0;
-    if (rc < 0)
-        return -1;
+    if (rc == 0) return 0;
+    if (rc < 0) return -1;
     int err = 0;
     int len = sizeof err;
-    if (getsockopt(s, SOL_SOCKET, SO_ERROR, (char *)&err, &len) != 0 || err != 0)
-        return -1;
-    if (FD_ISSET(s, &failed) || !FD_ISSET(s, &writable))
-        return -1;
+    if (getsockopt(s, SOL_SOCKET, SO_ERROR, (char *)&err, &len) != 0 || err != 0) return -1;
+    if (FD_ISSET(s, &failed) || !FD_ISSET(s, &writable)) return -1;
     return 1;
 }
 
 int net_send(NetSocket s, const void *data, int length)
 {
     int n = send((SOCKET)s, (const char *)data, length, 0);
-    if (n > 0)
-        return n;
-    if (n == 0)
-        return NET_IO_ERROR;
+    if (n > 0) return n;
+    if (n == 0) return NET_IO_ERROR;
     return WSAGetLastError() == WSAEWOULDBLOCK ? NET_IO_WOULD_BLOCK : NET_IO_ERROR;
 }
 
 int net_recv(NetSocket s, void *data, int length)
 {
     int n = recv((SOCKET)s, (char *)data, length, 0);
-    if (n > 0)
-        return n;
-    if (n == 0)
-        return NET_IO_CLOSED;
+    if (n > 0) return n;
+    if (n == 0) return NET_IO_CLOSED;
     int err = WSAGetLastError();
-    if (err == WSAEWOULDBLOCK)
-        return NET_IO_WOULD_BLOCK;
-    if (err == WSAECONNRESET || err == WSAECONNABORTED)
-        return NET_IO_CLOSED;
+    if (err == WSAEWOULDBLOCK) return NET_IO_WOULD_BLOCK;
+    if (err == WSAECONNRESET || err == WSAECONNABORTED) return NET_IO_CLOSED;
     return NET_IO_ERROR;
 }
 
 void net_close(NetSocket s)
 {
-    if (s != NET_INVALID)
-        closesocket((SOCKET)s);
+    if (s != NET_INVALID) closesocket((SOCKET)s);
 }
 
 void net_shutdown_send(NetSocket s)
 {
-    if (s != NET_INVALID)
-        shutdown((SOCKET)s, SD_SEND);
+    if (s != NET_INVALID) shutdown((SOCKET)s, SD_SEND);
 }
 
 void net_set_nodelay(NetSocket s)
@@ -175,8 +159,7 @@ uint32_t net_peer_address(NetSocket s)
 {
     sockaddr_in a{};
     int len = sizeof a;
-    if (getpeername((SOCKET)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
-        return 0;
+    if (getpeername((SOCKET)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET) return 0;
     return ntohl(a.sin_addr.s_addr);
 }
 
@@ -184,8 +167,7 @@ uint32_t net_local_address(NetSocket s)
 {
     sockaddr_in a{};
     int len = sizeof a;
-    if (getsockname((SOCKET)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
-        return 0;
+    if (getsockname((SOCKET)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET) return 0;
     return ntohl(a.sin_addr.s_addr);
 }
 
@@ -193,8 +175,7 @@ int net_local_port(NetSocket s)
 {
     sockaddr_in a{};
     int len = sizeof a;
-    if (getsockname((SOCKET)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET)
-        return 0;
+    if (getsockname((SOCKET)s, (sockaddr *)&a, &len) != 0 || a.sin_family != AF_INET) return 0;
     return ntohs(a.sin_port);
 }
 
@@ -219,8 +200,7 @@ int net_wait_readable(NetSocket sock, int wait_ms)
     FD_SET(s, &readable);
     timeval tv{wait_ms / 1000, (wait_ms % 1000) * 1000};
     int rc = select(0, &readable, nullptr, nullptr, &tv);
-    if (rc < 0)
-        return -1;
+    if (rc < 0) return -1;
     return rc > 0 ? 1 : 0;
 }
 
@@ -256,8 +236,7 @@ int net_send_to(NetSocket s, uint32_t address, int port, const void *data, int l
     a.sin_addr.s_addr = htonl(address);
     a.sin_port = htons((u_short)port);
     int n = sendto((SOCKET)s, (const char *)data, length, 0, (sockaddr *)&a, sizeof a);
-    if (n >= 0)
-        return n;
+    if (n >= 0) return n;
     return WSAGetLastError() == WSAEWOULDBLOCK ? NET_IO_WOULD_BLOCK : NET_IO_ERROR;
 }
 
@@ -269,48 +248,39 @@ int net_recv_from(NetSocket s, void *data, int length, uint32_t *address, int *p
     if (n < 0) {
         int err = WSAGetLastError();
         // A datagram longer than the buffer arrives cut; one refused earlier is skipped.
-        if (err == WSAEMSGSIZE)
-            n = length;
+        if (err == WSAEMSGSIZE) n = length;
         else
             return (err == WSAEWOULDBLOCK || err == WSAETIMEDOUT || err == WSAECONNRESET) ? NET_IO_WOULD_BLOCK
                                                                                           : NET_IO_ERROR;
     }
-    if (address)
-        *address = a.sin_family == AF_INET ? ntohl(a.sin_addr.s_addr) : 0;
-    if (port)
-        *port = a.sin_family == AF_INET ? ntohs(a.sin_port) : 0;
+    if (address) *address = a.sin_family == AF_INET ? ntohl(a.sin_addr.s_addr) : 0;
+    if (port) *port = a.sin_family == AF_INET ? ntohs(a.sin_port) : 0;
     return n;
 }
 
 int net_host_addresses(uint32_t *out, int max)
 {
     char name[129] = "";
-    if (gethostname(name, sizeof name - 1) != 0 || !name[0])
-        return 0;
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return 0;
     hostent *host = gethostbyname(name);
-    if (!host || host->h_addrtype != AF_INET || host->h_length != 4)
-        return 0;
+    if (!host || host->h_addrtype != AF_INET || host->h_length != 4) return 0;
     int count = 0;
     for (char **p = host->h_addr_list; *p && count < max; p++) {
         const unsigned char *b = (const unsigned char *)*p;
         const uint32_t address = (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
         bool seen = false;
-        for (int k = 0; k < count; k++)
-            seen = seen || out[k] == address;
-        if (!seen)
-            out[count++] = address;
+        for (int k = 0; k < count; k++) seen = seen || out[k] == address;
+        if (!seen) out[count++] = address;
     }
     return count;
 }
 
 void net_computer_name(char *out, int size)
 {
-    if (size <= 0)
-        return;
+    if (size <= 0) return;
     char name[MAX_COMPUTERNAME_LENGTH + 1] = "";
     DWORD n = sizeof name;
-    if (!GetComputerNameA(name, &n))
-        name[0] = 0;
+    if (!GetComputerNameA(name, &n)) name[0] = 0;
     std::snprintf(out, (size_t)size, "%s", name);
 }
 
@@ -322,20 +292,17 @@ void *net_event_create(void)
 
 void net_event_select(void *event, NetSocket s)
 {
-    if (event)
-        WSAEventSelect((SOCKET)s, (WSAEVENT)event, FD_READ | FD_CLOSE);
+    if (event) WSAEventSelect((SOCKET)s, (WSAEVENT)event, FD_READ | FD_CLOSE);
 }
 
 void net_event_reset(void *event)
 {
-    if (event)
-        WSAResetEvent((WSAEVENT)event);
+    if (event) WSAResetEvent((WSAEVENT)event);
 }
 
 void net_event_close(void *event)
 {
-    if (event)
-        WSACloseEvent((WSAEVENT)event);
+    if (event) WSACloseEvent((WSAEVENT)event);
 }
 
 bool net_thread_start(void (*run)(void *), void *arg)
@@ -363,8 +330,7 @@ bool net_random(void *out, size_t length)
         ok = fn && fn(out, (ULONG)length);
         FreeLibrary(lib);
     }
-    if (!ok)
-        memset(out, 0, length);
+    if (!ok) memset(out, 0, length);
     return ok;
 }
 
@@ -372,7 +338,6 @@ FILE *net_program_open(void)
 {
     wchar_t path[MAX_PATH * 2];
     DWORD n = GetModuleFileNameW(nullptr, path, (DWORD)(sizeof path / sizeof path[0]));
-    if (n == 0 || n >= sizeof path / sizeof path[0])
-        return nullptr;
+    if (n == 0 || n >= sizeof path / sizeof path[0]) return nullptr;
     return _wfopen(path, L"rb");
 }

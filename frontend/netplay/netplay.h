@@ -35,7 +35,7 @@ const char *netplay_local_addresses(void);
 
 // One host found on the local network.
 struct NetplayFoundHost {
-    char address[48];   // the answer's sender, dotted
+    char address[48];  // the answer's sender, dotted
     uint16_t port;
     char computer[32];
     char game[48];

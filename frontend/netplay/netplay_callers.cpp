@@ -20,8 +20,7 @@ void caller_clear(NetplayCaller &c)
 int callers_from(const NetplaySession &s, uint32_t address)
 {
     int n = 0;
-    for (const NetplayCaller &c : s.callers)
-        n += !caller_free(c) && c.address == address;
+    for (const NetplayCaller &c : s.callers) n += !caller_free(c) && c.address == address;
     return n;
 }
 
@@ -73,17 +72,14 @@ NetplayCaller *seat_for(NetplaySession &s, uint32_t address, const bool *taken_n
     for (int i = 0; i < NETPLAY_CALLERS; i++) {
         NetplayCaller &c = s.callers[i];
         if (caller_free(c)) {
-            if (!free_seat)
-                free_seat = &c;
+            if (!free_seat) free_seat = &c;
             continue;
         }
-        if (taken_now[i] || (address_full && c.address != address))
-            continue;
+        if (taken_now[i] || (address_full && c.address != address)) continue;
         if (!evict || c.step < evict->step || (c.step == evict->step && (int32_t)(c.since - evict->since) < 0))
             evict = &c;
     }
-    if (free_seat && !address_full)
-        return free_seat;
+    if (free_seat && !address_full) return free_seat;
     if (evict) {
         net_close(evict->sock);
         caller_clear(*evict);
@@ -94,8 +90,7 @@ NetplayCaller *seat_for(NetplaySession &s, uint32_t address, const bool *taken_n
 NetplayBackoff *backoff_of(NetplaySession &s, uint32_t address)
 {
     for (NetplayBackoff &b : s.backoffs)
-        if (b.ms && b.address == address)
-            return &b;
+        if (b.ms && b.address == address) return &b;
     return nullptr;
 }
 
@@ -114,15 +109,13 @@ void netplay_host_backoff(uint32_t address)
                 b = &e;
                 break;
             }
-            if ((int32_t)(e.until - b->until) < 0)
-                b = &e;
+            if ((int32_t)(e.until - b->until) < 0) b = &e;
         }
         b->address = address;
         b->ms = 0;
     }
     b->ms = b->ms ? b->ms * 2 : (uint32_t)NETPLAY_BACKOFF_FIRST_MS;
-    if (b->ms > NETPLAY_BACKOFF_MAX_MS)
-        b->ms = NETPLAY_BACKOFF_MAX_MS;
+    if (b->ms > NETPLAY_BACKOFF_MAX_MS) b->ms = NETPLAY_BACKOFF_MAX_MS;
     b->until = now + b->ms;
 }
 
@@ -140,15 +133,13 @@ uint32_t netplay_backoff_ms(uint32_t address)
 
 void netplay_backoff_forget(uint32_t address)
 {
-    if (NetplayBackoff *b = backoff_of(np(), address))
-        *b = NetplayBackoff{};
+    if (NetplayBackoff *b = backoff_of(np(), address)) *b = NetplayBackoff{};
 }
 
 int netplay_caller_count(void)
 {
     int n = 0;
-    for (const NetplayCaller &c : np().callers)
-        n += !caller_free(c);
+    for (const NetplayCaller &c : np().callers) n += !caller_free(c);
     return n;
 }
 
@@ -156,8 +147,7 @@ void netplay_callers_close(void)
 {
     NetplaySession &s = np();
     for (NetplayCaller &c : s.callers) {
-        if (c.sock != s.peer)
-            net_close(c.sock);
+        if (c.sock != s.peer) net_close(c.sock);
         caller_clear(c);
     }
 }
@@ -171,8 +161,7 @@ void netplay_callers_accept(uint32_t now)
     bool taken_now[NETPLAY_CALLERS] = {};
     for (int i = 0; i < NETPLAY_CALLERS; i++) {
         NetSocket sock = net_accept(s.listener);
-        if (sock == NET_INVALID)
-            return;
+        if (sock == NET_INVALID) return;
         uint32_t address = net_peer_address(sock);
         bool refused = netplay_backing_off(address, now) ||
                        (s.state == NETPLAY_RUNNING && !s.code[0] && address != s.guest_address);
@@ -197,12 +186,10 @@ void netplay_callers_poll(uint32_t now)
 {
     NetplaySession &s = np();
     for (NetplayCaller &c : s.callers) {
-        if (caller_free(c))
-            continue;
+        if (caller_free(c)) continue;
         swap_in(s, c, false);
         netplay_receive();
-        if (s.state == NETPLAY_HANDSHAKING && s.peer != NET_INVALID && s.step < 2 &&
-            now - c.since > NETPLAY_PROOF_MS)
+        if (s.state == NETPLAY_HANDSHAKING && s.peer != NET_INVALID && s.step < 2 && now - c.since > NETPLAY_PROOF_MS)
             netplay_fail("The connection attempt timed out.", false);
         // Proven: its Info may even have come behind the proof and started the session.
         if (s.peer != NET_INVALID && (s.step >= 2 || s.state == NETPLAY_RUNNING)) {
@@ -211,12 +198,9 @@ void netplay_callers_poll(uint32_t now)
             netplay_watch_stream(s.peer);
             return;
         }
-        if (s.peer == NET_INVALID)
-            caller_clear(c);
-        else
-            swap_out(s, c, false);
-        if (s.state == NETPLAY_IDLE)
-            return;
+        if (s.peer == NET_INVALID) caller_clear(c);
+        else swap_out(s, c, false);
+        if (s.state == NETPLAY_IDLE) return;
     }
     s.state = netplay_caller_count() ? NETPLAY_HANDSHAKING : NETPLAY_HOSTING;
 }
@@ -230,12 +214,10 @@ void netplay_reconnect_callers(uint32_t now)
     NetplaySession &s = np();
     netplay_callers_accept(now);
     for (NetplayCaller &c : s.callers) {
-        if (caller_free(c))
-            continue;
+        if (caller_free(c)) continue;
         swap_in(s, c, true);
         netplay_receive();
-        if (s.state != NETPLAY_RUNNING)
-            return;
+        if (s.state != NETPLAY_RUNNING) return;
         if (s.peer != NET_INVALID && (s.reconnect_step >= 2 || !s.reconnecting)) {
             caller_clear(c);
             netplay_callers_close();

@@ -27,15 +27,13 @@ void copy_field(char *out, const uint8_t *field, int keep)
 // fifteen times a query's size and names the computer and its game.
 bool may_answer(NetplaySession &s, uint32_t sender)
 {
-    if (!net_address_is_local(sender))
-        return false;
+    if (!net_address_is_local(sender)) return false;
     uint32_t now = netplay_clock();
     if (s.answer_count == 0 || now - s.answer_window >= 1000) {
         s.answer_window = now;
         s.answer_count = 0;
     }
-    if (s.answer_count >= DISCOVERY_ANSWERS_PER_SECOND)
-        return false;
+    if (s.answer_count >= DISCOVERY_ANSWERS_PER_SECOND) return false;
     s.answer_count++;
     return true;
 }
@@ -53,8 +51,8 @@ void discovery_build_query(uint8_t out[DISCOVERY_QUERY_BYTES])
 
 bool discovery_is_query(const uint8_t *data, int length) { return starts(data, length, QUERY_MARK); }
 
-void discovery_build_answer(uint8_t out[DISCOVERY_ANSWER_BYTES], int port, bool code_required,
-                            const char *computer, const char *game)
+void discovery_build_answer(uint8_t out[DISCOVERY_ANSWER_BYTES], int port, bool code_required, const char *computer,
+                            const char *game)
 {
     std::memset(out, 0, DISCOVERY_ANSWER_BYTES);
     std::memcpy(out, magic, 4);
@@ -72,8 +70,7 @@ void discovery_build_answer(uint8_t out[DISCOVERY_ANSWER_BYTES], int port, bool 
 
 bool discovery_read_answer(const uint8_t *data, int length, uint32_t sender, NetplayFoundHost *out)
 {
-    if (length < DISCOVERY_ANSWER_BYTES || !starts(data, length, ANSWER_MARK))
-        return false;
+    if (length < DISCOVERY_ANSWER_BYTES || !starts(data, length, ANSWER_MARK)) return false;
     std::memset(out, 0, sizeof *out);
     net_address_text(sender, out->address);
     out->port = (uint16_t)(data[6] | data[7] << 8);
@@ -87,8 +84,7 @@ int discovery_add_host(NetplayFoundHost *hosts, int count, const NetplayFoundHos
 {
     for (int i = 0; i < count; i++) {
         const NetplayFoundHost &h = hosts[i];
-        if (h.port != host.port)
-            continue;
+        if (h.port != host.port) continue;
         if (std::strcmp(h.address, host.address) == 0 ||
             (std::strcmp(h.computer, host.computer) == 0 && std::strcmp(h.game, host.game) == 0))
             return count;
@@ -100,8 +96,7 @@ int discovery_add_host(NetplayFoundHost *hosts, int count, const NetplayFoundHos
 void discovery_send_query(NetSocket s, const char *address)
 {
     uint32_t to;
-    if (!net_parse_ipv4(address, &to))
-        return;
+    if (!net_parse_ipv4(address, &to)) return;
     uint8_t query[DISCOVERY_QUERY_BYTES];
     discovery_build_query(query);
     net_send_to(s, to, net_endpoints.discovery_port, query, sizeof query);
@@ -111,15 +106,12 @@ int netplay_find_hosts(NetplayFoundHost *hosts, int capacity)
 {
     NetplaySession &s = np();
     if (!s.sockets_started) {
-        if (!net_startup())
-            return 0;
+        if (!net_startup()) return 0;
         s.sockets_started = 1;
     }
-    if (!hosts || capacity <= 0)
-        return 0;
+    if (!hosts || capacity <= 0) return 0;
     NetSocket sock = net_udp_open();
-    if (sock == NET_INVALID)
-        return 0;
+    if (sock == NET_INVALID) return 0;
     net_set_broadcast(sock);
     net_set_blocking(sock, false);
     discovery_send_query(sock, "255.255.255.255");
@@ -134,14 +126,12 @@ int netplay_find_hosts(NetplayFoundHost *hosts, int capacity)
     int count = 0;
     uint32_t start = net_tick();
     while (net_tick() - start < DISCOVERY_SEARCH_MS && count < capacity) {
-        if (net_wait_readable(sock, DISCOVERY_WAIT_MS) <= 0)
-            continue;
+        if (net_wait_readable(sock, DISCOVERY_WAIT_MS) <= 0) continue;
         uint8_t data[DISCOVERY_DATAGRAM_MAX];
         uint32_t from = 0;
         int got = net_recv_from(sock, data, sizeof data, &from, nullptr);
         NetplayFoundHost host;
-        if (got > 0 && discovery_read_answer(data, got, from, &host))
-            count = discovery_add_host(hosts, count, host);
+        if (got > 0 && discovery_read_answer(data, got, from, &host)) count = discovery_add_host(hosts, count, host);
     }
     net_close(sock);
     return count;
@@ -152,8 +142,7 @@ void discovery_open(void)
     NetplaySession &s = np();
     discovery_close();
     NetSocket sock = net_udp_open();
-    if (sock == NET_INVALID)
-        return;
+    if (sock == NET_INVALID) return;
     if (!net_udp_bind(sock, 0, net_endpoints.discovery_port, true)) {
         net_close(sock);
         return;
@@ -179,10 +168,8 @@ void discovery_answer_queries(void)
         uint32_t from = 0;
         int from_port = 0;
         int got = net_recv_from(s.discovery, data, sizeof data, &from, &from_port);
-        if (got < 0)
-            break;
-        if (!discovery_is_query(data, got) || !may_answer(s, from))
-            continue;
+        if (got < 0) break;
+        if (!discovery_is_query(data, got) || !may_answer(s, from)) continue;
         char computer[DISCOVERY_NAME_FIELD];
         net_computer_name(computer, sizeof computer);
         const char *game = s.callbacks.game_name ? s.callbacks.game_name() : nullptr;

@@ -16,8 +16,7 @@ const char wrong_code_text[] = "Wrong session code.";
 void send_end(const char *text)
 {
     size_t n = std::strlen(text);
-    if (n > NETPLAY_END_TEXT_MAX)
-        n = netplay_whole_characters((const uint8_t *)text, NETPLAY_END_TEXT_MAX);
+    if (n > NETPLAY_END_TEXT_MAX) n = netplay_whole_characters((const uint8_t *)text, NETPLAY_END_TEXT_MAX);
     netplay_send(NETPLAY_MSG_END, text, (uint32_t)n);
     netplay_flush();
 }
@@ -26,12 +25,9 @@ void fill_list(NetplaySettingsList *list)
 {
     std::memset(list, 0, sizeof *list);
     NetplaySession &s = np();
-    if (s.callbacks.settings_fingerprint)
-        s.callbacks.settings_fingerprint(list);
-    if (list->count < 0)
-        list->count = 0;
-    if (list->count > NETPLAY_SETTINGS_MAX)
-        list->count = NETPLAY_SETTINGS_MAX;
+    if (s.callbacks.settings_fingerprint) s.callbacks.settings_fingerprint(list);
+    if (list->count < 0) list->count = 0;
+    if (list->count > NETPLAY_SETTINGS_MAX) list->count = NETPLAY_SETTINGS_MAX;
 }
 
 void host_hello(const uint8_t *payload, uint32_t length)
@@ -71,8 +67,7 @@ void host_guest_proof(const uint8_t *payload)
     }
     netplay_backoff_forget(s.peer_address);
     s.guest_address = s.peer_address;
-    if (!netplay_check_can_start())
-        return;
+    if (!netplay_check_can_start()) return;
     uint8_t info[NETPLAY_INFO_MIN + 4 * NETPLAY_SETTINGS_MAX];
     int n = netplay_build_info(info, s.delay);
     netplay_send(NETPLAY_MSG_INFO, info, (uint32_t)n);
@@ -92,13 +87,11 @@ void check_info_or_end(const uint8_t *payload, uint32_t length, int *delay, bool
 void guest_info(const uint8_t *payload, uint32_t length)
 {
     NetplaySession &s = np();
-    if (!netplay_check_can_start())
-        return;
+    if (!netplay_check_can_start()) return;
     int delay = 0;
     bool ok = false;
     check_info_or_end(payload, length, &delay, &ok);
-    if (!ok)
-        return;
+    if (!ok) return;
     if (delay < 1 || delay > 8) {
         netplay_fail("Bad input delay from the host.", true);
         return;
@@ -116,8 +109,7 @@ void host_info(const uint8_t *payload, uint32_t length)
     int delay = 0;
     bool ok = false;
     check_info_or_end(payload, length, &delay, &ok);
-    if (!ok)
-        return;
+    if (!ok) return;
     uint8_t d = (uint8_t)s.delay;
     netplay_send(NETPLAY_MSG_START, &d, 1);
     netplay_flush();
@@ -130,8 +122,7 @@ bool netplay_answer_hello(const uint8_t *hello)
 {
     NetplaySession &s = np();
     std::memcpy(s.guest_nonce, hello + 1, 16);
-    if (!netplay_make_nonce(s.host_nonce))
-        return false;
+    if (!netplay_make_nonce(s.host_nonce)) return false;
     uint8_t reply[48];
     std::memcpy(reply, s.host_nonce, 16);
     netplay_proof('H', s.guest_nonce, s.host_nonce, reply + 16);
@@ -145,8 +136,7 @@ bool netplay_answer_host_reply(const uint8_t *reply)
     std::memcpy(s.host_nonce, reply, 16);
     uint8_t expected[32];
     netplay_proof('H', s.guest_nonce, s.host_nonce, expected);
-    if (!digest_equal(expected, reply + 16, 32))
-        return false;
+    if (!digest_equal(expected, reply + 16, 32)) return false;
     uint8_t proof[32];
     netplay_proof('G', s.host_nonce, s.guest_nonce, proof);
     netplay_send(NETPLAY_MSG_GUEST_PROOF, proof, sizeof proof);
@@ -186,8 +176,7 @@ void netplay_build_fingerprint(void)
     static uint8_t hash[32];
     static bool done;
     NetplaySession &s = np();
-    if (s.build_hash_done)
-        return;
+    if (s.build_hash_done) return;
     if (!done) {
         done = true;
         FILE *f = net_program_open();
@@ -196,14 +185,12 @@ void netplay_build_fingerprint(void)
             sha256_init(&c);
             uint8_t chunk[16384];
             size_t n;
-            while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-                sha256_update(&c, chunk, n);
+            while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) sha256_update(&c, chunk, n);
             bool failed = std::ferror(f) != 0;
             std::fclose(f);
             uint8_t digest[32];
             sha256_final(&c, digest);
-            if (!failed)
-                std::memcpy(hash, digest, 32);
+            if (!failed) std::memcpy(hash, digest, 32);
         }
     }
     std::memcpy(s.build_hash, hash, 32);
@@ -218,8 +205,7 @@ int netplay_build_info(uint8_t *out, int delay)
     std::memcpy(out, list.game_hash, 32);
     std::memcpy(out + 32, np().build_hash, 32);
     out[64] = (uint8_t)list.count;
-    for (int i = 0; i < list.count; i++)
-        put_le32(out + 65 + 4 * i, (uint32_t)list.values[i]);
+    for (int i = 0; i < list.count; i++) put_le32(out + 65 + 4 * i, (uint32_t)list.values[i]);
     out[65 + 4 * list.count] = (uint8_t)delay;
     return NETPLAY_INFO_MIN + 4 * list.count;
 }
@@ -255,16 +241,13 @@ bool netplay_check_info(const uint8_t *payload, uint32_t length, int *delay, cha
     char names[160] = "";
     bool differ = false;
     for (uint32_t i = 0; i < n; i++) {
-        if (get_le32(payload + 65 + 4 * i) == (uint32_t)list.values[i])
-            continue;
+        if (get_le32(payload + 65 + 4 * i) == (uint32_t)list.values[i]) continue;
         const char *name = list.names[i] ? list.names[i] : "";
         size_t used = std::strlen(names);
         if (!differ) {
-            if (std::strlen(name) <= 159)
-                std::snprintf(names, sizeof names, "%s", name);
+            if (std::strlen(name) <= 159) std::snprintf(names, sizeof names, "%s", name);
         } else if (used <= 159) {
-            if (used + 2 + std::strlen(name) <= 159)
-                std::snprintf(names + used, sizeof names - used, ", %s", name);
+            if (used + 2 + std::strlen(name) <= 159) std::snprintf(names + used, sizeof names - used, ", %s", name);
         }
         differ = true;
     }
@@ -281,11 +264,9 @@ bool netplay_check_info(const uint8_t *payload, uint32_t length, int *delay, cha
 bool netplay_check_can_start(void)
 {
     NetplaySession &s = np();
-    if (!s.callbacks.can_start)
-        return true;
+    if (!s.callbacks.can_start) return true;
     char text[NETPLAY_END_TEXT_MAX + 1] = "";
-    if (s.callbacks.can_start(text, (int)sizeof text))
-        return true;
+    if (s.callbacks.can_start(text, (int)sizeof text)) return true;
     text[NETPLAY_END_TEXT_MAX] = 0;
     netplay_cut_end_text(text);
     send_end(text);
@@ -296,8 +277,7 @@ bool netplay_check_can_start(void)
 bool netplay_send_hello(void)
 {
     NetplaySession &s = np();
-    if (!netplay_make_nonce(s.guest_nonce))
-        return false;
+    if (!netplay_make_nonce(s.guest_nonce)) return false;
     uint8_t hello[17];
     hello[0] = 1;
     std::memcpy(hello + 1, s.guest_nonce, 16);
@@ -321,18 +301,12 @@ void netplay_handshake_message(int type, const uint8_t *payload, uint32_t length
         return;
     }
     bool host = s.role == NETPLAY_ROLE_HOST;
-    if (host && s.step == 0 && type == NETPLAY_MSG_HELLO)
-        host_hello(payload, length);
-    else if (!host && s.step == 0 && type == NETPLAY_MSG_HOST_REPLY && length == 48)
-        guest_host_reply(payload);
-    else if (host && s.step == 1 && type == NETPLAY_MSG_GUEST_PROOF && length == 32)
-        host_guest_proof(payload);
-    else if (!host && s.step == 1 && type == NETPLAY_MSG_INFO)
-        guest_info(payload, length);
-    else if (host && s.step == 2 && type == NETPLAY_MSG_INFO)
-        host_info(payload, length);
+    if (host && s.step == 0 && type == NETPLAY_MSG_HELLO) host_hello(payload, length);
+    else if (!host && s.step == 0 && type == NETPLAY_MSG_HOST_REPLY && length == 48) guest_host_reply(payload);
+    else if (host && s.step == 1 && type == NETPLAY_MSG_GUEST_PROOF && length == 32) host_guest_proof(payload);
+    else if (!host && s.step == 1 && type == NETPLAY_MSG_INFO) guest_info(payload, length);
+    else if (host && s.step == 2 && type == NETPLAY_MSG_INFO) host_info(payload, length);
     else if (!host && s.step == 2 && type == NETPLAY_MSG_START && length == 1)
         netplay_start_session(payload[0] >= 1 && payload[0] <= 8 ? payload[0] : s.delay);
-    else
-        netplay_fail(unexpected_text, true);
+    else netplay_fail(unexpected_text, true);
 }

@@ -17,8 +17,7 @@ uint64_t no_hash(void) { return 0; }
 int no_save(uint8_t *) { return 0; }
 const uint8_t *no_rom(uint32_t *size)
 {
-    if (size)
-        *size = 0;
+    if (size) *size = 0;
     return nullptr;
 }
 void nothing(void) {}
@@ -35,8 +34,7 @@ uint8_t *hash_buffer;
 
 void cut_copy(char *out, int size, const char *text)
 {
-    if (out && size > 0)
-        std::snprintf(out, (size_t)size, "%s", text);
+    if (out && size > 0) std::snprintf(out, (size_t)size, "%s", text);
 }
 
 }  // namespace
@@ -114,15 +112,11 @@ int netplay_hook_can_start(char *text, int size)
     return 1;
 }
 
-void netplay_hook_game_changed(void)
-{
-    game_hash.done = false;
-}
+void netplay_hook_game_changed(void) { game_hash.done = false; }
 
 void netplay_hook_settings(NetplaySettingsList *list)
 {
-    if (!list)
-        return;
+    if (!list) return;
     if (!game_hash.done) {
         // The cheats' ROM patches are taken out, so that only the ROM itself counts.
         netplay_shell.cheats_remove_patches();
@@ -135,8 +129,7 @@ void netplay_hook_settings(NetplaySettingsList *list)
     std::memcpy(list->game_hash, game_hash.hash, 32);
     int32_t values[NETPLAY_SHELL_ITEMS];
     netplay_shell.setting_values(values);
-    if (list->count < 0)
-        list->count = 0;
+    if (list->count < 0) list->count = 0;
     for (int i = 0; i < NETPLAY_SHELL_ITEMS && list->count < NETPLAY_SETTINGS_MAX; i++) {
         list->names[list->count] = netplay_setting_names[i];
         list->values[list->count] = values[i];
@@ -147,8 +140,7 @@ void netplay_hook_settings(NetplaySettingsList *list)
 void netplay_hook_ended(void)
 {
     netplay_shell.menus_refresh();
-    if (netplay_shell.status_bar_refresh)
-        netplay_shell.status_bar_refresh();
+    if (netplay_shell.status_bar_refresh) netplay_shell.status_bar_refresh();
 }
 
 uint64_t netplay_fnv1a64(const uint8_t *data, int size)
@@ -173,18 +165,14 @@ int netplay_state_image(int (*save)(uint8_t *buffer), uint8_t *buffer)
 
 uint64_t netplay_hook_state_hash(void)
 {
-    if (netplay_shell.is_32x())
-        return netplay_shell.lib32x_state_hash();
+    if (netplay_shell.is_32x()) return netplay_shell.lib32x_state_hash();
     if (!hash_buffer) {
         hash_buffer = (uint8_t *)std::malloc(NETPLAY_HASH_BUFFER_BYTES);
-        if (!hash_buffer)
-            return 0;
+        if (!hash_buffer) return 0;
     }
     int n = netplay_state_image(netplay_shell.core_state_save, hash_buffer);
-    if (n < 0)
-        n = 0;
-    if (n > NETPLAY_HASH_BUFFER_BYTES)
-        n = NETPLAY_HASH_BUFFER_BYTES;
+    if (n < 0) n = 0;
+    if (n > NETPLAY_HASH_BUFFER_BYTES) n = NETPLAY_HASH_BUFFER_BYTES;
     return netplay_fnv1a64(hash_buffer, n);
 }
 
@@ -196,8 +184,7 @@ const char *netplay_hook_game_name(void)
 
 void netplay_hook_message(const char *text, int as_box)
 {
-    if (!text)
-        text = "";
+    if (!text) text = "";
     if (as_box) {
         char box[NETPLAY_MESSAGE_MAX];
         std::snprintf(box, sizeof box, "%s", text);
@@ -205,6 +192,5 @@ void netplay_hook_message(const char *text, int as_box)
     } else {
         notify("%s", text);
     }
-    if (netplay_shell.status_bar_refresh)
-        netplay_shell.status_bar_refresh();
+    if (netplay_shell.status_bar_refresh) netplay_shell.status_bar_refresh();
 }

@@ -39,7 +39,7 @@ extern const char *const netplay_setting_names[NETPLAY_SHELL_ITEMS];
 struct NetplayShell {
     int (*game_running)(void);
     int (*is_megacd)(void);
-    int (*second_pad_index)(void);     // -1 unless both ports hold plain pads
+    int (*second_pad_index)(void);  // -1 unless both ports hold plain pads
     int (*is_32x)(void);
     uint64_t (*lib32x_state_hash)(void);
     int (*core_state_save)(uint8_t *buffer);  // bytes written
@@ -50,12 +50,12 @@ struct NetplayShell {
     // The values of netplay_setting_names, in order.
     void (*setting_values)(int32_t values[NETPLAY_SHELL_ITEMS]);
     void (*menus_refresh)(void);
-    void (*status_bar_refresh)(void);      // null while there is no status bar
+    void (*status_bar_refresh)(void);              // null while there is no status bar
     void (*show_box_next_tick)(const char *text);  // the run loop's pending message box
     void (*cheats_delay_rom_codes)(void);
-    int (*restart_32x)(void);              // the 32X library reloaded and the game reopened; 1 done
+    int (*restart_32x)(void);  // the 32X library reloaded and the game reopened; 1 done
     void (*log_32x_chunks)(void);
-    void (*clear_window_pauses)(void);     // the pauses of a minimised or unfocused window
+    void (*clear_window_pauses)(void);  // the pauses of a minimised or unfocused window
 };
 extern NetplayShell netplay_shell;
 
@@ -86,10 +86,10 @@ struct CoreConfig;
 struct NetplayValueSources {
     uint32_t cheats_fingerprint;
     int32_t lib32x_active;
-    int32_t deinterlacing;        // app_settings
-    int32_t nuked_ym2612;         // app_settings
-    int32_t sample_rate;          // core_audio_state
-    uint8_t port_a, port_b;       // input_state port kinds
+    int32_t deinterlacing;   // app_settings
+    int32_t nuked_ym2612;    // app_settings
+    int32_t sample_rate;     // core_audio_state
+    uint8_t port_a, port_b;  // input_state port kinds
     uint8_t region_bits;
     uint8_t pal_mode;
     uint8_t console_model;

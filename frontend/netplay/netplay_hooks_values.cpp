@@ -3,8 +3,7 @@
 
 #include "core/core.h"
 
-void netplay_setting_values_build(const CoreConfig &c, const NetplayValueSources &s,
-                                  int32_t v[NETPLAY_SHELL_ITEMS])
+void netplay_setting_values_build(const CoreConfig &c, const NetplayValueSources &s, int32_t v[NETPLAY_SHELL_ITEMS])
 {
     int i = 0;
     v[i++] = (int32_t)s.cheats_fingerprint;

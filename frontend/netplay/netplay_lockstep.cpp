@@ -27,8 +27,7 @@ void compare_slot(int i)
 {
     NetplaySession &s = np();
     NetplayHashSlot &slot = s.slots[i];
-    if (!slot.local_valid || !slot.remote_valid || slot.local_frame != slot.remote_frame)
-        return;
+    if (!slot.local_valid || !slot.remote_valid || slot.local_frame != slot.remote_frame) return;
     if (slot.local_hash == slot.remote_hash) {
         slot.local_valid = slot.remote_valid = 0;
         return;
@@ -72,10 +71,8 @@ void netplay_start_session(int delay)
     s.state = NETPLAY_RUNNING;
     std::memset(s.slots, 0, sizeof s.slots);
     s.wait_start = netplay_clock();
-    if (s.callbacks.session_started)
-        s.callbacks.session_started();
-    if (s.state != NETPLAY_RUNNING)
-        return;
+    if (s.callbacks.session_started) s.callbacks.session_started();
+    if (s.state != NETPLAY_RUNNING) return;
     char text[120];
     std::snprintf(text, sizeof text, "Netplay started: you are Player %d (input delay %d frame%s)",
                   s.role == NETPLAY_ROLE_HOST ? 1 : 2, delay, delay == 1 ? "" : "s");
@@ -84,8 +81,7 @@ void netplay_start_session(int delay)
         s.start_hash_local = s.callbacks.state_hash();
         s.start_local_set = 1;
         send_hash(start_frame, s.start_hash_local);
-        if (s.start_remote_set)
-            compare_start_hashes();
+        if (s.start_remote_set) compare_start_hashes();
     }
 }
 
@@ -99,8 +95,7 @@ void netplay_begin_frame(void)
 void netplay_exchange_input(uint16_t *player1, uint16_t *player2)
 {
     NetplaySession &s = np();
-    if (s.state != NETPLAY_RUNNING || !s.frame_begun)
-        return;
+    if (s.state != NETPLAY_RUNNING || !s.frame_begun) return;
     if (!s.merged_done) {
         uint32_t f = s.frame, d = (uint32_t)s.delay;
         uint16_t local = s.local_ring[f % NETPLAY_RING];
@@ -111,21 +106,18 @@ void netplay_exchange_input(uint16_t *player1, uint16_t *player2)
         uint8_t p[6];
         put_le32(p, f + d);
         put_le16(p + 4, pad);
-        if (!netplay_send(NETPLAY_MSG_INPUT, p, sizeof p) && !s.reconnecting)
-            netplay_connection_lost();
+        if (!netplay_send(NETPLAY_MSG_INPUT, p, sizeof p) && !s.reconnecting) netplay_connection_lost();
         s.merged = s.role == NETPLAY_ROLE_HOST ? (uint32_t)remote << 16 | local : (uint32_t)local << 16 | remote;
         s.merged_done = 1;
     }
     *player1 = (uint16_t)s.merged;
-    if (player2)
-        *player2 = (uint16_t)(s.merged >> 16);
+    if (player2) *player2 = (uint16_t)(s.merged >> 16);
 }
 
 bool netplay_frame_ready(void)
 {
     NetplaySession &s = np();
-    if (s.state != NETPLAY_RUNNING || s.reconnecting)
-        return false;
+    if (s.state != NETPLAY_RUNNING || s.reconnecting) return false;
     if (s.next_remote_frame > s.frame) {
         s.waiting = 0;
         return true;
@@ -143,8 +135,7 @@ bool netplay_frame_ready(void)
 void netplay_end_frame(void)
 {
     NetplaySession &s = np();
-    if (s.state != NETPLAY_RUNNING)
-        return;
+    if (s.state != NETPLAY_RUNNING) return;
     uint32_t f = s.frame;
     s.frame_begun = 0;
     if (f % 60 == 59 && s.callbacks.state_hash) {
@@ -155,8 +146,7 @@ void netplay_end_frame(void)
         s.slots[i].local_valid = 1;
         send_hash(f, h);
         compare_slot(i);
-        if (s.state != NETPLAY_RUNNING)
-            return;
+        if (s.state != NETPLAY_RUNNING) return;
     }
     s.frame = f + 1;
 }
@@ -190,8 +180,7 @@ void netplay_running_message(int type, const uint8_t *payload, uint32_t length)
         if (e == start_frame) {
             s.start_hash_remote = h;
             s.start_remote_set = 1;
-            if (s.start_local_set)
-                compare_start_hashes();
+            if (s.start_local_set) compare_start_hashes();
             return;
         }
         int i = (int)((e / 60) % NETPLAY_HASH_SLOTS);
@@ -201,30 +190,20 @@ void netplay_running_message(int type, const uint8_t *payload, uint32_t length)
         compare_slot(i);
         return;
     }
-    case NETPLAY_MSG_END:
-        netplay_fail("The other player ended the session.", false);
-        return;
-    case NETPLAY_MSG_DISCONNECT:
-        netplay_fail("The other player disconnected.", false);
-        return;
+    case NETPLAY_MSG_END: netplay_fail("The other player ended the session.", false); return;
+    case NETPLAY_MSG_DISCONNECT: netplay_fail("The other player disconnected.", false); return;
     case NETPLAY_MSG_PING:
-        if (length == 4)
-            netplay_send(NETPLAY_MSG_PONG, payload, 4);
+        if (length == 4) netplay_send(NETPLAY_MSG_PONG, payload, 4);
         return;
     case NETPLAY_MSG_PONG: {
-        if (length != 4)
-            return;
+        if (length != 4) return;
         uint32_t sample = netplay_clock() - get_le32(payload);
-        if (sample > 10000)
-            sample = 0;
-        if (s.round_trip == 0)
-            s.round_trip = sample ? sample : 1;
-        else
-            s.round_trip = (3 * s.round_trip + sample) / 4;
+        if (sample > 10000) sample = 0;
+        if (s.round_trip == 0) s.round_trip = sample ? sample : 1;
+        else s.round_trip = (3 * s.round_trip + sample) / 4;
         return;
     }
-    case NETPLAY_MSG_RESUME:
-        return;
+    case NETPLAY_MSG_RESUME: return;
     default:
         // Every other type, 0 included, is not a message of a running session.
         netplay_fail("Unexpected data from the other player.", true);

@@ -23,8 +23,7 @@ void drop_guess(void)
     // A wrong proof on a new stream counts as a guess from its address, as during the
     // handshake.
     NetplaySession &s = np();
-    if (s.role == NETPLAY_ROLE_HOST)
-        netplay_host_backoff(s.peer_address);
+    if (s.role == NETPLAY_ROLE_HOST) netplay_host_backoff(s.peer_address);
     drop_stream(netplay_clock());
 }
 
@@ -32,10 +31,8 @@ void drop_guess(void)
 void drop_unexpected(void)
 {
     NetplaySession &s = np();
-    if (s.role == NETPLAY_ROLE_HOST && s.reconnect_step < 2)
-        drop_guess();
-    else
-        drop_stream(netplay_clock());
+    if (s.role == NETPLAY_ROLE_HOST && s.reconnect_step < 2) drop_guess();
+    else drop_stream(netplay_clock());
 }
 
 }  // namespace
@@ -87,8 +84,7 @@ void netplay_reconnect_step(uint32_t now)
         } else if (host) {
             // A caller has proven the code: a further one is closed at once.
             NetSocket extra = net_accept(s.listener);
-            if (extra != NET_INVALID)
-                net_close(extra);
+            if (extra != NET_INVALID) net_close(extra);
         }
         return;
     }
@@ -102,8 +98,7 @@ void netplay_reconnect_step(uint32_t now)
             NetSocket sock = s.pending;
             s.pending = NET_INVALID;
             netplay_adopt_reconnect_peer(sock);
-            if (!netplay_send_hello())
-                drop_stream(now);
+            if (!netplay_send_hello()) drop_stream(now);
         } else if (ready < 0) {
             net_close(s.pending);
             s.pending = NET_INVALID;
@@ -115,8 +110,7 @@ void netplay_reconnect_step(uint32_t now)
         }
         return;
     }
-    if ((int32_t)(now - s.next_attempt) < 0)
-        return;
+    if ((int32_t)(now - s.next_attempt) < 0) return;
     s.next_attempt = now + 1500;
     NetSocket sock;
     int rc = net_connect_start(s.host_address, s.port, &sock);
@@ -132,8 +126,7 @@ void netplay_send_resume(void)
     uint8_t p[8];
     put_le32(p, s.next_send_frame);
     put_le32(p + 4, s.next_remote_frame);
-    if (netplay_queue_raw(NETPLAY_MSG_RESUME, p, 8))
-        netplay_flush();
+    if (netplay_queue_raw(NETPLAY_MSG_RESUME, p, 8)) netplay_flush();
 }
 
 void netplay_resume(const uint8_t *payload)

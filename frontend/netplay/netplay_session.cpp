@@ -19,15 +19,13 @@ bool platform_random(void *out, size_t length) { return net_random(out, length);
 
 void copy_error(char *out, int size, const char *text)
 {
-    if (out && size > 0)
-        std::snprintf(out, (size_t)size, "%s", text);
+    if (out && size > 0) std::snprintf(out, (size_t)size, "%s", text);
 }
 
 void keep_code(char *out, const char *code)
 {
     secure_wipe(out, NETPLAY_CODE_MAX + 1);
-    if (code)
-        std::snprintf(out, NETPLAY_CODE_MAX + 1, "%s", code);
+    if (code) std::snprintf(out, NETPLAY_CODE_MAX + 1, "%s", code);
 }
 
 bool can_begin(char *error, int size)
@@ -59,8 +57,7 @@ bool can_begin(char *error, int size)
 bool random_works(char *error, int size)
 {
     uint8_t nonce[16];
-    if (netplay_make_nonce(nonce))
-        return true;
+    if (netplay_make_nonce(nonce)) return true;
     copy_error(error, size, "Windows could not provide secure random numbers, so netplay cannot start.");
     return false;
 }
@@ -103,8 +100,7 @@ void connect_thread(void *arg)
             c->connected = 1;
         }
     }
-    if (error)
-        std::snprintf(c->error, sizeof c->error, "%s", error);
+    if (error) std::snprintf(c->error, sizeof c->error, "%s", error);
     c->thread_state.exchange(2);
 }
 
@@ -118,15 +114,12 @@ void status_text(NetplaySession &s)
             static const char *const upnp[4] = {"", " (opening the router port...)", " (router port open)",
                                                 " (router port not opened)"};
             int status = upnp_status();
-            if (status >= 0 && status < 4)
-                suffix = upnp[status];
+            if (status >= 0 && status < 4) suffix = upnp[status];
         }
         std::snprintf(s.status, sizeof s.status, "Netplay: waiting for Player 2 on port %d%s", s.port, suffix);
         break;
     }
-    case NETPLAY_HANDSHAKING:
-        std::snprintf(s.status, sizeof s.status, "Netplay: connecting...");
-        break;
+    case NETPLAY_HANDSHAKING: std::snprintf(s.status, sizeof s.status, "Netplay: connecting..."); break;
     case NETPLAY_RUNNING: {
         int player = s.role == NETPLAY_ROLE_HOST ? 1 : 2;
         const char *waiting = s.waiting ? " (waiting for the other player)" : "";
@@ -140,13 +133,12 @@ void status_text(NetplaySession &s)
             const char *hint = suggested > s.delay   ? " (a higher delay is suggested)"
                                : suggested < s.delay ? " (a lower delay would do)"
                                                      : "";
-            std::snprintf(s.status, sizeof s.status, "Netplay: Player %d, delay %d, ping %d ms%s%s", player,
-                          s.delay, (int)s.round_trip, hint, waiting);
+            std::snprintf(s.status, sizeof s.status, "Netplay: Player %d, delay %d, ping %d ms%s%s", player, s.delay,
+                          (int)s.round_trip, hint, waiting);
         }
         break;
     }
-    default:
-        s.status[0] = 0;
+    default: s.status[0] = 0;
     }
 }
 
@@ -162,8 +154,7 @@ void netplay_say(const char *text, bool is_error)
 {
     log_printf("Netplay: %.699s", text);
     NetplaySession &s = np();
-    if (s.callbacks.message)
-        s.callbacks.message(text, is_error ? 1 : 0);
+    if (s.callbacks.message) s.callbacks.message(text, is_error ? 1 : 0);
 }
 
 void netplay_init(const NetplayShellHost *callbacks)
@@ -171,11 +162,9 @@ void netplay_init(const NetplayShellHost *callbacks)
     NetplaySession &s = np();
     uint8_t *queue = s.send_queue;
     std::memset(&s, 0, sizeof s);
-    if (callbacks)
-        s.callbacks = *callbacks;
+    if (callbacks) s.callbacks = *callbacks;
     s.listener = s.peer = s.pending = s.discovery = NET_INVALID;
-    for (NetplayCaller &caller : s.callers)
-        caller.sock = NET_INVALID;
+    for (NetplayCaller &caller : s.callers) caller.sock = NET_INVALID;
     s.send_queue = queue ? queue : (uint8_t *)std::malloc(NETPLAY_SEND_QUEUE);
     NetplayConnect &c = netplay_context->connect;
     c.socket = NET_INVALID;
@@ -184,21 +173,18 @@ void netplay_init(const NetplayShellHost *callbacks)
 void netplay_shutdown(void)
 {
     NetplaySession &s = np();
-    if (s.state != NETPLAY_IDLE)
-        netplay_stop(nullptr);
+    if (s.state != NETPLAY_IDLE) netplay_stop(nullptr);
     upnp_close_port();
     std::free(s.send_queue);
     s.send_queue = nullptr;
-    if (s.sockets_started)
-        net_cleanup();
+    if (s.sockets_started) net_cleanup();
     s.sockets_started = 0;
 }
 
 bool netplay_host(int port, const char *code, int delay, char *error, int error_size)
 {
     NetplaySession &s = np();
-    if (!can_begin(error, error_size) || !random_works(error, error_size))
-        return false;
+    if (!can_begin(error, error_size) || !random_works(error, error_size)) return false;
     if (port < 1024 || port > 65535) {
         copy_error(error, error_size, "Choose a port between 1024 and 65535.");
         return false;
@@ -228,8 +214,7 @@ bool netplay_host(int port, const char *code, int delay, char *error, int error_
         // Without a code anyone on the internet could join through the opened port.
         if (!s.code[0])
             upnp_refuse("Router port not opened: set a session code so that players outside your network can join.");
-        else
-            upnp_open_port(port);
+        else upnp_open_port(port);
     }
     return true;
 }
@@ -242,15 +227,13 @@ bool netplay_join_start(const char *address, int port, const char *code, char *e
         return false;
     }
     if (c.thread_state.load() == 2) {
-        if (c.connected)
-            net_close(c.socket);
+        if (c.connected) net_close(c.socket);
         c.connected = 0;
         c.socket = NET_INVALID;
         secure_wipe(c.code, sizeof c.code);
         c.thread_state.exchange(0);
     }
-    if (!can_begin(error, error_size) || !random_works(error, error_size))
-        return false;
+    if (!can_begin(error, error_size) || !random_works(error, error_size)) return false;
     if (!address || !address[0]) {
         copy_error(error, error_size, "Enter the host's address.");
         return false;
@@ -281,8 +264,7 @@ int netplay_join_poll(char *error, int error_size)
     NetplayConnect &c = netplay_context->connect;
     NetplaySession &s = np();
     int state = c.thread_state.load();
-    if (state == 1)
-        return 0;
+    if (state == 1) return 0;
     if (state == 0) {
         copy_error(error, error_size, "Not connecting.");
         return -1;
@@ -324,10 +306,8 @@ void netplay_watch_stream(NetSocket sock)
 {
     NetplaySession &s = np();
     net_set_nodelay(sock);
-    if (!s.event)
-        s.event = net_event_create();
-    if (s.event)
-        net_event_select(s.event, sock);
+    if (!s.event) s.event = net_event_create();
+    if (s.event) net_event_select(s.event, sock);
 }
 
 void netplay_attach_stream(NetSocket sock)
@@ -359,8 +339,7 @@ void netplay_close_all(void)
     s.peer = s.pending = s.listener = NET_INVALID;
     discovery_close();
     s.reconnecting = 0;
-    if (s.event)
-        net_event_close(s.event);
+    if (s.event) net_event_close(s.event);
     s.event = nullptr;
     s.receive_fill = 0;
     s.frame_begun = s.merged_done = s.waiting = 0;
@@ -372,12 +351,10 @@ void netplay_close_all(void)
 void netplay_fail(const char *text, bool is_error)
 {
     NetplaySession &s = np();
-    if (s.state == NETPLAY_IDLE)
-        return;
+    if (s.state == NETPLAY_IDLE) return;
     if (s.state == NETPLAY_HANDSHAKING && s.role == NETPLAY_ROLE_HOST && s.listener != NET_INVALID) {
         // Before the guest proved the code, every failure counts as a guess from its address.
-        if (s.step < 2)
-            netplay_host_backoff(s.peer_address);
+        if (s.step < 2) netplay_host_backoff(s.peer_address);
         net_close(s.peer);
         s.peer = NET_INVALID;
         s.peer_address = 0;
@@ -393,8 +370,7 @@ void netplay_fail(const char *text, bool is_error)
 void netplay_stop(const char *reason)
 {
     NetplaySession &s = np();
-    if (s.state == NETPLAY_IDLE)
-        return;
+    if (s.state == NETPLAY_IDLE) return;
     int was = s.state;
     if (s.peer != NET_INVALID) {
         netplay_queue_raw(NETPLAY_MSG_DISCONNECT, nullptr, 0);
@@ -409,8 +385,7 @@ void netplay_stop(const char *reason)
                 net_sleep(5);
                 continue;
             }
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
         }
     }
     netplay_close_all();
@@ -418,47 +393,39 @@ void netplay_stop(const char *reason)
     s.state = NETPLAY_IDLE;
     s.role = NETPLAY_ROLE_NONE;
     upnp_close_port();
-    if (was == NETPLAY_RUNNING && s.callbacks.session_ended)
-        s.callbacks.session_ended();
-    if (reason && reason[0])
-        netplay_say(reason, false);
+    if (was == NETPLAY_RUNNING && s.callbacks.session_ended) s.callbacks.session_ended();
+    if (reason && reason[0]) netplay_say(reason, false);
 }
 
 void netplay_poll(void)
 {
     NetplaySession &s = np();
-    if (s.state == NETPLAY_IDLE)
-        return;
+    if (s.state == NETPLAY_IDLE) return;
     uint32_t now = netplay_clock();
     if (s.role == NETPLAY_ROLE_HOST && s.upnp_wanted) {
         int status = upnp_status();
         if (status != s.upnp_seen) {
             s.upnp_seen = status;
-            if (status == UPNP_OPEN || status == UPNP_FAILED)
-                netplay_say(upnp_status_text(), false);
+            if (status == UPNP_OPEN || status == UPNP_FAILED) netplay_say(upnp_status_text(), false);
         }
     }
     // Until a caller has proven the code the host keeps taking callers.
     bool proven = s.state == NETPLAY_HANDSHAKING && s.peer != NET_INVALID;
     if (s.role == NETPLAY_ROLE_HOST && (s.state == NETPLAY_HOSTING || (s.state == NETPLAY_HANDSHAKING && !proven))) {
-        if (s.discovery != NET_INVALID)
-            discovery_answer_queries();
+        if (s.discovery != NET_INVALID) discovery_answer_queries();
         netplay_callers_accept(now);
         netplay_callers_poll(now);
         return;
     }
     if (s.state == NETPLAY_HANDSHAKING && s.role == NETPLAY_ROLE_HOST) {
         NetSocket extra = net_accept(s.listener);
-        if (extra != NET_INVALID)
-            net_close(extra);
+        if (extra != NET_INVALID) net_close(extra);
     }
     if (s.state == NETPLAY_RUNNING && s.reconnecting) {
         netplay_reconnect_step(now);
-        if (s.state == NETPLAY_IDLE)
-            return;
+        if (s.state == NETPLAY_IDLE) return;
     }
-    if (s.peer != NET_INVALID)
-        netplay_receive();
+    if (s.peer != NET_INVALID) netplay_receive();
     if (s.state == NETPLAY_RUNNING && !s.reconnecting) {
         if (now - s.last_ping >= 1000) {
             uint8_t tick[4] = {(uint8_t)now, (uint8_t)(now >> 8), (uint8_t)(now >> 16), (uint8_t)(now >> 24)};

@@ -40,7 +40,7 @@ enum {
     NETPLAY_BACKOFF_ADDRESSES = 16,  // addresses whose guesses are slowed, the oldest replaced
     NETPLAY_CALLERS = 8,             // callers the host proves at once
     NETPLAY_CALLERS_PER_ADDRESS = 2,
-    NETPLAY_PROOF_MS = 5000,         // a caller proves the code within this, or is dropped
+    NETPLAY_PROOF_MS = 5000,  // a caller proves the code within this, or is dropped
 };
 
 // A caller whose proof the host still waits for: its stream and the handshake fields of
@@ -81,9 +81,9 @@ struct NetplaySession {
     char code[NETPLAY_CODE_MAX + 1];
 
     NetSocket listener, peer, pending;
-    uint32_t peer_address;       // the stream's other end (host order), 0 when unknown
-    NetSocket discovery;         // UDP, the host's answers to LAN discovery
-    uint32_t answer_window;      // start of the second the answers are counted in
+    uint32_t peer_address;   // the stream's other end (host order), 0 when unknown
+    NetSocket discovery;     // UDP, the host's answers to LAN discovery
+    uint32_t answer_window;  // start of the second the answers are counted in
     int answer_count;
     void *event;
 

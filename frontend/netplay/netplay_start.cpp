@@ -25,8 +25,7 @@ int core_save(uint8_t *buffer) { return core_state_save(buffer); }
 uint8_t *image_buffer(void)
 {
     static uint8_t *image;
-    if (!image)
-        image = (uint8_t *)std::malloc(CORE_STATE_MAX_SIZE);
+    if (!image) image = (uint8_t *)std::malloc(CORE_STATE_MAX_SIZE);
     return image;
 }
 
@@ -37,10 +36,8 @@ void log_part(const char *name, const uint8_t *image, uint32_t n, uint32_t *at, 
         return;
     }
     uint32_t h = netplay_fnv1a32(image + *at, size);
-    if (with_size)
-        log_printf("Netplay start: %s %08X (%u bytes)", name, (unsigned)h, (unsigned)size);
-    else
-        log_printf("Netplay start: %s %08X", name, (unsigned)h);
+    if (with_size) log_printf("Netplay start: %s %08X (%u bytes)", name, (unsigned)h, (unsigned)size);
+    else log_printf("Netplay start: %s %08X", name, (unsigned)h);
     *at += size;
 }
 
@@ -53,8 +50,7 @@ void log_fingerprints(void)
         return;
     }
     uint8_t *image = image_buffer();
-    if (!image)
-        return;
+    if (!image) return;
     int32_t saved = netplay_state_image(core_save, image);
     uint32_t n = saved > 0 ? (uint32_t)saved : 0;
     bool md = model_is_md_family(console_model);
@@ -68,8 +64,7 @@ void log_fingerprints(void)
     log_part("io_reg", image, n, &at, 16, false);
     log_part("vdp", image, n, &at, vdp_state_size(), false);
     log_part("sound", image, n, &at, soundchips_state_size(), true);
-    if (md)
-        log_part("68000", image, n, &at, 90, true);
+    if (md) log_part("68000", image, n, &at, 90, true);
     log_part("Z80", image, n, &at, 88, true);
     if (md) {
         if (at + 64 <= n) {
@@ -84,8 +79,7 @@ void log_fingerprints(void)
         }
         at += 64;
     }
-    if (at < n)
-        log_part("cartridge rest", image, n, &at, n - at, true);
+    if (at < n) log_part("cartridge rest", image, n, &at, n - at, true);
 }
 
 constexpr NetplayShellHost shell_netplay_host(void)
@@ -118,8 +112,7 @@ uint32_t netplay_fnv1a32(const uint8_t *data, uint32_t size)
 void netplay_start_corrections(void)
 {
     uint8_t *image = image_buffer();
-    if (!image)
-        return;
+    if (!image) return;
     core_state_clear_reset_leftovers(image);
 }
 
@@ -130,8 +123,7 @@ void netplay_app_session_started(void)
     if (is_32x) {
         if (!netplay_shell.restart_32x()) {
             netplay_shell.show_box_next_tick("The 32X game could not be started again for netplay.");
-            if (netplay_shell.status_bar_refresh)
-                netplay_shell.status_bar_refresh();
+            if (netplay_shell.status_bar_refresh) netplay_shell.status_bar_refresh();
             netplay_stop(nullptr);
             return;
         }
@@ -141,8 +133,7 @@ void netplay_app_session_started(void)
         netplay_start_corrections();
     }
     state_undo_load_forget();
-    if (!is_32x)
-        sms_border_apply();
+    if (!is_32x) sms_border_apply();
     audio_output_ops.flush();
     game_paused = 0;
     netplay_shell.clear_window_pauses();
@@ -151,9 +142,7 @@ void netplay_app_session_started(void)
     runloop_reset_deadline();
     netplay_shell.cheats_delay_rom_codes();
     netplay_shell.cheats_rebuild();
-    if (app_settings.log)
-        log_fingerprints();
+    if (app_settings.log) log_fingerprints();
     netplay_shell.menus_refresh();
-    if (netplay_shell.status_bar_refresh)
-        netplay_shell.status_bar_refresh();
+    if (netplay_shell.status_bar_refresh) netplay_shell.status_bar_refresh();
 }

@@ -55,15 +55,13 @@ void compress(uint32_t h[8], const uint8_t *p)
 void secure_wipe(void *p, size_t length)
 {
     volatile uint8_t *v = (volatile uint8_t *)p;
-    while (length--)
-        *v++ = 0;
+    while (length--) *v++ = 0;
 }
 
 bool digest_equal(const uint8_t *a, const uint8_t *b, size_t length)
 {
     uint8_t diff = 0;
-    for (size_t i = 0; i < length; i++)
-        diff |= (uint8_t)(a[i] ^ b[i]);
+    for (size_t i = 0; i < length; i++) diff |= (uint8_t)(a[i] ^ b[i]);
     return diff == 0;
 }
 
@@ -88,8 +86,7 @@ void sha256_update(Sha256Context *c, const void *bytes, size_t length)
             continue;
         }
         size_t take = 64 - c->fill;
-        if (take > length)
-            take = length;
+        if (take > length) take = length;
         std::memcpy(c->block + c->fill, p, take);
         c->fill += (uint32_t)take;
         p += take;
@@ -111,8 +108,7 @@ void sha256_final(Sha256Context *c, uint8_t out[32])
         c->fill = 0;
     }
     std::memset(c->block + c->fill, 0, 56 - c->fill);
-    for (int i = 0; i < 8; i++)
-        c->block[56 + i] = (uint8_t)(bits >> (56 - 8 * i));
+    for (int i = 0; i < 8; i++) c->block[56 + i] = (uint8_t)(bits >> (56 - 8 * i));
     compress(c->h, c->block);
     for (int i = 0; i < 8; i++) {
         out[4 * i] = (uint8_t)(c->h[i] >> 24);
@@ -134,21 +130,17 @@ void sha256_buffer(const void *bytes, size_t length, uint8_t out[32])
 void hmac_sha256(const void *key, size_t key_length, const void *message, size_t length, uint8_t out[32])
 {
     uint8_t k[64] = {0};
-    if (key_length > 64)
-        sha256_buffer(key, key_length, k);
-    else if (key_length > 0)
-        std::memcpy(k, key, key_length);
+    if (key_length > 64) sha256_buffer(key, key_length, k);
+    else if (key_length > 0) std::memcpy(k, key, key_length);
     uint8_t pad[64];
     uint8_t inner[32];
     Sha256Context c;
-    for (int i = 0; i < 64; i++)
-        pad[i] = (uint8_t)(k[i] ^ 0x36);
+    for (int i = 0; i < 64; i++) pad[i] = (uint8_t)(k[i] ^ 0x36);
     sha256_init(&c);
     sha256_update(&c, pad, 64);
     sha256_update(&c, message, length);
     sha256_final(&c, inner);
-    for (int i = 0; i < 64; i++)
-        pad[i] = (uint8_t)(k[i] ^ 0x5c);
+    for (int i = 0; i < 64; i++) pad[i] = (uint8_t)(k[i] ^ 0x5c);
     sha256_init(&c);
     sha256_update(&c, pad, 64);
     sha256_update(&c, inner, 32);

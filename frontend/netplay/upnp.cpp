@@ -52,8 +52,7 @@ bool current(int generation) { return mapping.generation.load() == generation; }
 
 void set_text(int generation, const char *format, ...)
 {
-    if (!current(generation))
-        return;
+    if (!current(generation)) return;
     va_list args;
     va_start(args, format);
     std::vsnprintf(mapping.text, sizeof mapping.text, format, args);
@@ -84,8 +83,7 @@ int http_exchange(const char *request, int length, char *answer, int size, char 
 {
     answer[0] = 0;
     NetSocket s = http_connect();
-    if (s == NET_INVALID)
-        return -1;
+    if (s == NET_INVALID) return -1;
     if (local) {
         char text[16];
         net_address_text(net_local_address(s), text);
@@ -98,8 +96,7 @@ int http_exchange(const char *request, int length, char *answer, int size, char 
     int fill = 0;
     while (fill < size - 1) {
         int n = net_recv(s, answer + fill, size - 1 - fill);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         fill += n;
     }
     net_close(s);
@@ -115,16 +112,14 @@ int soap_call(const char *action, const char *arguments, char *answer)
     int length = upnp_soap_request(request, sizeof request, mapping.control, mapping.router_host, mapping.router_port,
                                    mapping.service, action, arguments);
     char *reply = (char *)std::malloc(UPNP_HTTP_ANSWER_BYTES);
-    if (answer)
-        answer[0] = 0;
+    if (answer) answer[0] = 0;
     if (length < 0 || !reply) {
         std::free(reply);
         return 0;
     }
     int got = http_exchange(request, length, reply, UPNP_HTTP_ANSWER_BYTES, nullptr);
     int status = got > 0 ? upnp_http_status(reply, got) : 0;
-    if (answer)
-        std::snprintf(answer, UPNP_SOAP_ANSWER_MAX + 1, "%s", got > 0 ? reply : "");
+    if (answer) std::snprintf(answer, UPNP_SOAP_ANSWER_MAX + 1, "%s", got > 0 ? reply : "");
     std::free(reply);
     return status;
 }
@@ -151,8 +146,7 @@ int add_mapping(void)
                       "</NewPortMappingDescription><NewLeaseDuration>%d</NewLeaseDuration>",
                       mapping.port, mapping.port, mapping.local, lease);
         status = soap_call("AddPortMapping", arguments, answer);
-        if (status == 200 || upnp_error_code(answer) != UPNP_ONLY_PERMANENT_LEASES)
-            break;
+        if (status == 200 || upnp_error_code(answer) != UPNP_ONLY_PERMANENT_LEASES) break;
     }
     return status;
 }
@@ -162,9 +156,9 @@ bool mapping_is_ours(void)
 {
     char arguments[300], answer[UPNP_SOAP_ANSWER_MAX + 1], client[UPNP_ADDRESS_MAX + 1];
     port_arguments(arguments, sizeof arguments);
-    if (soap_call("GetSpecificPortMappingEntry", arguments, answer) != 200)
-        return false;
-    return upnp_xml_value(answer, "NewInternalClient", client, sizeof client) && std::strcmp(client, mapping.local) == 0;
+    if (soap_call("GetSpecificPortMappingEntry", arguments, answer) != 200) return false;
+    return upnp_xml_value(answer, "NewInternalClient", client, sizeof client) &&
+           std::strcmp(client, mapping.local) == 0;
 }
 
 void delete_mapping(void)
@@ -179,8 +173,7 @@ bool search_router(char *location)
 {
     location[0] = 0;
     NetSocket s = net_udp_open();
-    if (s == NET_INVALID)
-        return false;
+    if (s == NET_INVALID) return false;
     net_set_timeouts(s, UPNP_SSDP_WAIT_MS);
     char answer[UPNP_SSDP_ANSWER_MAX + 1];
     for (int t = 0; t < 3 && !location[0]; t++) {
@@ -193,8 +186,7 @@ bool search_router(char *location)
         for (int i = 0; i < 3 && !location[0]; i++) {
             uint32_t sender = 0;
             int got = net_recv_from(s, answer, UPNP_SSDP_ANSWER_MAX, &sender, nullptr);
-            if (got < 0)
-                break;
+            if (got < 0) break;
             answer[got] = 0;
             char value[UPNP_LOCATION_MAX + 1], host[UPNP_HOST_MAX + 1], path[UPNP_LOCATION_MAX + 1];
             int port;
@@ -212,9 +204,8 @@ bool open_steps(int generation)
 {
     char location[UPNP_LOCATION_MAX + 1], path[UPNP_LOCATION_MAX + 1];
     set_text(generation, "Looking for the router...");
-    if (!search_router(location) ||
-        !upnp_split_location(location, mapping.router_host, sizeof mapping.router_host, &mapping.router_port, path,
-                             sizeof path)) {
+    if (!search_router(location) || !upnp_split_location(location, mapping.router_host, sizeof mapping.router_host,
+                                                         &mapping.router_port, path, sizeof path)) {
         set_text(generation, "%s", no_router_text);
         return false;
     }
@@ -278,8 +269,7 @@ void upnp_open_thread(void *arg)
         log_printf("UPnP: %s", mapping.text);
         mapping.status.exchange(open ? UPNP_OPEN : UPNP_FAILED);
     }
-    if (started)
-        net_cleanup();
+    if (started) net_cleanup();
     mapping.busy.exchange(0);
 }
 
@@ -289,8 +279,7 @@ void upnp_close_thread(void *)
     delete_mapping();
     log_printf("UPnP: router port %d closed again", mapping.port);
     mapping.mapped = 0;
-    if (started)
-        net_cleanup();
+    if (started) net_cleanup();
     mapping.busy.exchange(0);
 }
 
@@ -299,8 +288,7 @@ void upnp_close_thread(void *)
 void upnp_open_port(int port)
 {
     UpnpMapping &m = mapping;
-    if (m.busy.load())
-        return;
+    if (m.busy.load()) return;
     m.port = port;
     m.mapped = 0;
     m.external[0] = 0;
@@ -324,19 +312,15 @@ int upnp_close_port(void)
     int was = m.status.load();
     if (m.started) {
         uint32_t start = net_tick();
-        while (m.busy.load() && net_tick() - start < UPNP_CLOSE_WAIT_MS)
-            net_sleep(5);
-        if (m.busy.load())
-            m.generation.fetch_add(1);
+        while (m.busy.load() && net_tick() - start < UPNP_CLOSE_WAIT_MS) net_sleep(5);
+        if (m.busy.load()) m.generation.fetch_add(1);
         m.started = 0;
     }
     if (m.mapped && !m.busy.load()) {
         m.busy.exchange(1);
         m.generation.fetch_add(1);
-        if (net_thread_start(upnp_close_thread, nullptr))
-            m.started = 1;
-        else
-            m.busy.exchange(0);
+        if (net_thread_start(upnp_close_thread, nullptr)) m.started = 1;
+        else m.busy.exchange(0);
     }
     m.status.exchange(UPNP_NONE);
     m.external[0] = 0;
@@ -367,13 +351,10 @@ bool upnp_ssdp_location(const char *answer, char *out, int size)
             break;
         }
     }
-    if (!p)
-        return false;
-    while (*p == ' ')
-        p++;
+    if (!p) return false;
+    while (*p == ' ') p++;
     int n = 0;
-    while (p[n] && p[n] != '\r' && p[n] != '\n' && n < size - 1 && n < UPNP_LOCATION_MAX)
-        n++;
+    while (p[n] && p[n] != '\r' && p[n] != '\n' && n < size - 1 && n < UPNP_LOCATION_MAX) n++;
     std::memcpy(out, p, (size_t)n);
     out[n] = 0;
     return n > 0;
@@ -382,28 +363,24 @@ bool upnp_ssdp_location(const char *answer, char *out, int size)
 bool upnp_split_location(const char *location, char *host, int host_size, int *port, char *path, int path_size)
 {
     static const char scheme[] = "http://";
-    if (std::strncmp(location, scheme, sizeof scheme - 1) != 0)
-        return false;
+    if (std::strncmp(location, scheme, sizeof scheme - 1) != 0) return false;
     const char *rest = location + sizeof scheme - 1;
     const char *slash = std::strchr(rest, '/');
     const char *end = slash ? slash : rest + std::strlen(rest);
     std::snprintf(path, (size_t)path_size, "%s", slash ? slash : "/");
     const char *colon = (const char *)std::memchr(rest, ':', (size_t)(end - rest));
     const char *host_end = colon ? colon : end;
-    if (host_end == rest || host_end - rest > host_size - 1)
-        return false;
+    if (host_end == rest || host_end - rest > host_size - 1) return false;
     std::memcpy(host, rest, (size_t)(host_end - rest));
     host[host_end - rest] = 0;
     *port = 80;
     if (colon) {
         int value = 0, digits = 0;
         for (const char *p = colon + 1; p < end; p++) {
-            if (*p < '0' || *p > '9' || ++digits > 5)
-                return false;
+            if (*p < '0' || *p > '9' || ++digits > 5) return false;
             value = value * 10 + (*p - '0');
         }
-        if (digits == 0 || value < 1 || value > 65535)
-            return false;
+        if (digits == 0 || value < 1 || value > 65535) return false;
         *port = value;
     }
     return true;
@@ -418,22 +395,17 @@ bool upnp_location_trusted(const char *host, uint32_t sender)
 const char *upnp_xml_value(const char *text, const char *name, char *out, int size)
 {
     char tag[80];
-    if (size > 0)
-        out[0] = 0;
+    if (size > 0) out[0] = 0;
     std::snprintf(tag, sizeof tag, "<%s>", name);
     const char *start = std::strstr(text, tag);
-    if (!start)
-        return nullptr;
+    if (!start) return nullptr;
     start += std::strlen(tag);
     std::snprintf(tag, sizeof tag, "</%s>", name);
     const char *end = std::strstr(start, tag);
-    if (!end)
-        return nullptr;
+    if (!end) return nullptr;
     size_t n = (size_t)(end - start);
-    if (size <= 0)
-        return end + std::strlen(tag);
-    if (n > (size_t)size - 1)
-        n = (size_t)size - 1;
+    if (size <= 0) return end + std::strlen(tag);
+    if (n > (size_t)size - 1) n = (size_t)size - 1;
     std::memcpy(out, start, n);
     out[n] = 0;
     return end + std::strlen(tag);
@@ -463,15 +435,12 @@ bool upnp_find_control(const char *description, char *service, int service_size,
             break;
         }
     }
-    if (!at)
-        return false;
+    if (!at) return false;
     char url[UPNP_CONTROL_MAX + 1];
-    if (!upnp_xml_value(at, "controlURL", url, sizeof url) || !url[0])
-        return false;
+    if (!upnp_xml_value(at, "controlURL", url, sizeof url) || !url[0]) return false;
     // The path goes into the request line: spaces or control bytes would split it.
     for (const char *p = url; *p; p++)
-        if ((unsigned char)*p <= ' ' || *p == 0x7F)
-            return false;
+        if ((unsigned char)*p <= ' ' || *p == 0x7F) return false;
     std::snprintf(service, (size_t)service_size, "%s", type);
     upnp_normalise_control(url, control, control_size);
     return true;
@@ -486,46 +455,39 @@ int upnp_soap_request(char *out, int size, const char *control, const char *host
                                     "envelope/\" s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
                                     "<s:Body><u:%s xmlns:u=\"%s\">%s</u:%s></s:Body></s:Envelope>",
                                     action, service, arguments, action);
-    if (body_length < 0 || body_length >= (int)sizeof body)
-        return -1;
+    if (body_length < 0 || body_length >= (int)sizeof body) return -1;
     int n = std::snprintf(out, (size_t)size,
                           "POST %s HTTP/1.0\r\nHOST: %s:%d\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n"
                           "Content-Length: %d\r\nSOAPAction: \"%s#%s\"\r\nConnection: close\r\n\r\n%s",
                           control, host, port, body_length, service, action, body);
-    if (n < 0 || n >= size)
-        return -1;
+    if (n < 0 || n >= size) return -1;
     return n;
 }
 
 int upnp_http_status(const char *answer, int length)
 {
-    if (length <= 12 || std::strncmp(answer, "HTTP/", 5) != 0)
-        return 0;
+    if (length <= 12 || std::strncmp(answer, "HTTP/", 5) != 0) return 0;
     int value = 0;
-    for (int i = 9; i < 12 && answer[i] >= '0' && answer[i] <= '9'; i++)
-        value = value * 10 + (answer[i] - '0');
+    for (int i = 9; i < 12 && answer[i] >= '0' && answer[i] <= '9'; i++) value = value * 10 + (answer[i] - '0');
     return value;
 }
 
 int upnp_error_code(const char *answer)
 {
     char code[12];
-    if (!upnp_xml_value(answer, "errorCode", code, sizeof code))
-        return 0;
+    if (!upnp_xml_value(answer, "errorCode", code, sizeof code)) return 0;
     return std::atoi(code);
 }
 
 void upnp_opened_text(char *out, int size, int port, const char *external)
 {
     uint32_t address;
-    if (!external || !external[0])
-        std::snprintf(out, (size_t)size, "Router port %d opened.", port);
+    if (!external || !external[0]) std::snprintf(out, (size_t)size, "Router port %d opened.", port);
     else if (net_parse_ipv4(external, &address) && net_address_not_public(address))
         std::snprintf(out, (size_t)size,
                       "Router port %d opened, but the router's own address (%s) is not a public one: friends outside "
                       "your network cannot reach it (the internet provider shares one address between customers, or "
                       "another router sits in front). Friends on your own network can join.",
                       port, external);
-    else
-        std::snprintf(out, (size_t)size, "Router port %d opened. Friends join %s, port %d.", port, external, port);
+    else std::snprintf(out, (size_t)size, "Router port %d opened. Friends join %s, port %d.", port, external, port);
 }

@@ -52,8 +52,7 @@ bool upnp_split_location(const char *location, char *host, int host_size, int *p
 bool upnp_location_trusted(const char *host, uint32_t sender);
 // The first known WAN connection service in a device description and the control URL
 // after it, normalised to a path; false when either is missing or unusable.
-bool upnp_find_control(const char *description, char *service, int service_size, char *control,
-                       int control_size);
+bool upnp_find_control(const char *description, char *service, int service_size, char *control, int control_size);
 void upnp_normalise_control(const char *url, char *out, int size);
 // The text between <name> and </name>, cut to size - 1; the position after the end tag,
 // or null when the element is missing.

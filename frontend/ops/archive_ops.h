@@ -9,16 +9,16 @@ enum GameUnpackKind { UNPACK_FAILED = 0, UNPACK_TEMP_FILE = 1, UNPACK_AS_IS = 2,
 // The cartridge members of an archive.
 constexpr int ARCHIVE_LIST_MAX = 512;
 struct ArchiveListing {
-    int games;           // cartridge members recorded, at most ARCHIVE_LIST_MAX
-    int has_disc;        // a member is named like a disc image
+    int games;     // cartridge members recorded, at most ARCHIVE_LIST_MAX
+    int has_disc;  // a member is named like a disc image
     char first_name[260];
 };
 
 struct ArchiveOps {
-    int (*list)(const char *path, ArchiveListing *out);              // 0 cannot be opened
-    int (*pick_game)(const char *path, char *name, int size);        // 0 cancelled
-    int (*unpack_all)(const char *path, char *out, int size);        // 1 unpacked to a folder
-    int (*unpack_game)(const char *path, char *out, int size);       // GameUnpackKind
+    int (*list)(const char *path, ArchiveListing *out);         // 0 cannot be opened
+    int (*pick_game)(const char *path, char *name, int size);   // 0 cancelled
+    int (*unpack_all)(const char *path, char *out, int size);   // 1 unpacked to a folder
+    int (*unpack_game)(const char *path, char *out, int size);  // GameUnpackKind
     int (*drive_path_available)(const char *path);
     int (*drive_audio_readable)(void);
     // The file named by a sheet's first FILE line (no folder); 0 when none.

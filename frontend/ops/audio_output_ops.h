@@ -9,11 +9,11 @@ struct AudioOutputOps {
     void (*write)(const int16_t *sound, int frames);  // interleaved stereo
     void (*flush)(void);
     int (*device_lost)(void);
-    int (*device_stalled)(void);   // blocks stopped finishing
-    int (*reopen)(void);           // 1 when the device opened again
-    void (*reconfigure)(void);     // opened, closed or reopened for the game's rate
-    void (*effects_apply)(void);   // the settings' effects handed to the output
-    int (*rate)(void);             // the open device's rate; 0 with none
+    int (*device_stalled)(void);  // blocks stopped finishing
+    int (*reopen)(void);          // 1 when the device opened again
+    void (*reconfigure)(void);    // opened, closed or reopened for the game's rate
+    void (*effects_apply)(void);  // the settings' effects handed to the output
+    int (*rate)(void);            // the open device's rate; 0 with none
 };
 extern AudioOutputOps audio_output_ops;
 void audio_output_ops_reset(void);

@@ -6,7 +6,7 @@
 struct BatteryOps {
     void (*load)(void);
     void (*save)(int notice);
-    void (*housekeeping)(void);    // saved when changed and not suspended
+    void (*housekeeping)(void);  // saved when changed and not suspended
     int (*saving_suspended)(void);
 };
 extern BatteryOps battery_ops;

@@ -12,11 +12,11 @@ enum { CHEAT_IMPORT_UNREADABLE = -1, CHEAT_IMPORT_NOT_TEXT = -2 };
 struct CheatOps {
     void (*load)(const char *stem);
     void (*save)(const char *stem);
-    void (*close)(void);                    // patches out of the ROM, the list emptied
+    void (*close)(void);  // patches out of the ROM, the list emptied
     int (*count)(void);
     void (*apply_frame)(void);
     void (*rebuild)(void);
-    int (*import_file)(const char *path);   // cheats added, or a CHEAT_IMPORT_ code
+    int (*import_file)(const char *path);  // cheats added, or a CHEAT_IMPORT_ code
     uint32_t (*fingerprint)(void);
 };
 extern CheatOps cheat_ops;

@@ -12,21 +12,21 @@ struct CoreBindingOps {
     const char *(*load_warning)(void);          // what to tell about the last loaded game, or ""
     void (*set_source_path)(const char *path);  // the Paprium soundtrack's source
     int (*disc_loaded)(void);
-    const char *(*disc_refusal)(void);          // why the last game's file gave no disc, "" when it did or is none
+    const char *(*disc_refusal)(void);  // why the last game's file gave no disc, "" when it did or is none
     void (*disc_image_close)(void);
-    int (*is_32x_header)(void);                 // the loaded header says "SEGA 32X"
-    int (*audio_init)(int rate);                // the core's buffers; 0 is the chosen rate
+    int (*is_32x_header)(void);   // the loaded header says "SEGA 32X"
+    int (*audio_init)(int rate);  // the core's buffers; 0 is the chosen rate
     void (*system_init)(void);
     void (*system_reset)(void);
     void (*audio_free)(void);
     void (*release_cartridge)(void);
-    void (*ports_reset)(void);                  // port kinds back to the configured ones
+    void (*ports_reset)(void);  // port kinds back to the configured ones
     void (*ports_fix_for_mega_drive)(void);
-    int (*region_applies)(void);                // Mega Drive game, Region Auto, order not 1
+    int (*region_applies)(void);  // Mega Drive game, Region Auto, order not 1
     void (*region_apply)(void);
     void (*log_open_lines)(void);
     int (*boot_cartridge)(void);
-    int (*bios_exists)(const char *name);       // "BIOS\..." in the program's folders
+    int (*bios_exists)(const char *name);  // "BIOS\..." in the program's folders
     const char *(*bios_folder)(void);
     // What tells the loaded game from another of the same file name, for its saves: the
     // CRC-32 of a cartridge in its file order, or of the first sectors of a disc's data

@@ -9,10 +9,10 @@ struct HistoryOps {
     const char *(*system_name_of_file)(const char *path);  // null: no console plays it
     uint32_t (*last_played)(const char *path);             // 0: not in the history
     void (*remove)(const char *path);
-    void (*touch)(const char *path);                       // played now
+    void (*touch)(const char *path);  // played now
     void (*game_closed)(void);
     void (*refilter_list)(void);
-    void (*show)(int show);                                // the list instead of the picture
+    void (*show)(int show);  // the list instead of the picture
 };
 extern HistoryOps history_ops;
 void history_ops_reset(void);

@@ -7,11 +7,11 @@ struct InputOps {
     int (*fast_forward_held)(void);
     int (*frame_advance_pressed)(void);
     int (*rewind_held)(void);
-    void (*release_held)(void);   // combos and speed toggles
-    int (*gamepad_command)(void); // command id of a gamepad hotkey newly pressed, else 0
-    int (*save_slot_key)(void);   // slot 0-9 of a new Shift+digit, else -1
-    int (*load_slot_key)(void);   // slot 0-9 of a new plain digit, else -1
-    int (*pause_menu_bits)(void); // new pause-menu moves from player 1's pad: 1 up, 2 down, 4 confirm, 8 back
+    void (*release_held)(void);    // combos and speed toggles
+    int (*gamepad_command)(void);  // command id of a gamepad hotkey newly pressed, else 0
+    int (*save_slot_key)(void);    // slot 0-9 of a new Shift+digit, else -1
+    int (*load_slot_key)(void);    // slot 0-9 of a new plain digit, else -1
+    int (*pause_menu_bits)(void);  // new pause-menu moves from player 1's pad: 1 up, 2 down, 4 confirm, 8 back
 };
 extern InputOps input_ops;
 void input_ops_reset(void);

@@ -24,7 +24,7 @@ struct Lib32xOps {
     int (*active)(void);
     int (*sample_rate)(void);
     void (*close)(void);
-    int (*run_frame)(int16_t *out, int capacity);                // the frame's sample count
+    int (*run_frame)(int16_t *out, int capacity);  // the frame's sample count
     // One memory area of the running game, in host-order words (LIB32X_REGION_...):
     // null and size 0 when there is none.
     uint8_t *(*memory)(int region, uint32_t *size);
@@ -54,7 +54,7 @@ struct Lib32xOps {
     // last question; each answer is given once.
     int (*take_disc_request)(void);
     int (*take_rate_change)(void);
-    void (*set_state_quiet)(int on);  // the state log lines left out (run-ahead, rewind)
+    void (*set_state_quiet)(int on);                            // the state log lines left out (run-ahead, rewind)
     int (*swap_disc)(const char *path, char *error, int size);  // 1 changed
     void (*reset)(void);
 };

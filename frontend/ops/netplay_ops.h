@@ -5,8 +5,8 @@
 
 struct NetplayOps {
     int (*active)(void);
-    int (*state)(void);           // 0 idle; hosting, connecting and running are not
-    int (*frame_ready)(void);     // the other side's input for the next frame arrived
+    int (*state)(void);        // 0 idle; hosting, connecting and running are not
+    int (*frame_ready)(void);  // the other side's input for the next frame arrived
     void (*poll)(void);
     void (*begin_frame)(void);
     void (*end_frame)(void);

@@ -4,7 +4,7 @@
 #pragma once
 
 struct NoticeOps {
-    void (*log_line)(const char *text);        // written only while logging is on
+    void (*log_line)(const char *text);  // written only while logging is on
     void (*notify)(const char *text);
     void (*status_text)(const char *text);
     void (*status_message)(const char *text);

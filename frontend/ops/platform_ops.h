@@ -15,12 +15,12 @@ struct PlatformOps {
     int (*message_box)(const char *text, int kind);  // BoxKind; 1 when Yes was chosen
     int (*shift_held)(void);
     int (*ctrl_held)(void);
-    uint32_t (*tick_ms)(void);  // GetTickCount
-    double (*now)(void);        // performance counter, seconds
+    uint32_t (*tick_ms)(void);                         // GetTickCount
+    double (*now)(void);                               // performance counter, seconds
     void (*wait)(double seconds, int netplay_socket);  // until then, or an input message
-    void (*keep_awake)(void);           // the display and the system stay on
+    void (*keep_awake)(void);                          // the display and the system stay on
     void (*keep_awake_release)(void);
-    int (*in_background)(void);         // no window of the program is active
+    int (*in_background)(void);  // no window of the program is active
 };
 extern PlatformOps platform_ops;
 void platform_ops_reset(void);

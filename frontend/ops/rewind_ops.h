@@ -6,7 +6,7 @@
 struct RewindOps {
     void (*reset)(void);
     void (*push)(const int16_t *sound, int frames);
-    int (*pop)(void);                          // 1 stepped back one frame
+    int (*pop)(void);  // 1 stepped back one frame
     int (*count)(void);
     const int16_t *(*frame_sound)(int *frames);  // the popped frame's sound, null without
 };

@@ -10,7 +10,7 @@ struct RunLoopOps {
     void (*session_end)(void);
     void (*log_statistics)(void);
     void (*reset_deadline)(void);
-    void (*smooth_motion_check)(void);   // once a second: the screen's rate for the game
+    void (*smooth_motion_check)(void);  // once a second: the screen's rate for the game
 };
 extern RunLoopOps runloop_ops;
 void runloop_ops_reset(void);

@@ -8,10 +8,10 @@ struct StateSlotOps {
     int (*save)(int slot);
     int (*load)(int slot);
     void (*remove)(int slot);
-    int (*ask_resume)(int *do_not_ask_again);       // 1 resume, 0 start fresh
-    void (*undo_forget)(void);                      // Undo Save and Undo Load unavailable
-    int (*backup_write)(void);                      // rotates and writes {game}.bk1; 1 written, -1 nothing to save
-    void (*border_apply)(void);                     // Master System side border
+    int (*ask_resume)(int *do_not_ask_again);  // 1 resume, 0 start fresh
+    void (*undo_forget)(void);                 // Undo Save and Undo Load unavailable
+    int (*backup_write)(void);                 // rotates and writes {game}.bk1; 1 written, -1 nothing to save
+    void (*border_apply)(void);                // Master System side border
     // Saves named apart when a same-named other ROM owns the states; 1 with a notice.
     int (*save_name_choose)(char *notice, int size);
     void (*save_name_forget)(void);

@@ -7,7 +7,7 @@
 
 struct VideoOps {
     void (*clear_frame)(void);
-    void (*present)(void);                     // video_present_frame
+    void (*present)(void);  // video_present_frame
     void (*double_field_rebuild)(void);
     void (*vsync_allowed)(int allowed);
     void (*fps_show)(int fps);                 // the on-screen counter

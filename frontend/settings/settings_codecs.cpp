@@ -17,13 +17,10 @@
 
 namespace {
 
-const char *const button_names[BINDING_ROWS] = {"up", "down", "left", "right", "a", "b",
-                                                "c", "x", "y", "z", "start", "mode"};
+const char *const button_names[BINDING_ROWS] = {"up", "down", "left", "right", "a",     "b",
+                                                "c",  "x",    "y",    "z",     "start", "mode"};
 
-int32_t clamp(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
+int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 void queue_hex(const char *section, const char *key, uint32_t value)
 {
@@ -36,28 +33,22 @@ void queue_hex(const char *section, const char *key, uint32_t value)
 void pad_hotkey_key(int row, char name[64])
 {
     name[0] = 0;
-    if (settings_host.pad_hotkey_ini_key)
-        settings_host.pad_hotkey_ini_key(row, name);
+    if (settings_host.pad_hotkey_ini_key) settings_host.pad_hotkey_ini_key(row, name);
 }
 
 void hotkey_key(int row, char name[64])
 {
     name[0] = 0;
-    if (settings_host.hotkey_ini_key)
-        settings_host.hotkey_ini_key(row, name, 64);
+    if (settings_host.hotkey_ini_key) settings_host.hotkey_ini_key(row, name, 64);
 }
 
-int default_key(int row)
-{
-    return settings_host.hotkey_default_key ? settings_host.hotkey_default_key(row) : 0;
-}
+int default_key(int row) { return settings_host.hotkey_default_key ? settings_host.hotkey_default_key(row) : 0; }
 
 int hotkey_row_named(const char *name)
 {
     for (int row = 0; row < HOTKEY_ROWS; row++) {
         const char *n = settings_host.hotkey_name ? settings_host.hotkey_name(row) : nullptr;
-        if (n && !std::strcmp(n, name))
-            return row;
+        if (n && !std::strcmp(n, name)) return row;
     }
     return -1;
 }
@@ -65,25 +56,19 @@ int hotkey_row_named(const char *name)
 bool key_held_by_any_row(int key)
 {
     for (int row = 0; row < HOTKEY_ROWS; row++)
-        if (app_settings.hotkey_keys[row] == key)
-            return true;
+        if (app_settings.hotkey_keys[row] == key) return true;
     return false;
 }
 
 // A row gets its default key only when it has none and no row holds that key.
 void give_default(int row)
 {
-    if (row < 0)
-        return;
+    if (row < 0) return;
     int def = default_key(row);
-    if (app_settings.hotkey_keys[row] == 0 && def && !key_held_by_any_row(def))
-        app_settings.hotkey_keys[row] = def;
+    if (app_settings.hotkey_keys[row] == 0 && def && !key_held_by_any_row(def)) app_settings.hotkey_keys[row] = def;
 }
 
-void give_default_named(const char *name)
-{
-    give_default(hotkey_row_named(name));
-}
+void give_default_named(const char *name) { give_default(hotkey_row_named(name)); }
 
 void migrate_hotkeys(const SettingsReader &r)
 {
@@ -91,23 +76,20 @@ void migrate_hotkeys(const SettingsReader &r)
     int rev = r.get("hotkeys", "rev", 0);
     int prev = hotkey_row_named("Sega Pico Storyware: Previous Page");
     int next = hotkey_row_named("Sega Pico Storyware: Next Page");
-    if (prev >= 0 && keys[prev] == 219)
-        keys[prev] = 0, give_default(prev);
-    if (next >= 0 && keys[next] == 221)
-        keys[next] = 0, give_default(next);
+    if (prev >= 0 && keys[prev] == 219) keys[prev] = 0, give_default(prev);
+    if (next >= 0 && keys[next] == 221) keys[next] = 0, give_default(next);
     if (rev <= 4) {
         int ff = hotkey_row_named("Fast Forward (Hold)");
         int rw = hotkey_row_named("Rewind (Hold)");
-        if (ff >= 0)
-            keys[ff] = r.get("input", "key_fast_forward", default_key(ff));
-        if (rw >= 0)
-            keys[rw] = r.get("input", "key_rewind", default_key(rw));
+        if (ff >= 0) keys[ff] = r.get("input", "key_fast_forward", default_key(ff));
+        if (rw >= 0) keys[rw] = r.get("input", "key_rewind", default_key(rw));
     }
-    if (rev <= 6)
-        give_default_named("Record Animated GIF");
+    if (rev <= 6) give_default_named("Record Animated GIF");
     if (rev <= 8) {
-        static const struct { const char *name; int key; } mutes[] = {
-            {"Mute DAC Sound", 0x10044}, {"Mute PWM Sound", 0x10050}, {"Mute CD Audio", 0x1004B}};
+        static const struct {
+            const char *name;
+            int key;
+        } mutes[] = {{"Mute DAC Sound", 0x10044}, {"Mute PWM Sound", 0x10050}, {"Mute CD Audio", 0x1004B}};
         int cleared[3];
         for (int i = 0; i < 3; i++) {
             cleared[i] = -1;
@@ -117,30 +99,24 @@ void migrate_hotkeys(const SettingsReader &r)
                 cleared[i] = row;
             }
         }
-        for (int i = 0; i < 3; i++)
-            give_default(cleared[i]);
+        for (int i = 0; i < 3; i++) give_default(cleared[i]);
     }
-    if (rev <= 9)
-        give_default_named("Pause Menu");
-    if (rev <= 7)
-        give_default_named("Mute CD Audio");
+    if (rev <= 9) give_default_named("Pause Menu");
+    if (rev <= 7) give_default_named("Mute CD Audio");
     if (rev <= 3) {
-        static const char *const rows[] = {"Reset", "Hard Reset", "Game Folder", "Mute FM Sound",
-                                           "Mute PSG Sound", "Show / Hide the Search Bar",
+        static const char *const rows[] = {"Reset",           "Hard Reset",     "Game Folder",
+                                           "Mute FM Sound",   "Mute PSG Sound", "Show / Hide the Search Bar",
                                            "Undo Load State", "Undo Save State"};
         for (const char *name : rows) {
             int row = hotkey_row_named(name);
-            if (row < 0)
-                continue;
+            if (row < 0) continue;
             int def = default_key(row);
             keys[row] = def;
             for (int other = 0; other < HOTKEY_ROWS; other++)
-                if (other != row && def && keys[other] == def)
-                    keys[other] = 0;
+                if (other != row && def && keys[other] == def) keys[other] = 0;
         }
     }
-    if (rev < 2)
-        give_default_named("Mute");
+    if (rev < 2) give_default_named("Mute");
 }
 
 void migrate_player1_layout(PadBinding &b)
@@ -150,40 +126,29 @@ void migrate_player1_layout(PadBinding &b)
     static const int32_t zxc[6] = {90, 88, 67, 65, 83, 68};
     static const int32_t wsad[4] = {87, 83, 65, 68};
     for (int i = 0; i < 4; i++)
-        if (b.keys[i] != arrows[i])
-            return;
+        if (b.keys[i] != arrows[i]) return;
     bool is_oldest = true;
-    for (int i = 0; i < 8; i++)
-        is_oldest = is_oldest && b.keys[4 + i] == oldest[i];
+    for (int i = 0; i < 8; i++) is_oldest = is_oldest && b.keys[4 + i] == oldest[i];
     if (is_oldest)
-        for (int i = 0; i < 6; i++)
-            b.keys[4 + i] = zxc[i];
+        for (int i = 0; i < 6; i++) b.keys[4 + i] = zxc[i];
 
     bool previous_default = b.keys[10] == 13 && b.keys[11] == 161;
-    for (int i = 0; i < 6; i++)
-        previous_default = previous_default && b.keys[4 + i] == zxc[i];
-    for (int i = 0; i < 4; i++)
-        previous_default = previous_default && (b.keys2[i] == 0 || b.keys2[i] == wsad[i]);
-    for (int i = 4; i < BINDING_ROWS; i++)
-        previous_default = previous_default && b.keys2[i] == 0;
-    if (!previous_default)
-        return;
-    for (int i = 0; i < 6; i++)
-        b.keys[4 + i] = 97 + i;
-    for (int i = 0; i < 4; i++)
-        b.keys2[i] = wsad[i];
+    for (int i = 0; i < 6; i++) previous_default = previous_default && b.keys[4 + i] == zxc[i];
+    for (int i = 0; i < 4; i++) previous_default = previous_default && (b.keys2[i] == 0 || b.keys2[i] == wsad[i]);
+    for (int i = 4; i < BINDING_ROWS; i++) previous_default = previous_default && b.keys2[i] == 0;
+    if (!previous_default) return;
+    for (int i = 0; i < 6; i++) b.keys[4 + i] = 97 + i;
+    for (int i = 0; i < 4; i++) b.keys2[i] = wsad[i];
 }
 
 void clear_duplicate_second_keys(PadBinding &b)
 {
     for (int i = 0; i < BINDING_ROWS; i++) {
-        if (!b.keys2[i])
-            continue;
+        if (!b.keys2[i]) continue;
         bool duplicate = false;
         for (int j = 0; j < BINDING_ROWS && !duplicate; j++)
             duplicate = (j != i && b.keys[j] == b.keys2[i]) || (j < i && b.keys2[j] == b.keys2[i]);
-        if (duplicate)
-            b.keys2[i] = 0;
+        if (duplicate) b.keys2[i] = 0;
     }
 }
 
@@ -242,22 +207,18 @@ bool valid_column_order(const char *text, int32_t out[7])
     unsigned seen = 0;
     const char *p = text;
     while (*p) {
-        if (*p < '0' || *p > '9' || n >= 7)
-            return false;
+        if (*p < '0' || *p > '9' || n >= 7) return false;
         int v = 0;
         while (*p >= '0' && *p <= '9') {
             v = v * 10 + (*p++ - '0');
-            if (v > 6)
-                return false;
+            if (v > 6) return false;
         }
-        if (seen & (1u << v))
-            return false;
+        if (seen & (1u << v)) return false;
         seen |= 1u << v;
         out[n++] = v;
         if (*p == ',') {
             p++;
-            if (!*p)
-                return false;
+            if (!*p) return false;
         } else if (*p) {
             return false;
         }
@@ -272,8 +233,7 @@ int nearest_ratio_index(int32_t ratio)
     for (int i = 1; i < 7; i++) {
         int d = ratio - fast_forward_ratios[i];
         int db = ratio - fast_forward_ratios[best];
-        if ((d < 0 ? -d : d) < (db < 0 ? -db : db))
-            best = i;
+        if ((d < 0 ? -d : d) < (db < 0 ? -db : db)) best = i;
     }
     return best;
 }
@@ -282,13 +242,10 @@ int32_t migrate_accent(int32_t accent, int rev)
 {
     static const int32_t map[19] = {0, 16, 5, 13, 12, 14, 11, 4, 6, 15, 7, 3, 8, 1, 18, 2, 17, 9, 10};
     accent = clamp(accent, 0, 20);
-    if (rev <= 1 && accent == 14)
-        accent = 20;
+    if (rev <= 1 && accent == 14) accent = 20;
     else if (rev <= 2) {
-        if (accent <= 18)
-            accent = map[accent];
-        if (accent)
-            accent++;
+        if (accent <= 18) accent = map[accent];
+        if (accent) accent++;
     } else if (rev == 3 && accent) {
         accent++;
     }
@@ -329,8 +286,7 @@ int read_hashes(const SettingsReader &r, const char *sec, const char *count_key,
     return count;
 }
 
-void write_hashes(const char *sec, const char *count_key, const char *prefix, int count, int max,
-                  const uint32_t *list)
+void write_hashes(const char *sec, const char *count_key, const char *prefix, int count, int max, const uint32_t *list)
 {
     int n = clamp(count, 0, max);
     settings_queue_int(sec, count_key, n);
@@ -348,10 +304,7 @@ void read_scale(const SettingsReader &r, const SettingKey &k)
     settings_scale_in_file = r.get(k.section, k.key, -1) >= 0;
     app_settings.scale = clamp(r.get(k.section, k.key, app_settings.scale), 1, 10);
 }
-void write_scale(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.scale);
-}
+void write_scale(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.scale); }
 
 // Older files chose the filter with "smooth".
 void read_scaling_filter(const SettingsReader &r, const SettingKey &k)
@@ -363,10 +316,7 @@ void read_scaling_filter(const SettingsReader &r, const SettingKey &k)
         s.scaling_filter = smooth == 1 ? 2 : smooth == 2 ? 1 : smooth >= 3 ? 4 : 0;
     }
 }
-void write_scaling_filter(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.scaling_filter);
-}
+void write_scaling_filter(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.scaling_filter); }
 
 // Files without the key had the double height on its own; it is kept to come back to.
 void read_deinterlacing(const SettingsReader &r, const SettingKey &k)
@@ -379,21 +329,16 @@ void read_deinterlacing(const SettingsReader &r, const SettingKey &k)
     } else {
         s.deinterlacing = deinterlacing != 0;
     }
-    if (s.deinterlacing)
-        core_config.interlaced_double_height = 1;
+    if (s.deinterlacing) core_config.interlaced_double_height = 1;
 }
-void write_deinterlacing(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.deinterlacing);
-}
+void write_deinterlacing(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.deinterlacing); }
 
 void read_sms_show_side_border(const SettingsReader &r, const SettingKey &k)
 {
     AppSettings &s = app_settings;
     int hidden_border = r.get(k.section, "sms_hide_side_border", 0);
     s.sms_show_side_border = r.get(k.section, k.key, hidden_border ? 0 : s.sms_show_side_border) != 0;
-    if (r.get("general", "defaults_rev", 0) < 3)
-        s.sms_show_side_border = 0;
+    if (r.get("general", "defaults_rev", 0) < 3) s.sms_show_side_border = 0;
 }
 void write_sms_show_side_border(const SettingKey &k)
 {
@@ -467,10 +412,7 @@ void read_renderer(const SettingsReader &r, const SettingKey &k)
         s.renderer = hw ? 1 : 0;
     }
 }
-void write_renderer(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.renderer);
-}
+void write_renderer(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.renderer); }
 
 // The theme, style and accent are written as the user chose them (High Contrast may
 // force others while it is on).
@@ -478,31 +420,21 @@ void read_theme_mode(const SettingsReader &r, const SettingKey &k)
 {
     app_settings.theme_mode = clamp(r.get(k.section, k.key, app_settings.theme_mode), 0, 9);
 }
-void write_theme_mode(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, settings_user_theme_mode());
-}
+void write_theme_mode(const SettingKey &k) { settings_queue_int(k.section, k.key, settings_user_theme_mode()); }
 
 void read_ui_style(const SettingsReader &r, const SettingKey &k)
 {
     app_settings.ui_style = clamp(r.get(k.section, k.key, app_settings.ui_style), 0, 1);
 }
-void write_ui_style(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, settings_user_ui_style());
-}
+void write_ui_style(const SettingKey &k) { settings_queue_int(k.section, k.key, settings_user_ui_style()); }
 
 void read_render_filter(const SettingsReader &r, const SettingKey &k)
 {
     AppSettings &s = app_settings;
     r.text(k.section, k.key, s.render_filter, sizeof(s.render_filter));
-    if (!s.render_filter[0])
-        r.text(k.section, "rpi_filter", s.render_filter, sizeof(s.render_filter));
+    if (!s.render_filter[0]) r.text(k.section, "rpi_filter", s.render_filter, sizeof(s.render_filter));
 }
-void write_render_filter(const SettingKey &k)
-{
-    settings_queue_entry(k.section, k.key, app_settings.render_filter);
-}
+void write_render_filter(const SettingKey &k) { settings_queue_entry(k.section, k.key, app_settings.render_filter); }
 
 void read_enhanced_vscroll_limit(const SettingsReader &r, const SettingKey &k)
 {
@@ -521,8 +453,7 @@ void read_browser_col_order(const SettingsReader &r, const SettingKey &k)
     AppSettings &s = app_settings;
     char order[64] = "";
     r.text(k.section, k.key, order, sizeof(order));
-    if (r.has(k.section, k.key) && !valid_column_order(order, s.browser_col_order))
-        s.browser_col_order[0] = -1;
+    if (r.has(k.section, k.key) && !valid_column_order(order, s.browser_col_order)) s.browser_col_order[0] = -1;
 }
 void write_browser_col_order(const SettingKey &k)
 {
@@ -566,8 +497,7 @@ void read_pad_hotkeys(const SettingsReader &r, const SettingKey &k)
     char name[64];
     for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
         pad_hotkey_key(row, name);
-        if (!name[0])
-            continue;
+        if (!name[0]) continue;
         s.pad_hotkey_buttons[row] = r.u64(k.section, name, s.pad_hotkey_buttons[row]);
         std::strncat(name, "_di", sizeof(name) - std::strlen(name) - 1);
         s.pad_hotkey_buttons_di[row] = r.u64(k.section, name, s.pad_hotkey_buttons_di[row]);
@@ -579,8 +509,7 @@ void write_pad_hotkeys(const SettingKey &k)
     char name[64];
     for (int row = 0; row < PAD_HOTKEY_ROWS; row++) {
         pad_hotkey_key(row, name);
-        if (!name[0])
-            continue;
+        if (!name[0]) continue;
         settings_queue_u64(k.section, name, s.pad_hotkey_buttons[row]);
         std::strncat(name, "_di", sizeof(name) - std::strlen(name) - 1);
         settings_queue_u64(k.section, name, s.pad_hotkey_buttons_di[row]);
@@ -592,15 +521,11 @@ void write_pad_hotkeys(const SettingKey &k)
 void read_gun_cursor(const SettingsReader &r, const SettingKey &k)
 {
     int cursor = core_config.gun_cursor;
-    if (r.get("system", "options_rev", 0) < 1)
-        cursor = 0;
+    if (r.get("system", "options_rev", 0) < 1) cursor = 0;
     cursor = r.get(k.section, k.key, cursor) != 0;
     core_config.gun_cursor = core_config.gun_cursor_2 = (uint8_t)cursor;
 }
-void write_gun_cursor(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, core_config.gun_cursor ? 1 : 0);
-}
+void write_gun_cursor(const SettingKey &k) { settings_queue_int(k.section, k.key, core_config.gun_cursor ? 1 : 0); }
 
 // The device chosen for a port; what the port holds now may differ while a game runs.
 void read_port(const SettingsReader &r, const SettingKey &k, int port)
@@ -608,22 +533,10 @@ void read_port(const SettingsReader &r, const SettingKey &k, int port)
     input_slots.port_kind[port] = (uint8_t)clamp(r.get(k.section, k.key, input_slots.port_kind[port]), 0, 14);
     configured_port_kinds[port] = input_slots.port_kind[port];
 }
-void read_port_a(const SettingsReader &r, const SettingKey &k)
-{
-    read_port(r, k, 0);
-}
-void write_port_a(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, configured_port_kinds[0]);
-}
-void read_port_b(const SettingsReader &r, const SettingKey &k)
-{
-    read_port(r, k, 1);
-}
-void write_port_b(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, configured_port_kinds[1]);
-}
+void read_port_a(const SettingsReader &r, const SettingKey &k) { read_port(r, k, 0); }
+void write_port_a(const SettingKey &k) { settings_queue_int(k.section, k.key, configured_port_kinds[0]); }
+void read_port_b(const SettingsReader &r, const SettingKey &k) { read_port(r, k, 1); }
+void write_port_b(const SettingKey &k) { settings_queue_int(k.section, k.key, configured_port_kinds[1]); }
 
 // Older files had "turbo_rate", whose 3 is the speed 4.
 void read_turbo_speed(const SettingsReader &r, const SettingKey &k)
@@ -632,34 +545,24 @@ void read_turbo_speed(const SettingsReader &r, const SettingKey &k)
     int turbo_default = s.turbo_speed;
     if (r.has(k.section, "turbo_rate")) {
         turbo_default = r.get(k.section, "turbo_rate", 0);
-        if (turbo_default == 3)
-            turbo_default = 4;
+        if (turbo_default == 3) turbo_default = 4;
     }
     s.turbo_speed = clamp(r.get(k.section, k.key, turbo_default), 0, 4);
 }
-void write_turbo_speed(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.turbo_speed);
-}
+void write_turbo_speed(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.turbo_speed); }
 
 // The gun offsets are kept in half pixels; older files held whole ones without the "2".
 void read_gun_offset_x2(const SettingsReader &r, const SettingKey &k)
 {
     app_settings.gun_offset_x2 = clamp(r.get(k.section, k.key, 2 * r.get(k.section, "gun_offset_x", 3)), 0, 12);
 }
-void write_gun_offset_x2(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.gun_offset_x2);
-}
+void write_gun_offset_x2(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.gun_offset_x2); }
 
 void read_gun_offset_y2(const SettingsReader &r, const SettingKey &k)
 {
     app_settings.gun_offset_y2 = clamp(r.get(k.section, k.key, 2 * r.get(k.section, "gun_offset_y", 3)), 0, 12);
 }
-void write_gun_offset_y2(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.gun_offset_y2);
-}
+void write_gun_offset_y2(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.gun_offset_y2); }
 
 // [general]
 
@@ -667,23 +570,13 @@ void read_hide_searchbar(const SettingsReader &r, const SettingKey &k)
 {
     AppSettings &s = app_settings;
     s.hide_searchbar = r.get(k.section, k.key, s.hide_searchbar) != 0;
-    if (r.get(k.section, "searchbar_rev", 0) < 1)
-        s.hide_searchbar = 1;
+    if (r.get(k.section, "searchbar_rev", 0) < 1) s.hide_searchbar = 1;
 }
-void write_hide_searchbar(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.hide_searchbar);
-}
+void write_hide_searchbar(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.hide_searchbar); }
 
 // Every start begins at the first slot; the key is written but never read.
-void read_state_slot(const SettingsReader &, const SettingKey &)
-{
-    app_settings.state_slot = 0;
-}
-void write_state_slot(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.state_slot);
-}
+void read_state_slot(const SettingsReader &, const SettingKey &) { app_settings.state_slot = 0; }
+void write_state_slot(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.state_slot); }
 
 // The file holds the ratio, the record the index of the nearest one offered.
 void read_fast_forward_ratio(const SettingsReader &r, const SettingKey &k)
@@ -697,25 +590,19 @@ void write_fast_forward_ratio(const SettingKey &k)
 
 void read_accent(const SettingsReader &r, const SettingKey &k)
 {
-    app_settings.accent = migrate_accent(r.get(k.section, k.key, app_settings.accent), r.get(k.section, "accent_rev", 0));
+    app_settings.accent =
+        migrate_accent(r.get(k.section, k.key, app_settings.accent), r.get(k.section, "accent_rev", 0));
 }
-void write_accent(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, settings_user_accent());
-}
+void write_accent(const SettingKey &k) { settings_queue_int(k.section, k.key, settings_user_accent()); }
 
 // A choice was added before the others at revision 1.
 void read_cursor_idle(const SettingsReader &r, const SettingKey &k)
 {
     AppSettings &s = app_settings;
     s.cursor_idle = clamp(r.get(k.section, k.key, s.cursor_idle), 0, 5);
-    if (r.get(k.section, "cursor_idle_rev", 0) == 0 && s.cursor_idle)
-        s.cursor_idle = clamp(s.cursor_idle + 1, 0, 5);
+    if (r.get(k.section, "cursor_idle_rev", 0) == 0 && s.cursor_idle) s.cursor_idle = clamp(s.cursor_idle + 1, 0, 5);
 }
-void write_cursor_idle(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.cursor_idle);
-}
+void write_cursor_idle(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.cursor_idle); }
 
 // [audio]
 
@@ -724,10 +611,7 @@ void read_sample_rate(const SettingsReader &r, const SettingKey &k)
     int rate = r.get(k.section, k.key, app_settings.sample_rate);
     app_settings.sample_rate = (rate == 22050 || rate == 44100 || rate == 48000) ? rate : 48000;
 }
-void write_sample_rate(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, app_settings.sample_rate);
-}
+void write_sample_rate(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.sample_rate); }
 
 // The low-pass, YM2413 and lock-up keys are read by the core's options reader.
 void write_lowpass_percent(const SettingKey &k)
@@ -748,8 +632,7 @@ void read_hotkey_rows(const SettingsReader &r, const SettingKey &k)
     char name[64];
     for (int row = 0; row < HOTKEY_ROWS; row++) {
         hotkey_key(row, name);
-        if (name[0])
-            s.hotkey_keys[row] = r.get(k.section, name, s.hotkey_keys[row]);
+        if (name[0]) s.hotkey_keys[row] = r.get(k.section, name, s.hotkey_keys[row]);
     }
     migrate_hotkeys(r);
 }
@@ -758,17 +641,13 @@ void write_hotkey_rows(const SettingKey &k)
     char name[64];
     for (int row = 0; row < HOTKEY_ROWS; row++) {
         hotkey_key(row, name);
-        if (name[0])
-            settings_queue_int(k.section, name, app_settings.hotkey_keys[row]);
+        if (name[0]) settings_queue_int(k.section, name, app_settings.hotkey_keys[row]);
     }
 }
 
 // [system]
 
-void write_lock_ups(const SettingKey &k)
-{
-    settings_queue_int(k.section, k.key, core_config.no_lock_ups ? 0 : 1);
-}
+void write_lock_ups(const SettingKey &k) { settings_queue_int(k.section, k.key, core_config.no_lock_ups ? 0 : 1); }
 
 // [osd]
 
@@ -789,7 +668,8 @@ void read_folders_list(const SettingsReader &r, const SettingKey &k)
     AppSettings &s = app_settings;
     s.game_folder_count = clamp(r.get(k.section, "count", s.game_folder_count), 0, SETTINGS_GAME_FOLDERS);
     read_list(r, k.section, "dir", s.game_folder_count, s.game_folders);
-    s.excluded_folder_count = clamp(r.get(k.section, "exclude_count", s.excluded_folder_count), 0, SETTINGS_GAME_FOLDERS);
+    s.excluded_folder_count =
+        clamp(r.get(k.section, "exclude_count", s.excluded_folder_count), 0, SETTINGS_GAME_FOLDERS);
     read_list(r, k.section, "exclude", s.excluded_folder_count, s.excluded_folders);
 }
 void write_folders_list(const SettingKey &k)
@@ -807,23 +687,16 @@ void write_folders_list(const SettingKey &k)
 // does not take the first one's.
 void read_player1_list(const SettingsReader &r, const SettingKey &k)
 {
-    if (settings_host.input_enumerate_controllers)
-        settings_host.input_enumerate_controllers();
+    if (settings_host.input_enumerate_controllers) settings_host.input_enumerate_controllers();
     read_player(r, k.section, 0, -1);
 }
-void write_player1_list(const SettingKey &k)
-{
-    queue_binding(k.section, 0);
-}
+void write_player1_list(const SettingKey &k) { queue_binding(k.section, 0); }
 
 void read_player2_list(const SettingsReader &r, const SettingKey &k)
 {
     read_player(r, k.section, 1, app_settings.players[0].device_index);
 }
-void write_player2_list(const SettingKey &k)
-{
-    queue_binding(k.section, 1);
-}
+void write_player2_list(const SettingKey &k) { queue_binding(k.section, 1); }
 
 void read_recent_list(const SettingsReader &r, const SettingKey &k)
 {
@@ -849,16 +722,14 @@ void write_cd32x_list(const SettingKey &k)
 
 void read_favorites_list(const SettingsReader &r, const SettingKey &k)
 {
-    while (favorites_count() > 0)
-        favorites_set(favorites_item(0), 0);
+    while (favorites_count() > 0) favorites_set(favorites_item(0), 0);
     int favorites = r.get(k.section, "count", 0);
     char name[64];
     for (int i = 0; i < favorites && i < FAVORITES_MAX; i++) {
         char path[512] = "";
         std::snprintf(name, sizeof(name), "game%d", i);
         r.text(k.section, name, path, sizeof(path));
-        if (path[0])
-            favorites_set(path, 1);
+        if (path[0]) favorites_set(path, 1);
     }
 }
 void write_favorites_list(const SettingKey &k)
@@ -942,18 +813,14 @@ void settings_read_codec_keys(const SettingsReader &r)
     int codec = 0;
     for (int i = 0; i < setting_key_count; i++) {
         const SettingKey &k = setting_keys[i];
-        if (k.kind != SETTING_SPECIAL)
-            continue;
-        if (codec < setting_codec_count && setting_codecs[codec].read)
-            setting_codecs[codec].read(r, k);
+        if (k.kind != SETTING_SPECIAL) continue;
+        if (codec < setting_codec_count && setting_codecs[codec].read) setting_codecs[codec].read(r, k);
         codec++;
     }
 
     AppSettings &s = app_settings;
     int defaults_rev = r.get("general", "defaults_rev", 0);
-    if (defaults_rev <= 4 && s.recording_size == 0)
-        s.recording_size = 1;
+    if (defaults_rev <= 4 && s.recording_size == 0) s.recording_size = 1;
     // Crash reports became the default at revision 6; older files hold the old default.
-    if (defaults_rev <= 5)
-        s.crash_report = 1;
+    if (defaults_rev <= 5) s.crash_report = 1;
 }

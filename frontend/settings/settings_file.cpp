@@ -53,7 +53,9 @@ bool writer_running;
 SettingsQueueEntry *pending_list;
 int pending_count;
 
-const struct { const char *section, *title; } section_titles[] = {
+const struct {
+    const char *section, *title;
+} section_titles[] = {
     {"video", "Video Settings"},
     {"general", "General Settings"},
     {"audio", "Audio Settings"},
@@ -81,25 +83,18 @@ int settings_user_ui_style(void)
 {
     return settings_host.user_ui_style ? settings_host.user_ui_style() : app_settings.ui_style;
 }
-int settings_user_accent(void)
-{
-    return settings_host.user_accent ? settings_host.user_accent() : app_settings.accent;
-}
+int settings_user_accent(void) { return settings_host.user_accent ? settings_host.user_accent() : app_settings.accent; }
 
 namespace {
 
 const char *section_title(const char *section)
 {
     for (const auto &t : section_titles)
-        if (same_nocase(t.section, section))
-            return t.title;
+        if (same_nocase(t.section, section)) return t.title;
     return nullptr;
 }
 
-void copy_text(char *out, size_t size, const char *text)
-{
-    std::snprintf(out, size, "%s", text ? text : "");
-}
+void copy_text(char *out, size_t size, const char *text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
 void append_block(std::string &out, const char *title)
 {
@@ -117,21 +112,16 @@ std::string format_text(const SettingsQueueEntry *entries, int count)
     for (int i = 0; i < count; i++) {
         const char *section = entries[i].section;
         bool seen = false;
-        for (int j = 0; j < i && !seen; j++)
-            seen = std::strcmp(entries[j].section, section) == 0;
-        if (seen)
-            continue;
-        if (!first)
-            out += "\r\n";
+        for (int j = 0; j < i && !seen; j++) seen = std::strcmp(entries[j].section, section) == 0;
+        if (seen) continue;
+        if (!first) out += "\r\n";
         first = false;
-        if (const char *title = section_title(section))
-            append_block(out, title);
+        if (const char *title = section_title(section)) append_block(out, title);
         out += "[";
         out += section;
         out += "]\r\n";
         for (int j = i; j < count; j++) {
-            if (std::strcmp(entries[j].section, section) != 0)
-                continue;
+            if (std::strcmp(entries[j].section, section) != 0) continue;
             out += entries[j].key;
             out += "=";
             out += entries[j].value;
@@ -152,8 +142,7 @@ void log_changes(const SettingsQueueEntry *entries, int count)
             same_nocase(e.section, "favorites"))
             continue;
         const char *was = ini_find(&old, e.section, e.key);
-        if (was && (std::strlen(was) > 598 || std::strcmp(was, e.value) == 0))
-            continue;
+        if (was && (std::strlen(was) > 598 || std::strcmp(was, e.value) == 0)) continue;
         if (logged < 80) {
             log_printf("Setting changed: [%s] %s: %s -> %s", e.section, e.key, was ? was : "(not there)", e.value);
             logged++;
@@ -161,8 +150,7 @@ void log_changes(const SettingsQueueEntry *entries, int count)
             more++;
         }
     }
-    if (more)
-        log_printf("Setting changed: and %d more", more);
+    if (more) log_printf("Setting changed: and %d more", more);
 }
 
 void writer_thread(SettingsQueueEntry *list, int count)
@@ -187,7 +175,7 @@ void hand_over(SettingsQueueEntry *list, int count)
 {
     std::unique_lock<std::mutex> hold(writer_lock);
     if (writer_running) {
-        delete[] pending_list;   // an older pending list is never written
+        delete[] pending_list;  // an older pending list is never written
         pending_list = list;
         pending_count = count;
         return;
@@ -206,24 +194,18 @@ void settings_set_command_line(int argc, const char *const *argv)
     command_argv = argv;
 }
 
-void settings_set_ini_path(const char *path)
-{
-    copy_text(ini_path, sizeof(ini_path), path);
-}
+void settings_set_ini_path(const char *path) { copy_text(ini_path, sizeof(ini_path), path); }
 
 int settings_config_from_command_line(void)
 {
     int argc = command_argc;
     const char *const *argv = command_argv;
-    if (!argv)
-        argc = platform_command_line(&argv);
+    if (!argv) argc = platform_command_line(&argv);
     for (int i = 1; i + 1 < argc; i++) {
         const char *a = argv[i];
-        if (!a || !(same_nocase(a, "-config") || same_nocase(a, "--config")))
-            continue;
+        if (!a || !(same_nocase(a, "-config") || same_nocase(a, "--config"))) continue;
         const char *value = argv[i + 1];
-        if (!value || !value[0] || std::strlen(value) > 511)
-            continue;
+        if (!value || !value[0] || std::strlen(value) > 511) continue;
         char full[512];
         if (platform_full_path(value, full, sizeof(full))) {
             copy_text(ini_path, sizeof(ini_path), full);
@@ -235,10 +217,8 @@ int settings_config_from_command_line(void)
 
 void settings_ini_path_init(void)
 {
-    if (ini_path[0])
-        return;
-    if (settings_config_from_command_line())
-        return;
+    if (ini_path[0]) return;
+    if (settings_config_from_command_line()) return;
     copy_text(ini_path, sizeof(ini_path), path_resolve("vantrel.ini"));
 }
 
@@ -264,8 +244,7 @@ void settings_queue_u64(const char *section, const char *key, uint64_t value)
 
 int settings_queue_entry(const char *section, const char *key, const char *value)
 {
-    if (!queue)
-        return 0;
+    if (!queue) return 0;
     if (queue_count >= SETTINGS_QUEUE_MAX) {
         log_printf("Settings file is full: %s/%s was not saved", section, key);
         return 0;
@@ -280,25 +259,21 @@ int settings_queue_entry(const char *section, const char *key, const char *value
 size_t settings_format_file(const SettingsQueueEntry *entries, int count, char *out, size_t size)
 {
     std::string text = format_text(entries, count);
-    if (out && text.size() <= size)
-        std::memcpy(out, text.data(), text.size());
+    if (out && text.size() <= size) std::memcpy(out, text.data(), text.size());
     return text.size();
 }
 
 void settings_write_file(const SettingsQueueEntry *entries, int count)
 {
-    if (factory_reset_pending)
-        return;
-    if (writer_logs_changes.load())
-        log_changes(entries, count);
+    if (factory_reset_pending) return;
+    if (writer_logs_changes.load()) log_changes(entries, count);
 
     // The temporary name carries the process id, so two copies never share it; the
     // finished file replaces the old one in one move, so the old stays whole until then.
     char temporary[600];
     std::snprintf(temporary, sizeof(temporary), "%s.%lu.tmp", ini_path, platform_process_id());
     FILE *f = file_open(temporary, "wb");
-    if (!f)
-        return;
+    if (!f) return;
     std::string text = format_text(entries, count);
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fflush(f) == 0 && platform_file_flush(f) && ok;
@@ -307,19 +282,15 @@ void settings_write_file(const SettingsQueueEntry *entries, int count)
         return;
     }
     ok = file_close(f) == 0 && ok;
-    if (!ok || !platform_move_replace(temporary, ini_path))
-        platform_delete_file(temporary);
+    if (!ok || !platform_move_replace(temporary, ini_path)) platform_delete_file(temporary);
 }
 
 void settings_queue_all(void)
 {
-    if (settings_host.browser_store_column_order)
-        settings_host.browser_store_column_order();
+    if (settings_host.browser_store_column_order) settings_host.browser_store_column_order();
     settings_ini_path_init();
-    if (!queue)
-        queue = new (std::nothrow) SettingsQueueEntry[SETTINGS_QUEUE_MAX];
-    if (!queue)
-        return;
+    if (!queue) queue = new (std::nothrow) SettingsQueueEntry[SETTINGS_QUEUE_MAX];
+    if (!queue) return;
     queue_count = 0;
     writer_logs_changes = app_settings.log;
 
@@ -339,26 +310,19 @@ void settings_queue_all(void)
             std::memcpy(&v32, base + k.offset, sizeof(v32));
             settings_queue_int(k.section, k.key, v32);
             break;
-        case SETTING_TEXT:
-            settings_queue_entry(k.section, k.key, (const char *)(base + k.offset));
-            break;
+        case SETTING_TEXT: settings_queue_entry(k.section, k.key, (const char *)(base + k.offset)); break;
         case SETTING_U64:
             std::memcpy(&v64, base + k.offset, sizeof(v64));
             settings_queue_u64(k.section, k.key, v64);
             break;
-        case SETTING_CORE8:
-            settings_queue_int(k.section, k.key, core[k.offset]);
-            break;
+        case SETTING_CORE8: settings_queue_int(k.section, k.key, core[k.offset]); break;
         case SETTING_CORE16:
             std::memcpy(&v16, core + k.offset, sizeof(v16));
             settings_queue_int(k.section, k.key, v16);
             break;
-        case SETTING_REVISION:
-            settings_queue_int(k.section, k.key, k.def);
-            break;
+        case SETTING_REVISION: settings_queue_int(k.section, k.key, k.def); break;
         case SETTING_SPECIAL:
-            if (codec < setting_codec_count)
-                setting_codecs[codec].write(k);
+            if (codec < setting_codec_count) setting_codecs[codec].write(k);
             codec++;
             break;
         }
@@ -372,8 +336,7 @@ void settings_queue_all(void)
 
 void settings_save(void)
 {
-    if (!factory_reset_pending)
-        settings_queue_all();
+    if (!factory_reset_pending) settings_queue_all();
 }
 
 void settings_wait_writer(void)
@@ -387,8 +350,7 @@ uint64_t settings_read_u64(const char *section, const char *key, uint64_t fallba
     IniFile ini;
     ini_load(&ini, settings_ini_path());
     const char *v = ini_find(&ini, section, key);
-    if (!v || !v[0])
-        return fallback;
+    if (!v || !v[0]) return fallback;
     char text[40];
     copy_text(text, sizeof(text), v);
     return parse_integer_text(text, nullptr);

@@ -21,16 +21,12 @@
 
 namespace {
 
-int32_t clamp(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : v > hi ? hi : v;
-}
+int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 int core_key_reader(void *context, const char *section, const char *key, long *value)
 {
     const SettingsReader *r = (const SettingsReader *)context;
-    if (!r->has(section, key))
-        return 0;
+    if (!r->has(section, key)) return 0;
     *value = r->get(section, key, 0);
     return 1;
 }
@@ -51,8 +47,7 @@ void read_table(const SettingsReader &r)
         case SETTING_INT_ZERO:
             std::memcpy(&v, base + k.offset, sizeof(v));
             v = r.get(k.section, k.key, v);
-            if (v < k.lo || v > k.hi)
-                v = 0;
+            if (v < k.lo || v > k.hi) v = 0;
             std::memcpy(base + k.offset, &v, sizeof(v));
             break;
         case SETTING_AS_READ:
@@ -65,16 +60,13 @@ void read_table(const SettingsReader &r)
             v = r.get(k.section, k.key, v) != 0;
             std::memcpy(base + k.offset, &v, sizeof(v));
             break;
-        case SETTING_TEXT:
-            r.text(k.section, k.key, (char *)(base + k.offset), k.size);
-            break;
+        case SETTING_TEXT: r.text(k.section, k.key, (char *)(base + k.offset), k.size); break;
         case SETTING_U64:
             std::memcpy(&v64, base + k.offset, sizeof(v64));
             v64 = r.u64(k.section, k.key, v64);
             std::memcpy(base + k.offset, &v64, sizeof(v64));
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -85,8 +77,7 @@ char load_problem[700];
 bool file_holds_nothing(const char *path)
 {
     FILE *f = file_open(path, "rb");
-    if (!f)
-        return false;
+    if (!f) return false;
     uint8_t first;
     bool nothing = file_seek(f, 0, SEEK_END) == 0 && file_tell(f) == 0 && file_read(&first, 1, 1, f) == 0;
     file_close(f);
@@ -101,8 +92,7 @@ void settings_keep_damaged(const char *path, const IniFile &ini)
     size_t size = 0;
     uint8_t *bytes = file_read_all(path, &size);
     bool empty = !bytes && file_holds_nothing(path);
-    if (!bytes && !empty)
-        return;
+    if (!bytes && !empty) return;
     bool whole = !empty && ini_lists_whole(&ini) && !ini.sections.empty();
     if (whole && !ini.unmarked_utf16) {
         std::free(bytes);
@@ -149,37 +139,26 @@ int32_t SettingsReader::get(const char *section, const char *key, int32_t fallba
     return ini_int(ini, section, key, fallback);
 }
 
-bool SettingsReader::has(const char *section, const char *key) const
-{
-    return ini_find(ini, section, key) != nullptr;
-}
+bool SettingsReader::has(const char *section, const char *key) const { return ini_find(ini, section, key) != nullptr; }
 
 void SettingsReader::text(const char *section, const char *key, char *out, size_t size) const
 {
     const char *v = ini_find(ini, section, key);
-    if (v)
-        std::snprintf(out, size, "%s", v);
+    if (v) std::snprintf(out, size, "%s", v);
 }
 
 uint64_t SettingsReader::u64(const char *section, const char *key, uint64_t fallback) const
 {
     const char *v = ini_find(ini, section, key);
-    if (!v || !v[0])
-        return fallback;
+    if (!v || !v[0]) return fallback;
     char t[40];
     std::snprintf(t, sizeof(t), "%s", v);
     return parse_integer_text(t, nullptr);
 }
 
-const char *settings_load_problem(void)
-{
-    return load_problem;
-}
+const char *settings_load_problem(void) { return load_problem; }
 
-void settings_load_problem_forget(void)
-{
-    load_problem[0] = 0;
-}
+void settings_load_problem_forget(void) { load_problem[0] = 0; }
 
 void settings_load(void)
 {
@@ -187,8 +166,7 @@ void settings_load(void)
     settings_defaults();
     const char *path = settings_ini_path();
     if (!platform_file_exists(path)) {
-        if (!factory_reset_pending)
-            settings_queue_all();
+        if (!factory_reset_pending) settings_queue_all();
         return;
     }
     IniFile ini;
@@ -204,27 +182,22 @@ void settings_load(void)
 int settings_load_history(void)
 {
     IniFile ini;
-    if (!ini_load(&ini, settings_ini_path()))
-        return 0;
+    if (!ini_load(&ini, settings_ini_path())) return 0;
     int count = ini_int(&ini, "history", "count", 0);
     int added = 0;
     for (int i = 0; i < count && i < 1000; i++) {
         char key[24];
         std::snprintf(key, sizeof(key), "game%d", i);
         const char *v = ini_find(&ini, "history", key);
-        if (!v)
-            continue;
+        if (!v) continue;
         char text[512];
         std::snprintf(text, sizeof(text), "%s", v);
         char *bar = std::strchr(text, '|');
-        if (!bar || !bar[1])
-            continue;
+        if (!bar || !bar[1]) continue;
         *bar = 0;
         uint32_t time = (uint32_t)std::strtoul(text, nullptr, 10);
-        if (!time)
-            continue;
-        if (settings_host.history_add_loaded)
-            settings_host.history_add_loaded(bar + 1, time);
+        if (!time) continue;
+        if (settings_host.history_add_loaded) settings_host.history_add_loaded(bar + 1, time);
         added++;
     }
     return added;

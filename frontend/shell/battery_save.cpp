@@ -22,8 +22,7 @@ char save_name_text[300];
 
 const char *game_stem_now(void)
 {
-    if (save_name_text[0])
-        return save_name_text;
+    if (save_name_text[0]) return save_name_text;
     const char *s = path_host.game_stem ? path_host.game_stem() : nullptr;
     return s ? s : "";
 }
@@ -32,14 +31,13 @@ int no(void) { return 0; }
 uint8_t *no_ram(void) { return nullptr; }
 uint8_t *no_sized_ram(uint32_t *size)
 {
-    if (size)
-        *size = 0;
+    if (size) *size = 0;
     return nullptr;
 }
 
 struct BatteryBook {
     bool checksum_known;
-    uint32_t checksum;   // as last loaded or saved
+    uint32_t checksum;  // as last loaded or saved
     bool suspended;
 };
 BatteryBook book;
@@ -55,8 +53,7 @@ uint32_t fnv1a(uint32_t h, const uint8_t *p, size_t n)
 
 void copy_text(char *out, int max, const char *text)
 {
-    if (max > 0)
-        std::snprintf(out, (size_t)max, "%s", text ? text : "");
+    if (max > 0) std::snprintf(out, (size_t)max, "%s", text ? text : "");
 }
 
 // The file name of a path without folder and extension.
@@ -64,35 +61,28 @@ void stem_of(const char *path, char *out, int max)
 {
     const char *name = path ? path : "";
     for (const char *p = name; *p; p++)
-        if (*p == '\\' || *p == '/')
-            name = p + 1;
+        if (*p == '\\' || *p == '/') name = p + 1;
     copy_text(out, max, name);
     char *dot = std::strrchr(out, '.');
-    if (dot && dot != out)
-        *dot = 0;
+    if (dot && dot != out) *dot = 0;
 }
 
-void game_file_path(const char *folder, const char *console, const char *game, const char *ext,
-                    char *out, int max)
+void game_file_path(const char *folder, const char *console, const char *game, const char *ext, char *out, int max)
 {
     char resolved[512];
     copy_text(resolved, sizeof resolved, path_resolve(folder));
-    if (game && game[0])
-        std::snprintf(out, (size_t)max, "%s\\%s\\%s\\%s%s", resolved, console, game, game, ext);
-    else
-        std::snprintf(out, (size_t)max, "%s\\%s", resolved, ext);
+    if (game && game[0]) std::snprintf(out, (size_t)max, "%s\\%s\\%s\\%s%s", resolved, console, game, game, ext);
+    else std::snprintf(out, (size_t)max, "%s\\%s", resolved, ext);
 }
 
 // With no file at the first path, the same name under the other console folders.
-void search_other_consoles(const char *folder, const char *console, const char *game, const char *ext,
-                           char *out, int max)
+void search_other_consoles(const char *folder, const char *console, const char *game, const char *ext, char *out,
+                           int max)
 {
-    if (platform_file_exists(out))
-        return;
+    if (platform_file_exists(out)) return;
     char other[1024];
     for (const char *c : save_console_folders) {
-        if (!std::strcmp(c, console))
-            continue;
+        if (!std::strcmp(c, console)) continue;
         game_file_path(folder, c, game, ext, other, sizeof other);
         if (platform_file_exists(other)) {
             copy_text(out, max, other);
@@ -118,17 +108,14 @@ void oversized_add(const char *path)
 // Reads a file into a memory of fixed size; a short file fills what it has.
 void read_into(const char *path, uint8_t *ram, uint32_t size)
 {
-    if (!ram || !size)
-        return;
+    if (!ram || !size) return;
     FILE *f = file_open(path, "rb");
-    if (!f)
-        return;
+    if (!f) return;
     long length = file_seek(f, 0, SEEK_END) == 0 ? file_tell(f) : -1;
     file_seek(f, 0, SEEK_SET);
     size_t got = file_read(ram, 1, size, f);
     file_close(f);
-    if (got < size)
-        log_printf("The save file %s holds %u of %u bytes", path, (unsigned)got, (unsigned)size);
+    if (got < size) log_printf("The save file %s holds %u of %u bytes", path, (unsigned)got, (unsigned)size);
     if (length > (long)size) {
         oversized_add(path);
         log_printf("The save file %s holds %ld bytes, more than the game's %u: it is kept as %s.bak before the "
@@ -141,8 +128,7 @@ void read_into(const char *path, uint8_t *ram, uint32_t size)
 bool backup_if_oversized(const char *path)
 {
     for (auto &slot : oversized) {
-        if (!slot[0] || std::strcmp(slot, path))
-            continue;
+        if (!slot[0] || std::strcmp(slot, path)) continue;
         size_t n = 0;
         uint8_t *old = file_read_all(path, &n);
         char backup[1100];
@@ -153,8 +139,7 @@ bool backup_if_oversized(const char *path)
             log_printf("The save file %s is not replaced: its backup %s could not be written", path, backup);
             return false;
         }
-        if (old)
-            notify("The save file was larger than this game's save memory; the old file is kept as %s", backup);
+        if (old) notify("The save file was larger than this game's save memory; the old file is kept as %s", backup);
         slot[0] = 0;
     }
     return true;
@@ -162,8 +147,7 @@ bool backup_if_oversized(const char *path)
 
 bool write_one(const char *path, const uint8_t *data, uint32_t size)
 {
-    if (backup_if_oversized(path) && file_write_atomic(path, data, size))
-        return true;
+    if (backup_if_oversized(path) && file_write_atomic(path, data, size)) return true;
     log_printf("The save file %s could not be written", path);
     return false;
 }
@@ -172,24 +156,22 @@ bool write_one(const char *path, const uint8_t *data, uint32_t size)
 
 BatteryMachine battery_machine = {no, no, no, no_ram, no_ram, no_sized_ram, no_sized_ram};
 
-const char *const save_console_folders[SAVE_CONSOLE_FOLDERS] = {
-    "MegaDrive", "MasterSystem", "GameGear", "SG1000", "MegaCD", "32X", "Pico", "Other"};
+const char *const save_console_folders[SAVE_CONSOLE_FOLDERS] = {"MegaDrive", "MasterSystem", "GameGear", "SG1000",
+                                                                "MegaCD",    "32X",          "Pico",     "Other"};
 
-void save_name_set(const char *name)
-{
-    copy_text(save_name_text, sizeof save_name_text, name);
-}
+void save_name_set(const char *name) { copy_text(save_name_text, sizeof save_name_text, name); }
 
-const char *save_name(void)
-{
-    return game_stem_now();
-}
+const char *save_name(void) { return game_stem_now(); }
 
 const char *console_folder_from_name(const char *name)
 {
     static const char *const names[][2] = {
-        {"Mega Drive / Genesis", "MegaDrive"}, {"Mega CD / Sega CD", "MegaCD"}, {"32X", "32X"},
-        {"Sega Pico", "Pico"}, {"Master System", "MasterSystem"}, {"Game Gear", "GameGear"},
+        {"Mega Drive / Genesis", "MegaDrive"},
+        {"Mega CD / Sega CD", "MegaCD"},
+        {"32X", "32X"},
+        {"Sega Pico", "Pico"},
+        {"Master System", "MasterSystem"},
+        {"Game Gear", "GameGear"},
         {"SG-1000", "SG1000"},
     };
     if (name)
@@ -198,12 +180,10 @@ const char *console_folder_from_name(const char *name)
             while (*a && *b) {
                 char x = *a >= 'A' && *a <= 'Z' ? (char)(*a - 'A' + 'a') : *a;
                 char y = *b >= 'A' && *b <= 'Z' ? (char)(*b - 'A' + 'a') : *b;
-                if (x != y)
-                    break;
+                if (x != y) break;
                 a++, b++;
             }
-            if (!*a && !*b)
-                return row[1];
+            if (!*a && !*b) return row[1];
         }
     return "Other";
 }
@@ -219,37 +199,33 @@ void save_path(const char *folder, const char *ext, int search, char *out, int m
     const char *console = save_console_folder();
     const char *game = game_stem_now();
     game_file_path(folder, console, game, ext, out, max);
-    if (search && game && game[0])
-        search_other_consoles(folder, console, game, ext, out, max);
+    if (search && game && game[0]) search_other_consoles(folder, console, game, ext, out, max);
 }
 
-void save_path_for_game(const char *game_path, const char *console_name, const char *folder,
-                        const char *ext, int search, char *out, int max)
+void save_path_for_game(const char *game_path, const char *console_name, const char *folder, const char *ext,
+                        int search, char *out, int max)
 {
     char game[260];
     stem_of(game_path, game, sizeof game);
     const char *console = console_folder_from_name(console_name);
     game_file_path(folder, console, game, ext, out, max);
-    if (search && game[0])
-        search_other_consoles(folder, console, game, ext, out, max);
+    if (search && game[0]) search_other_consoles(folder, console, game, ext, out, max);
 }
 
-void asset_path_for_game(const char *game_path, const char *console_name, const char *folder,
-                         const char *ext, char *out, int max)
+void asset_path_for_game(const char *game_path, const char *console_name, const char *folder, const char *ext,
+                         char *out, int max)
 {
     char game[260];
     stem_of(game_path, game, sizeof game);
-    std::snprintf(out, (size_t)max, "%s\\%s\\%s%s", path_resolve(folder), console_folder_from_name(console_name),
-                  game, ext);
+    std::snprintf(out, (size_t)max, "%s\\%s\\%s%s", path_resolve(folder), console_folder_from_name(console_name), game,
+                  ext);
 }
 
-void asset_dir_for_game(const char *game_path, const char *console_name, const char *folder, char *out,
-                        int max)
+void asset_dir_for_game(const char *game_path, const char *console_name, const char *folder, char *out, int max)
 {
     char game[260];
     stem_of(game_path, game, sizeof game);
-    std::snprintf(out, (size_t)max, "%s\\%s\\%s", path_resolve(folder), console_folder_from_name(console_name),
-                  game);
+    std::snprintf(out, (size_t)max, "%s\\%s\\%s", path_resolve(folder), console_folder_from_name(console_name), game);
 }
 
 void asset_path(const char *folder, const char *ext, char *out, int max)
@@ -290,16 +266,14 @@ void brm_footer_build(uint32_t size, uint8_t footer[BRM_FOOTER_BYTES])
 
 void brm_format(uint8_t *ram, uint32_t size, uint32_t clear_bytes)
 {
-    if (!ram || size < BRM_FOOTER_BYTES * 2)
-        return;
+    if (!ram || size < BRM_FOOTER_BYTES * 2) return;
     std::memset(ram, 0, clear_bytes < size ? clear_bytes : size);
     brm_footer_build(size, ram + size - BRM_FOOTER_BYTES);
 }
 
 int brm_is_formatted(const uint8_t *ram, uint32_t size)
 {
-    if (!ram || size < BRM_FOOTER_BYTES * 2)
-        return 0;
+    if (!ram || size < BRM_FOOTER_BYTES * 2) return 0;
     uint8_t footer[BRM_FOOTER_BYTES];
     brm_footer_build(size, footer);
     return std::memcmp(ram + size - 32, footer + 32, 32) == 0;
@@ -310,18 +284,15 @@ uint32_t battery_ram_checksum(void)
     uint32_t h = 2166136261u;
     if (battery_machine.is_megacd()) {
         uint8_t *brm = battery_machine.megacd_backup_ram();
-        if (brm)
-            h = fnv1a(h, brm, BRM_INTERNAL_BYTES);
+        if (brm) h = fnv1a(h, brm, BRM_INTERNAL_BYTES);
         uint32_t size = 0;
         uint8_t *cart = battery_machine.ram_cart(&size);
-        if (cart)
-            h = fnv1a(h, cart, size);
+        if (cart) h = fnv1a(h, cart, size);
     }
     if (battery_machine.is_32x()) {
         uint32_t size = 0;
         uint8_t *sram = battery_machine.save_ram_32x(&size);
-        if (sram)
-            h = fnv1a(h, sram, size);
+        if (sram) h = fnv1a(h, sram, size);
     } else if (uint8_t *ram = battery_machine.cart_ram()) {
         h = fnv1a(h, ram, BATTERY_CART_BYTES);
     }
@@ -330,8 +301,7 @@ uint32_t battery_ram_checksum(void)
 
 void battery_ram_load(void)
 {
-    for (auto &slot : oversized)
-        slot[0] = 0;
+    for (auto &slot : oversized) slot[0] = 0;
     char path[1024];
     // Writes of this game that a killed copy of the program left half-done.
     static const char *const game_folders[] = {"Saves", "States"};
@@ -355,15 +325,13 @@ void battery_ram_load(void)
             if (uint8_t *brm = battery_machine.megacd_backup_ram()) {
                 save_path("Saves", ".brm", 1, path, sizeof path);
                 read_into(path, brm, BRM_INTERNAL_BYTES);
-                if (!brm_is_formatted(brm, BRM_INTERNAL_BYTES))
-                    brm_format(brm, BRM_INTERNAL_BYTES, 512);
+                if (!brm_is_formatted(brm, BRM_INTERNAL_BYTES)) brm_format(brm, BRM_INTERNAL_BYTES, 512);
             }
             uint32_t size = 0;
             if (uint8_t *cart = battery_machine.ram_cart(&size)) {
                 ram_cart_path(path, 1);
                 read_into(path, cart, size);
-                if (!brm_is_formatted(cart, size))
-                    brm_format(cart, size, size);
+                if (!brm_is_formatted(cart, size)) brm_format(cart, size, size);
             }
         }
         if (uint8_t *ram = battery_machine.cart_ram()) {
@@ -377,8 +345,7 @@ void battery_ram_load(void)
 
 int battery_ram_save(int notice_mode)
 {
-    if (book.suspended || !battery_machine.game_running())
-        return 0;
+    if (book.suspended || !battery_machine.game_running()) return 0;
     save_dirs_create("Saves");
     char path[1024];
     bool ok = true;
@@ -419,20 +386,13 @@ int battery_ram_save(int notice_mode)
 
 int battery_ram_changed(void)
 {
-    if (!battery_machine.game_running() || book.suspended)
-        return 0;
+    if (!battery_machine.game_running() || book.suspended) return 0;
     return !book.checksum_known || battery_ram_checksum() != book.checksum;
 }
 
-void battery_saving_suspend(int on)
-{
-    book.suspended = on != 0;
-}
+void battery_saving_suspend(int on) { book.suspended = on != 0; }
 
-int battery_saving_suspended(void)
-{
-    return book.suspended ? 1 : 0;
-}
+int battery_saving_suspended(void) { return book.suspended ? 1 : 0; }
 
 // The shell's hook group for battery saves.
 static void save_with_notice(int notice) { battery_ram_save(notice); }

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 enum {
-    BATTERY_CART_BYTES = 0x10000,   // cartridge battery-RAM buffer, kept whole in .srm
-    BRM_INTERNAL_BYTES = 8192,      // Mega CD internal backup RAM
+    BATTERY_CART_BYTES = 0x10000,  // cartridge battery-RAM buffer, kept whole in .srm
+    BRM_INTERNAL_BYTES = 8192,     // Mega CD internal backup RAM
     BRM_FOOTER_BYTES = 64,
     SAVE_CONSOLE_FOLDERS = 8,
 };
@@ -28,12 +28,11 @@ const char *save_name(void);
 // there, the first existing one under the other console folders (else the first path).
 void save_path(const char *folder, const char *ext, int search, char *out, int max);
 // The same for a game of the game list (console folder from its console name).
-void save_path_for_game(const char *game_path, const char *console_name, const char *folder,
-                        const char *ext, int search, char *out, int max);
-void asset_path_for_game(const char *game_path, const char *console_name, const char *folder,
-                         const char *ext, char *out, int max);
-void asset_dir_for_game(const char *game_path, const char *console_name, const char *folder,
-                        char *out, int max);
+void save_path_for_game(const char *game_path, const char *console_name, const char *folder, const char *ext,
+                        int search, char *out, int max);
+void asset_path_for_game(const char *game_path, const char *console_name, const char *folder, const char *ext,
+                         char *out, int max);
+void asset_dir_for_game(const char *game_path, const char *console_name, const char *folder, char *out, int max);
 // {Folder}\{console}\{game}{ext} of the running game, {Folder}\{console} created first.
 void asset_path(const char *folder, const char *ext, char *out, int max);
 // Creates {Folder}\{console} and, with a game, {Folder}\{console}\{game}.
@@ -49,12 +48,12 @@ int brm_is_formatted(const uint8_t *ram, uint32_t size);
 // fakes). A null pointer means the game has no such memory.
 struct BatteryMachine {
     int (*game_running)(void);
-    int (*is_32x)(void);                      // the core library runs the game
+    int (*is_32x)(void);  // the core library runs the game
     int (*is_megacd)(void);
-    uint8_t *(*cart_ram)(void);               // BATTERY_CART_BYTES while BackupRam is on
-    uint8_t *(*megacd_backup_ram)(void);      // BRM_INTERNAL_BYTES
-    uint8_t *(*ram_cart)(uint32_t *size);     // the RAM cartridge when one is in
-    uint8_t *(*save_ram_32x)(uint32_t *size); // the 32X library's save RAM
+    uint8_t *(*cart_ram)(void);                // BATTERY_CART_BYTES while BackupRam is on
+    uint8_t *(*megacd_backup_ram)(void);       // BRM_INTERNAL_BYTES
+    uint8_t *(*ram_cart)(uint32_t *size);      // the RAM cartridge when one is in
+    uint8_t *(*save_ram_32x)(uint32_t *size);  // the 32X library's save RAM
 };
 extern BatteryMachine battery_machine;
 

@@ -107,10 +107,8 @@ void disc_change_on_request(void)
         disc_change_host.cursor_hide(shown);
         return;
     }
-    if (disc_image_swap(path))
-        notice_ops.status_message("Disc changed");
-    else
-        disc_change_host.box(failure, DISC_BOX_WARNING);
+    if (disc_image_swap(path)) notice_ops.status_message("Disc changed");
+    else disc_change_host.box(failure, DISC_BOX_WARNING);
     disc_change_host.cursor_hide(shown);
 }
 
@@ -123,10 +121,8 @@ void disc_change_command(void)
     if (!choose_disc(false, in_library ? 2 : 1, path, sizeof path, &failure)) return;
     if (in_library) {
         char error[300] = "";
-        if (lib32x_ops.swap_disc(path, error, sizeof error))
-            notice_ops.notify("Disc changed");
-        else
-            disc_change_host.box(error[0] ? error : failure, DISC_BOX_WARNING);
+        if (lib32x_ops.swap_disc(path, error, sizeof error)) notice_ops.notify("Disc changed");
+        else disc_change_host.box(error[0] ? error : failure, DISC_BOX_WARNING);
         return;
     }
     if (!disc_image_swap(path)) {
@@ -147,10 +143,8 @@ void disc_change_32x_prompt(void)
         return;
     }
     char error[300] = "";
-    if (lib32x_ops.swap_disc(path, error, sizeof error))
-        notice_ops.notify("Disc changed");
-    else
-        disc_change_host.box(error[0] ? error : failure, DISC_BOX_WARNING);
+    if (lib32x_ops.swap_disc(path, error, sizeof error)) notice_ops.notify("Disc changed");
+    else disc_change_host.box(error[0] ? error : failure, DISC_BOX_WARNING);
     disc_change_host.cursor_hide(shown);
 }
 

@@ -28,8 +28,7 @@ struct DiscChangeHost {
     int (*box)(const char *text, int kind);  // "Vantrel"
     // The Open File dialog (the file-type list as pairs ending with an empty name), the
     // type preselect from 1; 1 with a chosen path.
-    int (*open_file)(const char *title, const char *filter, const char *folder, int preselect, char *path,
-                     int size);
+    int (*open_file)(const char *title, const char *filter, const char *folder, int preselect, char *path, int size);
     int (*cursor_show)(void);
     void (*cursor_hide)(int count);
     void (*wait_cursor)(int on);

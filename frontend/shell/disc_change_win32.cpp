@@ -28,10 +28,8 @@ int open_file(const char *title, const char *filter, const char *folder, int pre
 HCURSOR before_wait;
 void wait_cursor(int on)
 {
-    if (on)
-        before_wait = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
-    else
-        SetCursor(before_wait);
+    if (on) before_wait = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+    else SetCursor(before_wait);
 }
 
 // The File menu scans the drives each time it opens.

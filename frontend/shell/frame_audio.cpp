@@ -64,8 +64,8 @@ int frame_audio_write_blocks(const FrameAudioSink *sink, const int16_t *samples,
     return blocks;
 }
 
-int frame_audio_send(FrameAudioState *s, const FrameAudioSink *sink, int sound_enabled,
-                     int buffered_frames, const FrameAudioFrame *f)
+int frame_audio_send(FrameAudioState *s, const FrameAudioSink *sink, int sound_enabled, int buffered_frames,
+                     const FrameAudioFrame *f)
 {
     if (!sound_enabled || f->frames <= 0 || !f->samples) return 0;
     if (sink->queued_blocks(sink->ctx) >= buffered_frames) return 0;

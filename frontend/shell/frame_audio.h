@@ -10,7 +10,7 @@ constexpr int FRAME_AUDIO_MAX_FRAMES = 4200;     // stretch and silence buffers
 constexpr int FRAME_AUDIO_STRETCH_LIMIT = 1024;  // longer frames are not stretched
 
 struct FrameAudioState {
-    uint32_t speedup_frames;   // frames played above 101 %, never reset
+    uint32_t speedup_frames;  // frames played above 101 %, never reset
     int16_t stretch[FRAME_AUDIO_MAX_FRAMES * 2];
     int16_t silence[FRAME_AUDIO_MAX_FRAMES * 2];
 };
@@ -25,9 +25,9 @@ struct FrameAudioSink {
 struct FrameAudioFrame {
     const int16_t *samples;
     int frames;
-    int speed_percent;     // game speed
-    int netplay;           // plain output, no speed rules
-    int mute_inactive;     // Mute When Inactive applies now
+    int speed_percent;  // game speed
+    int netplay;        // plain output, no speed rules
+    int mute_inactive;  // Mute When Inactive applies now
 };
 
 // Stretches frames to out_frames by linear interpolation (truncated); the last
@@ -44,5 +44,5 @@ int frame_audio_write_blocks(const FrameAudioSink *sink, const int16_t *samples,
 // The frame's whole way out: nothing goes when the sound is off, the frame has
 // no samples or buffered_frames or more blocks are already queued (the sound is
 // dropped rather than waited for). Returns the stereo frames sent.
-int frame_audio_send(FrameAudioState *s, const FrameAudioSink *sink, int sound_enabled,
-                     int buffered_frames, const FrameAudioFrame *f);
+int frame_audio_send(FrameAudioState *s, const FrameAudioSink *sink, int sound_enabled, int buffered_frames,
+                     const FrameAudioFrame *f);

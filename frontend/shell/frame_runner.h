@@ -15,9 +15,9 @@ constexpr int FRAME_SOUND_FRAMES = 2048;
 // start of every tick (frame_runner_take_settings). Run-ahead is switched off here
 // for the rest of the tick when a state cannot be saved.
 struct FrameRunnerSettings {
-    int run_ahead;                 // 0 off, 1 or 2
+    int run_ahead;  // 0 off, 1 or 2
     int mute_fm, mute_psg, mute_cdda;
-    int frame_cap;                 // 0 off, 1-4: 30, 40, 50, 60 presents a second
+    int frame_cap;  // 0 off, 1-4: 30, 40, 50, 60 presents a second
 };
 extern FrameRunnerSettings frame_runner_settings;
 void frame_runner_take_settings(void);

@@ -38,8 +38,6 @@ void game_open_dropped(const char *path)
         notice_ops.status_message("Open a game first, then drop the file on it");
         return;
     }
-    if (state)
-        state_load_file(path, -2);
-    else
-        game_drop_cheat_file(path);
+    if (state) state_load_file(path, -2);
+    else game_drop_cheat_file(path);
 }

@@ -222,8 +222,8 @@ static void report_missing(const char *path)
         return;
     }
     const char *where = recent && history ? "recent files and the recently played list"
-                        : recent           ? "recent files"
-                                           : "recently played list";
+                        : recent          ? "recent files"
+                                          : "recently played list";
     std::snprintf(text, sizeof text, "Could not find:\n\n%s\n\nRemove it from the %s?", path, where);
     if (platform_ops.message_box(text, BOX_YES_NO) != 1) return;
     if (recent) recent_files_remove(game_recent_files, game_recent_count, path);
@@ -251,7 +251,8 @@ static int lib32x_try_cartridge(const char *path)
     if (!core_binding_ops.is_32x_header() && strcasecmp(extension_of(path), ".32x") != 0) return 1;
     char error[512] = "";
     char sheet[GAME_PATH_MAX];
-    if (*extension_of(path) && with_extension(path, ".cue", sheet, sizeof sheet) && platform_ops.path_kind(sheet) == 1) {
+    if (*extension_of(path) && with_extension(path, ".cue", sheet, sizeof sheet) &&
+        platform_ops.path_kind(sheet) == 1) {
         game_forced_sample_rate = 44100;
         if (lib32x_ops.load_game(sheet, error, sizeof error)) {
             say("32X: started from its .cue sheet (32X+ audio): %s; the sound runs at 44100 Hz", sheet);
@@ -365,7 +366,7 @@ static void report_failure(const char *opened, const char *loaded, int kind, int
     }
     const char *ext = extension_of(kind == UNPACK_FOLDER ? loaded : opened);
     if (console_model == MODEL_MEGA_CD && (!strcasecmp(ext, ".cue") || !strcasecmp(ext, ".chd") ||
-                                      !strcasecmp(ext, ".iso") || !strcasecmp(ext, ".bin"))) {
+                                           !strcasecmp(ext, ".iso") || !strcasecmp(ext, ".bin"))) {
         uint8_t region = region_bits;
         const char *bios = region == 0x80 ? "bios_CD_U.bin" : region == 0xC0 ? "bios_CD_E.bin" : "bios_CD_J.bin";
         const char *name = opened;
@@ -373,7 +374,8 @@ static void report_failure(const char *opened, const char *loaded, int kind, int
             if (*p == '\\' || *p == '/') name = p + 1;
         char bios_path[600];
         std::snprintf(bios_path, sizeof bios_path, "BIOS\\%s", bios);
-        const char *state = core_binding_ops.bios_exists(bios_path) ? "not a valid Mega CD BIOS (it should be 128 KB)" : "missing";
+        const char *state =
+            core_binding_ops.bios_exists(bios_path) ? "not a valid Mega CD BIOS (it should be 128 KB)" : "missing";
         box("Could not start this Mega CD game:\n\n%s\n\nThe Mega CD BIOS for its region (%s) is %s.\n\nIt belongs in "
             "the BIOS folder:\n%s",
             name, bios, state, core_binding_ops.bios_folder());
@@ -449,8 +451,8 @@ static int disc_needs_32x(const char *path)
     file_close(f);
     say("Disc 32X check (first %lu KB of %s, %lu ms): \"MARS\" %ld times, the address $A130EC %ld times, \"SEGA 32X\" "
         "%ld times: %s",
-        (unsigned long)(scan.bytes / 1024), data, (unsigned long)(platform_ops.tick_ms() - start), scan.mars, scan.address,
-        scan.sega32x, found ? "looks like a 32X disc" : "does not look like a 32X disc");
+        (unsigned long)(scan.bytes / 1024), data, (unsigned long)(platform_ops.tick_ms() - start), scan.mars,
+        scan.address, scan.sega32x, found ? "looks like a 32X disc" : "does not look like a 32X disc");
     // The scan's reads are no measure of how the drive keeps up with the game.
     if (drive) archive_ops.reset_drive_statistics();
     if (found) say("Mega CD + 32X: this disc needs the 32X: it is started in Kestrune");
@@ -508,13 +510,14 @@ static void collect_notices(const char *loaded, int kind)
     core_binding_ops.set_source_path("");
     open_notice[0] = 0;
     if (is_drive_path(current_open_path()) && !archive_ops.drive_audio_readable())
-        std::snprintf(open_notice, sizeof open_notice, "%s",
-                      "The audio tracks of this disc cannot be read from this drive: the game plays without its CD music");
+        std::snprintf(
+            open_notice, sizeof open_notice, "%s",
+            "The audio tracks of this disc cannot be read from this drive: the game plays without its CD music");
     if (!lib32x_ops.active() && !core_binding_ops.disc_loaded()) {
         char sheet[GAME_PATH_MAX];
         char first[GAME_PATH_MAX];
-        if (with_extension(loaded, ".cue", sheet, 509) && strcasecmp(sheet, loaded) != 0 && platform_ops.path_kind(sheet) == 1 &&
-            archive_ops.cue_first_file(sheet, first, sizeof first)) {
+        if (with_extension(loaded, ".cue", sheet, 509) && strcasecmp(sheet, loaded) != 0 &&
+            platform_ops.path_kind(sheet) == 1 && archive_ops.cue_first_file(sheet, first, sizeof first)) {
             char beside[GAME_PATH_MAX + 16];
             const char *slash = std::strrchr(sheet, '\\');
             size_t folder = slash ? (size_t)(slash - sheet) + 1 : 0;
@@ -522,8 +525,8 @@ static void collect_notices(const char *loaded, int kind)
             if (platform_ops.path_kind(beside) != 1) {
                 say("The sheet %s beside the game asks for the file '%s', which is not beside it: the music cannot play",
                     sheet, first);
-                std::snprintf(open_notice, sizeof open_notice, "The .cue beside this game asks for a file that is missing: %s",
-                              first);
+                std::snprintf(open_notice, sizeof open_notice,
+                              "The .cue beside this game asks for a file that is missing: %s", first);
             }
         }
     }
@@ -643,7 +646,8 @@ int game_open(const char *path)
     int failed_disc = 0;
     if (route == ROUTE_PLAIN && !patched) {
         const char *ext = extension_of(loaded);
-        if ((!strcasecmp(ext, ".cue") || !strcasecmp(ext, ".chd")) && !core_binding_ops.disc_loaded() && !lib32x_ops.active()) {
+        if ((!strcasecmp(ext, ".cue") || !strcasecmp(ext, ".chd")) && !core_binding_ops.disc_loaded() &&
+            !lib32x_ops.active()) {
             failed_disc = 1;
             route = ROUTE_FAILED;
         }
@@ -674,8 +678,8 @@ int game_open(const char *path)
     core_binding_ops.ports_fix_for_mega_drive();
     if (core_binding_ops.region_applies()) core_binding_ops.region_apply();
     int rate = lib32x_ops.active() && lib32x_ops.sample_rate() > 0 ? lib32x_ops.sample_rate()
-               : game_forced_sample_rate                        ? game_forced_sample_rate
-                                                                : 0;
+               : game_forced_sample_rate                           ? game_forced_sample_rate
+                                                                   : 0;
     core_binding_ops.audio_init(rate);
     core_binding_ops.system_init();
     resume_point_keep = 0;
@@ -725,8 +729,8 @@ int game_open(const char *path)
 void game_console_folder_update(void)
 {
     uint8_t model = console_model;
-    game_console_folder_name =
-        game_console_folder_for(model, core_binding_ops.disc_loaded(), core_binding_ops.boot_cartridge(), lib32x_ops.active());
+    game_console_folder_name = game_console_folder_for(model, core_binding_ops.disc_loaded(),
+                                                       core_binding_ops.boot_cartridge(), lib32x_ops.active());
     say("Console folder: %s (system_hw 0x%02X, disc loaded %d, cartridge boot 0x%02X)", game_console_folder_name, model,
         core_binding_ops.disc_loaded(), core_binding_ops.boot_cartridge());
 }

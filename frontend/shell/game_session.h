@@ -42,7 +42,7 @@ int game_drop_cheat_file(const char *path);
 const char *current_open_path(void);
 
 int game_is_running(void);
-uint32_t game_identity(void);     // game_identity_crc
+uint32_t game_identity(void);  // game_identity_crc
 int game_identity_known(void);
 const char *game_path(void);
 const char *game_stem(void);
@@ -64,7 +64,7 @@ extern int game_recent_count;
 int recent_files_remove(char (*recent)[512], int count, const char *path);
 // The 32X disc check of a Mega CD data file.
 struct Disc32xScan {
-    uint64_t bytes;   // bytes looked at
+    uint64_t bytes;  // bytes looked at
     long mars, sega32x, address;
 };
 // Reads at most 16 MiB from f; 1 when both "MARS" and "SEGA 32X" were seen.

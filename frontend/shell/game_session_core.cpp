@@ -106,19 +106,20 @@ static void log_open_lines(void)
                r.console, r.domestic_name, r.overseas_name, r.maker_date, r.product_code, r.type, r.region,
                r.peripherals, r.header_checksum, r.computed_checksum, r.rom_start, r.rom_end);
     const char *country = region_bits == 0x80 ? "USA" : region_bits == 0xC0 ? "Europe" : "Japan";
-    log_printf("Console: hardware 0x%02X, region %d (%s), %s, %s, CD hardware %s (disc %d, BIOS loaded 0x%02X, cartridge "
-               "boot 0x%02X), cartridge hardware 0x%02X, cheats %d, SRAM %s",
-               console_model, region_bits, country, pal_mode ? "PAL" : "NTSC",
-               lib32x_active() ? "32X in Kestrune" : "Caldrith core", console_model == MODEL_MEGA_CD ? "on" : "off",
-               cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(), cart_special_flags(),
-               cheat_ops.count(), backup_ram_data() ? "on" : "off");
+    log_printf(
+        "Console: hardware 0x%02X, region %d (%s), %s, %s, CD hardware %s (disc %d, BIOS loaded 0x%02X, cartridge "
+        "boot 0x%02X), cartridge hardware 0x%02X, cheats %d, SRAM %s",
+        console_model, region_bits, country, pal_mode ? "PAL" : "NTSC",
+        lib32x_active() ? "32X in Kestrune" : "Caldrith core", console_model == MODEL_MEGA_CD ? "on" : "off",
+        cd_drive_disc_loaded(), bios_state, megacd_boot_cartridge(), cart_special_flags(), cheat_ops.count(),
+        backup_ram_data() ? "on" : "off");
     log_printf("Sound: rate %d Hz (chosen %d), FM %s, backend %d, latency %d, volume %d%%, queue %d",
                core_audio_state.sample_rate, app_settings.sample_rate, settings_choice_name(fm_chip_current()),
                app_settings.backend, app_settings.buffered_frames, app_settings.volume,
                app_settings.enabled ? audio_output_ops.queued_blocks() : -1);
-    log_printf("Game loaded: %s (hardware %d, region %d, %s, FM chip %s, sample rate %d, renderer %d)", current_game_stem,
-               console_model, region_bits, pal_mode ? "PAL" : "NTSC", settings_choice_name(fm_chip_current()),
-               core_audio_state.sample_rate, app_settings.renderer);
+    log_printf("Game loaded: %s (hardware %d, region %d, %s, FM chip %s, sample rate %d, renderer %d)",
+               current_game_stem, console_model, region_bits, pal_mode ? "PAL" : "NTSC",
+               settings_choice_name(fm_chip_current()), core_audio_state.sample_rate, app_settings.renderer);
 }
 
 static const char *bios_folder(void) { return path_resolve("BIOS"); }

@@ -24,8 +24,8 @@ const char *no_folder(void) { return ""; }
 
 struct MovieState {
     FILE *record_file;
-    char record_path[1024];      // the movie's own name
-    char record_temporary[1040]; // written here, moved over the name when complete
+    char record_path[1024];       // the movie's own name
+    char record_temporary[1040];  // written here, moved over the name when complete
     uint32_t frames;
     long count_offset;
     bool write_error;
@@ -46,8 +46,7 @@ bool write_u32(FILE *f, uint32_t v)
 bool read_u32(FILE *f, uint32_t *v)
 {
     uint8_t b[4];
-    if (std::fread(b, 1, 4, f) != 4)
-        return false;
+    if (std::fread(b, 1, 4, f) != 4) return false;
     *v = get_le32(b);
     return true;
 }
@@ -61,12 +60,10 @@ void state_temp_path(char *out, size_t size)
 uint8_t *read_whole(const char *path, size_t *length)
 {
     FILE *f = file_open(path, "rb");
-    if (!f)
-        return nullptr;
+    if (!f) return nullptr;
     uint8_t *data = nullptr;
     long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        size = std::ftell(f);
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
     if (size >= 0 && size <= MOVIE_MAX_STATE && std::fseek(f, 0, SEEK_SET) == 0) {
         data = (uint8_t *)std::malloc(size ? (size_t)size : 1);
         if (data && std::fread(data, 1, (size_t)size, f) != (size_t)size) {
@@ -75,22 +72,19 @@ uint8_t *read_whole(const char *path, size_t *length)
         }
     }
     std::fclose(f);
-    if (data)
-        *length = (size_t)size;
+    if (data) *length = (size_t)size;
     return data;
 }
 
 int fail(char *reason, int size, const char *text)
 {
-    if (reason && size > 0)
-        std::snprintf(reason, (size_t)size, "%s", text);
+    if (reason && size > 0) std::snprintf(reason, (size_t)size, "%s", text);
     return 0;
 }
 
 void abandon_recording_file(void)
 {
-    if (movie.record_file)
-        std::fclose(movie.record_file);
+    if (movie.record_file) std::fclose(movie.record_file);
     movie.record_file = nullptr;
     platform_delete_file(movie.record_temporary);
 }
@@ -105,13 +99,10 @@ void movie_stop(void)
         FILE *f = movie.record_file;
         movie.record_file = nullptr;
         bool ok = !movie.write_error;
-        if (ok)
-            ok = std::fseek(f, movie.count_offset, SEEK_SET) == 0 && write_u32(f, movie.frames);
-        if (std::fclose(f) != 0)
-            ok = false;
+        if (ok) ok = std::fseek(f, movie.count_offset, SEEK_SET) == 0 && write_u32(f, movie.frames);
+        if (std::fclose(f) != 0) ok = false;
         // The old file is replaced only by a finished one.
-        if (ok)
-            ok = platform_move_replace(movie.record_temporary, movie.record_path) != 0;
+        if (ok) ok = platform_move_replace(movie.record_temporary, movie.record_path) != 0;
         if (!ok) {
             platform_delete_file(movie.record_temporary);
             notify("The input recording could not be saved completely (is the disk full?)");
@@ -128,10 +119,7 @@ void movie_stop(void)
     }
 }
 
-bool movie_active(void)
-{
-    return movie.record_file != nullptr || movie.playback != nullptr;
-}
+bool movie_active(void) { return movie.record_file != nullptr || movie.playback != nullptr; }
 
 int movie_record_start(const char *path)
 {
@@ -149,8 +137,7 @@ int movie_record_start(const char *path)
     size_t state_size = 0;
     uint8_t *state = read_whole(state_path, &state_size);
     platform_delete_file(state_path);
-    if (!state)
-        return 0;
+    if (!state) return 0;
 
     std::snprintf(movie.record_path, sizeof movie.record_path, "%s", path);
     std::snprintf(movie.record_temporary, sizeof movie.record_temporary, "%s.%lu.tmp", path, platform_process_id());
@@ -160,9 +147,8 @@ int movie_record_start(const char *path)
         return 0;
     }
     movie.record_file = f;
-    bool ok = std::fwrite("VNM2", 1, 4, f) == 4 && write_u32(f, MOVIE_VERSION) &&
-              write_u32(f, MOVIE_RECORD_BYTES) && write_u32(f, movie_machine.rom_crc32()) &&
-              write_u32(f, (uint32_t)state_size) &&
+    bool ok = std::fwrite("VNM2", 1, 4, f) == 4 && write_u32(f, MOVIE_VERSION) && write_u32(f, MOVIE_RECORD_BYTES) &&
+              write_u32(f, movie_machine.rom_crc32()) && write_u32(f, (uint32_t)state_size) &&
               (state_size == 0 || std::fwrite(state, 1, state_size, f) == state_size);
     std::free(state);
     if (ok) {
@@ -181,18 +167,14 @@ int movie_record_start(const char *path)
 
 int movie_play_start(const char *path, char *reason, int reason_size)
 {
-    if (!movie_machine.game_running())
-        return fail(reason, reason_size, "Open the game first.");
-    if (movie_machine.netplay_active())
-        return fail(reason, reason_size, "Not during netplay.");
+    if (!movie_machine.game_running()) return fail(reason, reason_size, "Open the game first.");
+    if (movie_machine.netplay_active()) return fail(reason, reason_size, "Not during netplay.");
     FILE *f = path ? file_open(path, "rb") : nullptr;
-    if (!f)
-        return fail(reason, reason_size, "The file could not be opened.");
+    if (!f) return fail(reason, reason_size, "The file could not be opened.");
 
     // Sizes read from the file are checked against its length before anything is allocated.
     long file_size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        file_size = std::ftell(f);
+    if (std::fseek(f, 0, SEEK_END) == 0) file_size = std::ftell(f);
     if (file_size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
         std::fclose(f);
         return fail(reason, reason_size, "The file could not be opened.");
@@ -208,22 +190,17 @@ int movie_play_start(const char *path, char *reason, int reason_size)
         problem = "That is not an input recording.";
     } else if (magic[3] == '2') {
         uint32_t version = 0, record_size = 0;
-        if (!read_u32(f, &version) || !read_u32(f, &record_size))
-            problem = "The recording is damaged.";
-        else if (version > MOVIE_VERSION)
-            problem = "That recording was made by a newer version of the program.";
-        else if (record_size != MOVIE_RECORD_BYTES)
-            problem = "That recording uses a different controller layout.";
+        if (!read_u32(f, &version) || !read_u32(f, &record_size)) problem = "The recording is damaged.";
+        else if (version > MOVIE_VERSION) problem = "That recording was made by a newer version of the program.";
+        else if (record_size != MOVIE_RECORD_BYTES) problem = "That recording uses a different controller layout.";
     }
     uint32_t crc = 0;
     if (!problem && (!read_u32(f, &crc) || !read_u32(f, &state_size) || state_size > MOVIE_MAX_STATE))
         problem = "That is not an input recording.";
-    if (!problem && crc != movie_machine.rom_crc32())
-        problem = "That recording was made for a different game.";
+    if (!problem && crc != movie_machine.rom_crc32()) problem = "That recording was made for a different game.";
     if (!problem) {
         long here = std::ftell(f);
-        if (here < 0 || (uint64_t)state_size + 4 > (uint64_t)(file_size - here))
-            problem = "The recording is damaged.";
+        if (here < 0 || (uint64_t)state_size + 4 > (uint64_t)(file_size - here)) problem = "The recording is damaged.";
     }
     if (!problem) {
         state = (uint8_t *)std::malloc(state_size ? state_size : 1);
@@ -239,8 +216,7 @@ int movie_play_start(const char *path, char *reason, int reason_size)
         movie_stop();
         size_t length = (size_t)frame_count * MOVIE_RECORD_BYTES;
         frames = (uint8_t *)std::malloc(length ? length : 1);
-        if (!frames || std::fread(frames, 1, length, f) != length)
-            problem = "The recording is damaged.";
+        if (!frames || std::fread(frames, 1, length, f) != length) problem = "The recording is damaged.";
     }
     std::fclose(f);
 
@@ -251,8 +227,7 @@ int movie_play_start(const char *path, char *reason, int reason_size)
         state_temp_path(state_path, sizeof state_path);
         FILE *t = file_open(state_path, "wb");
         bool written = t && (state_size == 0 || std::fwrite(state, 1, state_size, t) == state_size);
-        if (t && std::fclose(t) != 0)
-            written = false;
+        if (t && std::fclose(t) != 0) written = false;
         if (!written || !movie_machine.state_load_from_file(state_path))
             problem = "The starting state of the recording could not be loaded.";
         platform_delete_file(state_path);
@@ -279,11 +254,9 @@ void movie_frame_input(uint16_t pad[MOVIE_SLOTS], int16_t analog[MOVIE_SLOTS][2]
             put_le16(p + 2, (uint16_t)analog[i][0]);
             put_le16(p + 4, (uint16_t)analog[i][1]);
         }
-        if (std::fwrite(record, 1, sizeof record, movie.record_file) != sizeof record)
-            movie.write_error = true;
+        if (std::fwrite(record, 1, sizeof record, movie.record_file) != sizeof record) movie.write_error = true;
         movie.frames++;
-        if (movie.write_error)
-            movie_stop();
+        if (movie.write_error) movie_stop();
         return;
     }
     if (movie.playback) {

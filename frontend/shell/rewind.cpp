@@ -70,14 +70,12 @@ int alloc_history(void)
 {
     free_history();
     int64_t s = rewind_machine.snapshot_size ? rewind_machine.snapshot_size() : 0;
-    if (s <= 0 || (s & 1))
-        return 0;
+    if (s <= 0 || (s & 1)) return 0;
     history.snapshot = s;
     history.record = rewind_record_size(s);
     history.worst = rewind_worst_entry(s);
     history.ring_size = ring_bytes_wanted;
-    if (history.ring_size < 4 * history.worst)
-        return 0;
+    if (history.ring_size < 4 * history.worst) return 0;
     history.ring = (uint8_t *)std::malloc((size_t)history.ring_size);
     history.frames = (uint8_t *)std::calloc(1, (size_t)(2 * history.record));
     if (!history.ring || !history.frames) {
@@ -95,10 +93,8 @@ int alloc_history(void)
 int64_t equal_words(const uint8_t *a, const uint8_t *b, int64_t limit)
 {
     int64_t i = 0;
-    while (i + 4 <= limit && std::memcmp(a + 2 * i, b + 2 * i, 8) == 0)
-        i += 4;
-    while (i < limit && get_le16(a + 2 * i) == get_le16(b + 2 * i))
-        i++;
+    while (i + 4 <= limit && std::memcmp(a + 2 * i, b + 2 * i, 8) == 0) i += 4;
+    while (i < limit && get_le16(a + 2 * i) == get_le16(b + 2 * i)) i++;
     return i;
 }
 
@@ -119,15 +115,11 @@ int64_t literal_words(const uint8_t *newer, const uint8_t *older, int64_t limit)
 int64_t free_bytes(void)
 {
     int64_t d = (history.oldest_pos - history.write_pos - 9) % history.ring_size;
-    if (d < 0)
-        d += history.ring_size;
+    if (d < 0) d += history.ring_size;
     return d + 1;
 }
 
-void drop_oldest(void)
-{
-    history.oldest_pos = (int64_t)get_le64(history.ring + history.oldest_pos);
-}
+void drop_oldest(void) { history.oldest_pos = (int64_t)get_le64(history.ring + history.oldest_pos); }
 
 // Writes the entry describing the newest buffer (older frame) against the scratch (newer);
 // 0 when it would not fit its worst-case room (never for a sound encoder).
@@ -146,23 +138,20 @@ int write_entry(void)
     int64_t g = history.record / 2;
     for (;;) {
         int64_t eq = equal_words(h, o, g);
-        if (eq >= g)
-            break;
+        if (eq >= g) break;
         g -= eq;
         h += 2 * eq;
         o += 2 * eq;
         uint32_t k = (uint32_t)eq;
         if (eq > 65535) {
-            if (p + 6 > limit)
-                return 0;
+            if (p + 6 > limit) return 0;
             put_le16(base + p, 0);
             put_le32(base + p + 2, (uint32_t)eq);
             p += 6;
             k = 0;
         }
         int64_t n = literal_words(h, o, g < 65535 ? g : 65535);
-        if (p + 4 + 2 * n > limit)
-            return 0;
+        if (p + 4 + 2 * n > limit) return 0;
         put_le16(base + p, (uint32_t)n);
         put_le16(base + p + 2, k);
         std::memcpy(base + p + 4, o, (size_t)(2 * n));
@@ -202,26 +191,20 @@ int entry_valid(int64_t x)
     int64_t p = x + 8;
     int64_t g = history.record / 2;
     for (;;) {
-        if (p + 2 > end)
-            return 0;
+        if (p + 2 > end) return 0;
         uint32_t n = get_le16(base + p);
         if (n == 0) {
-            if (p + 6 > end)
-                return 0;
+            if (p + 6 > end) return 0;
             uint32_t k = get_le32(base + p + 2);
             p += 6;
-            if (k == 0)
-                return 1;
-            if (k < 65536 || (int64_t)k > g)
-                return 0;
+            if (k == 0) return 1;
+            if (k < 65536 || (int64_t)k > g) return 0;
             g -= k;
             continue;
         }
-        if (p + 4 + 2 * (int64_t)n > end)
-            return 0;
+        if (p + 4 + 2 * (int64_t)n > end) return 0;
         int64_t k = get_le16(base + p + 2);
-        if (k + (int64_t)n > g)
-            return 0;
+        if (k + (int64_t)n > g) return 0;
         g -= k + n;
         p += 4 + 2 * (int64_t)n;
     }
@@ -237,8 +220,7 @@ void apply_entry(int64_t x, uint8_t *frame)
         if (n == 0) {
             uint32_t k = get_le32(base + p + 2);
             p += 6;
-            if (k == 0)
-                return;
+            if (k == 0) return;
             w += 2 * (int64_t)k;
             continue;
         }
@@ -252,11 +234,9 @@ void apply_entry(int64_t x, uint8_t *frame)
 
 int64_t newest_entry_start(void)
 {
-    if (history.write_pos < 8 || history.write_pos > history.ring_size)
-        return -1;
+    if (history.write_pos < 8 || history.write_pos > history.ring_size) return -1;
     uint64_t x = get_le64(history.ring + history.write_pos - 8);
-    if (x < 8 || x + 8 > (uint64_t)history.ring_size)
-        return -1;
+    if (x < 8 || x + 8 > (uint64_t)history.ring_size) return -1;
     return (int64_t)x;
 }
 
@@ -267,11 +247,9 @@ int decode_newest(void)
         history.count--;
         return 1;
     }
-    if (history.write_pos == history.oldest_pos)
-        return 0;
+    if (history.write_pos == history.oldest_pos) return 0;
     int64_t x = newest_entry_start();
-    if (x < 0 || !entry_valid(x))
-        return 0;
+    if (x < 0 || !entry_valid(x)) return 0;
     apply_entry(x, history.newest);
     history.write_pos = x;
     history.count--;
@@ -282,10 +260,7 @@ int decode_newest(void)
 
 RewindMachine rewind_machine = {no_size, never, no_save, no_load, nothing, nullptr, nullptr};
 
-int64_t rewind_record_size(int64_t snapshot)
-{
-    return snapshot + record_tail;
-}
+int64_t rewind_record_size(int64_t snapshot) { return snapshot + record_tail; }
 
 int64_t rewind_worst_entry(int64_t snapshot)
 {
@@ -309,44 +284,33 @@ void rewind_init(void)
 int rewind_set_size(int mib)
 {
     ring_bytes_wanted = (mib <= 0 ? 256 : (int64_t)mib) * 1048576;
-    if (history.created)
-        return alloc_history();
+    if (history.created) return alloc_history();
     return 1;
 }
 
 void rewind_enable(int on)
 {
     if (on) {
-        if (!history.created)
-            alloc_history();
+        if (!history.created) alloc_history();
     } else {
         free_history();
     }
 }
 
-bool rewind_is_ready(void)
-{
-    return history.created;
-}
+bool rewind_is_ready(void) { return history.created; }
 
-int rewind_count(void)
-{
-    return history.created ? history.count : 0;
-}
+int rewind_count(void) { return history.created ? history.count : 0; }
 
 void rewind_reset_for_game(void)
 {
     int64_t s = rewind_machine.snapshot_size ? rewind_machine.snapshot_size() : 0;
-    if (history.created && s == history.snapshot)
-        empty_history();
-    else if (history.created)
-        alloc_history();
+    if (history.created && s == history.snapshot) empty_history();
+    else if (history.created) alloc_history();
 }
 
 void rewind_push(const int16_t *sound, int sample_frames)
 {
-    if (!history.created || !rewind_machine.recording_allowed())
-        return;
+    if (!history.created || !rewind_machine.recording_allowed()) return;
     if (history.skip_next) {
         history.skip_next = false;
         return;
@@ -355,27 +319,23 @@ void rewind_push(const int16_t *sound, int sample_frames)
     uint8_t *frame = history.scratch;
     const int64_t s = history.snapshot;
     int size = rewind_machine.state_save(frame, (int)s);
-    if (size <= 0 || size > s)
-        return;
+    if (size <= 0 || size > s) return;
     uint8_t *tail = frame + s;
-    if (rewind_machine.picture)
-        std::memcpy(tail + offset_picture, rewind_machine.picture, REWIND_PICTURE_BYTES);
+    if (rewind_machine.picture) std::memcpy(tail + offset_picture, rewind_machine.picture, REWIND_PICTURE_BYTES);
     int32_t viewport[REWIND_VIEWPORT_FIELDS] = {};
     if (rewind_machine.viewport_get) rewind_machine.viewport_get(viewport);
-    for (int i = 0; i < REWIND_VIEWPORT_FIELDS; i++)
-        put_le32(tail + offset_viewport + 4 * i, (uint32_t)viewport[i]);
-    int frames = sample_frames < 0 || !sound ? 0 : sample_frames > REWIND_SOUND_FRAMES ? REWIND_SOUND_FRAMES : sample_frames;
+    for (int i = 0; i < REWIND_VIEWPORT_FIELDS; i++) put_le32(tail + offset_viewport + 4 * i, (uint32_t)viewport[i]);
+    int frames = sample_frames < 0 || !sound           ? 0
+                 : sample_frames > REWIND_SOUND_FRAMES ? REWIND_SOUND_FRAMES
+                                                       : sample_frames;
     put_le32(tail + offset_sound_count, (uint32_t)frames);
-    for (int i = 0; i < 2 * frames; i++)
-        put_le16(tail + offset_sound + 2 * i, (uint16_t)sound[i]);
+    for (int i = 0; i < 2 * frames; i++) put_le16(tail + offset_sound + 2 * i, (uint16_t)sound[i]);
     std::memset(tail + offset_sound + 4 * frames, 0, (size_t)(4 * (REWIND_SOUND_FRAMES - frames)));
     put_le32(tail + offset_state_size, (uint32_t)size);
 
     if (!history.pending && history.write_pos != history.oldest_pos) {
-        if (decode_newest())
-            history.pending = true, history.count++;
-        else
-            empty_history();  // a damaged ring cannot be chained to
+        if (decode_newest()) history.pending = true, history.count++;
+        else empty_history();  // a damaged ring cannot be chained to
     }
     if (!history.pending) {
         history.pending = true;
@@ -391,26 +351,21 @@ void rewind_push(const int16_t *sound, int sample_frames)
 
 int rewind_pop(void)
 {
-    if (!history.created || history.count <= 0)
-        return 0;
-    if (!decode_newest())
-        return 0;
+    if (!history.created || history.count <= 0) return 0;
+    if (!decode_newest()) return 0;
     const uint8_t *frame = history.newest;
     const uint8_t *tail = frame + history.snapshot;
     int32_t size = (int32_t)get_le32(tail + offset_state_size);
-    if (size <= 0 || size > history.snapshot || !rewind_machine.state_load(frame, size))
-        return 0;
+    if (size <= 0 || size > history.snapshot || !rewind_machine.state_load(frame, size)) return 0;
     if (rewind_machine.viewport_set) {
         int32_t viewport[REWIND_VIEWPORT_FIELDS];
         for (int i = 0; i < REWIND_VIEWPORT_FIELDS; i++)
             viewport[i] = (int32_t)get_le32(tail + offset_viewport + 4 * i);
         rewind_machine.viewport_set(viewport);
     }
-    if (rewind_machine.picture)
-        std::memcpy(rewind_machine.picture, tail + offset_picture, REWIND_PICTURE_BYTES);
+    if (rewind_machine.picture) std::memcpy(rewind_machine.picture, tail + offset_picture, REWIND_PICTURE_BYTES);
     int32_t frames = (int32_t)get_le32(tail + offset_sound_count);
-    if (frames < 0 || frames > REWIND_SOUND_FRAMES)
-        frames = 0;
+    if (frames < 0 || frames > REWIND_SOUND_FRAMES) frames = 0;
     // Sample frames in reverse order, each keeping its left and right, so it plays backwards.
     for (int i = 0; i < frames; i++) {
         const uint8_t *src = tail + offset_sound + 4 * (frames - 1 - i);
@@ -425,22 +380,19 @@ int rewind_pop(void)
 
 const int16_t *rewind_frame_sound(int *count)
 {
-    if (count)
-        *count = history.sound_count;
+    if (count) *count = history.sound_count;
     return history.sound;
 }
 
 uint8_t *rewind_ring_bytes(int64_t *size)
 {
-    if (size)
-        *size = history.created ? history.ring_size : 0;
+    if (size) *size = history.created ? history.ring_size : 0;
     return history.created ? history.ring : nullptr;
 }
 
 int64_t rewind_newest_entry(void)
 {
-    if (!history.created || history.write_pos == history.oldest_pos)
-        return -1;
+    if (!history.created || history.write_pos == history.oldest_pos) return -1;
     return newest_entry_start();
 }
 

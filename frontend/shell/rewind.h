@@ -15,12 +15,12 @@ enum {
 
 // The machine as the history sees it, filled in by the game session (tests give fakes).
 struct RewindMachine {
-    int (*snapshot_size)(void);                         // S for the running game
-    int (*recording_allowed)(void);                     // a game runs, no netplay session
-    int (*state_save)(uint8_t *buffer, int capacity);   // bytes written, 0 on failure
-    int (*state_load)(const uint8_t *buffer, int size); // 1 loaded, 0 refused
-    void (*after_restore)(void);  // renderer choice, Double Field reset, sound flush, cheats
-    uint16_t *picture;            // the frame bitmap, 720 x 576 RGB565
+    int (*snapshot_size)(void);                          // S for the running game
+    int (*recording_allowed)(void);                      // a game runs, no netplay session
+    int (*state_save)(uint8_t *buffer, int capacity);    // bytes written, 0 on failure
+    int (*state_load)(const uint8_t *buffer, int size);  // 1 loaded, 0 refused
+    void (*after_restore)(void);                         // renderer choice, Double Field reset, sound flush, cheats
+    uint16_t *picture;                                   // the frame bitmap, 720 x 576 RGB565
     // The viewport's fields: x, y, width, height, previous width and height, flags.
     void (*viewport_get)(int32_t fields[REWIND_VIEWPORT_FIELDS]);
     void (*viewport_set)(const int32_t fields[REWIND_VIEWPORT_FIELDS]);

@@ -120,12 +120,13 @@ void runloop_fps_tick(void)
     if (app_settings.log && (int32_t)(timing_log_until - now) > 0) {
         char line[640];
         int queued = app_settings.enabled ? audio_output_ops.queued_blocks() : -1;
-        std::snprintf(line, sizeof line,
-                      "The first seconds, or after a controller change: %d fps, sound queue %d of %d, slowest frame %d ms "
-                      "(drawing %d ms), longest wait between frames %d ms, %s%s",
-                      fps, queued, app_settings.buffered_frames, (int)(longest_frame * 1000), (int)(longest_draw * 1000),
-                      (int)(longest_wait * 1000), game_paused ? "paused" : "running",
-                      audio_output_ops.device_lost() ? ", sound device lost" : "");
+        std::snprintf(
+            line, sizeof line,
+            "The first seconds, or after a controller change: %d fps, sound queue %d of %d, slowest frame %d ms "
+            "(drawing %d ms), longest wait between frames %d ms, %s%s",
+            fps, queued, app_settings.buffered_frames, (int)(longest_frame * 1000), (int)(longest_draw * 1000),
+            (int)(longest_wait * 1000), game_paused ? "paused" : "running",
+            audio_output_ops.device_lost() ? ", sound device lost" : "");
         notice_ops.log_line(line);
         char timing[300];
         video_ops.frame_timing_report(0, timing, sizeof timing);
@@ -364,8 +365,7 @@ void runloop_tick(void)
         rewind_step(in.paused);
         if (!in.paused) runloop_fps_tick();
         return;
-    case PACING_RUN:
-        break;
+    case PACING_RUN: break;
     }
 
     if (in.paused) {
@@ -420,8 +420,7 @@ void runloop_update_vsync_allowed(void)
 {
     if (app_settings.enabled && !audio_output_ops.device_lost())
         video_ops.vsync_allowed(audio_output_ops.queued_blocks() >= (app_settings.alt_timing ? 1 : 2));
-    else
-        video_ops.vsync_allowed(runloop_pacing.lateness < 0.5);
+    else video_ops.vsync_allowed(runloop_pacing.lateness < 0.5);
 }
 
 void runloop_taskbar_state(int show_percent, int percent, int fast)

@@ -59,8 +59,7 @@ int runloop_fullscreen_menu_step(const FullscreenMenuInput *in, uint32_t now, ui
     if (in->busy) return FULLSCREEN_MENU_NONE;
     if (in->bars_hidden) return in->menu_shown ? FULLSCREEN_MENU_HIDE : FULLSCREEN_MENU_NONE;
     int across = in->x >= in->left && in->x < in->right;
-    if (!in->menu_shown)
-        return across && in->y <= in->top + 1 ? FULLSCREEN_MENU_SHOW : FULLSCREEN_MENU_NONE;
+    if (!in->menu_shown) return across && in->y <= in->top + 1 ? FULLSCREEN_MENU_SHOW : FULLSCREEN_MENU_NONE;
     if (!across || in->y > in->menu_bottom + in->toolbar_height + 1) return FULLSCREEN_MENU_HIDE;
     if (now - *last_keep < 400) return FULLSCREEN_MENU_REPAINT;
     *last_keep = now;

@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr double WAIT_EARLY = 0.001;     // a frame not yet due
-constexpr double WAIT_NETPLAY = 0.004;   // the other side's input not yet here
-constexpr double WAIT_IDLE = 0.016;      // no game, paused, or a menu loop
+constexpr double WAIT_EARLY = 0.001;    // a frame not yet due
+constexpr double WAIT_NETPLAY = 0.004;  // the other side's input not yet here
+constexpr double WAIT_IDLE = 0.016;     // no game, paused, or a menu loop
 constexpr double DEADLINE_BEHIND_LIMIT = 0.5;
-constexpr double SPIN_WINDOW = 0.0015;   // Alternate Timing busy-waits this close
-constexpr double NUDGE = 0.005;          // of a period, to hold the queue level
+constexpr double SPIN_WINDOW = 0.0015;  // Alternate Timing busy-waits this close
+constexpr double NUDGE = 0.005;         // of a period, to hold the queue level
 constexpr int SKIP_RUN_MAX = 4;
 
 inline void cpu_relax()
@@ -19,10 +19,7 @@ inline void cpu_relax()
 #endif
 }
 
-double wait_unless_nested(const PacingInput *in, double seconds)
-{
-    return in->nested ? 0.0 : seconds;
-}
+double wait_unless_nested(const PacingInput *in, double seconds) { return in->nested ? 0.0 : seconds; }
 
 // Whether the paced frame about to run is left undrawn.
 int decide_frame_skip(PacingState *s, const PacingInput *in)
@@ -35,8 +32,7 @@ int decide_frame_skip(PacingState *s, const PacingInput *in)
     int candidate;
     if (in->sound_enabled && !in->device_lost && in->buffered_frames > 0)
         candidate = in->queued_blocks * 100 / in->buffered_frames < threshold;
-    else
-        candidate = s->lateness > 1.0;
+    else candidate = s->lateness > 1.0;
     if (candidate && s->skip_run < SKIP_RUN_MAX) {
         s->skip_run++;
         return 1;
@@ -63,8 +59,8 @@ PacingDecision run_paced_frame(PacingState *s, const PacingInput *in, PacingDeci
 
 }  // namespace
 
-int pacing_report_text(const PacingDecision *d, double frame_rate, int buffered_frames, int device_rate,
-                       int game_rate, char *out, int size)
+int pacing_report_text(const PacingDecision *d, double frame_rate, int buffered_frames, int device_rate, int game_rate,
+                       char *out, int size)
 {
     if (d->paced_by == PACING_BY_CLOCK && d->period > 0) {
         std::snprintf(out, (size_t)size, "Pacing: by the clock, a frame every %.3f ms: %.3f frames a second",
@@ -214,10 +210,8 @@ PacingDecision pacing_step(PacingState *s, const PacingInput *in)
     }
     // Alternate Timing keeps the queue between 2 blocks and the target.
     if (alt && sound_live && speed == 100) {
-        if (in->queued_blocks < 2)
-            s->pacing_deadline -= period * NUDGE;
-        else if (in->queued_blocks >= in->buffered_frames)
-            s->pacing_deadline += period * NUDGE;
+        if (in->queued_blocks < 2) s->pacing_deadline -= period * NUDGE;
+        else if (in->queued_blocks >= in->buffered_frames) s->pacing_deadline += period * NUDGE;
     }
     return run_paced_frame(s, in, d);
 }

@@ -6,10 +6,16 @@
 double smooth_mode_rate(int hz)
 {
     switch (hz) {
-    case 23: case 29: case 47: case 59: case 71: case 95: case 119: case 143: case 239:
-        return (hz + 1) * 1000.0 / 1001.0;
-    default:
-        return hz;
+    case 23:
+    case 29:
+    case 47:
+    case 59:
+    case 71:
+    case 95:
+    case 119:
+    case 143:
+    case 239: return (hz + 1) * 1000.0 / 1001.0;
+    default: return hz;
     }
 }
 
@@ -64,10 +70,10 @@ double smooth_motion_decide(const SmoothInputs *in, char *line, size_t size)
                       own);
         return rate;
     }
-    std::snprintf(line, size,
-                  "not used: %s (the screen runs at %s Hz, from the %s; the composition at %s Hz; the display mode says "
-                  "%d Hz; the game's own is %s Hz)",
-                  "the screen's refresh rate is not within 2 percent of the game's", screen, source, comp, in->mode_hz,
-                  own);
+    std::snprintf(
+        line, size,
+        "not used: %s (the screen runs at %s Hz, from the %s; the composition at %s Hz; the display mode says "
+        "%d Hz; the game's own is %s Hz)",
+        "the screen's refresh rate is not within 2 percent of the game's", screen, source, comp, in->mode_hz, own);
     return 0;
 }

@@ -5,13 +5,13 @@
 #include <cstddef>
 
 struct SmoothInputs {
-    int megacd_or_addon_sound;   // Mega CD, or a second, third or fourth sound buffer
+    int megacd_or_addon_sound;  // Mega CD, or a second, third or fourth sound buffer
     int sync_display, vsync, sound_on, speed_100, netplay, recording, vrr;
-    double own_rate;             // the game's own frames per second, 0 unknown
+    double own_rate;  // the game's own frames per second, 0 unknown
     // The screen, as Windows reports it.
-    double config_rate;          // display configuration (numerator / denominator), 0 none
-    int mode_hz;                 // the display mode's frequency
-    double composition_rate;     // desktop composition, 0 none
+    double config_rate;       // display configuration (numerator / denominator), 0 none
+    int mode_hz;              // the display mode's frequency
+    double composition_rate;  // desktop composition, 0 none
 };
 
 // The rate a display mode's whole-number frequency stands for: 59 is 59.94 and so on.

@@ -26,7 +26,8 @@ static double config_refresh_rate(const char *device)
     DISPLAYCONFIG_PATH_INFO *path = new (std::nothrow) DISPLAYCONFIG_PATH_INFO[paths];
     DISPLAYCONFIG_MODE_INFO *mode = new (std::nothrow) DISPLAYCONFIG_MODE_INFO[modes ? modes : 1];
     double rate = 0;
-    if (path && mode && QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &paths, path, &modes, mode, nullptr) == ERROR_SUCCESS) {
+    if (path && mode &&
+        QueryDisplayConfig(QDC_ONLY_ACTIVE_PATHS, &paths, path, &modes, mode, nullptr) == ERROR_SUCCESS) {
         for (UINT32 i = 0; i < paths && rate == 0; i++) {
             DISPLAYCONFIG_SOURCE_DEVICE_NAME name = {};
             name.header.type = DISPLAYCONFIG_DEVICE_INFO_GET_SOURCE_NAME;
@@ -95,7 +96,8 @@ void smooth_motion_check(void)
     }
     char line[200];
     double chosen = smooth_motion_decide(&in, line, sizeof line);
-    if (std::strcmp(line, smooth_text) != 0 || std::strncmp(current_game_stem, smooth_game, sizeof smooth_game - 1) != 0) {
+    if (std::strcmp(line, smooth_text) != 0 ||
+        std::strncmp(current_game_stem, smooth_game, sizeof smooth_game - 1) != 0) {
         std::snprintf(smooth_text, sizeof smooth_text, "%s", line);
         std::snprintf(smooth_game, sizeof smooth_game, "%s", current_game_stem);
         log_printf("Smooth Motion: %s", line);

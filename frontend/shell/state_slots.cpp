@@ -84,8 +84,7 @@ void slot_file(int slot, const char *suffix, int search, char *out, int max)
 // data track's (whatever rom_crc32 gives; nothing without one).
 void crc_file_write(const char *state_path)
 {
-    if (!state_machine.rom_loaded())
-        return;
+    if (!state_machine.rom_loaded()) return;
     char path[1100], text[16];
     std::snprintf(path, sizeof path, "%s.crc", state_path);
     int n = std::snprintf(text, sizeof text, "%08lX\n", (unsigned long)state_machine.rom_crc32());
@@ -103,10 +102,7 @@ void drop_undo_save_copies(void)
 }
 
 // A state buffer of the bound, zeroed; null when it cannot be had.
-uint8_t *state_buffer_new(void)
-{
-    return (uint8_t *)std::calloc((size_t)state_buffer_bound(), 1);
-}
+uint8_t *state_buffer_new(void) { return (uint8_t *)std::calloc((size_t)state_buffer_bound(), 1); }
 
 // Keeps the running game's state for Undo Load; 1 when kept.
 bool keep_state_for_undo(void)
@@ -114,8 +110,7 @@ bool keep_state_for_undo(void)
     int bound = state_buffer_bound();
     if (undo_load.capacity < bound) {
         uint8_t *grown = (uint8_t *)std::realloc(undo_load.buffer, (size_t)bound);
-        if (!grown)
-            return false;
+        if (!grown) return false;
         undo_load.buffer = grown;
         undo_load.capacity = bound;
     }
@@ -127,11 +122,9 @@ bool keep_state_for_undo(void)
 // The main core's own reason for a refused state, as a second line under the notice.
 void refusal_reason_notice(void)
 {
-    if (state_machine.is_32x() || !state_machine.core_state_error)
-        return;
+    if (state_machine.is_32x() || !state_machine.core_state_error) return;
     const char *why = state_machine.core_state_error();
-    if (why && *why)
-        notify("%s", notify_host.translate ? notify_host.translate(why) : why);
+    if (why && *why) notify("%s", notify_host.translate ? notify_host.translate(why) : why);
 }
 
 // What a refused state is: damaged, of another version, of another game, or cut short, as
@@ -164,14 +157,11 @@ void refusal_notice(int slot, int kind)
 // The core library's stream is its own to judge.
 const char *longer_than_its_blocks(const uint8_t *state, int size, bool past_bound)
 {
-    if (state_machine.is_32x())
-        return nullptr;
-    if (past_bound)
-        return "The file is longer than any save state can be.";
+    if (state_machine.is_32x()) return nullptr;
+    if (past_bound) return "The file is longer than any save state can be.";
     int n = state_machine.core_state_length ? state_machine.core_state_length(state, size) : 0;
     int extra = n > 0 ? size - n : 0;
-    if (extra == 0 || (state_machine.is_pico() && extra == STATE_PICO_BLOCK_BYTES))
-        return nullptr;
+    if (extra == 0 || (state_machine.is_pico() && extra == STATE_PICO_BLOCK_BYTES)) return nullptr;
     return "The state holds more bytes than its blocks take.";
 }
 
@@ -180,17 +170,16 @@ void native_copy(const char *path, char *out, size_t size)
 {
     std::snprintf(out, size, "%s", path);
     for (char *p = out; *p; p++)
-        if (*p == '\\')
-            *p = '/';
+        if (*p == '\\') *p = '/';
 }
 #endif
 
 }  // namespace
 
-StateMachine state_machine = {no,      no,      no,      no,      no,      no_crc,  no_save,
-                              no_load, no_save, no_load, no,      no_save_capacity,
-                              no_load, no,      nothing, no_path, no_path, nothing, no_tick, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr, nullptr};
+StateMachine state_machine = {
+    no,      no,     no,      no,      no,      no_crc,  no_save, no_load, no_save, no_load, no,      no_save_capacity,
+    no_load, no,     nothing, no_path, no_path, nothing, no_tick, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr};
 
 const char *(*state_slot_shortcut_text)(int first_id, int slot) = nullptr;
 
@@ -212,47 +201,33 @@ int state_buffer_bound(void)
 
 int state_to_buffer(uint8_t *buffer)
 {
-    if (!buffer)
-        return 0;
-    if (state_machine.is_32x())
-        return state_machine.lib32x_save(buffer, state_buffer_bound());
+    if (!buffer) return 0;
+    if (state_machine.is_32x()) return state_machine.lib32x_save(buffer, state_buffer_bound());
     int n = state_machine.core_state_save(buffer);
     if (n > 0 && state_machine.is_pico() && n <= state_buffer_bound() - STATE_PICO_BLOCK_BYTES) {
         int pcm = state_machine.pico_pcm_save(buffer + n);
-        if (pcm > 0)
-            n += pcm;
+        if (pcm > 0) n += pcm;
     }
     return n;
 }
 
 int state_from_buffer(const uint8_t *buffer, int size)
 {
-    if (!buffer || size <= 0)
-        return 0;
-    if (!state_machine.runahead_quiet())
-        state_machine.video_reset_field_history();
-    if (state_machine.is_32x())
-        return state_machine.lib32x_load(buffer, size);
+    if (!buffer || size <= 0) return 0;
+    if (!state_machine.runahead_quiet()) state_machine.video_reset_field_history();
+    if (state_machine.is_32x()) return state_machine.lib32x_load(buffer, size);
     int n = state_machine.core_state_load(buffer, size);
-    if (n > 0 && state_machine.is_pico())
-        state_machine.pico_pcm_load(buffer, size);
+    if (n > 0 && state_machine.is_pico()) state_machine.pico_pcm_load(buffer, size);
     return n;
 }
 
-void state_slot_path(int slot, char *out, int max)
-{
-    slot_file(slot, "", 0, out, max);
-}
+void state_slot_path(int slot, char *out, int max) { slot_file(slot, "", 0, out, max); }
 
-void state_thumb_path(int slot, char *out, int max)
-{
-    slot_file(slot, ".bmp", 0, out, max);
-}
+void state_thumb_path(int slot, char *out, int max) { slot_file(slot, ".bmp", 0, out, max); }
 
 int state_slot_save(int slot)
 {
-    if (!state_machine.game_running() || slot < 0 || slot > STATE_SLOT_RESUME)
-        return 0;
+    if (!state_machine.game_running() || slot < 0 || slot > STATE_SLOT_RESUME) return 0;
     uint8_t *buffer = state_buffer_new();
     if (!buffer) {
         notify("Not enough memory to save the state");
@@ -276,8 +251,7 @@ int state_slot_save(int slot)
             // The game closes with it, often as the program ends: told in a box, as a
             // battery save that cannot be written is.
             log_printf("The resume point %s could not be written", path);
-            if (notify_host.warning_box)
-                notify_host.warning_box(resume_failed_text);
+            if (notify_host.warning_box) notify_host.warning_box(resume_failed_text);
         }
         return ok;
     }
@@ -320,8 +294,7 @@ namespace {
 unsigned long crc_file_value(const char *crc_path)
 {
     FILE *f = file_open(crc_path, "rb");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     char text[32] = {0};
     size_t n = file_read(text, 1, sizeof text - 1, f);
     file_close(f);
@@ -333,11 +306,9 @@ unsigned long crc_file_value(const char *crc_path)
 
 int state_save_name_choose(char *notice, int size)
 {
-    if (notice && size > 0)
-        notice[0] = 0;
+    if (notice && size > 0) notice[0] = 0;
     save_name_set(nullptr);
-    if (!state_machine.rom_loaded())
-        return 0;
+    if (!state_machine.rom_loaded()) return 0;
     unsigned long running = state_machine.rom_crc32();
     int other = -1;
     unsigned long theirs = 0;
@@ -350,8 +321,7 @@ int state_save_name_choose(char *notice, int size)
             theirs = saved;
         }
     }
-    if (other < 0)
-        return 0;
+    if (other < 0) return 0;
     // Another ROM of the same file name owns these saves: this one keeps its own.
     char own[300], name[300];
     std::snprintf(own, sizeof own, "%s", save_name());
@@ -366,25 +336,19 @@ int state_save_name_choose(char *notice, int size)
     return 1;
 }
 
-void state_save_name_forget(void)
-{
-    save_name_set(nullptr);
-}
+void state_save_name_forget(void) { save_name_set(nullptr); }
 
 int state_crc_check(const char *path, int slot)
 {
-    if (!state_machine.rom_loaded())
-        return 1;
+    if (!state_machine.rom_loaded()) return 1;
     char crc_path[1100];
     std::snprintf(crc_path, sizeof crc_path, "%s.crc", path);
     unsigned long saved = crc_file_value(crc_path);
     unsigned long running = state_machine.rom_crc32();
-    if (saved == 0 || saved == running)
-        return 1;
-    log_printf("State not loaded: it was saved from a ROM with checksum %08lX, this one has %08lX (%s)", saved,
-               running, path);
-    if (slot == STATE_SLOT_RESUME)
-        return 0;
+    if (saved == 0 || saved == running) return 1;
+    log_printf("State not loaded: it was saved from a ROM with checksum %08lX, this one has %08lX (%s)", saved, running,
+               path);
+    if (slot == STATE_SLOT_RESUME) return 0;
     char question[512];
     format_to_buffer(question, sizeof question,
                      "This state was saved from a different ROM (checksum %08lX; this game's is %08lX).\n\n"
@@ -398,10 +362,8 @@ int state_load_file(const char *path, int slot)
 {
     FILE *f = path && *path ? file_open(path, "rb") : nullptr;
     if (!f) {
-        if (slot == STATE_SLOT_FILE)
-            notify("Could not open that state file");
-        else if (slot != STATE_SLOT_RESUME)
-            notify("Slot %d is empty", slot);
+        if (slot == STATE_SLOT_FILE) notify("Could not open that state file");
+        else if (slot != STATE_SLOT_RESUME) notify("Slot %d is empty", slot);
         return 0;
     }
     int bound = state_buffer_bound();
@@ -417,10 +379,8 @@ int state_load_file(const char *path, int slot)
     file_close(f);
     if (got == 0) {
         std::free(buffer);
-        if (slot == STATE_SLOT_FILE)
-            notify("That state file could not be read");
-        else
-            notify("Slot %d could not be read", slot);
+        if (slot == STATE_SLOT_FILE) notify("That state file could not be read");
+        else notify("Slot %d could not be read", slot);
         return 0;
     }
     if (const char *why = longer_than_its_blocks(buffer, (int)got, past_bound)) {
@@ -439,23 +399,17 @@ int state_load_file(const char *path, int slot)
     std::free(buffer);
     if (result <= 0) {
         // The core library may be left half-loaded: put the running game back.
-        if (state_machine.is_32x() && undo)
-            state_from_buffer(undo_load.buffer, undo_load.size);
+        if (state_machine.is_32x() && undo) state_from_buffer(undo_load.buffer, undo_load.size);
         refusal_notice(slot, kind);
         refusal_reason_notice();
         return 0;
     }
-    if (slot == STATE_SLOT_FILE)
-        log_printf("State loaded from a file");
-    else if (slot == STATE_SLOT_RESUME)
-        log_printf("State loaded: the resume point");
-    else
-        log_printf("State loaded: slot %d", slot);
+    if (slot == STATE_SLOT_FILE) log_printf("State loaded from a file");
+    else if (slot == STATE_SLOT_RESUME) log_printf("State loaded: the resume point");
+    else log_printf("State loaded: slot %d", slot);
     undo_load.possible = undo;
-    if (slot == STATE_SLOT_FILE)
-        notify("State loaded from the file");
-    else if (slot != STATE_SLOT_RESUME)
-        notify("Loaded slot %d", slot);
+    if (slot == STATE_SLOT_FILE) notify("State loaded from the file");
+    else if (slot != STATE_SLOT_RESUME) notify("Loaded slot %d", slot);
     after_state_loaded();
     return 1;
 }
@@ -469,15 +423,13 @@ int state_slot_load_path(int slot)
 
 int state_slot_load(int slot)
 {
-    if (!state_machine.game_running() || slot < 0 || slot > STATE_SLOT_RESUME)
-        return 0;
+    if (!state_machine.game_running() || slot < 0 || slot > STATE_SLOT_RESUME) return 0;
     return state_slot_load_path(slot);
 }
 
 int state_load_from_file(const char *path)
 {
-    if (!state_machine.game_running())
-        return 0;
+    if (!state_machine.game_running()) return 0;
     return state_load_file(path, STATE_SLOT_FILE);
 }
 
@@ -495,26 +447,21 @@ int state_to_file_notice(const char *path)
     return ok;
 }
 
-int state_save_to_file(const char *path)
-{
-    return state_to_file_notice(path);
-}
+int state_save_to_file(const char *path) { return state_to_file_notice(path); }
 
 void state_slot_delete(int slot)
 {
     char path[1024], crc[1100];
     for (int i = 0; i < 8; i++) {
         slot_file(slot, "", 1, path, sizeof path);
-        if (!platform_file_exists(path))
-            break;
+        if (!platform_file_exists(path)) break;
         platform_delete_file(path);
         std::snprintf(crc, sizeof crc, "%s.crc", path);
         platform_delete_file(crc);
     }
     for (int i = 0; i < 8; i++) {
         slot_file(slot, ".bmp", 1, path, sizeof path);
-        if (!platform_file_exists(path))
-            break;
+        if (!platform_file_exists(path)) break;
         platform_delete_file(path);
     }
 }
@@ -522,16 +469,13 @@ void state_slot_delete(int slot)
 int state_slot_command(int id, void (*refresh)(void), void (*save_settings)(void))
 {
     auto refreshed = [&] {
-        if (refresh)
-            refresh();
+        if (refresh) refresh();
     };
     int slot = app_settings.state_slot >= 0 && app_settings.state_slot <= 9 ? app_settings.state_slot : 0;
     if (id == CMD_LOAD_STATE || id == CMD_LOAD_CURRENT_SLOT) {
-        if (state_machine.game_running())
-            state_slot_load_path(slot);
+        if (state_machine.game_running()) state_slot_load_path(slot);
     } else if (id >= CMD_LOAD_SLOT_0 && id <= CMD_LOAD_SLOT_9) {
-        if (state_machine.game_running())
-            state_slot_load_path(id - CMD_LOAD_SLOT_0);
+        if (state_machine.game_running()) state_slot_load_path(id - CMD_LOAD_SLOT_0);
     } else if (id == CMD_SAVE_STATE || id == CMD_SAVE_CURRENT_SLOT) {
         state_slot_save(slot);
     } else if (id >= CMD_SAVE_SLOT_0 && id <= CMD_SAVE_SLOT_9) {
@@ -547,8 +491,7 @@ int state_slot_command(int id, void (*refresh)(void), void (*save_settings)(void
         app_settings.state_slot = id - CMD_SELECT_SLOT_0;
         refreshed();
         notify("Slot %d selected", id - CMD_SELECT_SLOT_0);
-        if (save_settings)
-            save_settings();
+        if (save_settings) save_settings();
     } else if (id == CMD_NEXT_SLOT || id == CMD_PREVIOUS_SLOT) {
         app_settings.state_slot = (slot + (id == CMD_NEXT_SLOT ? 1 : 9)) % 10;
         refreshed();
@@ -569,12 +512,9 @@ void state_undo_save(void)
         // An old state of another console folder was never touched: only the new one goes.
         if (std::strcmp(undo_save.old_state_path, undo_save.state_path) == 0)
             file_write_atomic(undo_save.state_path, undo_save.state, undo_save.state_size);
-        else
-            platform_delete_file(undo_save.state_path);
-        if (undo_save.thumb)
-            file_write_atomic(undo_save.thumb_path, undo_save.thumb, undo_save.thumb_size);
-        else
-            platform_delete_file(undo_save.thumb_path);
+        else platform_delete_file(undo_save.state_path);
+        if (undo_save.thumb) file_write_atomic(undo_save.thumb_path, undo_save.thumb, undo_save.thumb_size);
+        else platform_delete_file(undo_save.thumb_path);
     } else {
         platform_delete_file(undo_save.state_path);
         platform_delete_file(undo_save.thumb_path);
@@ -585,14 +525,12 @@ void state_undo_save(void)
 
 void state_undo_save_command(void)
 {
-    if (undo_save.possible)
-        state_undo_save();
+    if (undo_save.possible) state_undo_save();
 }
 
 void state_undo_load(void)
 {
-    if (!state_machine.game_running() || !undo_load.possible || !undo_load.buffer)
-        return;
+    if (!state_machine.game_running() || !undo_load.possible || !undo_load.buffer) return;
     undo_load.possible = false;
     if (state_from_buffer(undo_load.buffer, undo_load.size) <= 0) {
         notify("Could not undo the load");
@@ -608,35 +546,27 @@ void state_undo_save_forget(void)
     drop_undo_save_copies();
 }
 
-void state_undo_load_forget(void)
-{
-    undo_load.possible = false;
-}
+void state_undo_load_forget(void) { undo_load.possible = false; }
 
 int state_file_time_text(const char *path, char *out, int length)
 {
-    if (!path || !out || length <= 23)
-        return 0;
+    if (!path || !out || length <= 23) return 0;
 #ifdef _WIN32
     wchar_t wide[1100];
     struct _stat64 st;
-    if (!path_to_wide(path, wide, 1100) || _wstat64(wide, &st) != 0)
-        return 0;
+    if (!path_to_wide(path, wide, 1100) || _wstat64(wide, &st) != 0) return 0;
 #else
     char native[1100];
     native_copy(path, native, sizeof native);
     struct stat st;
-    if (stat(native, &st) != 0)
-        return 0;
+    if (stat(native, &st) != 0) return 0;
 #endif
     std::time_t when = st.st_mtime;
     std::tm t{};
 #ifdef _WIN32
-    if (localtime_s(&t, &when) != 0)
-        return 0;
+    if (localtime_s(&t, &when) != 0) return 0;
 #else
-    if (!localtime_r(&when, &t))
-        return 0;
+    if (!localtime_r(&when, &t)) return 0;
 #endif
     std::snprintf(out, (size_t)length, "%02d:%02d:%02d  %02d/%02d/%04d", t.tm_hour, t.tm_min, t.tm_sec, t.tm_mday,
                   t.tm_mon + 1, t.tm_year + 1900);
@@ -651,15 +581,13 @@ void state_slot_label(int slot, const char *shortcut, char *out, int max)
         slot_file(slot, "", 1, path, sizeof path);
         if (platform_file_exists(path) && state_file_time_text(path, when, sizeof when))
             format_to_buffer(text, sizeof text, "Slot &%d - %s", slot, when);
-        else
-            format_to_buffer(text, sizeof text, "Slot &%d - Empty", slot);
+        else format_to_buffer(text, sizeof text, "Slot &%d - Empty", slot);
     } else {
         format_to_buffer(text, sizeof text, "Slot &%d", slot);
     }
     if (shortcut && shortcut[0] && std::strlen(text) + 1 + std::strlen(shortcut) <= 61)
         std::snprintf(out, (size_t)max, "%s\t%s", text, shortcut);
-    else
-        std::snprintf(out, (size_t)max, "%s", text);
+    else std::snprintf(out, (size_t)max, "%s", text);
 }
 
 namespace {
@@ -675,21 +603,18 @@ const char *open_game_stem(void)
 void cheats_save_current(void)
 {
     const char *stem = open_game_stem();
-    if (stem && state_machine.cheats_save_for_game)
-        state_machine.cheats_save_for_game(stem);
+    if (stem && state_machine.cheats_save_for_game) state_machine.cheats_save_for_game(stem);
 }
 
 void cheats_reload_current(void)
 {
     const char *stem = open_game_stem();
-    if (stem && state_machine.cheats_reload_if_changed)
-        state_machine.cheats_reload_if_changed(stem);
+    if (stem && state_machine.cheats_reload_if_changed) state_machine.cheats_reload_if_changed(stem);
 }
 
 bool backup_state_exists(int index)
 {
-    if (index < 0 || index > 2 || !state_machine.game_running())
-        return false;
+    if (index < 0 || index > 2 || !state_machine.game_running()) return false;
     unsigned long now = state_machine.tick_ms();
     const char *game = game_path_now();
     if (!backups.valid || now - backups.when > 1000 || std::strcmp(backups.game, game) != 0) {
@@ -720,8 +645,7 @@ void state_thumbnail_build(const uint16_t *picture, int pitch_bytes, int width, 
     put_le16(out + 26, 1);
     put_le16(out + 28, 24);
     put_le32(out + 34, THUMB_WIDTH * THUMB_HEIGHT * 3);
-    if (!picture || width <= 0 || height <= 0 || pitch_bytes < width * 2)
-        return;
+    if (!picture || width <= 0 || height <= 0 || pitch_bytes < width * 2) return;
     // Rows bottom-up, 384 bytes each (no padding needed), blue-green-red.
     for (int y = 0; y < THUMB_HEIGHT; y++) {
         const uint8_t *row = (const uint8_t *)picture + (size_t)(y * height / THUMB_HEIGHT) * (size_t)pitch_bytes;
@@ -737,12 +661,10 @@ void state_thumbnail_build(const uint16_t *picture, int pitch_bytes, int width, 
     }
 }
 
-int state_thumbnail_write_picture(const char *path, const uint16_t *picture, int pitch_bytes, int width,
-                                  int height)
+int state_thumbnail_write_picture(const char *path, const uint16_t *picture, int pitch_bytes, int width, int height)
 {
     uint8_t *bmp = (uint8_t *)std::malloc(THUMB_FILE_BYTES);
-    if (!bmp)
-        return 0;
+    if (!bmp) return 0;
     state_thumbnail_build(picture, pitch_bytes, width, height, bmp);
     int ok = file_write_atomic(path, bmp, THUMB_FILE_BYTES);
     std::free(bmp);

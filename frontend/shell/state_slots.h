@@ -11,7 +11,7 @@
 enum {
     STATE_BUFFER_BYTES = CORE_STATE_MAX_SIZE,  // main-core state bound, Paprium included
     STATE_SLOT_RESUME = 10,
-    STATE_SLOT_FILE = -2,           // a file of the user's choice
+    STATE_SLOT_FILE = -2,  // a file of the user's choice
     STATE_PICO_BLOCK_BYTES = 140,
     THUMB_WIDTH = 128,
     THUMB_HEIGHT = 96,
@@ -21,30 +21,30 @@ enum {
 // The running game as the states see it, filled in by the game session (tests give fakes).
 struct StateMachine {
     int (*game_running)(void);
-    int (*is_32x)(void);          // the core library runs the game
+    int (*is_32x)(void);  // the core library runs the game
     int (*is_megacd)(void);
     int (*is_pico)(void);
-    int (*rom_loaded)(void);      // the game's CRC32 below is known
-    uint32_t (*rom_crc32)(void);  // a cartridge's, a 32X game's or a disc's data track's
+    int (*rom_loaded)(void);                                  // the game's CRC32 below is known
+    uint32_t (*rom_crc32)(void);                              // a cartridge's, a 32X game's or a disc's data track's
     int (*core_state_save)(uint8_t *buffer);                  // bytes written, 0 failed
     int (*core_state_load)(const uint8_t *buffer, int size);  // bytes read, 0 refused
-    int (*pico_pcm_save)(uint8_t *out);  // the speech chip's block, STATE_PICO_BLOCK_BYTES
-    int (*pico_pcm_load)(const uint8_t *state, int size);  // the whole state; the block ends it
+    int (*pico_pcm_save)(uint8_t *out);                       // the speech chip's block, STATE_PICO_BLOCK_BYTES
+    int (*pico_pcm_load)(const uint8_t *state, int size);     // the whole state; the block ends it
     int (*lib32x_state_bound)(void);
-    int (*lib32x_save)(uint8_t *buffer, int capacity);        // bytes, 0 failed
-    int (*lib32x_load)(const uint8_t *buffer, int size);      // 1 loaded
+    int (*lib32x_save)(uint8_t *buffer, int capacity);    // bytes, 0 failed
+    int (*lib32x_load)(const uint8_t *buffer, int size);  // 1 loaded
     int (*runahead_quiet)(void);
     void (*video_reset_field_history)(void);
-    int (*thumbnail_write)(const char *path);   // the current picture, 1 written
-    int (*ask_yes_no)(const char *text);        // warning box, No default; 1 for Yes
-    void (*after_load)(void);   // Master System border, sound flushed, cheats rebuilt, frame
-                                // cleared, menus refreshed (Cheat Search's search is dropped first)
+    int (*thumbnail_write)(const char *path);  // the current picture, 1 written
+    int (*ask_yes_no)(const char *text);       // warning box, No default; 1 for Yes
+    void (*after_load)(void);                  // Master System border, sound flushed, cheats rebuilt, frame
+                                               // cleared, menus refreshed (Cheat Search's search is dropped first)
     unsigned long (*tick_ms)(void);
-    void (*cheats_save_for_game)(const char *stem);      // null: no cheat list
+    void (*cheats_save_for_game)(const char *stem);  // null: no cheat list
     void (*cheats_reload_if_changed)(const char *stem);
-    const char *(*core_state_error)(void);  // why core_state_load refused; null or "": no reason
-    int (*core_state_error_kind)(void);     // CORE_STATE_DAMAGED...; null: not known
-    void (*cheat_search_invalidate)(void);  // null: no Cheat Search
+    const char *(*core_state_error)(void);                       // why core_state_load refused; null or "": no reason
+    int (*core_state_error_kind)(void);                          // CORE_STATE_DAMAGED...; null: not known
+    void (*cheat_search_invalidate)(void);                       // null: no Cheat Search
     int (*lib32x_refusal_kind)(const uint8_t *state, int size);  // CORE_STATE_ kind; null: not known
     int (*core_state_length)(const uint8_t *buffer, int size);   // bytes its blocks take, 0 refused; null: not known
 };
@@ -56,7 +56,7 @@ int state_buffer_bound(void);
 int state_to_buffer(uint8_t *buffer);
 int state_from_buffer(const uint8_t *buffer, int size);
 
-void state_slot_path(int slot, char *out, int max);   // current console folder
+void state_slot_path(int slot, char *out, int max);  // current console folder
 void state_thumb_path(int slot, char *out, int max);
 // Slot 10 is the resume point (silent). 1 saved.
 int state_slot_save(int slot);
@@ -103,8 +103,7 @@ bool backup_state_exists(int index);
 void state_thumbnail_build(const uint16_t *picture, int pitch_bytes, int width, int height,
                            uint8_t out[THUMB_FILE_BYTES]);
 // Builds it and writes it whole to path. 1 written.
-int state_thumbnail_write_picture(const char *path, const uint16_t *picture, int pitch_bytes, int width,
-                                  int height);
+int state_thumbnail_write_picture(const char *path, const uint16_t *picture, int pitch_bytes, int width, int height);
 
 // Resets, region re-application and the Master System side border.
 struct ResetMachine {
@@ -114,17 +113,17 @@ struct ResetMachine {
     int (*bios_setting)(void);
     uint8_t (*region_bits)(void);
     int (*pal_mode)(void);
-    int (*active_height)(void);            // 192, 224 or 240 lines
-    int (*show_side_border)(void);         // sms_show_side_border
-    int (*overscan)(void);                 // the overscan option's bits
+    int (*active_height)(void);     // 192, 224 or 240 lines
+    int (*show_side_border)(void);  // sms_show_side_border
+    int (*overscan)(void);          // the overscan option's bits
     void (*reset_32x)(int hard);
-    void (*system_init)(void);             // through the sound-register shadow
-    void (*system_reset)(void);            // power-on: work RAM cleared
-    void (*system_soft_reset)(void);       // the Reset button: work RAM kept
+    void (*system_init)(void);        // through the sound-register shadow
+    void (*system_reset)(void);       // power-on: work RAM cleared
+    void (*system_soft_reset)(void);  // the Reset button: work RAM kept
     void (*region_apply_preferred_order)(void);
     void (*region_set_in_place)(uint8_t version, int pal, int lines, int vcounter_jump);
-    void (*audio_reinit)(void);            // the core's buffers at the current rate
-    void (*set_left_offset)(int offset);   // the picture's left offset, changed flags 3
+    void (*audio_reinit)(void);           // the core's buffers at the current rate
+    void (*set_left_offset)(int offset);  // the picture's left offset, changed flags 3
     void (*cheat_search_invalidate)(void);
     void (*cheats_remove_patches)(void);
     void (*cheats_delay_rom_codes)(void);

@@ -15,15 +15,9 @@ void nothing(void) {}
 void nothing_i(int) {}
 void no_region(uint8_t, int, int, int) {}
 
-bool master_system_family(uint8_t model)
-{
-    return model == 0x10 || model == 0x20 || model == 0x21;
-}
+bool master_system_family(uint8_t model) { return model == 0x10 || model == 0x20 || model == 0x21; }
 
-void after_reset(void)
-{
-    state_undo_load_forget();
-}
+void after_reset(void) { state_undo_load_forget(); }
 
 void cheats_and_sound(void)
 {
@@ -34,36 +28,30 @@ void cheats_and_sound(void)
 
 }  // namespace
 
-ResetMachine reset_machine = {no,      no,      no_byte, no,        no_byte,   no,      height_224, no,
-                              no,      nothing_i, nothing, nothing, nothing,   nothing, no_region,
-                              nothing, nothing_i, nothing, nothing, nothing,   nothing, nothing,
-                              nothing, nothing};
+ResetMachine reset_machine = {no,        no,        no_byte, no,      no_byte, no,      height_224, no,
+                              no,        nothing_i, nothing, nothing, nothing, nothing, no_region,  nothing,
+                              nothing_i, nothing,   nothing, nothing, nothing, nothing, nothing,    nothing};
 
 uint8_t region_version_register(uint8_t model, uint8_t region_bits, int bios)
 {
-    if (model == 0x80)
-        return (uint8_t)(region_bits | 0x20 | (bios & 1));
+    if (model == 0x80) return (uint8_t)(region_bits | 0x20 | (bios & 1));
     return (uint8_t)((region_bits >> 1) | 0x80);
 }
 
 int region_vcounter_jump(int active_height, int pal)
 {
-    if (active_height == 192)
-        return pal ? 242 : 218;
-    if (active_height == 240)
-        return pal ? 266 : 262;
+    if (active_height == 192) return pal ? 242 : 218;
+    if (active_height == 240) return pal ? 266 : 262;
     return pal ? 258 : 234;
 }
 
 void sms_border_apply(void)
 {
-    if (!state_machine.game_running() || reset_machine.is_32x() ||
-        !master_system_family(reset_machine.console_model()))
+    if (!state_machine.game_running() || reset_machine.is_32x() || !master_system_family(reset_machine.console_model()))
         return;
     int overscan = reset_machine.overscan();
     int offset = -8;  // the 8-pixel border hidden
-    if (reset_machine.show_side_border() || (overscan & 2))
-        offset = (overscan & 2) ? 14 : 0;
+    if (reset_machine.show_side_border() || (overscan & 2)) offset = (overscan & 2) ? 14 : 0;
     reset_machine.set_left_offset(offset);
 }
 
@@ -98,8 +86,7 @@ void game_reset(int hard)
 
 void game_apply_region(void)
 {
-    if (!state_machine.game_running() || reset_machine.is_32x())
-        return;
+    if (!state_machine.game_running() || reset_machine.is_32x()) return;
     reset_machine.region_apply_preferred_order();
     uint8_t model = reset_machine.console_model();
     if (reset_machine.is_megacd() || ((model == 0x20 || model == 0x21) && (reset_machine.bios_setting() & 1))) {

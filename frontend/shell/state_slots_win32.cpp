@@ -25,8 +25,7 @@
 void state_slot_menu_update(void *menu_handle, int first_id)
 {
     HMENU menu = (HMENU)menu_handle;
-    if (!menu)
-        return;
+    if (!menu) return;
     for (int slot = 0; slot < 10; slot++) {
         UINT id = (UINT)(first_id + slot);
         const char *shortcut = state_slot_shortcut_text ? state_slot_shortcut_text(first_id, slot) : nullptr;
@@ -36,8 +35,7 @@ void state_slot_menu_update(void *menu_handle, int first_id)
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_FTYPE | MIIM_DATA;
-        if (!GetMenuItemInfoA(menu, id, FALSE, &info))
-            continue;
+        if (!GetMenuItemInfoA(menu, id, FALSE, &info)) continue;
         if (info.fType & MFT_OWNERDRAW) {
             // Owner-drawn items keep their text as item data.
             char *copy = (char *)std::malloc(std::strlen(text) + 1);
@@ -51,9 +49,7 @@ void state_slot_menu_update(void *menu_handle, int first_id)
                 if (SetMenuItemInfoA(menu, id, FALSE, &set)) {
                     theme_menu_item_rekey(old, copy);
                     std::free(old);
-                }
-                else
-                    std::free(copy);
+                } else std::free(copy);
             }
         } else {
             MENUITEMINFOA set{};

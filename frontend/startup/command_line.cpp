@@ -55,7 +55,8 @@ void command_line_parse_args(int argc, const char *const *argv, CommandLineOptio
             if (!path_taken) {
                 path_taken = 1;
                 // A path that does not fit is not cut (that would name another file).
-                if (std::strlen(arg) < (size_t)COMMAND_LINE_PATH_SIZE) copy_text(o->game_path, COMMAND_LINE_PATH_SIZE, arg);
+                if (std::strlen(arg) < (size_t)COMMAND_LINE_PATH_SIZE)
+                    copy_text(o->game_path, COMMAND_LINE_PATH_SIZE, arg);
                 else o->game_path_too_long = 1;
             }
             continue;
@@ -63,7 +64,8 @@ void command_line_parse_args(int argc, const char *const *argv, CommandLineOptio
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (name_is(name, "f") || name_is(name, "fullscreen")) o->fullscreen_override = 1;
         else if (name_is(name, "w") || name_is(name, "windowed")) o->fullscreen_override = 0;
-        else if (name_is(name, "x") || name_is(name, "exit-on-close") || name_is(name, "quit-on-close")) o->exit_on_close = 1;
+        else if (name_is(name, "x") || name_is(name, "exit-on-close") || name_is(name, "quit-on-close"))
+            o->exit_on_close = 1;
         else if (name_is(name, "h") || name_is(name, "help") || name_is(name, "?")) o->show_help = 1;
         else if (name_is(name, "restarted")) o->restarted = 1;
         else if (name_is(name, "m") || name_is(name, "mute")) o->mute = 1;
@@ -84,7 +86,8 @@ void command_line_parse_args(int argc, const char *const *argv, CommandLineOptio
             copy_text(o->profile, COMMAND_LINE_PROFILE_SIZE, value);
             i++;
         } else if (name_is(name, "state-file")) {
-            if (std::strlen(value) < (size_t)COMMAND_LINE_PATH_SIZE) copy_text(o->state_file, COMMAND_LINE_PATH_SIZE, value);
+            if (std::strlen(value) < (size_t)COMMAND_LINE_PATH_SIZE)
+                copy_text(o->state_file, COMMAND_LINE_PATH_SIZE, value);
             i++;
         }
     }

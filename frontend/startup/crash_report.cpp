@@ -24,18 +24,18 @@ int crash_report_format(char *out, int size, const CrashFacts &f)
 
 int crash_report_dump_failed_line(char *out, int size, int dbghelp_missing, uint32_t error)
 {
-    int n = dbghelp_missing ? std::snprintf(out, (size_t)size, "Minidump not written (dbghelp.dll not found)\r\n")
-                            : std::snprintf(out, (size_t)size, "Minidump not written (error %08lX)\r\n",
-                                            (unsigned long)error);
+    int n = dbghelp_missing
+                ? std::snprintf(out, (size_t)size, "Minidump not written (dbghelp.dll not found)\r\n")
+                : std::snprintf(out, (size_t)size, "Minidump not written (error %08lX)\r\n", (unsigned long)error);
     return cut(n, size);
 }
 
 int crash_report_log_text(char *out, int size, uint32_t code, uint64_t address, int with_address)
 {
-    int n = with_address ? std::snprintf(out, (size_t)size, "CRASH: exception %08lX at address %08lX%08lX",
-                                         (unsigned long)code, (unsigned long)(uint32_t)(address >> 32),
-                                         (unsigned long)(uint32_t)address)
-                         : std::snprintf(out, (size_t)size, "CRASH: exception %08lX", (unsigned long)code);
+    int n = with_address
+                ? std::snprintf(out, (size_t)size, "CRASH: exception %08lX at address %08lX%08lX", (unsigned long)code,
+                                (unsigned long)(uint32_t)(address >> 32), (unsigned long)(uint32_t)address)
+                : std::snprintf(out, (size_t)size, "CRASH: exception %08lX", (unsigned long)code);
     return cut(n, size);
 }
 
@@ -54,7 +54,6 @@ int crash_report_next_start_notice(const char *logs_folder, char *out, int size)
         std::snprintf(out, (size_t)size,
                       "Vantrel ended abnormally the last time it ran. A report of the crash was written to:\n%s",
                       report);
-    else
-        std::snprintf(out, (size_t)size, "Vantrel ended abnormally the last time it ran.");
+    else std::snprintf(out, (size_t)size, "Vantrel ended abnormally the last time it ran.");
     return 1;
 }

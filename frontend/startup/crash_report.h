@@ -8,7 +8,7 @@ struct CrashFacts {
     int year, month, day, hour, minute, second;  // local time
     uint32_t code;
     uint64_t address;
-    const char *module;    // the file of the module holding the address, or null
+    const char *module;  // the file of the module holding the address, or null
     uint64_t module_base;
     int game_running;
 };

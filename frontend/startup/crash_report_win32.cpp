@@ -62,8 +62,17 @@ long crash_filter(void *exception_pointers)
         GetModuleFileNameA(module, module_file, sizeof module_file - 1);
     SYSTEMTIME now;
     GetLocalTime(&now);
-    CrashFacts facts = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, code, address,
-                        module_file[0] ? module_file : nullptr, (uint64_t)(uintptr_t)module, game_is_running()};
+    CrashFacts facts = {now.wYear,
+                        now.wMonth,
+                        now.wDay,
+                        now.wHour,
+                        now.wMinute,
+                        now.wSecond,
+                        code,
+                        address,
+                        module_file[0] ? module_file : nullptr,
+                        (uint64_t)(uintptr_t)module,
+                        game_is_running()};
     char report[1024];
     int length = crash_report_format(report, sizeof report, facts);
     HANDLE f = CreateFileA(report_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -89,8 +98,8 @@ long crash_filter(void *exception_pointers)
     HANDLE dump = CreateFileA(dump_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (dump == INVALID_HANDLE_VALUE) return EXCEPTION_CONTINUE_SEARCH;
     MINIDUMP_EXCEPTION_INFORMATION info = {GetCurrentThreadId(), e, FALSE};
-    BOOL ok = write_dump(GetCurrentProcess(), GetCurrentProcessId(), dump, MiniDumpNormal, e ? &info : nullptr,
-                         nullptr, nullptr);
+    BOOL ok = write_dump(GetCurrentProcess(), GetCurrentProcessId(), dump, MiniDumpNormal, e ? &info : nullptr, nullptr,
+                         nullptr);
     DWORD error = ok ? 0 : GetLastError();
     CloseHandle(dump);
     if (!ok) {

@@ -1,7 +1,7 @@
 #include "shell_shutdown.h"
 
-#define CALL(f) \
-    do {        \
+#define CALL(f)           \
+    do {                  \
         if (h->f) h->f(); \
     } while (0)
 

@@ -61,8 +61,7 @@ int restart_command_line_build(const char *exe, uint32_t pid, const char *ini, c
     char line[4096];
     int n = std::snprintf(line, sizeof line, "\"%s\" --restarted --after-pid %u --config \"%s\"", exe ? exe : "",
                           (unsigned)pid, ini ? ini : "");
-    if (n > 0 && (size_t)n < sizeof line && game && *game)
-        std::snprintf(line + n, sizeof line - n, " \"%s\"", game);
+    if (n > 0 && (size_t)n < sizeof line && game && *game) std::snprintf(line + n, sizeof line - n, " \"%s\"", game);
     line[sizeof line - 1] = 0;
     size_t len = std::strlen(line);
     if (len > (size_t)RESTART_LINE_MAX) len = RESTART_LINE_MAX;

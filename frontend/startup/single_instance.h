@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // dwData of the hand-over: "VNX1" with the first character in the top byte.
-constexpr uint32_t HANDOVER_MAGIC = ((uint32_t)'V' << 24) | ((uint32_t)'N' << 16) | ((uint32_t)'X' << 8) | (uint32_t)'1';
+constexpr uint32_t HANDOVER_MAGIC =
+    ((uint32_t)'V' << 24) | ((uint32_t)'N' << 16) | ((uint32_t)'X' << 8) | (uint32_t)'1';
 constexpr size_t HANDOVER_MIN_BYTES = 2;
 constexpr size_t HANDOVER_MAX_BYTES = 511;
 constexpr int RESTART_LINE_MAX = 1615;

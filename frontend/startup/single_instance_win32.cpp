@@ -43,7 +43,8 @@ int single_instance_guard(int enabled)
     HANDLE mutex = CreateMutexA(nullptr, FALSE, name);
     if (!mutex || GetLastError() != ERROR_ALREADY_EXISTS || command_line_options.restarted) return 0;
 
-    HWND sender = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND sender =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr), nullptr);
     DWORD own_pid = GetCurrentProcessId();
     for (int pass = 0; pass < 30; pass++) {
         HWND w = nullptr;
@@ -106,7 +107,8 @@ int program_restart(void)
     char exe[1100], ini[1100], game[1100] = "";
     DWORD n = GetModuleFileNameW(nullptr, wide_exe, MAX_PATH + 1);
     if (n == 0 || n > MAX_PATH || !wide_to_utf8(wide_exe, exe, sizeof exe) ||
-        !utf8_of(settings_ini_path(), ini, sizeof ini) || (game_is_running() && !utf8_of(game_path(), game, sizeof game)))
+        !utf8_of(settings_ini_path(), ini, sizeof ini) ||
+        (game_is_running() && !utf8_of(game_path(), game, sizeof game)))
         return 0;
     char line[RESTART_LINE_MAX + 1];
     restart_command_line_build(exe, GetCurrentProcessId(), ini, game, line);

@@ -33,4 +33,4 @@ void sync_semaphore_free(SyncSemaphore *semaphore);
 enum SyncPriority { SYNC_PRIORITY_BELOW_NORMAL, SYNC_PRIORITY_ABOVE_NORMAL };
 SyncThread *sync_thread_start(void (*procedure)(void *), void *argument, SyncPriority priority);
 int sync_thread_wait(SyncThread *thread, uint32_t ms);  // 1 when it has ended
-void sync_thread_free(SyncThread *thread);  // only a thread that has ended
+void sync_thread_free(SyncThread *thread);              // only a thread that has ended

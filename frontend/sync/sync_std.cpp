@@ -76,10 +76,8 @@ void sync_event_reset(SyncEvent *event)
 int sync_event_wait(SyncEvent *event, uint32_t ms)
 {
     std::unique_lock<std::mutex> hold(event->mutex);
-    if (!wait_until(event->changed, hold, ms, [event] { return event->signalled; }))
-        return 0;
-    if (!event->manual)
-        event->signalled = false;
+    if (!wait_until(event->changed, hold, ms, [event] { return event->signalled; })) return 0;
+    if (!event->manual) event->signalled = false;
     return 1;
 }
 
@@ -98,8 +96,7 @@ SyncSemaphore *sync_semaphore_create(int initial, int maximum)
 int sync_semaphore_take(SyncSemaphore *semaphore, uint32_t ms)
 {
     std::unique_lock<std::mutex> hold(semaphore->mutex);
-    if (!wait_until(semaphore->changed, hold, ms, [semaphore] { return semaphore->count > 0; }))
-        return 0;
+    if (!wait_until(semaphore->changed, hold, ms, [semaphore] { return semaphore->count > 0; })) return 0;
     semaphore->count--;
     return 1;
 }
@@ -108,8 +105,7 @@ void sync_semaphore_give(SyncSemaphore *semaphore)
 {
     {
         std::lock_guard<std::mutex> hold(semaphore->mutex);
-        if (semaphore->count >= semaphore->maximum)
-            return;
+        if (semaphore->count >= semaphore->maximum) return;
         semaphore->count++;
     }
     semaphore->changed.notify_one();
@@ -126,8 +122,7 @@ static void thread_body(SyncThread *t)
 SyncThread *sync_thread_start(void (*procedure)(void *), void *argument, SyncPriority)
 {
     SyncThread *t = new (std::nothrow) SyncThread;
-    if (!t)
-        return nullptr;
+    if (!t) return nullptr;
     t->ended = sync_event_create(1, 0);
     if (!t->ended) {
         delete t;
@@ -143,8 +138,7 @@ int sync_thread_wait(SyncThread *thread, uint32_t ms) { return sync_event_wait(t
 
 void sync_thread_free(SyncThread *thread)
 {
-    if (!thread)
-        return;
+    if (!thread) return;
     thread->thread.join();
     sync_event_free(thread->ended);
     delete thread;

@@ -13,16 +13,14 @@ struct SyncLock {
 SyncLock *sync_lock_create(void)
 {
     SyncLock *lock = new (std::nothrow) SyncLock;
-    if (lock)
-        InitializeCriticalSection(&lock->section);
+    if (lock) InitializeCriticalSection(&lock->section);
     return lock;
 }
 void sync_lock_enter(SyncLock *lock) { EnterCriticalSection(&lock->section); }
 void sync_lock_leave(SyncLock *lock) { LeaveCriticalSection(&lock->section); }
 void sync_lock_free(SyncLock *lock)
 {
-    if (!lock)
-        return;
+    if (!lock) return;
     DeleteCriticalSection(&lock->section);
     delete lock;
 }
@@ -34,8 +32,7 @@ static int wait_handle(HANDLE h, uint32_t ms)
 
 static void close_handle(HANDLE h)
 {
-    if (h)
-        CloseHandle(h);
+    if (h) CloseHandle(h);
 }
 
 SyncEvent *sync_event_create(int manual_reset, int signalled)
@@ -76,8 +73,7 @@ DWORD WINAPI thread_body(LPVOID start)
 SyncThread *sync_thread_start(void (*procedure)(void *), void *argument, SyncPriority priority)
 {
     ThreadStart *start = new (std::nothrow) ThreadStart{procedure, argument};
-    if (!start)
-        return nullptr;
+    if (!start) return nullptr;
     HANDLE h = CreateThread(nullptr, 0, thread_body, start, 0, nullptr);
     if (!h) {
         delete start;

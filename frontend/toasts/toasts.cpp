@@ -28,17 +28,30 @@ const char *birthday_text_for(int month, int day)
 char toast_text[TOAST_TEXT_MAX + 1];
 int toast_is_birthday;
 
-void toast_keep_text(const char *text)
-{
-    std::snprintf(toast_text, sizeof toast_text, "%s", text ? text : "");
-}
+void toast_keep_text(const char *text) { std::snprintf(toast_text, sizeof toast_text, "%s", text ? text : ""); }
 
 // The people behind each component are credited as the project's team.
 const char *const credits_lines[CREDITS_LINES] = {
-    "VANTREL", "", "Windows Emulator", "The Vantrel team", "",
-    "Caldrith Core", "The Vantrel team", "", "Original Orvelle", "The Vantrel team",
-    "", "Kestrune (32X)", "The Vantrel team", "", "Cycle-exact OPN2 / OPLL",
-    "The Vantrel team", "", "Thanks for playing!", "", "(click or press a key)",
+    "VANTREL",
+    "",
+    "Windows Emulator",
+    "The Vantrel team",
+    "",
+    "Caldrith Core",
+    "The Vantrel team",
+    "",
+    "Original Orvelle",
+    "The Vantrel team",
+    "",
+    "Kestrune (32X)",
+    "The Vantrel team",
+    "",
+    "Cycle-exact OPN2 / OPLL",
+    "The Vantrel team",
+    "",
+    "Thanks for playing!",
+    "",
+    "(click or press a key)",
 };
 
 static constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; }
@@ -70,7 +83,12 @@ int credits_keys_feed(CreditsKeys *keys, int vk, uint32_t flags, int list_shown,
 {
     if (flags & (1u << 30)) return CREDITS_KEY_IGNORED;  // held down, repeating
     switch (vk) {
-    case 0x10: case 0x11: case 0x12: case 0x14: case 0xA0: case 0xA1:  // Shift, Ctrl, Alt, Caps Lock
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x14:
+    case 0xA0:
+    case 0xA1:  // Shift, Ctrl, Alt, Caps Lock
         return CREDITS_KEY_IGNORED;
     }
     if (!list_shown || ctrl_or_alt || vk < 'A' || vk > 'Z') {

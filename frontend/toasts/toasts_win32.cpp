@@ -26,10 +26,8 @@ int scaled(int px) { return MulDiv(px, toast_host.dpi && *toast_host.dpi >= 96 ?
 LRESULT CALLBACK toast_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;  // clicks reach what lies below
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_NCHITTEST: return HTTRANSPARENT;  // clicks reach what lies below
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
@@ -85,9 +83,7 @@ HFONT make_font(int height, int weight)
 LRESULT CALLBACK credits_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_CREATE:
-        SetTimer(hwnd, CREDITS_TIMER, 30, nullptr);
-        return 0;
+    case WM_CREATE: SetTimer(hwnd, CREDITS_TIMER, 30, nullptr); return 0;
     case WM_TIMER:
         if (!credits_scroll_tick(&credits_position)) DestroyWindow(hwnd);
         else InvalidateRect(hwnd, nullptr, FALSE);
@@ -95,11 +91,8 @@ LRESULT CALLBACK credits_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_RBUTTONDOWN: DestroyWindow(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);

@@ -24,9 +24,9 @@ struct LevelRow {
     int32_t AudioLevels::*field;
 };
 const LevelRow level_rows[] = {
-    {1020, 1021, 0, 100, &AudioLevels::volume},      {1022, 1023, 0, 200, &AudioLevels::fm_preamp},
-    {1024, 1025, 0, 200, &AudioLevels::psg_preamp},  {1028, 1029, 0, 200, &AudioLevels::cdda_volume},
-    {1905, 1906, 0, 200, &AudioLevels::pwm_level},   {1026, 1027, 2, 8, &AudioLevels::buffered_frames},
+    {1020, 1021, 0, 100, &AudioLevels::volume},     {1022, 1023, 0, 200, &AudioLevels::fm_preamp},
+    {1024, 1025, 0, 200, &AudioLevels::psg_preamp}, {1028, 1029, 0, 200, &AudioLevels::cdda_volume},
+    {1905, 1906, 0, 200, &AudioLevels::pwm_level},  {1026, 1027, 2, 8, &AudioLevels::buffered_frames},
 };
 struct FilterRow {
     int trackbar, label, minimum, maximum;
@@ -38,8 +38,8 @@ const FilterRow filter_rows[] = {
     {1314, 1315, 0, 200, &AudioFilter::pcm_volume},     {1316, 1904, 0, 150, &AudioFilter::dac_level},
 };
 // Controls whose state follows the filter kind or the running game.
-const int switched_controls[] = {1301, 1317, 1303, 1305, 1307, 1309, 1310, 1318, 1319, 1320, 1321, 1322,
-                                 1905, 1907, 1316, 1908, 1028, 1900, 1314, 1901};
+const int switched_controls[] = {1301, 1317, 1303, 1305, 1307, 1309, 1310, 1318, 1319, 1320,
+                                 1321, 1322, 1905, 1907, 1316, 1908, 1028, 1900, 1314, 1901};
 // Value labels drawn grey while their trackbar is disabled, with that trackbar.
 const int grey_labels[][2] = {{1029, 1028}, {1302, 1301}, {1304, 1303}, {1306, 1305},
                               {1308, 1307}, {1315, 1314}, {1904, 1316}, {1906, 1905}};
@@ -284,15 +284,12 @@ void audio_dialog_restore_filter(HWND dialog)
 INT_PTR CALLBACK audio_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        init_dialog(dialog);
-        return TRUE;
+    case WM_INITDIALOG: init_dialog(dialog); return TRUE;
     case WM_TIMER:
         if (wparam != AUDIO_METER_TIMER) return FALSE;
         meter_tick(dialog);
         return TRUE;
-    case WM_HSCROLL:
-        return lparam && on_scroll(dialog, (HWND)lparam);
+    case WM_HSCROLL: return lparam && on_scroll(dialog, (HWND)lparam);
     case WM_COMMAND: {
         int id = LOWORD(wparam), code = HIWORD(wparam);
         if (id == AUDIO_FILTER_COMBO && code == CBN_SELCHANGE) {
@@ -318,11 +315,8 @@ INT_PTR CALLBACK audio_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM 
         cancel(dialog);
         EndDialog(dialog, IDCANCEL);
         return TRUE;
-    case WM_DESTROY:
-        KillTimer(dialog, AUDIO_METER_TIMER);
-        return FALSE;
-    case WM_CTLCOLORSTATIC:
-        return (INT_PTR)label_color((HDC)wparam, (HWND)lparam);
+    case WM_DESTROY: KillTimer(dialog, AUDIO_METER_TIMER); return FALSE;
+    case WM_CTLCOLORSTATIC: return (INT_PTR)label_color((HDC)wparam, (HWND)lparam);
     }
     return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }

@@ -61,8 +61,7 @@ RECT dialog_units(HWND dialog, int left, int top, int right, int bottom)
     return r;
 }
 
-HWND make_child(HWND dialog, DWORD ex_style, const char *cls, const char *text, DWORD style, RECT r, int id,
-                HFONT font)
+HWND make_child(HWND dialog, DWORD ex_style, const char *cls, const char *text, DWORD style, RECT r, int id, HFONT font)
 {
     HWND w = create_window_tr(ex_style, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
                               r.bottom - r.top, dialog, (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr), nullptr);
@@ -134,9 +133,7 @@ void store(HWND dialog)
 INT_PTR CALLBACK data_folders_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        init_dialog(dialog);
-        return FALSE;  // the focus is set
+    case WM_INITDIALOG: init_dialog(dialog); return FALSE;  // the focus is set
     case WM_COMMAND: {
         int id = LOWORD(wparam);
         if (HIWORD(wparam) != BN_CLICKED) return FALSE;

@@ -8,8 +8,8 @@
 
 // What the program lends the dialog.
 struct DataFoldersHost {
-    char (*overrides)[DATA_FOLDER_PATH];                 // the ten [directories] fields
-    void (*save)(void);                                  // writes the settings file
+    char (*overrides)[DATA_FOLDER_PATH];  // the ten [directories] fields
+    void (*save)(void);                   // writes the settings file
     void (*default_path)(int folder, char out[DATA_FOLDER_PATH]);
     int (*pick_folder)(HWND owner, const char *title, char *path, int size);  // 1 chosen
 };

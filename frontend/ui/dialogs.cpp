@@ -13,9 +13,9 @@ struct LogName {
     const char *name;
 };
 const LogName log_names[] = {
-    {901, 911, "INPUT"},     {902, 912, "AUDIO"},      {903, 913, "SHORTCUTS"},    {904, 914, "CHEATS"},
-    {906, 917, "USERGUIDE"}, {930, 931, "SETTINGS"},   {940, 941, "HOTKEYS"},      {944, 945, "PADHK"},
-    {966, 967, "ROMFOLDERS"}, {972, 973, "SHADERPARAMS"}, {974, 975, "PICTUREADJ"}, {976, 977, "DIRECTORIES"},
+    {901, 911, "INPUT"},         {902, 912, "AUDIO"},        {903, 913, "SHORTCUTS"},  {904, 914, "CHEATS"},
+    {906, 917, "USERGUIDE"},     {930, 931, "SETTINGS"},     {940, 941, "HOTKEYS"},    {944, 945, "PADHK"},
+    {966, 967, "ROMFOLDERS"},    {972, 973, "SHADERPARAMS"}, {974, 975, "PICTUREADJ"}, {976, 977, "DIRECTORIES"},
     {980, 981, "SHADERBROWSER"},
 };
 

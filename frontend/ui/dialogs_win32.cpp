@@ -242,8 +242,8 @@ int open_with_old_dialog(HWND owner, const char *title, const char *filter, cons
     return run_old_file_dialog(owner, false, title, filter, request, nullptr, folder, path, size);
 }
 
-int open_file_dialog_show(HWND owner, int kind, const char *title, const char *filter, const char *folder,
-                          char *path, int size)
+int open_file_dialog_show(HWND owner, int kind, const char *title, const char *filter, const char *folder, char *path,
+                          int size)
 {
     if (!path || size < 1) return 0;
     path[0] = 0;
@@ -285,7 +285,8 @@ int open_file_dialog_show(HWND owner, int kind, const char *title, const char *f
         wchar_t wide_folder[MAX_PATH * 2];
         IShellItem *item = nullptr;
         wide_path_of(folder, wide_folder, MAX_PATH * 2);
-        if (wide_folder[0] && SUCCEEDED(SHCreateItemFromParsingName(wide_folder, nullptr, IID_IShellItem, (void **)&item))) {
+        if (wide_folder[0] &&
+            SUCCEEDED(SHCreateItemFromParsingName(wide_folder, nullptr, IID_IShellItem, (void **)&item))) {
             dialog->SetFolder(item);
             item->Release();
         }
@@ -411,7 +412,8 @@ INT_PTR run_modal_dialog(int template_id, HWND parent, DLGPROC procedure, LPARAM
     int query_ok = combo_nesting.level == 0 && SystemParametersInfoA(SPI_GETCOMBOBOXANIMATION, 0, &on, 0);
     if (combo_animation_enter(&combo_nesting, query_ok, on))
         SystemParametersInfoA(SPI_SETCOMBOBOXANIMATION, 0, (PVOID)(INT_PTR)FALSE, 0);
-    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id), parent, procedure, param);
+    INT_PTR result =
+        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id), parent, procedure, param);
     if (combo_animation_leave(&combo_nesting))
         SystemParametersInfoA(SPI_SETCOMBOBOXANIMATION, 0, (PVOID)(INT_PTR)TRUE, 0);
     if (pumped) dialog_host.modal_pump_enable(0);
@@ -523,7 +525,8 @@ void dialog_setup_trackbar(HWND dialog, int trackbar_id, int label_id, int minim
                            const char *suffix)
 {
     SendDlgItemMessageA(dialog, trackbar_id, TBM_SETRANGE, TRUE, MAKELONG(minimum, maximum));
-    SendDlgItemMessageA(dialog, trackbar_id, TBM_SETTICFREQ, (WPARAM)dialog_trackbar_tick_frequency(minimum, maximum), 0);
+    SendDlgItemMessageA(dialog, trackbar_id, TBM_SETTICFREQ, (WPARAM)dialog_trackbar_tick_frequency(minimum, maximum),
+                        0);
     SendDlgItemMessageA(dialog, trackbar_id, TBM_SETPOS, TRUE, position);
     char text[64];
     format_string(text, sizeof text, "%d%s", position, suffix ? suffix : "");
@@ -570,8 +573,8 @@ int listview_header_text_width(HWND list_view, int column)
     return size.cx + MulDiv(large_interface() ? 33 : 28, theme_dpi(), 96);
 }
 
-int run_open_file_dialog(HWND owner, int kind, const char *title, const char *filter, const char *folder,
-                         char *path, int size)
+int run_open_file_dialog(HWND owner, int kind, const char *title, const char *filter, const char *folder, char *path,
+                         int size)
 {
     int shows = cursor_show_for_ui();
     int result = open_file_dialog_show(owner, kind, title, filter, folder, path, size);

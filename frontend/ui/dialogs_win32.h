@@ -11,10 +11,10 @@
 // What the program lends the runner; a null entry is skipped.
 struct DialogHost {
     int (*game_running)(void);
-    void (*modal_pump_enable)(int enable);     // counts a modal dialog in (1) or out (0)
-    void (*tool_windows_enable)(int enable);   // the modeless Cheat Search, Memory Viewer, debugger
+    void (*modal_pump_enable)(int enable);    // counts a modal dialog in (1) or out (0)
+    void (*tool_windows_enable)(int enable);  // the modeless Cheat Search, Memory Viewer, debugger
     void (*log_window_geometry)(void);
-    void (*notify)(const char *english);       // a status message
+    void (*notify)(const char *english);  // a status message
 };
 extern DialogHost dialog_host;
 
@@ -54,8 +54,8 @@ int listview_header_text_width(HWND list_view, int column);
 // OpenFileKind: which folder Windows remembers for the dialog.
 constexpr int OPEN_FILE_GAMES = 0, OPEN_FILE_CHEATS = 1, OPEN_FILE_PICTURES = 2, OPEN_FILE_SHADER_PRESETS = 3,
               OPEN_FILE_OTHER = 4;
-int run_open_file_dialog(HWND owner, int kind, const char *title, const char *filter, const char *folder,
-                         char *path, int size);
+int run_open_file_dialog(HWND owner, int kind, const char *title, const char *filter, const char *folder, char *path,
+                         int size);
 int run_save_file_dialog(HWND owner, const char *title, const char *filter, const char *default_extension,
                          const char *file_name, char *path, int size);
 // 1 chosen, 0 cancelled or unusable, -1 when the dialog cannot be shown.

@@ -53,10 +53,9 @@ const char *game_info_console_name(uint8_t model, int lib32x_active)
 
 void game_info_controllers(uint16_t mask, char *out, size_t size)
 {
-    static const char *const names[15] = {
-        "3-Button Pad", "6-Button Pad", "Keyboard",      "Printer", "Control Ball", "Floppy Drive", "Activator",
-        "Team Player",  "MS Joypad",    "RS232C Serial", "Tablet",  "Paddle",       "CD-ROM",       "Mega Mouse",
-        "Menacer"};
+    static const char *const names[15] = {"3-Button Pad", "6-Button Pad", "Keyboard",    "Printer",    "Control Ball",
+                                          "Floppy Drive", "Activator",    "Team Player", "MS Joypad",  "RS232C Serial",
+                                          "Tablet",       "Paddle",       "CD-ROM",      "Mega Mouse", "Menacer"};
     if (!size) return;
     out[0] = 0;
     size_t used = 0;
@@ -127,7 +126,8 @@ size_t game_info_format_table(const GameInfoSource *s, char *out, size_t size)
                       (unsigned long)(((uint64_t)s->backup_end - s->backup_start + 1024) / 1024));
 
     char file_size[32] = "", crc[16];
-    if (s->file_size_known) std::snprintf(file_size, sizeof file_size, "%llu KB", (unsigned long long)((s->file_size + 1023) / 1024));
+    if (s->file_size_known)
+        std::snprintf(file_size, sizeof file_size, "%llu KB", (unsigned long long)((s->file_size + 1023) / 1024));
     std::snprintf(crc, sizeof crc, "%08lX", (unsigned long)s->crc32);
 
     char range[120] = "", range_sum[24] = "";
@@ -136,7 +136,8 @@ size_t game_info_format_table(const GameInfoSource *s, char *out, size_t size)
         int unusable = 0;
         uint32_t n = rom_checksum_length(h, s->rom.size, &unusable);
         uint16_t sum = 0;
-        if (n >= 514 && s->rom.size >= 514) sum = rom_compute_checksum(s->rom, 0x200, n < s->rom.size ? n : s->rom.size);
+        if (n >= 514 && s->rom.size >= 514)
+            sum = rom_compute_checksum(s->rom, 0x200, n < s->rom.size ? n : s->rom.size);
         std::snprintf(range, sizeof range, "$200 - $%lX%s", (unsigned long)(n - 1),
                       unusable ? " (the ROM End of the header is not in the file: the end of the file)" : "");
         std::snprintf(range_sum, sizeof range_sum, "%04X %s", sum,

@@ -173,9 +173,7 @@ void row_menu(HWND dialog, HWND list, LPARAM lparam)
 INT_PTR CALLBACK game_info_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        init_dialog(dialog);
-        return TRUE;
+    case WM_INITDIALOG: init_dialog(dialog); return TRUE;
     case WM_TIMER:
         if (wparam == copied_timer) {
             KillTimer(dialog, copied_timer);
@@ -204,9 +202,7 @@ INT_PTR CALLBACK game_info_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPA
         KillTimer(dialog, copied_timer);
         EndDialog(dialog, IDCANCEL);
         return TRUE;
-    case WM_DESTROY:
-        game_info_free_rows();
-        return FALSE;
+    case WM_DESTROY: game_info_free_rows(); return FALSE;
     }
     return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }

@@ -29,9 +29,7 @@ int common_message(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam, INT_PTR 
         if (LOWORD(wparam) != IDOK && LOWORD(wparam) != IDCANCEL) return 0;
         EndDialog(dialog, LOWORD(wparam));
         return 1;
-    case WM_CLOSE:
-        EndDialog(dialog, IDCANCEL);
-        return 1;
+    case WM_CLOSE: EndDialog(dialog, IDCANCEL); return 1;
     }
     *result = (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
     return *result != 0;
@@ -271,9 +269,7 @@ INT_PTR CALLBACK shortcut_list_dialog_proc(HWND dialog, UINT msg, WPARAM wparam,
 INT_PTR CALLBACK about_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        init_about(dialog);
-        return FALSE;  // the focus is set
+    case WM_INITDIALOG: init_about(dialog); return FALSE;  // the focus is set
     case WM_NOTIFY: {
         const NMHDR *h = (const NMHDR *)lparam;
         if (h->idFrom == ABOUT_LINK && (h->code == NM_CLICK || h->code == NM_RETURN)) {

@@ -137,7 +137,8 @@ void manage_states_show_slot(HWND dialog, int slot)
     if (exists) {
         char thumb[MAX_PATH * 2] = "";
         if (manage_states_host.thumb_path) manage_states_host.thumb_path(slot, thumb, sizeof thumb);
-        HBITMAP full = thumb[0] && manage_states_host.thumbnail_load ? manage_states_host.thumbnail_load(thumb) : nullptr;
+        HBITMAP full =
+            thumb[0] && manage_states_host.thumbnail_load ? manage_states_host.thumbnail_load(thumb) : nullptr;
         if (full) slot_bitmaps[slot] = fitted_thumbnail(button, full);
         if (!manage_states_host.time_text || !manage_states_host.time_text(path, time_text, sizeof time_text))
             time_text[0] = 0;
@@ -192,12 +193,8 @@ INT_PTR CALLBACK manage_states_dialog_proc(HWND dialog, UINT msg, WPARAM wparam,
         slot_menu(dialog, (HWND)wparam, id - MANAGE_STATES_BUTTON, lparam);
         return TRUE;
     }
-    case WM_CLOSE:
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-    case WM_DESTROY:
-        delete_bitmaps();
-        return FALSE;
+    case WM_CLOSE: EndDialog(dialog, IDCANCEL); return TRUE;
+    case WM_DESTROY: delete_bitmaps(); return FALSE;
     }
     return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }

@@ -84,12 +84,9 @@ int netplay_dialog_find(NetplayDialogState *state)
     if (n < 0) n = 0;
     if (n > NETPLAY_DIALOG_FOUND_MAX) n = NETPLAY_DIALOG_FOUND_MAX;
     state->found_count = n;
-    if (!n)
-        set_status(state, "No hosts found. Type the host's address below, or ask them to Host first.");
-    else if (state->found[0].code_required)
-        set_status(state, "Found a host. Enter its session code, then Join.");
-    else
-        set_status(state, "Found a host. Press Join.");
+    if (!n) set_status(state, "No hosts found. Type the host's address below, or ask them to Host first.");
+    else if (state->found[0].code_required) set_status(state, "Found a host. Enter its session code, then Join.");
+    else set_status(state, "Found a host. Press Join.");
     return n;
 }
 

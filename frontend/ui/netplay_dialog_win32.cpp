@@ -131,10 +131,8 @@ void host(HWND dialog)
     int upnp = IsDlgButtonChecked(dialog, NETPLAY_UPNP) == BST_CHECKED;
     int ok = netplay_dialog_host_game(&state, edit_number(dialog, NETPLAY_HOST_PORT), code, selection, upnp);
     SecureZeroMemory(code, sizeof code);
-    if (ok)
-        EndDialog(dialog, IDOK);
-    else
-        set_status(dialog);
+    if (ok) EndDialog(dialog, IDOK);
+    else set_status(dialog);
 }
 
 void join(HWND dialog)
@@ -183,10 +181,10 @@ void init_dialog(HWND dialog)
     set_status(dialog);
     static const DialogTooltip tips[] = {
         {NETPLAY_HOST_PORT, nullptr, "The port this game listens on. The other player joins this port."},
-        {NETPLAY_DELAY, "Input Delay:",
-         "Frames of input delay: more is smoother on a slow network, fewer feels more immediate."},
-        {NETPLAY_HOST_CODE, "Session Code (Optional):",
-         "A code the other player has to type to join. Leave it empty to let anyone join."},
+        {NETPLAY_DELAY,
+         "Input Delay:", "Frames of input delay: more is smoother on a slow network, fewer feels more immediate."},
+        {NETPLAY_HOST_CODE,
+         "Session Code (Optional):", "A code the other player has to type to join. Leave it empty to let anyone join."},
         {NETPLAY_UPNP, nullptr,
          "Ask your router (UPnP) to forward the port while you host, so friends outside your home network can "
          "join. The port is closed again when you stop. Needs UPnP switched on in the router; if it is not, "
@@ -216,8 +214,7 @@ BOOL CALLBACK subclass_group_box(HWND child, LPARAM)
 
 void netplay_group_boxes_subclass(HWND dialog) { EnumChildWindows(dialog, subclass_group_box, 0); }
 
-LRESULT CALLBACK netplay_group_box_paint_proc(HWND box, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR id,
-                                              DWORD_PTR)
+LRESULT CALLBACK netplay_group_box_paint_proc(HWND box, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR)
 {
     if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
@@ -257,8 +254,7 @@ LRESULT CALLBACK netplay_group_box_paint_proc(HWND box, UINT msg, WPARAM wparam,
     return DefSubclassProc(box, msg, wparam, lparam);
 }
 
-LRESULT CALLBACK netplay_host_list_frame_proc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR id,
-                                              DWORD_PTR)
+LRESULT CALLBACK netplay_host_list_frame_proc(HWND list, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR)
 {
     if (msg == WM_NCDESTROY) {
         RemoveWindowSubclass(list, netplay_host_list_frame_proc, id);
@@ -288,12 +284,8 @@ LRESULT CALLBACK netplay_host_list_frame_proc(HWND list, UINT msg, WPARAM wparam
 INT_PTR CALLBACK netplay_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        init_dialog(dialog);
-        return TRUE;
-    case NETPLAY_FINISH_LIST:
-        finish_list_look(dialog);
-        return TRUE;
+    case WM_INITDIALOG: init_dialog(dialog); return TRUE;
+    case NETPLAY_FINISH_LIST: finish_list_look(dialog); return TRUE;
     case WM_ERASEBKGND: {
         HDC dc = (HDC)wparam;
         RECT r;
@@ -310,8 +302,7 @@ INT_PTR CALLBACK netplay_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARA
     case WM_TIMER:
         if (wparam != NETPLAY_POLL_TIMER || !state.connecting) return FALSE;
         switch (netplay_dialog_join_tick(&state)) {
-        case 0:
-            return TRUE;
+        case 0: return TRUE;
         case 1:
             stop_connecting(dialog);
             EndDialog(dialog, IDOK);
@@ -335,15 +326,9 @@ INT_PTR CALLBACK netplay_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARA
     }
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
-        case NETPLAY_HOST_BUTTON:
-            host(dialog);
-            return TRUE;
-        case NETPLAY_FIND:
-            find_hosts(dialog);
-            return TRUE;
-        case NETPLAY_JOIN_BUTTON:
-            join(dialog);
-            return TRUE;
+        case NETPLAY_HOST_BUTTON: host(dialog); return TRUE;
+        case NETPLAY_FIND: find_hosts(dialog); return TRUE;
+        case NETPLAY_JOIN_BUTTON: join(dialog); return TRUE;
         case IDCANCEL:
             if (state.connecting) {
                 netplay_dialog_close(&state);
@@ -353,9 +338,7 @@ INT_PTR CALLBACK netplay_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARA
             return TRUE;
         }
         return FALSE;
-    case WM_CLOSE:
-        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
+    case WM_CLOSE: SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0); return TRUE;
     case WM_DESTROY:
         KillTimer(dialog, NETPLAY_POLL_TIMER);
         if (list_brush) DeleteObject(list_brush);

@@ -87,9 +87,7 @@ INT_PTR CALLBACK picture_adjust_dialog_proc(HWND dialog, UINT msg, WPARAM wparam
             return TRUE;
         }
         return FALSE;
-    case WM_CLOSE:
-        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        return TRUE;
+    case WM_CLOSE: SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0); return TRUE;
     }
     return (INT_PTR)theme_ctlcolor_message(msg, wparam, lparam);
 }

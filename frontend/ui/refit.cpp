@@ -70,10 +70,10 @@ void grow_height(RefitChild *ch, int count, int k, int needed, int dpi, int is_d
     for (int i = 0; i < count; i++) {
         if (i == k) continue;
         RefitRect &o = ch[i].rect;
-        if (is_group_box(ch[i]) && o.left <= old.left && o.right >= old.right && o.top < old.top && o.bottom >= old.bottom)
+        if (is_group_box(ch[i]) && o.left <= old.left && o.right >= old.right && o.top < old.top &&
+            o.bottom >= old.bottom)
             o.bottom += delta;
-        else if (o.top >= old.bottom - dpi / 48 && columns_overlap(o, old))
-            move_by(o, 0, delta);
+        else if (o.top >= old.bottom - dpi / 48 && columns_overlap(o, old)) move_by(o, 0, delta);
     }
 }
 
@@ -156,8 +156,8 @@ void align_columns(RefitChild *ch, int count, const int *first_left, int dpi)
 int is_standard_control_class(const char *name)
 {
     static const char *const exact[] = {"Button", "Static", "Edit", "ComboBox", "ListBox"};
-    static const char *const prefixes[] = {"SysListView", "msctls", "SysTab", "SysHeader", "RichEdit",
-                                           "tooltips",    "ComboLBox", "SysTreeView"};
+    static const char *const prefixes[] = {"SysListView", "msctls",   "SysTab",    "SysHeader",
+                                           "RichEdit",    "tooltips", "ComboLBox", "SysTreeView"};
     for (const char *e : exact)
         if (same_nocase(name, e)) return 1;
     for (const char *p : prefixes)
@@ -233,7 +233,8 @@ int refit_text_width_percent(const RefitChild *ch, int count, int dpi)
         if (is_button(c) && !is_group_box(c)) {
             uint32_t t = c.style & bs_typemask;
             margin = (t <= 1 || t == bs_ownerdraw) ? 18 * dpi / 96 : dpi / 4;
-        } else if (is_static(c) && ((c.style & ss_typemask) == ss_left || (c.style & ss_typemask) == ss_leftnowordwrap)) {
+        } else if (is_static(c) &&
+                   ((c.style & ss_typemask) == ss_left || (c.style & ss_typemask) == ss_leftnowordwrap)) {
             margin = dpi / 24;
         } else {
             continue;

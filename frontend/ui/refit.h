@@ -13,17 +13,17 @@ struct RefitChild {
     char class_name[32];
     uint32_t style;
     int id;
-    RefitRect rect;         // client coordinates of the refitted window; updated
-    int standard;           // a system control class (is_standard_control_class)
-    int measurable;         // its device context could be had
-    int has_text, one_line; // text not empty; holds no line feed
-    int text_width;         // without "&" markers, in its own font
-    int wrapped_height;     // text height word-wrapped in its width (multi-line statics)
+    RefitRect rect;          // client coordinates of the refitted window; updated
+    int standard;            // a system control class (is_standard_control_class)
+    int measurable;          // its device context could be had
+    int has_text, one_line;  // text not empty; holds no line feed
+    int text_width;          // without "&" markers, in its own font
+    int wrapped_height;      // text height word-wrapped in its width (multi-line statics)
     int font_height;
     int combo_items, combo_selected_width, combo_widest_width, scroll_width;
     // Results besides rect.
-    int dropped_width;      // CB_SETDROPPEDWIDTH wanted (0 none)
-    int add_end_ellipsis;   // SS_ENDELLIPSIS wanted
+    int dropped_width;     // CB_SETDROPPEDWIDTH wanted (0 none)
+    int add_end_ellipsis;  // SS_ENDELLIPSIS wanted
 };
 
 constexpr int REFIT_MAX_CHILDREN = 256;
@@ -39,8 +39,8 @@ int refit_children(RefitChild *children, int count, int client_right, int dpi, i
 
 // The window step of a dialog after refit_children: bottom buttons moved and the new
 // client size (unchanged values when nothing grows).
-void refit_dialog_size(RefitChild *children, int count, int client_right, int client_bottom, int rightmost,
-                       int lowest, int *new_width, int *new_height);
+void refit_dialog_size(RefitChild *children, int count, int client_right, int client_bottom, int rightmost, int lowest,
+                       int *new_width, int *new_height);
 
 // The widest ratio of needed to given width (100-180) over one-line buttons and statics.
 int refit_text_width_percent(const RefitChild *children, int count, int dpi);

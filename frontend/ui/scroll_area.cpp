@@ -1,7 +1,6 @@
 #include "scroll_area.h"
 
-int scroll_area_fit_size(int width, int height, int work_width, int work_height, int *out_width,
-                         int *out_height)
+int scroll_area_fit_size(int width, int height, int work_width, int work_height, int *out_width, int *out_height)
 {
     *out_width = width < work_width ? width : work_width;
     *out_height = height < work_height ? height : work_height;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-constexpr int SCROLL_AREA_MARGIN = 8;      // added to the children's extent; focus margin
-constexpr int SCROLL_AREA_SLACK = 3;       // pixels a layout may overhang without a bar
-constexpr int SCROLL_AREA_LINE = 20;       // one line of the arrows
+constexpr int SCROLL_AREA_MARGIN = 8;       // added to the children's extent; focus margin
+constexpr int SCROLL_AREA_SLACK = 3;        // pixels a layout may overhang without a bar
+constexpr int SCROLL_AREA_LINE = 20;        // one line of the arrows
 constexpr unsigned SCROLL_AREA_ID = 23553;  // subclass and timer id
 constexpr unsigned SCROLL_AREA_TIMER_MS = 250;
 
@@ -23,8 +23,7 @@ struct ScrollArea {
 
 // A window of width x height on a work area: the size it is cut to (each the smaller);
 // 1 when it did not fit.
-int scroll_area_fit_size(int width, int height, int work_width, int work_height, int *out_width,
-                         int *out_height);
+int scroll_area_fit_size(int width, int height, int work_width, int work_height, int *out_width, int *out_height);
 
 // A bar is wanted when the extent's far edge lies more than the slack past the client size.
 inline int scroll_area_bar_needed(int extent_end, int client_size)

@@ -121,8 +121,8 @@ void scroll_area_scroll_to(HWND window, ScrollArea *a, int bar, int position)
     scroll = position;
     SetScrollPos(window, bar, position, TRUE);
     set_position_props(window, a);
-    ScrollWindowEx(window, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr, nullptr,
-                   nullptr, SW_SCROLLCHILDREN | SW_ERASE | SW_INVALIDATE);
+    ScrollWindowEx(window, bar == SB_HORZ ? delta : 0, bar == SB_VERT ? delta : 0, nullptr, nullptr, nullptr, nullptr,
+                   SW_SCROLLCHILDREN | SW_ERASE | SW_INVALIDATE);
     if (a->child_panel) InvalidateRect(window, nullptr, TRUE);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }

@@ -6,12 +6,12 @@ struct ScrollOverlayInfo {
     int minimum, maximum, page, position;
 };
 struct ScrollOverlayMetrics {
-    int length;      // along the bar
+    int length;  // along the bar
     int thickness;
-    int arrow;       // size of each arrow square
-    int track;       // length between the arrows
+    int arrow;  // size of each arrow square
+    int track;  // length between the arrows
     int thumb_start, thumb_length;
-    int full;        // the page covers the range: the thumb fills the track and does not drag
+    int full;  // the page covers the range: the thumb fills the track and does not drag
 };
 
 // Parts under a point.

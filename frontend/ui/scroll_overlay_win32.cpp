@@ -66,8 +66,8 @@ bool read_info(ScrollOverlay *o)
     si.cbSize = sizeof si;
     si.fMask = SIF_ALL;
     if (!GetScrollInfo(o->target, o->kind == 1 ? SB_VERT : SB_HORZ, &si)) return false;
-    bool changed = si.nMin != o->info.nMin || si.nMax != o->info.nMax || si.nPage != o->info.nPage ||
-                   si.nPos != o->info.nPos;
+    bool changed =
+        si.nMin != o->info.nMin || si.nMax != o->info.nMax || si.nPage != o->info.nPage || si.nPos != o->info.nPos;
     o->info = si;
     return changed;
 }

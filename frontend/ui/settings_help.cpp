@@ -50,10 +50,8 @@ std::string shown_label(const char *english)
     std::snprintf(cut, sizeof cut, "%s", tr(english));
     utf8_trim_partial(cut);
     std::string s(cut);
-    if (!s.empty() && s.back() == ':')
-        s.pop_back();
-    else if (s.size() >= 3 && s.compare(s.size() - 3, 3, "\xEF\xBC\x9A") == 0)
-        s.resize(s.size() - 3);
+    if (!s.empty() && s.back() == ':') s.pop_back();
+    else if (s.size() >= 3 && s.compare(s.size() - 3, 3, "\xEF\xBC\x9A") == 0) s.resize(s.size() - 3);
     return s;
 }
 

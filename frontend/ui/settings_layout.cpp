@@ -13,7 +13,7 @@ struct Sizes {
 Sizes sizes_for(int large, int dpi)
 {
     auto s = [&](int n, int l) { return settings_px(n, l, large, dpi); };
-    return Sizes{s(12, 14), s(30, 35), s(16, 19), s(6, 7),   s(22, 26), s(12, 14), s(12, 14), s(24, 28), s(14, 16),
+    return Sizes{s(12, 14), s(30, 35), s(16, 19), s(6, 7),   s(22, 26), s(12, 14), s(12, 14), s(24, 28),  s(14, 16),
                  s(6, 7),   s(26, 31), s(34, 40), s(22, 26), s(24, 28), s(24, 28), s(4, 5),   s(110, 129)};
 }
 
@@ -28,10 +28,7 @@ bool has_label_column(int type)
 }
 
 // Vertically centred in a line of the pitch.
-int centred(int y, int pitch, int height)
-{
-    return y + (pitch - height) / 2;
-}
+int centred(int y, int pitch, int height) { return y + (pitch - height) / 2; }
 
 }  // namespace
 
@@ -42,8 +39,8 @@ int settings_px(int normal, int large_size, int large, int dpi)
     return (int)((v * dpi + (v >= 0 ? 48 : -48)) / 96);
 }
 
-void settings_layout_page(const SettingsTab &t, int page_width, int large, int dpi, SettingsTextWidth text_width, void *context,
-                          SettingsPageLayout *out)
+void settings_layout_page(const SettingsTab &t, int page_width, int large, int dpi, SettingsTextWidth text_width,
+                          void *context, SettingsPageLayout *out)
 {
     std::memset(out, 0, sizeof *out);
     const Sizes z = sizes_for(large, dpi);
@@ -83,9 +80,7 @@ void settings_layout_page(const SettingsTab &t, int page_width, int large, int d
     for (int i = 0; i < t.count; i++) {
         const SettingsEntry &e = t.entries[i];
         switch (e.type) {
-        case SETTINGS_COLUMN_BREAK:
-            next_column();
-            continue;
+        case SETTINGS_COLUMN_BREAK: next_column(); continue;
         case SETTINGS_GROUP:
             group_top = z.margin + rows * z.pitch + extra + z.frame_above;
             group_title = e.label;
@@ -103,11 +98,8 @@ void settings_layout_page(const SettingsTab &t, int page_width, int large, int d
             indent = 0;
             if (z.margin + rows * z.pitch + extra > lowest) lowest = z.margin + rows * z.pitch + extra;
             continue;
-        case SETTINGS_SHADER:
-            shader_area = true;
-            break;
-        default:
-            break;
+        case SETTINGS_SHADER: shader_area = true; break;
+        default: break;
         }
         if (e.type == SETTINGS_SHADER || !settings_entry_takes_line(&e)) continue;
         if (split && column == 0 && rows >= split) next_column();

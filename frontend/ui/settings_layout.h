@@ -12,11 +12,11 @@ struct SettingsRect {
 };
 
 struct SettingsRowPlace {
-    int row;              // index in the tab's table
-    int x, y;             // top left of the row's line
-    int inner_width;      // room of the row: the column, less the group indent
-    SettingsRect label;   // Choice and list rows: the label static
-    SettingsRect control; // the check box, drop-down (its closed height) or button
+    int row;               // index in the tab's table
+    int x, y;              // top left of the row's line
+    int inner_width;       // room of the row: the column, less the group indent
+    SettingsRect label;    // Choice and list rows: the label static
+    SettingsRect control;  // the check box, drop-down (its closed height) or button
 };
 
 struct SettingsFrame {
@@ -40,8 +40,8 @@ struct SettingsPageLayout {
 // Width of a translated text in the page's font, in pixels.
 typedef int (*SettingsTextWidth)(const char *english, void *context);
 
-void settings_layout_page(const SettingsTab &tab, int page_width, int large, int dpi, SettingsTextWidth text_width, void *context,
-                          SettingsPageLayout *out);
+void settings_layout_page(const SettingsTab &tab, int page_width, int large, int dpi, SettingsTextWidth text_width,
+                          void *context, SettingsPageLayout *out);
 
 // The widest need of the labelled Check box, Choice and Run-time list rows of all tabs
 // (translated labels in the dialog's Modern font): a check box its text + 44 (52), a

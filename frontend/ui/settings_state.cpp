@@ -60,20 +60,14 @@ const UserChoice user_choices[] = {
     {CMD_THEME_SYSTEM, CMD_THEME_DIAMOND, "user_theme_mode"},
 };
 
-int checked_if(int on)
-{
-    return on ? SETTINGS_STATE_CHECKED : 0;
-}
+int checked_if(int on) { return on ? SETTINGS_STATE_CHECKED : 0; }
 
 int radio_check(const SettingsStateSource &s, int command)
 {
     return checked_if(s.radio_is_current && s.radio_is_current(command) > 0);
 }
 
-int value(const SettingsStateSource &s, const char *name)
-{
-    return s.value ? s.value(name) : 0;
-}
+int value(const SettingsStateSource &s, const char *name) { return s.value ? s.value(name) : 0; }
 
 int own_rule(const SettingsStateSource &s, int id)
 {
@@ -87,28 +81,19 @@ int own_rule(const SettingsStateSource &s, int id)
         if (!value(s, "deinterlacing"))
             return checked_if(!value(s, "interlaced_double_height") == (id == CMD_INTERLACE_SINGLE));
         return greyed | checked_if(!value(s, "deinterlacing_saved_mode") == (id == CMD_INTERLACE_SINGLE));
-    case CMD_NO_SPRITE_LIMIT:
-        return checked_if(value(s, "no_sprite_limit"));
-    case CMD_SMOOTH_MOTION:
-        return checked_if(value(s, "sync_display")) | (value(s, "vsync") ? 0 : greyed);
-    case CMD_COVER_CAPTION:
-        return checked_if(!value(s, "hide_names"));
-    case CMD_SHADER_PARAMS:
-        return value(s, "shader_param_count") ? 0 : greyed;
+    case CMD_NO_SPRITE_LIMIT: return checked_if(value(s, "no_sprite_limit"));
+    case CMD_SMOOTH_MOTION: return checked_if(value(s, "sync_display")) | (value(s, "vsync") ? 0 : greyed);
+    case CMD_COVER_CAPTION: return checked_if(!value(s, "hide_names"));
+    case CMD_SHADER_PARAMS: return value(s, "shader_param_count") ? 0 : greyed;
     case CMD_SHADER_SKIP_FILTER:
         return checked_if(value(s, "shader_skip_filter")) | (value(s, "shader_preset_set") ? 0 : greyed);
     case CMD_BEZEL_IMAGE:
-    case CMD_CONTROLS_EXTRAS:
-        return 0;
-    case CMD_REMOVE_BEZEL:
-        return value(s, "bezel_set") ? 0 : greyed;
-    case CMD_EQUALIZER:
-        return checked_if(value(s, "audio_filter_kind") == 2);
+    case CMD_CONTROLS_EXTRAS: return 0;
+    case CMD_REMOVE_BEZEL: return value(s, "bezel_set") ? 0 : greyed;
+    case CMD_EQUALIZER: return checked_if(value(s, "audio_filter_kind") == 2);
     case CMD_UI_SIZE_NORMAL:
-    case CMD_UI_SIZE_LARGE:
-        return radio_check(s, id) | (value(s, "game_running") ? greyed : 0);
-    default:
-        break;
+    case CMD_UI_SIZE_LARGE: return radio_check(s, id) | (value(s, "game_running") ? greyed : 0);
+    default: break;
     }
     if (id >= CMD_VSCROLL_LIMIT && id <= CMD_VSCROLL_LIMIT_LAST)
         return radio_check(s, id) | (value(s, "enhanced_vscroll") ? 0 : greyed);
@@ -130,10 +115,7 @@ void put(int *commands, int max, int &n, int command)
     if (n < max) commands[n++] = command;
 }
 
-bool is_interface_size(const SettingsEntry *e)
-{
-    return e->command == CMD_UI_SIZE_NORMAL;
-}
+bool is_interface_size(const SettingsEntry *e) { return e->command == CMD_UI_SIZE_NORMAL; }
 
 }  // namespace
 
@@ -165,9 +147,7 @@ int settings_revert_commands(const SettingsRowValue *rows, int count, int *comma
         const SettingsEntry *e = r.entry;
         if (r.current == r.first) continue;
         switch (e->type) {
-        case SETTINGS_CHECK:
-            put(commands, max, n, e->command);
-            break;
+        case SETTINGS_CHECK: put(commands, max, n, e->command); break;
         case SETTINGS_CHOICE:
             if (!is_interface_size(e) && r.first >= 0 &&
                 (r.first < e->choice_count || (e->command == CMD_ACCENT && r.first == SETTINGS_ACCENT_HIDDEN)))
@@ -179,8 +159,7 @@ int settings_revert_commands(const SettingsRowValue *rows, int count, int *comma
         case SETTINGS_RENDER_FILTER:
             put(commands, max, n, r.first < 0 ? CMD_RENDER_FILTER_NONE : CMD_RENDER_FILTER_FIRST + r.first);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return n;
@@ -206,8 +185,7 @@ int settings_restore_commands(const SettingsRowValue *rows, int count, int *comm
         case SETTINGS_RUNTIME_LIST:
             if (e->command != CMD_LANGUAGE_SYSTEM && r.current != 0) put(commands, max, n, e->command);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return n;

@@ -7,25 +7,45 @@
 namespace {
 
 #define N(a) (int32_t)(sizeof(a) / sizeof((a)[0])), a
-#define GROUP(label) {SETTINGS_GROUP, 0, label, 0, 0, nullptr, nullptr}
-#define GROUP_END {SETTINGS_GROUP_END, 0, nullptr, 0, 0, nullptr, nullptr}
-#define COLUMN_BREAK {SETTINGS_COLUMN_BREAK, 0, nullptr, 0, 0, nullptr, nullptr}
-#define CHECK(label, cmd, tip) {SETTINGS_CHECK, 0, label, cmd, 0, nullptr, tip}
-#define BUTTON(label, cmd, tip) {SETTINGS_BUTTON, 0, label, cmd, 0, nullptr, tip}
-#define CHOICE(label, cmd, names, tip) {SETTINGS_CHOICE, 0, label, cmd, N(names), tip}
-#define LIST(label, cmd, tip) {SETTINGS_RUNTIME_LIST, 0, label, cmd, 0, nullptr, tip}
+#define GROUP(label)                                     \
+    {                                                    \
+        SETTINGS_GROUP, 0, label, 0, 0, nullptr, nullptr \
+    }
+#define GROUP_END                                              \
+    {                                                          \
+        SETTINGS_GROUP_END, 0, nullptr, 0, 0, nullptr, nullptr \
+    }
+#define COLUMN_BREAK                                              \
+    {                                                             \
+        SETTINGS_COLUMN_BREAK, 0, nullptr, 0, 0, nullptr, nullptr \
+    }
+#define CHECK(label, cmd, tip)                         \
+    {                                                  \
+        SETTINGS_CHECK, 0, label, cmd, 0, nullptr, tip \
+    }
+#define BUTTON(label, cmd, tip)                         \
+    {                                                   \
+        SETTINGS_BUTTON, 0, label, cmd, 0, nullptr, tip \
+    }
+#define CHOICE(label, cmd, names, tip)                \
+    {                                                 \
+        SETTINGS_CHOICE, 0, label, cmd, N(names), tip \
+    }
+#define LIST(label, cmd, tip)                                 \
+    {                                                         \
+        SETTINGS_RUNTIME_LIST, 0, label, cmd, 0, nullptr, tip \
+    }
 
 const char *const view_modes[] = {"List View", "Grid View"};
 const char *const styles[] = {"Classic", "Modern"};
-const char *const themes[] = {"System", "Light", "Dark", "Sapphire", "Ruby",
+const char *const themes[] = {"System",  "Light",    "Dark",  "Sapphire",   "Ruby",
                               "Emerald", "Amethyst", "Amber", "Aquamarine", "Diamond"};
-const char *const accents[] = {"Default", "Blue", "Brown", "Crimson", "Gold", "Gray", "Green",
-                               "Indigo", "Lime", "Magenta", "Navy", "Olive", "Orange", "Pink",
-                               "Purple", "Red", "Sky Blue", "Teal", "Violet", "Yellow"};
+const char *const accents[] = {"Default", "Blue", "Brown",    "Crimson", "Gold",   "Gray",   "Green",
+                               "Indigo",  "Lime", "Magenta",  "Navy",    "Olive",  "Orange", "Pink",
+                               "Purple",  "Red",  "Sky Blue", "Teal",    "Violet", "Yellow"};
 const char *const interface_sizes[] = {"Normal", "Large"};
 const char *const toolbar_sizes[] = {"Small", "Normal", "Large"};
-const char *const cover_sizes[] = {"Tiny", "Extra Small", "Small", "Medium", "Medium Large", "Large",
-                                   "Extra Large"};
+const char *const cover_sizes[] = {"Tiny", "Extra Small", "Small", "Medium", "Medium Large", "Large", "Extra Large"};
 const char *const cover_frames[] = {"Square", "Box (Portrait)", "Wide"};
 
 const SettingsEntry general_rows[] = {
@@ -106,8 +126,12 @@ const char *const interlaced_modes[] = {"Single Field", "Double Field"};
 const char *const border_colors[] = {"Black", "Dark Gray", "Gray", "White", "Navy", "Dark Green", "Dark Red"};
 const char *const renderers[] = {"GDI (Software)", "Direct3D 9", "Direct3D 11", "Direct3D 12"};
 const char *const redraw_limits[] = {"Off", "30 per Second", "40 per Second", "50 per Second", "60 per Second"};
-const char *const frameskips[] = {"Off", "Auto", "Manual (Below 25% Audio Buffer)", "Manual (Below 33% Audio Buffer)",
-                                  "Manual (Below 50% Audio Buffer)", "Manual (Below 75% Audio Buffer)"};
+const char *const frameskips[] = {"Off",
+                                  "Auto",
+                                  "Manual (Below 25% Audio Buffer)",
+                                  "Manual (Below 33% Audio Buffer)",
+                                  "Manual (Below 50% Audio Buffer)",
+                                  "Manual (Below 75% Audio Buffer)"};
 const char *const sizes_1x_4x[] = {"1x", "2x", "3x", "4x"};
 const char *const recording_qualities[] = {"Automatic", "Low (4 Mbit/s)", "Medium (8 Mbit/s)", "High (16 Mbit/s)",
                                            "Very High (32 Mbit/s)"};
@@ -182,8 +206,7 @@ const SettingsEntry video_rows[] = {
           "Time the frames to the screen's refresh so that scrolling is even. Grayed while VSync is off."),
     CHECK("Use Alternate Timing", CMD_ALT_TIMING,
           "Pace the game by another clock. Try it if the sound crackles or the picture stutters."),
-    CHECK("Variable Refresh Rate", CMD_VRR,
-          "Let a G-Sync or FreeSync screen follow the console's frame rate."),
+    CHECK("Variable Refresh Rate", CMD_VRR, "Let a G-Sync or FreeSync screen follow the console's frame rate."),
     CHOICE("Limit Redraws:", CMD_FRAME_CAP, redraw_limits,
            "Redraw the window at most this often. This saves power on slow computers; the game itself "
            "keeps its speed."),
@@ -281,12 +304,13 @@ const SettingsEntry audio_rows[] = {
 
 const char *const stick_modes[] = {"Classic", "Wide Straight Zones", "Even Eight Directions", "Wide Diagonal Zones"};
 const char *const mouse_speeds[] = {"50%", "75%", "100%", "150%", "200%"};
-const char *const pointer_hides[] = {"Never", "Always", "After 2 Seconds", "After 3 Seconds", "After 5 Seconds",
-                                     "After 10 Seconds"};
-const char *const aim_offsets[] = {"-12 px", "-10 px", "-8 px", "-6 px", "-4 px", "-2 px", "0 px",
-                                   "+2 px", "+4 px", "+6 px", "+8 px", "+10 px", "+12 px"};
-const char *const crosshair_shapes[] = {"Windows Cross", "Plus", "Plus with Gap", "Dot", "Circle with Dot",
-                                        "Circle with Ticks", "Crosshair Target", "Diamond", "Diamond with Dot"};
+const char *const pointer_hides[] = {"Never",           "Always",          "After 2 Seconds",
+                                     "After 3 Seconds", "After 5 Seconds", "After 10 Seconds"};
+const char *const aim_offsets[] = {"-12 px", "-10 px", "-8 px", "-6 px", "-4 px",  "-2 px", "0 px",
+                                   "+2 px",  "+4 px",  "+6 px", "+8 px", "+10 px", "+12 px"};
+const char *const crosshair_shapes[] = {
+    "Windows Cross",    "Plus",    "Plus with Gap",   "Dot", "Circle with Dot", "Circle with Ticks",
+    "Crosshair Target", "Diamond", "Diamond with Dot"};
 const char *const crosshair_colors[] = {"White", "Red", "Green", "Yellow", "Cyan", "Black"};
 const char *const crosshair_sizes[] = {"Small", "Medium", "Large", "Extra Large"};
 const char *const gun_borders[] = {"Off", "Thin (2%)", "Medium (4%)", "Thick (6%)", "Extra Thick (8%)"};
@@ -335,8 +359,9 @@ const char *const regions[] = {"Auto Detect", "USA", "Europe", "Japan (NTSC)", "
 const char *const region_orders[] = {"USA -> EUR -> JPN", "USA -> JPN -> EUR", "EUR -> USA -> JPN",
                                      "EUR -> JPN -> USA", "JPN -> USA -> EUR", "JPN -> EUR -> USA"};
 const char *const vdp_modes[] = {"None", "NTSC (60 Hz)", "PAL (50 Hz)"};
-const char *const consoles[] = {"Auto Detect", "SG-1000", "SG-1000 II", "SG-1000 II + RAM Adapter", "Mark III",
-                                "Master System", "Master System II", "Game Gear", "Mega Drive / Genesis"};
+const char *const consoles[] = {
+    "Auto Detect",   "SG-1000",          "SG-1000 II", "SG-1000 II + RAM Adapter", "Mark III",
+    "Master System", "Master System II", "Game Gear",  "Mega Drive / Genesis"};
 const char *const lock_ons[] = {"None", "Game Genie", "Action Replay (Pro)", "Sonic & Knuckles"};
 const char *const scroll_limits[] = {"2", "4", "6", "8", "10", "12", "14", "16"};
 const char *const cpu_speeds[] = {"50%", "75%", "100%", "125%", "150%", "200%", "300%", "400%"};
@@ -345,8 +370,8 @@ const char *const rewind_sizes[] = {"128 MB", "256 MB", "512 MB", "768 MB"};
 const char *const fast_speeds[] = {"2x", "3x", "4x", "6x", "8x", "12x", "16x"};
 const char *const run_aheads[] = {"Off", "1 Frame", "2 Frames"};
 const char *const backup_states[] = {"Off", "Every Minute", "Every 2 Minutes", "Every 5 Minutes", "Every 10 Minutes"};
-const char *const intro_skips[] = {"Off", "5 Seconds", "10 Seconds", "15 Seconds", "20 Seconds", "25 Seconds",
-                                   "30 Seconds"};
+const char *const intro_skips[] = {"Off",        "5 Seconds",  "10 Seconds", "15 Seconds",
+                                   "20 Seconds", "25 Seconds", "30 Seconds"};
 
 const SettingsEntry emulation_rows[] = {
     GROUP("Console"),
@@ -418,10 +443,10 @@ const SettingsEntry emulation_rows[] = {
 };
 
 const char *const corners[] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};
-const char *const message_counts[] = {"1 Message", "2 Messages", "3 Messages", "4 Messages", "5 Messages",
-                                      "6 Messages", "7 Messages"};
-const char *const message_times[] = {"1 Second", "2 Seconds", "3 Seconds", "4 Seconds", "5 Seconds", "6 Seconds",
-                                     "7 Seconds"};
+const char *const message_counts[] = {"1 Message",  "2 Messages", "3 Messages", "4 Messages",
+                                      "5 Messages", "6 Messages", "7 Messages"};
+const char *const message_times[] = {"1 Second",  "2 Seconds", "3 Seconds", "4 Seconds",
+                                     "5 Seconds", "6 Seconds", "7 Seconds"};
 const char *const font_colors[] = {"White", "Yellow", "Green", "Cyan", "Orange", "Pink", "Red", "Black"};
 const char *const font_sizes[] = {"Small", "Normal", "Large", "Extra Large"};
 
@@ -445,7 +470,10 @@ const SettingsEntry osd_rows[] = {
     GROUP_END,
 };
 
-#define TAB(name, rows) {name, rows, (int32_t)(sizeof(rows) / sizeof(rows[0])), 0}
+#define TAB(name, rows)                                          \
+    {                                                            \
+        name, rows, (int32_t)(sizeof(rows) / sizeof(rows[0])), 0 \
+    }
 
 }  // namespace
 
@@ -457,16 +485,12 @@ const SettingsTab settings_tabs[SETTINGS_TAB_COUNT] = {
 int settings_entry_takes_line(const SettingsEntry *row)
 {
     switch (row->type) {
-    case SETTINGS_CHECK:
-        return row->command != CMD_SHADER_SKIP_FILTER;
-    case SETTINGS_BUTTON:
-        return row->command != CMD_SHADER_PARAMS;
+    case SETTINGS_CHECK: return row->command != CMD_SHADER_SKIP_FILTER;
+    case SETTINGS_BUTTON: return row->command != CMD_SHADER_PARAMS;
     case SETTINGS_CHOICE:
     case SETTINGS_RENDER_FILTER:
-    case SETTINGS_RUNTIME_LIST:
-        return 1;
-    default:
-        return 0;
+    case SETTINGS_RUNTIME_LIST: return 1;
+    default: return 0;
     }
 }
 

@@ -7,14 +7,14 @@
 #include <cstdint>
 
 enum SettingsEntryType : int32_t {
-    SETTINGS_CHECK = 0,           // toggles by sending its command
-    SETTINGS_CHOICE = 1,          // choice i sends command + i
-    SETTINGS_BUTTON = 2,          // sends its command
-    SETTINGS_RENDER_FILTER = 3,   // "None" sends 363, filter f sends 3800 + f
-    SETTINGS_SHADER = 4,          // the shader area
-    SETTINGS_COLUMN_BREAK = 5,    // the following rows go to the next column
-    SETTINGS_RUNTIME_LIST = 6,    // items made when the page is shown; item i sends command + i
-    SETTINGS_GROUP = 7,           // opens a titled group frame
+    SETTINGS_CHECK = 0,          // toggles by sending its command
+    SETTINGS_CHOICE = 1,         // choice i sends command + i
+    SETTINGS_BUTTON = 2,         // sends its command
+    SETTINGS_RENDER_FILTER = 3,  // "None" sends 363, filter f sends 3800 + f
+    SETTINGS_SHADER = 4,         // the shader area
+    SETTINGS_COLUMN_BREAK = 5,   // the following rows go to the next column
+    SETTINGS_RUNTIME_LIST = 6,   // items made when the page is shown; item i sends command + i
+    SETTINGS_GROUP = 7,          // opens a titled group frame
     SETTINGS_GROUP_END = 8,
 };
 
@@ -40,7 +40,6 @@ extern const SettingsTab settings_tabs[SETTINGS_TAB_COUNT];
 
 // The accent past the list's twenty choices, reached by the hidden right clicks.
 enum { SETTINGS_ACCENT_HIDDEN = 20 };
-
 
 
 // The English name of the choice a Choice row's command stands for; null for none.

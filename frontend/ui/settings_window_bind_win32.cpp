@@ -41,15 +41,13 @@ int read_key(const SettingKey &k)
         std::memcpy(&v, app + k.offset, sizeof v);
         return v;
     }
-    case SETTING_CORE8:
-        return core[k.offset];
+    case SETTING_CORE8: return core[k.offset];
     case SETTING_CORE16: {
         int16_t v;
         std::memcpy(&v, core + k.offset, sizeof v);
         return v;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -71,10 +71,7 @@ void stick_tip_hide(void);
 
 const char *const tab_names[SETTINGS_TAB_COUNT] = {"General", "Video", "Audio", "Input", "Emulation", "OSD"};
 
-int px(int normal, int large_size)
-{
-    return settings_px(normal, large_size, win.large, win.dpi);
-}
+int px(int normal, int large_size) { return settings_px(normal, large_size, win.large, win.dpi); }
 
 int host_value(const char *name)
 {
@@ -97,10 +94,7 @@ void apply_preset(const char *path)
     if (settings_window_host.shader_preset_apply) settings_window_host.shader_preset_apply(path);
 }
 
-unsigned long now_ms(void)
-{
-    return settings_window_host.ticks ? settings_window_host.ticks() : GetTickCount();
-}
+unsigned long now_ms(void) { return settings_window_host.ticks ? settings_window_host.ticks() : GetTickCount(); }
 
 void send(int command)
 {
@@ -166,8 +160,7 @@ int entry_value(const Row &r)
 {
     const SettingsEntry *e = r.entry;
     switch (e->type) {
-    case SETTINGS_CHECK:
-        return settings_command_checked(settings_window_host.state, e->command);
+    case SETTINGS_CHECK: return settings_command_checked(settings_window_host.state, e->command);
     case SETTINGS_CHOICE: {
         int c = choice_checked(e);
         if (c < 0 && e->command == CMD_ACCENT && host_value("accent") >= e->choice_count) c = host_value("accent");
@@ -181,10 +174,8 @@ int entry_value(const Row &r)
         settings_list_cached(list_cache, list_fetch, e->command, items, &current);
         return current;
     }
-    case SETTINGS_SHADER:
-        return preset_path()[0] != 0;
-    default:
-        return 0;
+    case SETTINGS_SHADER: return preset_path()[0] != 0;
+    default: return 0;
     }
 }
 
@@ -194,8 +185,8 @@ void add_tooltip(HWND control, const char *text)
 {
     if (!control || !text || !text[0]) return;
     if (!win.tip) {
-        win.tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0, 0, 0,
-                                  win.dialog, nullptr, GetModuleHandleA(nullptr), nullptr);
+        win.tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0,
+                                  0, 0, 0, win.dialog, nullptr, GetModuleHandleA(nullptr), nullptr);
         if (!win.tip) return;
         SendMessageA(win.tip, TTM_SETMAXTIPWIDTH, 0, px(320, 376));
         SendMessageA(win.tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
@@ -228,10 +219,7 @@ HWND child(HWND page, DWORD ex_style, const char *cls, const char *text, DWORD s
     return w;
 }
 
-RECT rect_of(const SettingsRect &r)
-{
-    return RECT{r.left, r.top, r.right, r.bottom};
-}
+RECT rect_of(const SettingsRect &r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
 void option_message(const char *label, const char *value)
 {
@@ -255,10 +243,7 @@ int add_row(int tab, const SettingsEntry *e, HWND label, HWND control)
     return win.row_count++;
 }
 
-int next_id(void)
-{
-    return SETTINGS_ROW_ID + win.row_count;
-}
+int next_id(void) { return SETTINGS_ROW_ID + win.row_count; }
 
 void fill_choice(HWND combo, const SettingsEntry *e)
 {
@@ -284,9 +269,9 @@ void build_shader_area(HWND page, const SettingsTab &t, int shader_row, const Se
     const int L = layout.shader_area.left, T = layout.shader_area.top, R = layout.shader_area.right;
     const int column = R - L;
     int id = next_id();
-    win.shader_box = child(page, 0, "BUTTON", "Enable Shader", BS_AUTOCHECKBOX | WS_TABSTOP,
-                           RECT{L + px(10, 12), T + px(18, 21), L + px(10, 12) + px(120, 141), T + px(18, 21) + px(20, 24)},
-                           id);
+    win.shader_box =
+        child(page, 0, "BUTTON", "Enable Shader", BS_AUTOCHECKBOX | WS_TABSTOP,
+              RECT{L + px(10, 12), T + px(18, 21), L + px(10, 12) + px(120, 141), T + px(18, 21) + px(20, 24)}, id);
     add_row(win.current_tab, &t.entries[shader_row], nullptr, win.shader_box);
     add_tooltip(win.shader_box, t.entries[shader_row].tooltip);
 
@@ -346,9 +331,8 @@ int build_page(int tab, int measure_only)
 
     HWND page = CreateWindowExA(WS_EX_CONTROLPARENT, "VNSettingsPage", "",
                                 WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | (tab == 0 ? WS_VISIBLE : 0),
-                                win.page_rect.left, win.page_rect.top, page_w,
-                                win.page_rect.bottom - win.page_rect.top, win.dialog, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+                                win.page_rect.left, win.page_rect.top, page_w, win.page_rect.bottom - win.page_rect.top,
+                                win.dialog, nullptr, GetModuleHandleA(nullptr), nullptr);
     win.pages[tab] = page;
     if (!page) return layout.content_height;
     const int saved_tab = win.current_tab;
@@ -385,8 +369,9 @@ int build_page(int tab, int measure_only)
             RECT list = c;
             list.bottom = list.top + px(240, 282);
             win.making_command = e->command;
-            HWND combo = child(page, 0, "COMBOBOX", "",
-                               CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, list, id);
+            HWND combo =
+                child(page, 0, "COMBOBOX", "",
+                      CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, list, id);
             win.making_command = 0;
             add_row(tab, e, label, combo);
             add_tooltip(label, e->tooltip);
@@ -476,10 +461,7 @@ void refresh_choice(const Row &r)
 
 }  // namespace
 
-int settings_window_command_state(int command)
-{
-    return settings_command_state(settings_window_host.state, command);
-}
+int settings_window_command_state(int command) { return settings_command_state(settings_window_host.state, command); }
 
 void settings_refresh_controls(HWND)
 {
@@ -492,7 +474,8 @@ void settings_refresh_controls(HWND)
             if (r.entry->command == CMD_SHADER_SKIP_FILTER) {
                 // Enabled by the shader area; the check by its own state.
                 int state = settings_command_state(settings_window_host.state, r.entry->command);
-                SendMessageA(r.control, BM_SETCHECK, state > 0 && (state & SETTINGS_STATE_CHECKED) ? BST_CHECKED : 0, 0);
+                SendMessageA(r.control, BM_SETCHECK, state > 0 && (state & SETTINGS_STATE_CHECKED) ? BST_CHECKED : 0,
+                             0);
                 break;
             }
             int state = settings_command_state(settings_window_host.state, r.entry->command);
@@ -501,9 +484,7 @@ void settings_refresh_controls(HWND)
             EnableWindow(r.control, state < 0 || (state & SETTINGS_STATE_GREYED) != SETTINGS_STATE_GREYED);
             break;
         }
-        case SETTINGS_CHOICE:
-            refresh_choice(r);
-            break;
+        case SETTINGS_CHOICE: refresh_choice(r); break;
         case SETTINGS_BUTTON: {
             int state = settings_command_state(settings_window_host.state, r.entry->command);
             EnableWindow(r.control, state < 0 || (state & SETTINGS_STATE_GREYED) != SETTINGS_STATE_GREYED);
@@ -514,11 +495,8 @@ void settings_refresh_controls(HWND)
             SendMessageA(r.control, CB_SETCURSEL, f + 1, 0);
             break;
         }
-        case SETTINGS_RUNTIME_LIST:
-            refresh_runtime_list(r);
-            break;
-        default:
-            break;
+        case SETTINGS_RUNTIME_LIST: refresh_runtime_list(r); break;
+        default: break;
         }
     }
     shader_row_refresh();
@@ -716,10 +694,7 @@ struct Defaults {
     int values[SETTINGS_ROWS_MAX];
 };
 
-bool row_affected(const Row &r, int tab)
-{
-    return tab < 0 || r.tab == tab;
-}
+bool row_affected(const Row &r, int tab) { return tab < 0 || r.tab == tab; }
 
 void note_defaults(void *context)
 {
@@ -866,8 +841,7 @@ void row_changed(int index, int code)
         SetForegroundWindow(win.dialog);
         settings_refresh_controls(win.dialog);
         return;
-    default:
-        break;
+    default: break;
     }
     if (code == CBN_CLOSEUP) stick_tip_hide();
     if (code != CBN_SELCHANGE) return;
@@ -956,10 +930,7 @@ void retheme(void)
 
 // --- Painting ----------------------------------------------------------------------------
 
-COLORREF group_pen_color(void)
-{
-    return theme_is_dark() ? theme_tint_color(0x555555) : 0xCDCDCD;
-}
+COLORREF group_pen_color(void) { return theme_is_dark() ? theme_tint_color(0x555555) : 0xCDCDCD; }
 
 void frame_caption(HDC dc, const RECT &rect, const char *title, HFONT font, COLORREF patch, COLORREF text, int left,
                    int spare)
@@ -1069,8 +1040,9 @@ void stick_tip_show(const DRAWITEMSTRUCT *di)
     HWND list = WindowFromDC(di->hDC);
     if (!list) return;
     if (!win.stick_tip) {
-        win.stick_tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                        0, 0, 0, 0, win.dialog, nullptr, GetModuleHandleA(nullptr), nullptr);
+        win.stick_tip =
+            CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0,
+                            0, win.dialog, nullptr, GetModuleHandleA(nullptr), nullptr);
         if (!win.stick_tip) return;
         SendMessageA(win.stick_tip, TTM_SETMAXTIPWIDTH, 0, px(300, 353));
         SendMessageA(win.stick_tip, WM_SETFONT, (WPARAM)win.font, FALSE);
@@ -1120,8 +1092,8 @@ int draw_item(DRAWITEMSTRUCT *di)
         int drawn = theme_draw_combo_item(di);
         if (!field && settings_window_host.crosshair_draw) {
             const int box = px(26, 31), right = di->rcItem.right - px(4, 5);
-            settings_window_host.crosshair_draw(di->hDC, right - box, (di->rcItem.top + di->rcItem.bottom - box) / 2, box,
-                                                (int)di->itemID);
+            settings_window_host.crosshair_draw(di->hDC, right - box, (di->rcItem.top + di->rcItem.bottom - box) / 2,
+                                                box, (int)di->itemID);
         }
         return drawn;
     }
@@ -1173,10 +1145,8 @@ int measure_item(MEASUREITEMSTRUCT *mi)
     int command = win.making_command;
     for (int i = 0; i < win.row_count; i++)
         if (SETTINGS_ROW_ID + i == (int)mi->CtlID) command = win.rows[i].entry->command;
-    if (command == CMD_CROSSHAIR_SHAPE)
-        mi->itemHeight = mi->itemID == (UINT)-1 ? px(18, 21) : px(30, 35);
-    else
-        mi->itemHeight = px(18, 21);
+    if (command == CMD_CROSSHAIR_SHAPE) mi->itemHeight = mi->itemID == (UINT)-1 ? px(18, 21) : px(30, 35);
+    else mi->itemHeight = px(18, 21);
     return 1;
 }
 
@@ -1231,12 +1201,8 @@ void draw_group_frame(HDC dc, HWND window, const RECT *rect, const char *title)
 LRESULT CALLBACK settings_page_proc(HWND page, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_ERASEBKGND:
-        paint_page(page, (HDC)wp);
-        return 1;
-    case WM_PRINTCLIENT:
-        paint_page(page, (HDC)wp);
-        return 0;
+    case WM_ERASEBKGND: paint_page(page, (HDC)wp); return 1;
+    case WM_PRINTCLIENT: paint_page(page, (HDC)wp); return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(page, &ps);
@@ -1253,9 +1219,7 @@ LRESULT CALLBACK settings_page_proc(HWND page, UINT msg, WPARAM wp, LPARAM lp)
     case WM_NOTIFY:
         if (win.dialog) return SendMessageA(win.dialog, msg, wp, lp);
         break;
-    case WM_CONTEXTMENU:
-        accent_right_click((HWND)wp);
-        return 0;
+    case WM_CONTEXTMENU: accent_right_click((HWND)wp); return 0;
     }
     return DefWindowProcA(page, msg, wp, lp);
 }
@@ -1263,9 +1227,7 @@ LRESULT CALLBACK settings_page_proc(HWND page, UINT msg, WPARAM wp, LPARAM lp)
 INT_PTR CALLBACK settings_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        init_dialog(dialog);
-        return TRUE;
+    case WM_INITDIALOG: init_dialog(dialog); return TRUE;
     case WM_COMMAND: {
         const int id = LOWORD(wp), code = HIWORD(wp);
         if (id == SETTINGS_TAB_STRIP && code == TAB_STRIP_CHANGED) {
@@ -1288,17 +1250,13 @@ INT_PTR CALLBACK settings_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM l
         if (lp) control_command((HWND)lp, id, code);
         return TRUE;
     }
-    case WM_CLOSE:
-        close_with_revert();
-        return TRUE;
+    case WM_CLOSE: close_with_revert(); return TRUE;
     case WM_TIMER:
         if (wp != REFRESH_TIMER) return FALSE;
         settings_refresh_controls(dialog);
         if (++win.timer_ticks >= 16) KillTimer(dialog, REFRESH_TIMER);
         return TRUE;
-    case RETHEME:
-        retheme();
-        return TRUE;
+    case RETHEME: retheme(); return TRUE;
     case WM_DRAWITEM: {
         DRAWITEMSTRUCT *di = (DRAWITEMSTRUCT *)lp;
         if (di->CtlType == ODT_BUTTON && di->CtlID == SETTINGS_RESTORE) {
@@ -1308,16 +1266,15 @@ INT_PTR CALLBACK settings_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM l
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, draw_item(di));
         return TRUE;
     }
-    case WM_MEASUREITEM:
-        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, measure_item((MEASUREITEMSTRUCT *)lp));
-        return TRUE;
+    case WM_MEASUREITEM: SetWindowLongPtrA(dialog, DWLP_MSGRESULT, measure_item((MEASUREITEMSTRUCT *)lp)); return TRUE;
     case WM_NOTIFY: {
         NMHDR *h = (NMHDR *)lp;
         if (h->code == NM_CUSTOMDRAW) {
             char cls[32] = "";
             GetClassNameA(h->hwndFrom, cls, sizeof cls);
             if (lstrcmpiA(cls, TRACKBAR_CLASSA) == 0) {
-                SetWindowLongPtrA(dialog, DWLP_MSGRESULT, theme_trackbar_custom_draw((NMCUSTOMDRAW *)lp, CDRF_DODEFAULT));
+                SetWindowLongPtrA(dialog, DWLP_MSGRESULT,
+                                  theme_trackbar_custom_draw((NMCUSTOMDRAW *)lp, CDRF_DODEFAULT));
                 return TRUE;
             }
         }
@@ -1327,8 +1284,7 @@ INT_PTR CALLBACK settings_dialog_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM l
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
-    case WM_CTLCOLORLISTBOX:
-        return (INT_PTR)control_color((HDC)wp, (HWND)lp);
+    case WM_CTLCOLORLISTBOX: return (INT_PTR)control_color((HDC)wp, (HWND)lp);
     case WM_DESTROY:
         KillTimer(dialog, REFRESH_TIMER);
         if (win.tip) DestroyWindow(win.tip);
@@ -1364,7 +1320,4 @@ INT_PTR settings_window_open_at(HWND owner, int tab)
     return result;
 }
 
-INT_PTR settings_window_open(HWND owner)
-{
-    return settings_window_open_at(owner, 0);
-}
+INT_PTR settings_window_open(HWND owner) { return settings_window_open_at(owner, 0); }

@@ -10,16 +10,16 @@
 
 // What the program lends the window; a null entry reads as "nothing" or "does nothing".
 struct SettingsWindowHost {
-    SettingsStateSource state;  // the rules' facts and settings by key
-    void (*send_command)(int id);  // null: WM_COMMAND to the main window
-    SettingsListFetch list_items;  // the run-time lists
+    SettingsStateSource state;           // the rules' facts and settings by key
+    void (*send_command)(int id);        // null: WM_COMMAND to the main window
+    SettingsListFetch list_items;        // the run-time lists
     const char *(*shader_preset)(void);  // the preset path setting ("" none)
     int (*shader_library_loaded)(void);
     void (*shader_load_error)(char *out, int size);
     void (*shader_preset_apply)(const char *path);  // "" removes the preset
     int (*filter_count)(void);
     const char *(*filter_name)(int index);
-    int (*filter_current)(void);  // -1 none
+    int (*filter_current)(void);     // -1 none
     void (*resume_ask_again)(void);  // clears the stored answer and saves
     // Runs the defaults routine over a copy of the settings: hands each command's state
     // under the defaults to visit, then puts the settings back.
@@ -30,7 +30,7 @@ struct SettingsWindowHost {
     int (*choice_color)(int command, int index, COLORREF *out);
     void (*crosshair_draw)(HDC dc, int x, int y, int size, int shape);
     int (*accent_right_click)(void);  // 1 on the click that shows the hidden accent
-    unsigned long (*ticks)(void);      // null: GetTickCount
+    unsigned long (*ticks)(void);     // null: GetTickCount
 };
 extern SettingsWindowHost settings_window_host;
 

@@ -28,8 +28,8 @@ void storyware_candidate(const char *game, int page, int extension, int in_game_
     if (in_game_folder) {
         storyware_game_folder(game, folder, sizeof folder);
     } else {
-        const char *full = storyware_host.resolve ? storyware_host.resolve("Images\\Pico-Storyware")
-                                                  : "Images\\Pico-Storyware";
+        const char *full =
+            storyware_host.resolve ? storyware_host.resolve("Images\\Pico-Storyware") : "Images\\Pico-Storyware";
         std::snprintf(folder, sizeof folder, "%s", full ? full : "");
     }
     std::snprintf(out, size, "%s\\%s_%d.%s", folder, game, page, extensions[extension]);
@@ -104,10 +104,8 @@ int storyware_pen_position(StorywareRect r, int px, int py, int *x, int *y, int 
 
 void storyware_title(const char *game, int page, char *out, size_t size)
 {
-    if (page == 0)
-        std::snprintf(out, size, "Storyware - %s - closed", game);
-    else
-        std::snprintf(out, size, "Storyware - %s - Page %d", game, page);
+    if (page == 0) std::snprintf(out, size, "Storyware - %s - closed", game);
+    else std::snprintf(out, size, "Storyware - %s - Page %d", game, page);
 }
 
 void storyware_help_text(const char *game, int page, const char *folder, char *out, size_t size)

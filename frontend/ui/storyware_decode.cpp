@@ -71,4 +71,3 @@ int storyware_decode_file(FILE *file, StorywarePicture *picture)
     uint8_t *rgba = stbi_load_from_file(file, &w, &h, &channels, 4);
     return finish(rgba, w, h, picture);
 }
-

@@ -215,8 +215,8 @@ int storyware_pen_state(int *x, int *y, int *pen_down, int *second_button)
     POINT p;
     if (!book.window || !GetCursorPos(&p) || WindowFromPoint(p) != book.window) return 0;
     ScreenToClient(book.window, &p);
-    StorywareRect r = storyware_fit_rect(client_rect(book.window), book.picture ? book.width : 0,
-                                         book.picture ? book.height : 0);
+    StorywareRect r =
+        storyware_fit_rect(client_rect(book.window), book.picture ? book.width : 0, book.picture ? book.height : 0);
     int inside = 0;
     if (!storyware_pen_position(r, p.x, p.y, x, y, &inside)) return 0;
     *pen_down = inside && (GetAsyncKeyState(VK_LBUTTON) & 0x8000) ? 1 : 0;
@@ -264,8 +264,7 @@ LRESULT CALLBACK storyware_window_proc(HWND window, UINT msg, WPARAM wparam, LPA
         EndPaint(window, &ps);
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_KEYDOWN:
         if (wparam == VK_PRIOR && main_window())
             PostMessageA(main_window(), WM_COMMAND, CMD_STORYWARE_PREVIOUS_PAGE, 0);
@@ -273,9 +272,7 @@ LRESULT CALLBACK storyware_window_proc(HWND window, UINT msg, WPARAM wparam, LPA
             PostMessageA(main_window(), WM_COMMAND, CMD_STORYWARE_NEXT_PAGE, 0);
         else if (wparam == VK_ESCAPE) PostMessageA(window, WM_CLOSE, 0, 0);
         return 0;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_SIZE:
         if (wparam == SIZE_MINIMIZED) {
             book.minimized_by_user = 1;

@@ -15,8 +15,7 @@ HANDLE wake_event, worker_thread;
 void *taskbar_create(void)
 {
     ITaskbarList3 *list = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                (void **)&list)) ||
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, (void **)&list)) ||
         !list)
         return nullptr;
     if (FAILED(list->HrInit())) {
@@ -28,7 +27,7 @@ void *taskbar_create(void)
 void taskbar_release(void *taskbar) { ((ITaskbarList3 *)taskbar)->Release(); }
 void taskbar_state(void *taskbar, void *window, int state)
 {
-    TBPFLAG flag = state == TASKBAR_PROGRESS_NONE ? TBPF_NOPROGRESS
+    TBPFLAG flag = state == TASKBAR_PROGRESS_NONE   ? TBPF_NOPROGRESS
                    : state == TASKBAR_PROGRESS_BUSY ? TBPF_INDETERMINATE
                                                     : TBPF_NORMAL;
     ((ITaskbarList3 *)taskbar)->SetProgressState((HWND)window, flag);
@@ -95,8 +94,8 @@ int create_game_shortcut(const char *game_path, int start_menu)
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int saved = 0;
     IShellLinkA *shell_link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                   (void **)&shell_link)) &&
+    if (SUCCEEDED(
+            CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void **)&shell_link)) &&
         shell_link) {
         shell_link->SetPath(program);
         shell_link->SetArguments(arguments);

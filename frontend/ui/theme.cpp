@@ -186,10 +186,7 @@ int theme_scale_round(int n, int num, int den)
     return (int)q;
 }
 
-int theme_px(int size, int dpi)
-{
-    return theme_scale_round(size, dpi > 0 ? dpi : 96, 96);
-}
+int theme_px(int size, int dpi) { return theme_scale_round(size, dpi > 0 ? dpi : 96, 96); }
 
 void *theme_font_substitute(ThemeFontCache *cache, ThemeFontKey key, void *font,
                             void *(*make)(void *context, ThemeFontKey key), void *context)

@@ -117,8 +117,8 @@ void draw_check_shape(AaCanvas *canvas, int s, int check, bool radio, COLORREF t
     }
     LOGBRUSH lb = {BS_SOLID, RGB(255, 255, 255), 0};
     int width = (int)(0.14 * s * 4 + 0.5);
-    HPEN white = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, width > 0 ? width : 1, &lb,
-                              0, nullptr);
+    HPEN white =
+        ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, width > 0 ? width : 1, &lb, 0, nullptr);
     if (!white) return;
     HGDIOBJ old = SelectObject(canvas->dc, white);
     POINT p[3] = {{(int)(0.27 * s * 4), (int)(0.53 * s * 4)},
@@ -174,8 +174,8 @@ void paint_button(HWND button, HDC target)
 // The messages after which the default procedure would paint the button itself.
 bool repaints_itself(UINT msg)
 {
-    return msg == BM_SETCHECK || msg == BM_SETSTATE || msg == WM_SETFOCUS || msg == WM_KILLFOCUS ||
-           msg == WM_ENABLE || msg == WM_SETTEXT || msg == WM_UPDATEUISTATE;
+    return msg == BM_SETCHECK || msg == BM_SETSTATE || msg == WM_SETFOCUS || msg == WM_KILLFOCUS || msg == WM_ENABLE ||
+           msg == WM_SETTEXT || msg == WM_UPDATEUISTATE;
 }
 
 }  // namespace
@@ -198,7 +198,8 @@ LRESULT CALLBACK theme_button_proc(HWND button, UINT msg, WPARAM wp, LPARAM lp, 
         return DefSubclassProc(button, msg, wp, lp);
     }
     LONG_PTR type = GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK;
-    if (type == BS_GROUPBOX || type == BS_USERBUTTON || type == BS_OWNERDRAW) return DefSubclassProc(button, msg, wp, lp);
+    if (type == BS_GROUPBOX || type == BS_USERBUTTON || type == BS_OWNERDRAW)
+        return DefSubclassProc(button, msg, wp, lp);
     switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -308,8 +309,8 @@ void theme_draw_push_button(const DRAWITEMSTRUCT *item)
                focused = (item->itemState & ODS_FOCUS) != 0;
     POINT cursor;
     RECT window_rect;
-    const bool hot = GetCursorPos(&cursor) && GetWindowRect(item->hwndItem, &window_rect) &&
-                     PtInRect(&window_rect, cursor);
+    const bool hot =
+        GetCursorPos(&cursor) && GetWindowRect(item->hwndItem, &window_rect) && PtInRect(&window_rect, cursor);
     const ThemeLook look = theme_look();
     const bool dark = theme_is_dark() != 0, high_contrast = look.high_contrast_active != 0;
     const bool flat =
@@ -363,8 +364,8 @@ void theme_draw_push_button(const DRAWITEMSTRUCT *item)
     RECT measure = {0, 0, 0, 0};
     draw_text_tr(dc, label, -1, &measure, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
     const int text_width = measure.right - measure.left;
-    ThemeDropButtonLayout layout = theme_drop_button_layout({(int)rc.left, (int)rc.top, (int)rc.right,
-                                                             (int)rc.bottom}, text_width, look.large_ui);
+    ThemeDropButtonLayout layout =
+        theme_drop_button_layout({(int)rc.left, (int)rc.top, (int)rc.right, (int)rc.bottom}, text_width, look.large_ui);
     RECT text_rect = {layout.text_x, rc.top, layout.text_x + text_width, rc.bottom};
     const int old_mode = SetBkMode(dc, TRANSPARENT);
     const COLORREF old_colour = SetTextColor(dc, text);

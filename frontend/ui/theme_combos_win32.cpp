@@ -140,9 +140,9 @@ void paint_combo_list(HWND list, HDC target)
     GetClientRect(list, &client);
     bool dark = theme_is_dark() != 0;
     HDC dc = CreateCompatibleDC(target);
-    HBITMAP bitmap = dc ? CreateCompatibleBitmap(target, client.right > 0 ? client.right : 1,
-                                                 client.bottom > 0 ? client.bottom : 1)
-                        : nullptr;
+    HBITMAP bitmap =
+        dc ? CreateCompatibleBitmap(target, client.right > 0 ? client.right : 1, client.bottom > 0 ? client.bottom : 1)
+           : nullptr;
     HDC draw = bitmap ? dc : target;
     HGDIOBJ old_bitmap = bitmap ? SelectObject(dc, bitmap) : nullptr;
     fill(draw, client, dark ? theme_tint_color(0x322B28) : RGB(255, 255, 255));
@@ -204,7 +204,11 @@ LRESULT CALLBACK theme_combo_proc(HWND combo, UINT msg, WPARAM wp, LPARAM lp, UI
         RemovePropA(combo, hot_property);
         RemoveWindowSubclass(combo, theme_combo_proc, id);
         break;
-    case WM_SETFOCUS: case WM_KILLFOCUS: case WM_ENABLE: case CB_SETCURSEL: case CB_SHOWDROPDOWN: {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+    case CB_SETCURSEL:
+    case CB_SHOWDROPDOWN: {
         LRESULT r = DefSubclassProc(combo, msg, wp, lp);
         InvalidateRect(combo, nullptr, FALSE);
         return r;
@@ -352,9 +356,9 @@ int theme_draw_combo_item(void *record)
     COLORREF back, text;
     if (selected) {
         back = theme_accent_color();
-        text = disabled ? GetSysColor(COLOR_GRAYTEXT)
+        text = disabled                                ? GetSysColor(COLOR_GRAYTEXT)
                : dark || *theme_settings.ui_style == 1 ? RGB(255, 255, 255)
-                                                        : GetSysColor(COLOR_HIGHLIGHTTEXT);
+                                                       : GetSysColor(COLOR_HIGHLIGHTTEXT);
     } else if (dark) {
         back = theme_tint_color(0x2D2D2D);
         text = disabled ? GetSysColor(COLOR_GRAYTEXT) : 0xE0E0E0;

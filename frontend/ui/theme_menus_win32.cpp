@@ -177,8 +177,8 @@ HFONT menu_tick_font(int height)
     int h = menu_tick_font_height(height);
     if (tick_font && tick_font_height == h) return tick_font;
     if (tick_font) DeleteObject(tick_font);
-    tick_font = CreateFontA(-h, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
-                            "Segoe UI Symbol");
+    tick_font =
+        CreateFontA(-h, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "Segoe UI Symbol");
     tick_font_height = tick_font ? h : 0;
     return tick_font;
 }
@@ -710,8 +710,10 @@ int theme_draw_menu_item(const DRAWITEMSTRUCT *d)
     UINT prefix = (d->itemState & ODS_NOACCEL) ? DT_HIDEPREFIX : 0;
     COLORREF color;
     if (dark) color = disabled ? tint(0x787878) : tint(0xF0F0F0);
-    else color = disabled ? GetSysColor(COLOR_GRAYTEXT) : selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
-                                                                   : GetSysColor(COLOR_MENUTEXT);
+    else
+        color = disabled   ? GetSysColor(COLOR_GRAYTEXT)
+                : selected ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                           : GetSysColor(COLOR_MENUTEXT);
     if (selected && !disabled && modern) color = 0xFFFFFF;
     SetTextColor(dc, color);
 

@@ -20,8 +20,7 @@ bool dark_look(const ThemeLook &l, int dark) { return dark && !l.high_contrast_a
 
 }  // namespace
 
-ThemeButtonColors theme_button_colors(const ThemeLook &l, int dark, int hot, int pressed, int disabled,
-                                      int is_default)
+ThemeButtonColors theme_button_colors(const ThemeLook &l, int dark, int hot, int pressed, int disabled, int is_default)
 {
     auto t = [&](ThemeColor c) { return theme_look_tint(l, c); };
     if (is_default && !disabled) {

@@ -20,8 +20,7 @@ struct ThemePoint {
 struct ThemeButtonColors {
     ThemeColor fill, text, border;
 };
-ThemeButtonColors theme_button_colors(const ThemeLook &l, int dark, int hot, int pressed, int disabled,
-                                      int is_default);
+ThemeButtonColors theme_button_colors(const ThemeLook &l, int dark, int hot, int pressed, int disabled, int is_default);
 
 // Check boxes and radio buttons; check is 0 unticked, 1 ticked, 2 indeterminate.
 struct ThemeCheckColors {
@@ -74,10 +73,10 @@ void theme_status_grip_dots(int client_width, int client_height, int dpi, int la
 
 // A header item of the dark look. sort: 0 none, 1 up, 2 down.
 struct ThemeHeaderItem {
-    int fill_only;      // 13 pixels wide or less: no text, image, arrow or separator
+    int fill_only;  // 13 pixels wide or less: no text, image, arrow or separator
     ThemeRect text;
-    int image_left;     // where the image goes (with an image)
-    int arrow;          // a sort arrow is drawn
+    int image_left;  // where the image goes (with an image)
+    int arrow;       // a sort arrow is drawn
     ThemePoint arrow_points[3];
     int separator_x, separator_top, separator_bottom;
 };

@@ -25,10 +25,7 @@ void fill(HDC dc, const RECT &r, COLORREF color)
     SetBkColor(dc, old);
 }
 
-bool prefixes_hidden(HWND window)
-{
-    return (SendMessageA(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL) != 0;
-}
+bool prefixes_hidden(HWND window) { return (SendMessageA(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL) != 0; }
 
 // A window's text, wide, on the heap (the caller frees it); at most limit characters.
 wchar_t *window_text(HWND window, int limit)
@@ -91,8 +88,7 @@ void draw_header_item_at(HWND header, HDC dc, int index, const RECT &r)
     ThemeHeaderItem h = theme_header_item_layout({r.left, r.top, r.right, r.bottom}, image ? icon_w : 0, sort);
     if (h.fill_only) return;
     if (image)
-        ImageList_Draw(images, item.iImage, dc, h.image_left, r.top + (r.bottom - r.top - icon_h) / 2,
-                       ILD_TRANSPARENT);
+        ImageList_Draw(images, item.iImage, dc, h.image_left, r.top + (r.bottom - r.top - icon_h) / 2, ILD_TRANSPARENT);
     RECT tr = {h.text.left, h.text.top, h.text.right, h.text.bottom};
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, tint(0xF0F0F0));
@@ -251,8 +247,15 @@ LRESULT CALLBACK theme_header_proc(HWND header, UINT msg, WPARAM wp, LPARAM lp, 
         return 0;
     }
     case WM_PRINTCLIENT: paint_header(header, (HDC)wp); return 0;
-    case HDM_INSERTITEMA: case HDM_INSERTITEMW: case HDM_DELETEITEM: case HDM_SETITEMA: case HDM_SETITEMW:
-    case HDM_LAYOUT: case HDM_SETORDERARRAY: case WM_SIZE: case WM_WINDOWPOSCHANGED: {
+    case HDM_INSERTITEMA:
+    case HDM_INSERTITEMW:
+    case HDM_DELETEITEM:
+    case HDM_SETITEMA:
+    case HDM_SETITEMW:
+    case HDM_LAYOUT:
+    case HDM_SETORDERARRAY:
+    case WM_SIZE:
+    case WM_WINDOWPOSCHANGED: {
         LRESULT r = DefSubclassProc(header, msg, wp, lp);
         InvalidateRect(header, nullptr, FALSE);
         return r;
@@ -315,8 +318,7 @@ LRESULT CALLBACK theme_list_view_notify_proc(HWND list, UINT msg, WPARAM wp, LPA
 int theme_header_custom_draw(void *record, HWND header)
 {
     NMCUSTOMDRAW *cd = (NMCUSTOMDRAW *)record;
-    if (!cd || !header || cd->hdr.code != NM_CUSTOMDRAW || cd->hdr.hwndFrom != header || !theme_is_dark())
-        return -1;
+    if (!cd || !header || cd->hdr.code != NM_CUSTOMDRAW || cd->hdr.hwndFrom != header || !theme_is_dark()) return -1;
     switch (cd->dwDrawStage) {
     case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
     case CDDS_ITEMPREPAINT: draw_header_item_at(header, cd->hdc, (int)cd->dwItemSpec, cd->rc); return CDRF_SKIPDEFAULT;
@@ -347,8 +349,8 @@ LRESULT theme_trackbar_custom_draw(NMCUSTOMDRAW *cd, LRESULT default_result)
         return CDRF_SKIPDEFAULT;
     }
     if (cd->dwItemSpec != TBCD_THUMB) return default_result;
-    COLORREF c = theme_trackbar_thumb_color(l, enabled, (cd->uItemState & CDIS_SELECTED) != 0,
-                                            (cd->uItemState & CDIS_HOT) != 0);
+    COLORREF c =
+        theme_trackbar_thumb_color(l, enabled, (cd->uItemState & CDIS_SELECTED) != 0, (cd->uItemState & CDIS_HOT) != 0);
     ThemePoint p[5];
     bool top = (GetWindowLongPtrW(bar, GWL_STYLE) & TBS_TOP) != 0;
     theme_trackbar_thumb_points({cd->rc.left, cd->rc.top, cd->rc.right, cd->rc.bottom}, top, p);
@@ -423,8 +425,8 @@ void theme_aa_end(AaCanvas *canvas, HDC target, int x, int y)
     int old_mode = SetStretchBltMode(target, HALFTONE);
     POINT old_origin;
     SetBrushOrgEx(target, 0, 0, &old_origin);
-    StretchBlt(target, x, y, canvas->width, canvas->height, canvas->dc, 0, 0, canvas->width * 4,
-               canvas->height * 4, SRCCOPY);
+    StretchBlt(target, x, y, canvas->width, canvas->height, canvas->dc, 0, 0, canvas->width * 4, canvas->height * 4,
+               SRCCOPY);
     SetStretchBltMode(target, old_mode);
     SetBrushOrgEx(target, old_origin.x, old_origin.y, nullptr);
     SelectObject(canvas->dc, canvas->previous);

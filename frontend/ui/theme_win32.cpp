@@ -125,8 +125,7 @@ void nudge_frame(HWND child, UINT flags)
 
 void full_redraw(HWND child)
 {
-    RedrawWindow(child, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void update_client_edge(HWND child, bool dark, bool modern)
@@ -447,10 +446,8 @@ HBRUSH theme_ctlcolor_message(UINT msg, WPARAM wparam, LPARAM lparam)
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
-    case WM_CTLCOLORLISTBOX:
-        return theme_ctlcolor((HDC)wparam, (HWND)lparam);
-    default:
-        return nullptr;
+    case WM_CTLCOLORLISTBOX: return theme_ctlcolor((HDC)wparam, (HWND)lparam);
+    default: return nullptr;
     }
 }
 

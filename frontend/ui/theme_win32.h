@@ -64,11 +64,11 @@ int theme_header_text_color(void *custom_draw);
 LRESULT theme_trackbar_custom_draw(NMCUSTOMDRAW *draw, LRESULT default_result);
 
 // Subclass procedures of this file group, by their fixed ids.
-LRESULT CALLBACK theme_status_bar_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);         // 1
-LRESULT CALLBACK theme_list_view_notify_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);   // 2
-LRESULT CALLBACK theme_static_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);             // 3
-LRESULT CALLBACK theme_header_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);             // 5
-LRESULT CALLBACK theme_list_view_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);          // 6
+LRESULT CALLBACK theme_status_bar_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);        // 1
+LRESULT CALLBACK theme_list_view_notify_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);  // 2
+LRESULT CALLBACK theme_static_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);            // 3
+LRESULT CALLBACK theme_header_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);            // 5
+LRESULT CALLBACK theme_list_view_proc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);         // 6
 void theme_draw_header_item(HWND header, HDC dc, int index);
 
 // A top-down 32-bit DIB section of w x h; its pixels in *bits.
@@ -81,8 +81,8 @@ struct AaCanvas {
     int width, height;
 };
 int theme_aa_begin(AaCanvas *canvas, HDC target, int width, int height, COLORREF background);
-void theme_aa_round_rect(AaCanvas *canvas, double x, double y, double width, double height, double radius,
-                         long fill, long pen, double pen_width);
+void theme_aa_round_rect(AaCanvas *canvas, double x, double y, double width, double height, double radius, long fill,
+                         long pen, double pen_width);
 void theme_aa_end(AaCanvas *canvas, HDC target, int x, int y);
 
 void theme_fill_button_background(HWND control, HDC dc, const RECT *rect);

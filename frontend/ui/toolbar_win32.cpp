@@ -44,7 +44,8 @@ struct Pen {
     {
         LOGBRUSH lb = {BS_SOLID, RGB(255, 255, 255), 0};
         int w = g(width);
-        HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, w < 1 ? 1 : w, &lb, 0, nullptr);
+        HPEN pen =
+            ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, w < 1 ? 1 : w, &lb, 0, nullptr);
         DeleteObject(SelectObject(dc, pen));
         SelectObject(dc, GetStockObject(filled ? WHITE_BRUSH : NULL_BRUSH));
     }
@@ -274,7 +275,10 @@ void paint_icon(HDC dc, int x, int y, int size, int icon, COLORREF color, COLORR
     DeleteObject(bitmap);
 }
 
-COLORREF grey_text(void) { return theme_is_dark() ? theme_tint_color(RGB(120, 120, 120)) : GetSysColor(COLOR_GRAYTEXT); }
+COLORREF grey_text(void)
+{
+    return theme_is_dark() ? theme_tint_color(RGB(120, 120, 120)) : GetSysColor(COLOR_GRAYTEXT);
+}
 
 LRESULT CALLBACK button_proc(HWND button, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR)
 {
@@ -371,7 +375,8 @@ int toolbar_button_width(HWND button)
         HGDIOBJ old = SelectObject(dc, toolbar_font());
         SIZE size = {};
         wchar_t wide[256];
-        if (MultiByteToWideChar(CP_UTF8, 0, label, -1, wide, 256)) GetTextExtentPoint32W(dc, wide, lstrlenW(wide), &size);
+        if (MultiByteToWideChar(CP_UTF8, 0, label, -1, wide, 256))
+            GetTextExtentPoint32W(dc, wide, lstrlenW(wide), &size);
         SelectObject(dc, old);
         ReleaseDC(nullptr, dc);
         label_width = size.cx;
@@ -435,10 +440,9 @@ HWND toolbar_create_button(HWND parent, int command, int icon, const char *tip)
     SetWindowSubclass(button, button_proc, BUTTON_SUBCLASS, 0);
     if (tip) {
         if (!shared_tip)
-            shared_tip = create_window_tr(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                          CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, GetModuleHandleA(nullptr),
-                                          nullptr);
+            shared_tip = create_window_tr(
+                WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
         if (shared_tip && !GetPropA(shared_tip, prop_hide)) {
             toolbar_tooltip_setup(shared_tip);
             SetPropA(shared_tip, prop_hide, (HANDLE)1);
@@ -507,7 +511,8 @@ int toolbar_paint_button(const DRAWITEMSTRUCT *draw)
         fill(dc, r, background);
         COLORREF base = background;
         if (!disabled) {
-            ToolbarButtonState s = {(draw->itemState & ODS_SELECTED) != 0, GetPropA(item, prop_hot) != nullptr, checked};
+            ToolbarButtonState s = {(draw->itemState & ODS_SELECTED) != 0, GetPropA(item, prop_hot) != nullptr,
+                                    checked};
             COLORREF highlight = toolbar_highlight_of(theme_look(), s, background);
             if (highlight != background) {
                 paint_highlight(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, background, highlight);

@@ -570,7 +570,9 @@ LRESULT send_message_tr(HWND window, UINT msg, WPARAM wp, LPARAM lp)
         if (std::strcmp(cls, "SysListView32") == 0 && (non_ascii(item->pszText) || non_ascii(t))) {
             Wide w;
             if (const wchar_t *wt = w.of(t)) {
-                UINT wide_msg = msg == LVM_SETITEMA ? LVM_SETITEMW : msg == LVM_INSERTITEMA ? LVM_INSERTITEMW : LVM_SETITEMTEXTW;
+                UINT wide_msg = msg == LVM_SETITEMA      ? LVM_SETITEMW
+                                : msg == LVM_INSERTITEMA ? LVM_INSERTITEMW
+                                                         : LVM_SETITEMTEXTW;
                 return send_wide_record(window, wide_msg, wp, item, sizeof *item, offsetof(LVITEMA, pszText), wt);
             }
         }
@@ -610,7 +612,8 @@ LRESULT send_message_tr(HWND window, UINT msg, WPARAM wp, LPARAM lp)
             break;
         TTTOOLINFOA copy = {};
         std::memcpy(&copy, info, info->cbSize);
-        copy.lpszText = (LPSTR)(std::strchr(info->lpszText, '\n') ? multi_line_tip(info->lpszText) : tr(info->lpszText));
+        copy.lpszText =
+            (LPSTR)(std::strchr(info->lpszText, '\n') ? multi_line_tip(info->lpszText) : tr(info->lpszText));
         return SendMessageA(window, msg, wp, (LPARAM)&copy);
     }
     case SB_SETTEXTA: {
@@ -622,8 +625,7 @@ LRESULT send_message_tr(HWND window, UINT msg, WPARAM wp, LPARAM lp)
         if (wt) return SendMessageW(window, SB_SETTEXTW, wp, (LPARAM)wt);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return SendMessageA(window, msg, wp, lp);
 }
@@ -852,7 +854,8 @@ void tr_refit_window(HWND window, int is_dialog)
         int lowest = refit_children(c->records, c->count, client.right, c->dpi, is_dialog, &right);
         tr_last_refit_bottom = lowest;
         int w = client.right, h = client.bottom;
-        if (is_dialog && c->count) refit_dialog_size(c->records, c->count, client.right, client.bottom, right, lowest, &w, &h);
+        if (is_dialog && c->count)
+            refit_dialog_size(c->records, c->count, client.right, client.bottom, right, lowest, &w, &h);
         apply(c);
         std::free(c);
         if (w != client.right || h != client.bottom) {

@@ -137,7 +137,7 @@ int user_guide_paragraphs(const char *marked, const GuideTopic &topic, int intro
             std::string name = line.substr(0, tab), rest = line.substr(tab + 1);
             if (name.compare(0, 2, "- ") == 0) name.erase(0, 2);
             name.erase(0, name.find_first_not_of(" \t") == std::string::npos ? name.size()
-                                                                               : name.find_first_not_of(" \t"));
+                                                                             : name.find_first_not_of(" \t"));
             ok = add(name + "\t" + rest, GUIDE_PARA_ROW, name.size());
         } else {
             if (m) line.erase(0, 1);

@@ -25,14 +25,19 @@ struct GuideTopic {
 int user_guide_topics(const char *marked, GuideTopic topics[GUIDE_TOPICS]);
 
 enum GuideParagraphKind {
-    GUIDE_PARA_HEADING, GUIDE_PARA_SUB_HEADING, GUIDE_PARA_PLAIN, GUIDE_PARA_ROW,
-    GUIDE_PARA_LOGO_SPACER, GUIDE_PARA_TITLE, GUIDE_PARA_CREDIT,
+    GUIDE_PARA_HEADING,
+    GUIDE_PARA_SUB_HEADING,
+    GUIDE_PARA_PLAIN,
+    GUIDE_PARA_ROW,
+    GUIDE_PARA_LOGO_SPACER,
+    GUIDE_PARA_TITLE,
+    GUIDE_PARA_CREDIT,
 };
 enum { GUIDE_PARAGRAPHS = 4094 };
 struct GuideParagraph {
     size_t start, length;  // in the joined text
     int kind;
-    size_t name_length;    // a row's name
+    size_t name_length;  // a row's name
 };
 
 // The paragraphs of one topic joined with CR into out (at most size - 1 bytes and a

@@ -74,8 +74,8 @@ HBITMAP build_logo(void)
     HBITMAP source = user_guide_host.load_logo(h, &w);
     if (!source) return nullptr;
     DIBSECTION info = {};
-    if (GetObjectA(source, sizeof info, &info) != sizeof info || !info.dsBm.bmBits || w <= 0 ||
-        info.dsBm.bmWidth < w || info.dsBm.bmHeight < h || info.dsBm.bmBitsPixel != 32) {
+    if (GetObjectA(source, sizeof info, &info) != sizeof info || !info.dsBm.bmBits || w <= 0 || info.dsBm.bmWidth < w ||
+        info.dsBm.bmHeight < h || info.dsBm.bmBitsPixel != 32) {
         DeleteObject(source);
         return nullptr;
     }
@@ -84,8 +84,8 @@ HBITMAP build_logo(void)
     HBITMAP out = theme_make_dib(dc, w, h + 2 * pad, &bits);
     ReleaseDC(nullptr, dc);
     if (out && bits) {
-        uint32_t bg = (GetRValue(guide.background) << 16) | (GetGValue(guide.background) << 8) |
-                      GetBValue(guide.background);
+        uint32_t bg =
+            (GetRValue(guide.background) << 16) | (GetGValue(guide.background) << 8) | GetBValue(guide.background);
         const uint8_t *src = (const uint8_t *)info.dsBm.bmBits;
         for (int y = 0; y < h + 2 * pad; y++)
             for (int x = 0; x < w; x++) {
@@ -224,9 +224,7 @@ void format_paragraphs(HWND edit, int count)
             char_format(edit, SCF_SELECTION, (14 + (pt ? 3 : 0)) * 20, guide.text_color, true, false);
             para_format(edit, 0, 0, 0, 0, 120, PFA_CENTER);
             break;
-        case GUIDE_PARA_CREDIT:
-            para_format(edit, 0, 0, 0, 0, 20, PFA_CENTER);
-            break;
+        case GUIDE_PARA_CREDIT: para_format(edit, 0, 0, 0, 0, 20, PFA_CENTER); break;
         default: {
             bool after_intro = first_plain_after_credits && i > 0 && paragraphs[i - 1].kind == GUIDE_PARA_CREDIT;
             para_format(edit, 200, 0, 0, after_intro ? 420 : 0, 80, PFA_LEFT);
@@ -391,9 +389,7 @@ void user_guide_place_logo(HWND edit)
 LRESULT CALLBACK user_guide_logo_proc(HWND window, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR)
 {
     switch (msg) {
-    case WM_SETCURSOR:
-        SetCursor(LoadCursor(nullptr, IDC_ARROW));
-        return TRUE;
+    case WM_SETCURSOR: SetCursor(LoadCursor(nullptr, IDC_ARROW)); return TRUE;
     case WM_MOUSEMOVE:
         if (!guide.tracking) {
             TRACKMOUSEEVENT t = {sizeof t, TME_LEAVE, window, 0};
@@ -404,9 +400,7 @@ LRESULT CALLBACK user_guide_logo_proc(HWND window, UINT msg, WPARAM wparam, LPAR
             SetTimer(window, WOBBLE_TIMER, 16, nullptr);
         }
         break;
-    case WM_MOUSELEAVE:
-        guide.left = true;
-        break;
+    case WM_MOUSELEAVE: guide.left = true; break;
     case WM_TIMER:
         if (wparam == WOBBLE_TIMER) {
             DWORD elapsed = GetTickCount() - guide.wobble_start;
@@ -451,9 +445,7 @@ LRESULT CALLBACK user_guide_edit_proc(HWND edit, UINT msg, WPARAM wparam, LPARAM
     case WM_VSCROLL:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
-    case WM_MOUSEWHEEL:
-        user_guide_place_logo(edit);
-        break;
+    case WM_MOUSEWHEEL: user_guide_place_logo(edit); break;
     }
     return result;
 }
@@ -461,9 +453,7 @@ LRESULT CALLBACK user_guide_edit_proc(HWND edit, UINT msg, WPARAM wparam, LPARAM
 INT_PTR CALLBACK user_guide_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        init(dialog);
-        return TRUE;
+    case WM_INITDIALOG: init(dialog); return TRUE;
     case WM_MEASUREITEM: {
         MEASUREITEMSTRUCT *m = (MEASUREITEMSTRUCT *)lparam;
         if (m->CtlID != USER_GUIDE_TOPIC_LIST) break;
@@ -476,8 +466,7 @@ INT_PTR CALLBACK user_guide_dialog_proc(HWND dialog, UINT msg, WPARAM wparam, LP
         draw_topic(d);
         return TRUE;
     }
-    case WM_CTLCOLORLISTBOX:
-        return (INT_PTR)theme_ctl_brush_color((HDC)wparam, RGB(0x2D, 0x2D, 0x2D), 2);
+    case WM_CTLCOLORLISTBOX: return (INT_PTR)theme_ctl_brush_color((HDC)wparam, RGB(0x2D, 0x2D, 0x2D), 2);
     case WM_GETMINMAXINFO: {
         MINMAXINFO *m = (MINMAXINFO *)lparam;
         if (guide.window0.cx > 0) {
@@ -518,5 +507,6 @@ INT_PTR open_user_guide(HWND parent)
 {
     static HMODULE rich_edit = LoadLibraryA("Msftedit.dll");  // kept for the program's life
     if (!rich_edit) return -1;
-    return run_tool_dialog(large_ui() ? USER_GUIDE_TEMPLATE_LARGE : USER_GUIDE_TEMPLATE, parent, user_guide_dialog_proc);
+    return run_tool_dialog(large_ui() ? USER_GUIDE_TEMPLATE_LARGE : USER_GUIDE_TEMPLATE, parent,
+                           user_guide_dialog_proc);
 }

@@ -6,8 +6,8 @@
 
 // What the program lends the window; a null entry is skipped.
 struct UserGuideHost {
-    HBITMAP (*load_logo)(int height, int *width);     // premultiplied 32-bit top-down DIB, or null
-    void (*logo_click)(void);                          // the logo's easter egg
+    HBITMAP (*load_logo)(int height, int *width);       // premultiplied 32-bit top-down DIB, or null
+    void (*logo_click)(void);                           // the logo's easter egg
     int (*logo_wobble)(int elapsed_ms, int amplitude);  // the logo's sideways offset
 };
 extern UserGuideHost user_guide_host;

@@ -6,17 +6,17 @@
 #include <cstdint>
 
 constexpr int D3D12_FRAME_SLOTS = 2;
-constexpr int D3D12_UPLOAD_BUFFERS = 6;              // per frame slot
-constexpr int D3D12_OVERLAYS = 16;                   // per frame slot
-constexpr uint64_t D3D12_UPLOAD_MIN = 16u << 20;     // smallest upload buffer
+constexpr int D3D12_UPLOAD_BUFFERS = 6;           // per frame slot
+constexpr int D3D12_OVERLAYS = 16;                // per frame slot
+constexpr uint64_t D3D12_UPLOAD_MIN = 16u << 20;  // smallest upload buffer
 constexpr int D3D12_SRV_DESCRIPTORS = 1 + D3D12_FRAME_SLOTS * D3D12_OVERLAYS;
-constexpr int D3D12_WAIT_TIMEOUTS_MAX = 3;           // then Present paces the frames
+constexpr int D3D12_WAIT_TIMEOUTS_MAX = 3;  // then Present paces the frames
 
 struct D3d12UploadBuffer {
-    void *resource;    // the ID3D12Resource
-    uint8_t *mapped;   // kept mapped for its whole life
+    void *resource;   // the ID3D12Resource
+    uint8_t *mapped;  // kept mapped for its whole life
     uint64_t capacity;
-    uint64_t used;     // bytes taken this frame
+    uint64_t used;  // bytes taken this frame
 };
 
 struct D3d12UploadPlan {

@@ -113,8 +113,7 @@ ID3DBlob *d3d_compile(const char *who, const char *source, const char *entry, co
     if (FAILED(hr) || !code) {
         if (errors && errors->GetBufferSize())
             d3d_log("%s: the shader %s did not compile: %.300s", who, entry, (const char *)errors->GetBufferPointer());
-        else
-            d3d_log("%s: the shader %s did not compile (0x%08lX)", who, entry, (unsigned long)hr);
+        else d3d_log("%s: the shader %s did not compile (0x%08lX)", who, entry, (unsigned long)hr);
         if (code) code->Release();
         code = nullptr;
     }
@@ -176,10 +175,7 @@ HWND d3d_surface_create(const char *class_name, HWND main, int x, int y, int w, 
     return s;
 }
 
-int d3d_surface_is_popup(HWND surface)
-{
-    return surface && (GetWindowLongPtrA(surface, GWL_STYLE) & WS_POPUP) != 0;
-}
+int d3d_surface_is_popup(HWND surface) { return surface && (GetWindowLongPtrA(surface, GWL_STYLE) & WS_POPUP) != 0; }
 
 void d3d_surface_place(HWND surface, int x, int y, int w, int h)
 {
@@ -214,7 +210,8 @@ void d3d_modules_snapshot(D3dModuleSnapshot *snapshot)
     DWORD bytes = 0;
     snapshot->count = 0;
     if (K32EnumProcessModules(GetCurrentProcess(), snapshot->modules, sizeof snapshot->modules, &bytes))
-        snapshot->count = (int)(bytes < sizeof snapshot->modules ? bytes : sizeof snapshot->modules) / (int)sizeof(HMODULE);
+        snapshot->count =
+            (int)(bytes < sizeof snapshot->modules ? bytes : sizeof snapshot->modules) / (int)sizeof(HMODULE);
 }
 
 void d3d_modules_pin_new(const D3dModuleSnapshot *snapshot)

@@ -151,8 +151,8 @@ int open_output(void)
             std::snprintf(R.error, sizeof R.error, "Out of memory.");
             return 0;
         }
-        Mp4Settings s = {R.path, R.video.width, R.video.height, R.fps1000, R.video.bit_rate, R.video.bt709,
-                         R.output_rate};
+        Mp4Settings s = {R.path,           R.video.width, R.video.height, R.fps1000,
+                         R.video.bit_rate, R.video.bt709, R.output_rate};
         return mp4_sink.open(&s, R.error, sizeof R.error);
     }
     R.file = recorder_io.open(R.path, "wb");
@@ -254,10 +254,8 @@ void recorder_thread(void)
             if (job) {
                 bool stop = job->kind == JOB_STOP;
                 if (!stop && !failed_flag.load()) {
-                    if (job->kind == JOB_SOUND)
-                        sound_job(job);
-                    else
-                        picture_job(job);
+                    if (job->kind == JOB_SOUND) sound_job(job);
+                    else picture_job(job);
                 }
                 free_job(job);
                 recorder_sync_give_free();
@@ -441,8 +439,8 @@ void recorder_feed_frame(const int16_t *samples, int frames)
         int capacity = resampler_capacity(frames, R.input_rate, R.output_rate);
         job = new_job(JOB_SOUND, (size_t)capacity * 4);
         if (!job) return;
-        job->frames = resampler_run(&R.resampler, samples, frames, R.input_rate, R.output_rate,
-                                    (int16_t *)job->data, capacity);
+        job->frames =
+            resampler_run(&R.resampler, samples, frames, R.input_rate, R.output_rate, (int16_t *)job->data, capacity);
     }
     const int count = job->frames;
     if (push_or_fail(job)) queued_frames.fetch_add(count);

@@ -25,17 +25,14 @@ double seconds(void) { return recorder_seconds(); }
 void feed(const int16_t *sound, int frames)
 {
     recorder_feed_frame(sound, frames);
-    if ((recorder_failed() || recorder_gif_limit_reached()) && recorder_active_type())
-        recording_stop_if_active(1);
+    if ((recorder_failed() || recorder_gif_limit_reached()) && recorder_active_type()) recording_stop_if_active(1);
 }
 
 // A recording that was stopped behind the shell's back is finished here too.
 void stop_for_shell(void)
 {
-    if (recorder_active_type())
-        recording_stop_if_active(0);
-    else
-        recorder_stop_wait();
+    if (recorder_active_type()) recording_stop_if_active(0);
+    else recorder_stop_wait();
 }
 void stop_for_shell_async(void) { recording_stop_if_active(1); }
 
@@ -45,12 +42,9 @@ void recording_begin(int kind)
 {
     if (!game_running || recorder_active_type()) return;
     char path[520];
-    if (kind == RECORDER_MP4)
-        recording_file_name("Video", "mp4", path);
-    else if (kind == RECORDER_GIF)
-        recording_file_name("GIF", "gif", path);
-    else
-        recording_file_name("Audio", "wav", path);
+    if (kind == RECORDER_MP4) recording_file_name("Video", "mp4", path);
+    else if (kind == RECORDER_GIF) recording_file_name("GIF", "gif", path);
+    else recording_file_name("Audio", "wav", path);
     if (kind != RECORDER_MP4 && kind != RECORDER_GIF) kind = RECORDER_WAV;
     const AppSettings &s = app_settings;
     recorder_set_video_options(s.recording_size + 1, s.recording_quality ? 2 << s.recording_quality : 0,
@@ -104,16 +98,14 @@ void recording_stop_if_active(int async)
 
 int recorder_command(int id)
 {
-    int kind = id == CMD_RECORD_VIDEO ? RECORDER_MP4
+    int kind = id == CMD_RECORD_VIDEO   ? RECORDER_MP4
                : id == CMD_RECORD_AUDIO ? RECORDER_WAV
                : id == CMD_RECORD_GIF   ? RECORDER_GIF
-                                            : 0;
+                                        : 0;
     if (!kind) return 0;
     int running = recorder_active_type();
-    if (running == kind)
-        recording_stop_if_active(1);
-    else if (!running)
-        recording_begin(kind);
+    if (running == kind) recording_stop_if_active(1);
+    else if (!running) recording_begin(kind);
     return 1;
 }
 

@@ -42,8 +42,7 @@ int resampler_capacity(int n, int in_rate, int out_rate)
     return (int)((double)n * out_rate / in_rate) + 4;
 }
 
-int resampler_run(RecorderResampler *r, const int16_t *in, int n, int in_rate, int out_rate, int16_t *out,
-                  int capacity)
+int resampler_run(RecorderResampler *r, const int16_t *in, int n, int in_rate, int out_rate, int16_t *out, int capacity)
 {
     if (n <= 0) return 0;
     const double step = (double)in_rate / out_rate;
@@ -199,7 +198,7 @@ int gif_begin(GifCoder *g, FILE *file, int width, int height)
     head[10] = 0x70;
     head[11] = 0;
     head[12] = 0;
-    const uint8_t loop[19] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
+    const uint8_t loop[19] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
                               'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
     std::memcpy(head + 13, loop, sizeof loop);
     gif_bytes(g, head, sizeof head);
@@ -306,12 +305,9 @@ Mp4Geometry mp4_geometry(int w, int h, int factor, int shape, int quality_mbit, 
     if (factor < 1) factor = 1;
     if (factor > 4) factor = 4;
     m.height = (h * factor + 1) & ~1;
-    if (shape == 2)
-        m.width = (m.height * 16 / 9 + 1) & ~1;
-    else if (shape == 1)
-        m.width = (m.height * 4 / 3 + 1) & ~1;
-    else
-        m.width = (w * factor + 1) & ~1;
+    if (shape == 2) m.width = (m.height * 16 / 9 + 1) & ~1;
+    else if (shape == 1) m.width = (m.height * 4 / 3 + 1) & ~1;
+    else m.width = (w * factor + 1) & ~1;
     m.bt709 = m.width >= 1280 || m.height > 718;
     if (quality_mbit > 0) {
         m.bit_rate = quality_mbit * 1000000;

@@ -30,11 +30,11 @@ const uint32_t *recorder_rgb_table(void);
 // Animated GIF.
 enum { GIF_DICTIONARY_SLOTS = 8209 };
 struct GifCoder {
-    uint32_t counts[65536];       // of each RGB565 value in this frame
-    uint16_t seen[65536];         // distinct colours in order of first appearance
-    uint8_t index_of[65536];      // colour -> palette index
+    uint32_t counts[65536];   // of each RGB565 value in this frame
+    uint16_t seen[65536];     // distinct colours in order of first appearance
+    uint8_t index_of[65536];  // colour -> palette index
     uint32_t seen_count;
-    uint8_t *indices;             // the index picture, width x height
+    uint8_t *indices;  // the index picture, width x height
     int width, height;
     uint32_t keys[GIF_DICTIONARY_SLOTS];
     uint16_t codes[GIF_DICTIONARY_SLOTS];
@@ -43,7 +43,7 @@ struct GifCoder {
     uint32_t bits, bit_count;
     FILE *file;
     size_t (*write)(const void *data, size_t size, size_t count, FILE *file);  // fwrite when none
-    int failed;                   // a write failed
+    int failed;                                                                // a write failed
 };
 // The frame delay in hundredths of a second for a frame rate.
 int gif_frame_delay(double fps);
@@ -71,8 +71,8 @@ struct Nv12Layout {
     int scaled_w, scaled_h, x, y;
 };
 struct Nv12Target {
-    uint8_t *planes;       // W x H of Y, then W x H / 2 of interleaved U, V
-    uint16_t *columns;     // W entries
+    uint8_t *planes;    // W x H of Y, then W x H / 2 of interleaved U, V
+    uint16_t *columns;  // W entries
     int width, height;
     int start_w, start_h;  // the picture at the start fills the frame (the shape stretches it)
     int bt709;
@@ -93,10 +93,24 @@ struct Mp4Settings {
 // The four media types of the MP4 writer: what each stream is written as and what it is
 // handed. A value is a format (major type or subtype), a pair (high, low) or a number (low).
 enum Mp4Key {
-    MP4_MAJOR_TYPE, MP4_SUBTYPE, MP4_AVG_BITRATE, MP4_INTERLACE_MODE, MP4_FRAME_SIZE, MP4_FRAME_RATE,
-    MP4_PIXEL_ASPECT_RATIO, MP4_MPEG2_PROFILE, MP4_YUV_MATRIX, MP4_VIDEO_NOMINAL_RANGE, MP4_AUDIO_BITS_PER_SAMPLE,
-    MP4_AUDIO_SAMPLES_PER_SECOND, MP4_AUDIO_NUM_CHANNELS, MP4_AUDIO_AVG_BYTES_PER_SECOND, MP4_AAC_PAYLOAD_TYPE,
-    MP4_AAC_AUDIO_PROFILE_LEVEL_INDICATION, MP4_AUDIO_BLOCK_ALIGNMENT, MP4_ALL_SAMPLES_INDEPENDENT
+    MP4_MAJOR_TYPE,
+    MP4_SUBTYPE,
+    MP4_AVG_BITRATE,
+    MP4_INTERLACE_MODE,
+    MP4_FRAME_SIZE,
+    MP4_FRAME_RATE,
+    MP4_PIXEL_ASPECT_RATIO,
+    MP4_MPEG2_PROFILE,
+    MP4_YUV_MATRIX,
+    MP4_VIDEO_NOMINAL_RANGE,
+    MP4_AUDIO_BITS_PER_SAMPLE,
+    MP4_AUDIO_SAMPLES_PER_SECOND,
+    MP4_AUDIO_NUM_CHANNELS,
+    MP4_AUDIO_AVG_BYTES_PER_SECOND,
+    MP4_AAC_PAYLOAD_TYPE,
+    MP4_AAC_AUDIO_PROFILE_LEVEL_INDICATION,
+    MP4_AUDIO_BLOCK_ALIGNMENT,
+    MP4_ALL_SAMPLES_INDEPENDENT
 };
 enum Mp4Format { MP4_VIDEO, MP4_AUDIO, MP4_H264, MP4_NV12, MP4_AAC, MP4_PCM };
 enum Mp4TypeIndex { MP4_VIDEO_OUTPUT, MP4_VIDEO_INPUT, MP4_AUDIO_OUTPUT, MP4_AUDIO_INPUT, MP4_TYPES };

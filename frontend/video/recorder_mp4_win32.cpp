@@ -37,8 +37,7 @@ struct MediaFoundation {
 };
 MediaFoundation mf;
 
-template <typename T>
-bool bind(HMODULE module, const char *name, T *out)
+template <typename T> bool bind(HMODULE module, const char *name, T *out)
 {
     *out = module ? (T)(void *)GetProcAddress(module, name) : nullptr;
     return *out != nullptr;
@@ -89,12 +88,9 @@ IMFMediaType *media_type(const Mp4MediaType &t, HRESULT *result)
         const Mp4Value &v = t.values[i];
         const GUID &key = key_guid(v.key);
         int kind = mp4_key_kind(v.key);
-        if (kind == 2)
-            hr = type->SetGUID(key, format_guid(v.low));
-        else if (kind == 1)
-            hr = type->SetUINT64(key, (UINT64)v.high << 32 | v.low);
-        else
-            hr = type->SetUINT32(key, v.low);
+        if (kind == 2) hr = type->SetGUID(key, format_guid(v.low));
+        else if (kind == 1) hr = type->SetUINT64(key, (UINT64)v.high << 32 | v.low);
+        else hr = type->SetUINT32(key, v.low);
     }
     *result = hr;
     if (FAILED(hr) && type) {
@@ -181,12 +177,14 @@ int sink_open(const Mp4Settings *s, char *error, size_t size)
     }
     Mp4MediaType types[MP4_TYPES];
     mp4_media_types(s, types);
-    if (!add_stream(types[MP4_VIDEO_OUTPUT], types[MP4_VIDEO_INPUT], &mf.video_stream, "Could not set up video encoding",
+    if (!add_stream(types[MP4_VIDEO_OUTPUT], types[MP4_VIDEO_INPUT], &mf.video_stream,
+                    "Could not set up video encoding",
                     "Windows' H.264 video encoder isn't available.\n(On Windows N editions, install the Media "
                     "Feature Pack.)",
                     "The video encoder rejected the picture format", error, size))
         return 0;
-    if (!add_stream(types[MP4_AUDIO_OUTPUT], types[MP4_AUDIO_INPUT], &mf.audio_stream, "Could not set up audio encoding",
+    if (!add_stream(types[MP4_AUDIO_OUTPUT], types[MP4_AUDIO_INPUT], &mf.audio_stream,
+                    "Could not set up audio encoding",
                     "Windows' AAC audio encoder isn't available.\n(On Windows N editions, install the Media "
                     "Feature Pack.)",
                     "The audio encoder rejected the sound format", error, size))

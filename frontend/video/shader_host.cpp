@@ -50,7 +50,10 @@ struct BindRow {
     size_t offset;
     int required;
 };
-#define BIND(name, member, required) {name, offsetof(ShaderLibraryEntries, member), required}
+#define BIND(name, member, required)                           \
+    {                                                          \
+        name, offsetof(ShaderLibraryEntries, member), required \
+    }
 const BindRow bind_rows[15] = {
     BIND("libra_preset_create", preset_create, 1),
     BIND("libra_preset_free", preset_free, 1),
@@ -86,7 +89,9 @@ void copy_params(const LibraParamList &list)
         ShaderParameter &p = h.params[h.param_count++];
         std::snprintf(p.name, sizeof p.name, "%s", in.name ? in.name : "");
         std::snprintf(p.description, sizeof p.description, "%s",
-                      in.description ? in.description : in.name ? in.name : "");
+                      in.description ? in.description
+                      : in.name      ? in.name
+                                     : "");
         p.initial = p.value = in.initial;
         p.minimum = in.minimum;
         p.maximum = in.maximum;
@@ -199,10 +204,11 @@ void shader_load_error_compose(const char *missing, const char *found_path, unsi
         std::snprintf(out, size, "librashader.dll was found but Windows could not load it (error %lu: %s).\n\n%s\n\n%s",
                       error, system_message ? system_message : "", found_path, hint);
     } else {
-        std::snprintf(out, size,
-                      "Shaders need librashader.dll, and it was not found.\n\nPut librashader.dll (it is in the zip the "
-                      "program came in) in the Plugins folder:\n%s\n\nThen turn the shader on again.",
-                      plugins_folder);
+        std::snprintf(
+            out, size,
+            "Shaders need librashader.dll, and it was not found.\n\nPut librashader.dll (it is in the zip the "
+            "program came in) in the Plugins folder:\n%s\n\nThen turn the shader on again.",
+            plugins_folder);
     }
 }
 
@@ -226,10 +232,7 @@ void shader_chain_free(void)
 int shader_chain_active(void) { return h.d3d11_chain || h.d3d12_chain; }
 int shader_param_count(void) { return shader_chain_active() ? h.param_count : 0; }
 
-const ShaderParameter *shader_param_get(int i)
-{
-    return i >= 0 && i < shader_param_count() ? &h.params[i] : nullptr;
-}
+const ShaderParameter *shader_param_get(int i) { return i >= 0 && i < shader_param_count() ? &h.params[i] : nullptr; }
 
 int shader_param_set(int i, float value)
 {
@@ -250,14 +253,14 @@ int shader_chain_frame_d3d11(void *context, void *frame_view, void *target, int 
 {
     if (!h.d3d11_chain || h.d3d12_in_use || w <= 0 || h_ <= 0) return 0;
     LibraViewport viewport = {(float)x, (float)y, (uint32_t)w, (uint32_t)h_};
-    LibraError error = h.fn.d3d11_frame(&h.d3d11_chain, context, h.frame_count, frame_view, target, &viewport,
-                                        nullptr, nullptr);
+    LibraError error =
+        h.fn.d3d11_frame(&h.d3d11_chain, context, h.frame_count, frame_view, target, &viewport, nullptr, nullptr);
     h.frame_count++;
     return ok(error);
 }
 
-int shader_chain_frame_d3d12(void *command_list, void *frame_texture, unsigned long long target_descriptor,
-                             int format, int target_w, int target_h, int x, int y, int w, int h_)
+int shader_chain_frame_d3d12(void *command_list, void *frame_texture, unsigned long long target_descriptor, int format,
+                             int target_w, int target_h, int x, int y, int w, int h_)
 {
     if (!h.d3d12_chain || !h.d3d12_in_use || w <= 0 || h_ <= 0) return 0;
     LibraD3d12Image image = {};
@@ -267,8 +270,8 @@ int shader_chain_frame_d3d12(void *command_list, void *frame_texture, unsigned l
     out.kind = LIBRA_D3D12_IMAGE_OUTPUT;
     out.output = {target_descriptor, (uint32_t)format, (uint32_t)target_w, (uint32_t)target_h};
     LibraViewport viewport = {(float)x, (float)y, (uint32_t)w, (uint32_t)h_};
-    LibraError error = h.fn.d3d12_frame(&h.d3d12_chain, command_list, h.frame_count, image, out, &viewport,
-                                        nullptr, nullptr);
+    LibraError error =
+        h.fn.d3d12_frame(&h.d3d12_chain, command_list, h.frame_count, image, out, &viewport, nullptr, nullptr);
     h.frame_count++;
     return ok(error);
 }

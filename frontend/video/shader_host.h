@@ -14,8 +14,8 @@ constexpr int SHADER_PARAMS_TEXT = 1024;  // the shader_params setting
 constexpr int SHADER_ERROR_TEXT = 256;
 
 struct ShaderParameter {
-    char name[64];          // UTF-8, empty when the library gives none
-    char description[96];   // the name when the library gives none
+    char name[64];         // UTF-8, empty when the library gives none
+    char description[96];  // the name when the library gives none
     float initial, minimum, maximum, step, value;
 };
 
@@ -88,8 +88,8 @@ int shader_param_count(void);
 const ShaderParameter *shader_param_get(int i);
 int shader_param_set(int i, float value);
 int shader_chain_frame_d3d11(void *context, void *frame_view, void *target, int x, int y, int w, int h);
-int shader_chain_frame_d3d12(void *command_list, void *frame_texture, unsigned long long target_descriptor,
-                             int format, int target_w, int target_h, int x, int y, int w, int h);
+int shader_chain_frame_d3d12(void *command_list, void *frame_texture, unsigned long long target_descriptor, int format,
+                             int target_w, int target_h, int x, int y, int w, int h);
 const char *shader_last_error(void);
 const char *shader_loaded_preset_path(void);
 

@@ -115,8 +115,7 @@ void browser_in_use_line(void)
     shader_preset_in_use_name(B.in_use, B.folder, name, sizeof name);
     format_string(text, sizeof text, "In use: %s", name);
     set_dlg_item_text_tr(B.dialog, SHADER_BROWSER_IN_USE, text);
-    EnableWindow(GetDlgItem(B.dialog, SHADER_BROWSER_PARAMETERS),
-                 B.applied && B.picked[0] && shader_param_count() > 0);
+    EnableWindow(GetDlgItem(B.dialog, SHADER_BROWSER_PARAMETERS), B.applied && B.picked[0] && shader_param_count() > 0);
 }
 
 void browser_row_text(int row)
@@ -247,8 +246,8 @@ void browser_none(void)
 }
 
 const DialogTooltip browser_tips[] = {
-    {SHADER_BROWSER_SEARCH, "Search:",
-     "Type part of a preset's name. Several words narrow the list: every word has to be in the name."},
+    {SHADER_BROWSER_SEARCH,
+     "Search:", "Type part of a preset's name. Several words narrow the list: every word has to be in the name."},
     {SHADER_BROWSER_LIST, nullptr,
      "The presets (.slangp) of the Shaders folder and the folders below it. The one you pick is used on the running "
      "game at once."},
@@ -282,8 +281,7 @@ void browser_open(HWND dialog)
     SendDlgItemMessageA(dialog, SHADER_BROWSER_SEARCH, EM_LIMITTEXT, SHADER_FILTER_TEXT - 1, 0);
     if (B.entries) B.count = shader_preset_scan(B.folder, B.entries, SHADER_PRESETS_MAX, list_folder);
     char text[700];
-    if (B.count)
-        format_string(text, sizeof text, "%d presets in %s", B.count, B.folder);
+    if (B.count) format_string(text, sizeof text, "%d presets in %s", B.count, B.folder);
     else
         format_string(text, sizeof text, "No presets (.slangp files) found in %s\nPut the slang-shaders folders there.",
                       B.folder);
@@ -317,10 +315,8 @@ INT_PTR CALLBACK browser_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lpara
             if (HIWORD(wparam) == EN_CHANGE) browser_fill();
             return TRUE;
         case IDOK:
-            if (GetFocus() == GetDlgItem(dialog, SHADER_BROWSER_SEARCH))
-                SetFocus(B.list);
-            else
-                browser_ok();
+            if (GetFocus() == GetDlgItem(dialog, SHADER_BROWSER_SEARCH)) SetFocus(B.list);
+            else browser_ok();
             return TRUE;
         case IDCANCEL: browser_cancel(); return TRUE;
         case SHADER_BROWSER_NONE: browser_none(); return TRUE;
@@ -472,10 +468,8 @@ INT_PTR CALLBACK params_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam
         case SHADER_PARAMS_RESET_THIS: params_reset(0); return TRUE;
         case SHADER_PARAMS_RESET_ALL: params_reset(1); return TRUE;
         case IDOK:
-            if (GetFocus() == GetDlgItem(dialog, SHADER_PARAMS_SEARCH))
-                SetFocus(P.list);
-            else
-                EndDialog(dialog, IDOK);
+            if (GetFocus() == GetDlgItem(dialog, SHADER_PARAMS_SEARCH)) SetFocus(P.list);
+            else EndDialog(dialog, IDOK);
             return TRUE;
         case IDCANCEL: params_cancel(); return TRUE;
         }

@@ -31,8 +31,7 @@ const uint8_t kChannel3Mode = 0x27;
 uint8_t dac_scaled(uint32_t v)
 {
     const AppSettings &a = app_settings;
-    if (a.dac_level == 100 && !a.mute_dac)
-        return (uint8_t)v;
+    if (a.dac_level == 100 && !a.mute_dac) return (uint8_t)v;
     int level = a.mute_dac ? 0 : a.dac_level;
     int out = ((int)v - 128) * level / 100 + 128;
     return (uint8_t)(out < 0 ? 0 : out > 255 ? 255 : out);
@@ -66,13 +65,10 @@ void sound_shadow_fm_write(uint32_t time, uint32_t flags, uint32_t value)
         s.key_on[value & 7] = (uint8_t)(value >> 4);
     }
 
-    if (vgm_log_active())
-        vgm_log_fm_write(time, flags, value);
+    if (vgm_log_active()) vgm_log_fm_write(time, flags, value);
 
-    if (ym2612 && (flags & 3) == 1 && s.address_latch[0] == kDacData)
-        value = dac_scaled(value);
-    if (previous_hook)
-        previous_hook(time, flags, value);
+    if (ym2612 && (flags & 3) == 1 && s.address_latch[0] == kDacData) value = dac_scaled(value);
+    if (previous_hook) previous_hook(time, flags, value);
 }
 
 void sound_shadow_psg_write(uint32_t time, uint8_t data)
@@ -93,15 +89,13 @@ void sound_shadow_psg_write(uint32_t time, uint8_t data)
     } else {
         s.psg_tone[r >> 1] = (s.psg_tone[r >> 1] & 0x0F) | ((uint32_t)(data << 4) & 0x3F0);
     }
-    if (vgm_log_active())
-        vgm_log_psg_write(time, data);
+    if (vgm_log_active()) vgm_log_psg_write(time, data);
     sn76489_write(time, data);
 }
 
 void sound_shadow_install_hook(void)
 {
-    if (!fm_write || fm_write == sound_shadow_fm_write)
-        return;
+    if (!fm_write || fm_write == sound_shadow_fm_write) return;
     previous_hook = fm_write;
     fm_write = sound_shadow_fm_write;
 }
@@ -123,10 +117,8 @@ void sound_shadow_system_init(void)
 void sound_shadow_system_reset(void)
 {
     // Around a state load inside a frame the sound chips keep running.
-    if (core_config.keep_sound_on_reset)
-        core_reset_except_sound();
-    else
-        core_reset();
+    if (core_config.keep_sound_on_reset) core_reset_except_sound();
+    else core_reset();
     sound_shadow_clear();
     sound_shadow_install_hook();
     pico_pcm_reset();
@@ -148,15 +140,12 @@ void sound_shadow_system_soft_reset(void)
 int sound_shadow_replay(void)
 {
     sound_shadow_install_hook();
-    if (!previous_hook || fm_write != sound_shadow_fm_write)
-        return 0;
+    if (!previous_hook || fm_write != sound_shadow_fm_write) return 0;
     uint32_t written = 0, keys = 0;
     for (int p = 0; p < 2; p++) {
-        for (int r = 0; r < 256; r++)
-            written += s.fm_written[p][r];
+        for (int r = 0; r < 256; r++) written += s.fm_written[p][r];
     }
-    for (int c = 0; c < 8; c++)
-        keys += s.key_on[c] != 0;
+    for (int c = 0; c < 8; c++) keys += s.key_on[c] != 0;
     FrameGeometry geometry;
     core_picture_geometry(&geometry);
     const uint32_t lines = geometry.lines ? (uint32_t)geometry.lines : 262;
@@ -191,31 +180,28 @@ int sound_shadow_replay(void)
 int sound_shadow_fm_writes(ShadowWrite *out)
 {
     int n = 0;
-    auto put = [&](int port, uint32_t reg, uint32_t value) { out[n++] = {(uint8_t)port, (uint8_t)reg, (uint8_t)value}; };
+    auto put = [&](int port, uint32_t reg, uint32_t value) {
+        out[n++] = {(uint8_t)port, (uint8_t)reg, (uint8_t)value};
+    };
     if (!sound_shadow_is_ym2612()) {
         for (uint32_t r = 0; r < 64; r++) {
-            if (s.fm_written[0][r])
-                put(0, r, s.fm_regs[0][r]);
+            if (s.fm_written[0][r]) put(0, r, s.fm_regs[0][r]);
         }
         return n;
     }
     for (int p = 0; p < 2; p++) {
         for (uint32_t r = 0x30; r < 0xC0; r++) {
             const uint32_t reg = r >= 0xA0 && r < 0xB0 ? 0xAF - (r - 0xA0) : r;
-            if (s.fm_written[p][reg])
-                put(p, reg, s.fm_regs[p][reg]);
+            if (s.fm_written[p][reg]) put(p, reg, s.fm_regs[p][reg]);
         }
     }
     for (uint32_t r = 0x22; r < 0x30; r++) {
-        if (r != kChannel3Mode && s.fm_written[0][r])
-            put(0, r, s.fm_regs[0][r]);
+        if (r != kChannel3Mode && s.fm_written[0][r]) put(0, r, s.fm_regs[0][r]);
     }
     // The timer reset bits are left out, so no timer flag is cleared here.
-    if (s.fm_mode_known || s.fm_written[0][kChannel3Mode])
-        put(0, kChannel3Mode, s.fm_regs[0][kChannel3Mode] & 0xCF);
+    if (s.fm_mode_known || s.fm_written[0][kChannel3Mode]) put(0, kChannel3Mode, s.fm_regs[0][kChannel3Mode] & 0xCF);
     for (uint32_t ch = 0; ch < 8; ch++) {
-        if ((ch & 3) != 3 && s.key_on[ch])
-            put(0, kKeyOn, (uint32_t)s.key_on[ch] << 4 | ch);
+        if ((ch & 3) != 3 && s.key_on[ch]) put(0, kKeyOn, (uint32_t)s.key_on[ch] << 4 | ch);
     }
     return n;
 }
@@ -232,8 +218,7 @@ void sound_shadow_psg_bytes(uint8_t out[SOUND_SHADOW_PSG_BYTES])
     out[n] = (uint8_t)(0xF0 | (s.psg_volume[3] & 0x0F));
 }
 
-int sound_shadow_snapshot(uint8_t regs[512], uint8_t key_on[8], uint32_t tones[3], uint8_t volumes[4],
-                          uint8_t *noise)
+int sound_shadow_snapshot(uint8_t regs[512], uint8_t key_on[8], uint32_t tones[3], uint8_t volumes[4], uint8_t *noise)
 {
     sound_shadow_refresh_cycle_exact();
     sound_shadow_refresh_table();

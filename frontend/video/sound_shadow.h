@@ -41,8 +41,7 @@ int sound_shadow_replay(void);
 // Binds the shell's sound_shadow_ops to the replay.
 void sound_shadow_ops_bind(void);
 // Refreshes from the chips and copies the shadow out; 1 for the YM2612, 2 for the YM2413.
-int sound_shadow_snapshot(uint8_t regs[512], uint8_t key_on[8], uint32_t tones[3], uint8_t volumes[4],
-                          uint8_t *noise);
+int sound_shadow_snapshot(uint8_t regs[512], uint8_t key_on[8], uint32_t tones[3], uint8_t volumes[4], uint8_t *noise);
 // Rebuild the FM part of the shadow from the active FM core's state (each acts only when
 // its core is the one running).
 void sound_shadow_refresh_cycle_exact(void);

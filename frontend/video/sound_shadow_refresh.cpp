@@ -16,8 +16,7 @@ uint8_t scratch[8192];
 // The sound block of the running core; its first byte is 1 for the cycle-exact core.
 bool running_core_state(int cycle_exact)
 {
-    if (!model_is_md_family(console_model))
-        return false;
+    if (!model_is_md_family(console_model)) return false;
     static_assert(SOUND_BLOCK_MAX <= sizeof scratch, "scratch holds a sound block");
     soundchips_save_state(scratch);
     return (scratch[0] != 0) == (cycle_exact != 0);
@@ -38,16 +37,14 @@ const uint8_t kLfoPeriods[8] = {108, 77, 71, 67, 62, 44, 8, 5};
 
 void sound_shadow_refresh_cycle_exact(void)
 {
-    if (!running_core_state(1))
-        return;
+    if (!running_core_state(1)) return;
     Opn2Chip c{};
     StateIO io = state_reader(scratch + 1);
     opn2_state_fields(io, c);
     for (int port = 0; port < 2; port++) {
         for (int j = 0; j < 16; j++) {
             const int ch = j & 3;
-            if (ch == 3)
-                continue;
+            if (ch == 3) continue;
             // Slot of the register: channel, bank, then operator bits 2 and 3 of the offset.
             const int k = ch + 3 * port + 6 * ((j >> 2) & 1) + 12 * ((j >> 3) & 1);
             put(port, 0x30 + j, (uint32_t)c.dt[k] << 4 | (uint32_t)(c.multi[k] >> 1));
@@ -63,7 +60,8 @@ void sound_shadow_refresh_cycle_exact(void)
             put(port, 0xA4 + ch, (uint32_t)c.block[i] << 3 | (uint32_t)(c.fnum[i] >> 8));
             put(port, 0xA0 + ch, c.fnum[i] & 0xFF);
             put(port, 0xB0 + ch, (uint32_t)c.fb[i] << 3 | c.connect[i]);
-            put(port, 0xB4 + ch, (uint32_t)c.pan_l[i] << 7 | (uint32_t)c.pan_r[i] << 6 | (uint32_t)c.ams[i] << 4 | c.pms[i]);
+            put(port, 0xB4 + ch,
+                (uint32_t)c.pan_l[i] << 7 | (uint32_t)c.pan_r[i] << 6 | (uint32_t)c.ams[i] << 4 | c.pms[i]);
         }
     }
     for (int i = 0; i < 3; i++) {
@@ -72,23 +70,22 @@ void sound_shadow_refresh_cycle_exact(void)
     }
     for (int code = 0; code < 8; code++) {
         const int ch = key_channel(code);
-        if (ch < 0)
-            continue;
+        if (ch < 0) continue;
         // Key bits S1, S2, S3, S4 by the chip's slot order.
-        s.key_on[code] = (uint8_t)(c.mode_kon[ch] | c.mode_kon[ch + 12] << 1 | c.mode_kon[ch + 6] << 2 |
-                                   c.mode_kon[ch + 18] << 3);
+        s.key_on[code] =
+            (uint8_t)(c.mode_kon[ch] | c.mode_kon[ch + 12] << 1 | c.mode_kon[ch + 6] << 2 | c.mode_kon[ch + 18] << 3);
     }
     put(0, 0x22, (c.lfo_en ? 8u : 0u) | c.lfo_freq);
-    put(0, 0x27, (uint32_t)c.mode_ch3 << 6 | (uint32_t)c.timer_b_enable << 3 | (uint32_t)c.timer_a_enable << 2 |
-                     (uint32_t)c.timer_b_load << 1 | c.timer_a_load);
+    put(0, 0x27,
+        (uint32_t)c.mode_ch3 << 6 | (uint32_t)c.timer_b_enable << 3 | (uint32_t)c.timer_a_enable << 2 |
+            (uint32_t)c.timer_b_load << 1 | c.timer_a_load);
     s.fm_mode_known = 1;
     put(0, 0x2B, (uint32_t)c.dacen << 7);
 }
 
 void sound_shadow_refresh_table(void)
 {
-    if (!running_core_state(0))
-        return;
+    if (!running_core_state(0)) return;
     Ym2612Context y{};
     StateIO io = state_reader(scratch + 1);
     ym2612_state_fields(io, y);
@@ -112,8 +109,8 @@ void sound_shadow_refresh_table(void)
         put(port, 0xA0 + c, ch.block_fnum & 0xFF);
         put(port, 0xB0 + c, (uint32_t)(10 - ch.fb) << 3 | ch.algo);
         const uint32_t ams = ch.ams == 8 ? 0 : ch.ams == 3 ? 1 : ch.ams == 1 ? 2 : 3;
-        put(port, 0xB4 + c, (y.pan[2 * ch6] ? 0x80u : 0u) | (y.pan[2 * ch6 + 1] ? 0x40u : 0u) | ams << 4 |
-                                (uint32_t)(ch.pms / 32));
+        put(port, 0xB4 + c,
+            (y.pan[2 * ch6] ? 0x80u : 0u) | (y.pan[2 * ch6 + 1] ? 0x40u : 0u) | ams << 4 | (uint32_t)(ch.pms / 32));
     }
     for (int i = 0; i < 3; i++) {
         put(0, 0xAC + i, (y.sl3_block_fnum[i] >> 8) & 0x3F);
@@ -121,16 +118,14 @@ void sound_shadow_refresh_table(void)
     }
     for (int code = 0; code < 8; code++) {
         const int ch = key_channel(code);
-        if (ch < 0)
-            continue;
+        if (ch < 0) continue;
         // Memory order S1, S3, S2, S4 against the key bits S1, S2, S3, S4.
         const Ym2612Slot *o = y.ch[ch].slot;
         s.key_on[code] = (uint8_t)(o[0].key | o[2].key << 1 | o[1].key << 2 | o[3].key << 3);
     }
     uint32_t lfo = 0;
     for (uint32_t f = 0; f < 8; f++) {
-        if (y.lfo_timer_overflow && y.lfo_timer_overflow == kLfoPeriods[f])
-            lfo = 8 | f;
+        if (y.lfo_timer_overflow && y.lfo_timer_overflow == kLfoPeriods[f]) lfo = 8 | f;
     }
     put(0, 0x22, lfo);
     put(0, 0x27, y.mode & 0xFF);

@@ -23,8 +23,7 @@ void record_vgm(void (*warn)(const char *text))
         notify("Open a game first");
         return;
     }
-    if (vgm_log_active() || recorder_ops.active())
-        return;
+    if (vgm_log_active() || recorder_ops.active()) return;
     char path[512];
     recording_file_name("VGM", "vgm", path);
     if (vgm_log_start(path)) {
@@ -45,20 +44,16 @@ void stop_recording(void)
         log_printf("Recording file: %s", kept_name);
         notify("Recording saved");
     }
-    if (recorder_ops.active())
-        recorder_ops.stop_async();
+    if (recorder_ops.active()) recorder_ops.stop_async();
 }
 
 }  // namespace
 
 int vgm_log_command(int id, void (*warn)(const char *text))
 {
-    if (id == CMD_RECORD_VGM)
-        record_vgm(warn);
-    else if (id == CMD_STOP_RECORDING)
-        stop_recording();
-    else
-        return 0;
+    if (id == CMD_RECORD_VGM) record_vgm(warn);
+    else if (id == CMD_STOP_RECORDING) stop_recording();
+    else return 0;
     window_ops.menus_refresh();
     return 1;
 }

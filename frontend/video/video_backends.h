@@ -14,12 +14,11 @@ struct VideoBackendOps {
     int (*tearing_active)(void);
     void (*set_sync_interval)(int interval);
     void (*show_surface)(int show);
-    int (*draw_frame)(const uint16_t *pixels, int pitch, int w, int h, int left, int top, int right,
-                      int bottom, int view_w, int view_h, int scaling_filter);
+    int (*draw_frame)(const uint16_t *pixels, int pitch, int w, int h, int left, int top, int right, int bottom,
+                      int view_w, int view_h, int scaling_filter);
     void (*present)(void);
     void (*set_overlay_blend)(int slot);  // 0 scanlines and bezel, 1 the on-screen display layer
-    void (*draw_overlay)(const uint32_t *bgra, int pitch, int w, int h, int left, int top, int right,
-                         int bottom);
+    void (*draw_overlay)(const uint32_t *bgra, int pitch, int w, int h, int left, int top, int right, int bottom);
     int (*in_true_exclusive)(void);
     int (*true_exclusive_size)(int *w, int *h);
     int (*scaling_shader_ready)(int scaling_filter);
@@ -30,8 +29,8 @@ struct VideoBackendOps {
     void (*leave_true_exclusive)(void);
     // out device (Direct3D 11 also the context and the frame's shader resource view); 1 when ready.
     int (*shader_device)(void **device, void **context, void **frame_view);
-    int (*remake_swap_chain)(void);  // 1 when the swap chain was made again
-    void *(*surface_window)(void);   // HWND the back end presents into, null when none
+    int (*remake_swap_chain)(void);       // 1 when the swap chain was made again
+    void *(*surface_window)(void);        // HWND the back end presents into, null when none
     int (*on_adapter)(const char *name);  // 1 when the device runs on the adapter name picks
 };
 

@@ -24,7 +24,7 @@ void bezel_buffer_ops_memory(void);
 struct BezelState {
     uint32_t *premultiplied;  // top-down, A << 24 | R x A / 255 << 16 | G x A / 255 << 8 | B x A / 255
     void *premultiplied_handle;
-    uint32_t *straight;       // A << 24 | R << 16 | G << 8 | B
+    uint32_t *straight;  // A << 24 | R << 16 | G << 8 | B
     int w, h;
     char path[BEZEL_PATH_SIZE];
     char failed_path[BEZEL_PATH_SIZE];  // the last file that could not be read

@@ -146,7 +146,8 @@ int make_pipeline()
     for (int i = 0; i < 3; i++) {
         static const int filters[3] = {1, 3, 4};
         ID3DBlob *b = compile(d3d11_scaling_source, d3d_scaling_entry(filters[i]), "ps_4_0");
-        if (b && FAILED(st.device->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &st.scaling[i])))
+        if (b &&
+            FAILED(st.device->CreatePixelShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr, &st.scaling[i])))
             st.scaling[i] = nullptr;
         release(b);
     }
@@ -198,8 +199,8 @@ HRESULT make_device(IDXGIAdapter1 *a)
     HRESULT hr = D3D11CreateDevice(a, a ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 4,
                                    D3D11_SDK_VERSION, &st.device, nullptr, &st.context);
     if (FAILED(hr) && a)
-        hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 4, D3D11_SDK_VERSION,
-                               &st.device, nullptr, &st.context);
+        hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 4, D3D11_SDK_VERSION, &st.device,
+                               nullptr, &st.context);
     return hr;
 }
 
@@ -224,7 +225,8 @@ void make_tearing_chain(int w, int h)
     IDXGIFactory5 *f5 = nullptr;
     if (f2) f2->QueryInterface(__uuidof(IDXGIFactory5), (void **)&f5);
     BOOL allowed = FALSE;
-    if (f5 && FAILED(f5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allowed, sizeof allowed))) allowed = FALSE;
+    if (f5 && FAILED(f5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allowed, sizeof allowed)))
+        allowed = FALSE;
     if (allowed) {
         DXGI_SWAP_CHAIN_DESC1 d{};
         d.Width = (UINT)(w > 0 ? w : 1);
@@ -280,7 +282,8 @@ void draw_quad(int l, int t, int r, int b, ID3D11ShaderResourceView *view, ID3D1
 {
     D3D11_MAPPED_SUBRESOURCE m;
     if (FAILED(st.context->Map(st.vertices, 0, D3D11_MAP_WRITE_DISCARD, 0, &m))) return;
-    float x0 = d3d_ndc_x(l, st.bb_w), x1 = d3d_ndc_x(r, st.bb_w), y0 = d3d_ndc_y(t, st.bb_h), y1 = d3d_ndc_y(b, st.bb_h);
+    float x0 = d3d_ndc_x(l, st.bb_w), x1 = d3d_ndc_x(r, st.bb_w), y0 = d3d_ndc_y(t, st.bb_h),
+          y1 = d3d_ndc_y(b, st.bb_h);
     const float v[16] = {x0, y0, 0, 0, x1, y0, 1, 0, x0, y1, 0, 1, x1, y1, 1, 1};
     memcpy(m.pData, v, sizeof v);
     st.context->Unmap(st.vertices, 0);
@@ -350,8 +353,7 @@ int make_windowed_chain()
         DXGI_SWAP_CHAIN_DESC d = discard_desc(st.child, w, h);
         if (f && SUCCEEDED(f->CreateSwapChain(st.device, &d, &st.chain)))
             f->MakeWindowAssociation(st.child, DXGI_MWA_NO_WINDOW_CHANGES | DXGI_MWA_NO_ALT_ENTER);
-        else
-            st.chain = nullptr;
+        else st.chain = nullptr;
         release(f);
     }
     st.bb_w = w;
@@ -378,9 +380,9 @@ int d3d11_create(void *main_window)
     if (st.tearing_wish) try_tearing_chain(a);
     if (!st.tearing) {
         DXGI_SWAP_CHAIN_DESC d = discard_desc(st.child, 1, 1);
-        HRESULT hr = D3D11CreateDeviceAndSwapChain(a, a ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE, nullptr, 0,
-                                                   levels, 4, D3D11_SDK_VERSION, &d, &st.chain, &st.device, nullptr,
-                                                   &st.context);
+        HRESULT hr =
+            D3D11CreateDeviceAndSwapChain(a, a ? D3D_DRIVER_TYPE_UNKNOWN : D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels,
+                                          4, D3D11_SDK_VERSION, &d, &st.chain, &st.device, nullptr, &st.context);
         if (FAILED(hr) && a)
             hr = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 4,
                                                D3D11_SDK_VERSION, &d, &st.chain, &st.device, nullptr, &st.context);
@@ -451,9 +453,9 @@ int d3d11_draw_frame(const uint16_t *pixels, int pitch, int w, int h, int left, 
         st.context->OMSetRenderTargets(0, nullptr, nullptr);
         release(st.target);
         st.resizes++;
-        HRESULT hr = st.chain->ResizeBuffers(st.tearing ? 2 : 1, (UINT)surface_w, (UINT)surface_h,
-                                             DXGI_FORMAT_B8G8R8A8_UNORM,
-                                             st.tearing ? DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING : 0);
+        HRESULT hr =
+            st.chain->ResizeBuffers(st.tearing ? 2 : 1, (UINT)surface_w, (UINT)surface_h, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                    st.tearing ? DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING : 0);
         if (FAILED(hr)) {
             d3d_log("Direct3D 11: the swap chain could not be resized (0x%08lX)", (unsigned long)hr);
             release_all();
@@ -487,10 +489,8 @@ int d3d11_draw_frame(const uint16_t *pixels, int pitch, int w, int h, int left, 
     const uint8_t *src = (const uint8_t *)pixels;
     uint8_t *dst = (uint8_t *)m.pData;
     for (int y = 0; y < h; y++, src += pitch, dst += m.RowPitch) {
-        if (st.convert)
-            rgb565_row_to_bgra8((const uint16_t *)src, (uint32_t *)dst, w);
-        else
-            memcpy(dst, src, (size_t)w * 2);
+        if (st.convert) rgb565_row_to_bgra8((const uint16_t *)src, (uint32_t *)dst, w);
+        else memcpy(dst, src, (size_t)w * 2);
     }
     st.context->Unmap(st.frame.tex, 0);
 
@@ -576,7 +576,8 @@ int d3d11_shader_device(void **device, void **context, void **frame_view)
 
 long d3d11_enter_true_exclusive(void *window, int w, int h, unsigned num, unsigned den)
 {
-    if (!st.ready || !st.device || !st.chain || st.tearing || st.exclusive || !window || w <= 0 || h <= 0) return E_FAIL;
+    if (!st.ready || !st.device || !st.chain || st.tearing || st.exclusive || !window || w <= 0 || h <= 0)
+        return E_FAIL;
     IDXGIFactory *f = device_factory<IDXGIFactory>();
     if (!f) return E_FAIL;
     DXGI_SWAP_CHAIN_DESC d = discard_desc((HWND)window, w, h);
@@ -604,7 +605,8 @@ long d3d11_enter_true_exclusive(void *window, int w, int h, unsigned num, unsign
     release(st.chain);
     st.chain = chain;
     st.exclusive = 1;
-    hr = st.chain->ResizeBuffers(1, (UINT)w, (UINT)h, DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH);
+    hr = st.chain->ResizeBuffers(1, (UINT)w, (UINT)h, DXGI_FORMAT_B8G8R8A8_UNORM,
+                                 DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH);
     st.bb_w = w;
     st.bb_h = h;
     if (FAILED(hr) || !make_target()) {
@@ -665,7 +667,8 @@ int d3d11_read_back(uint32_t *out, int w, int h)
         ok = SUCCEEDED(st.context->Map(copy, 0, D3D11_MAP_READ, 0, &m));
     }
     if (ok) {
-        for (int y = 0; y < h; y++) memcpy(out + (size_t)y * w, (const uint8_t *)m.pData + (size_t)y * m.RowPitch, (size_t)w * 4);
+        for (int y = 0; y < h; y++)
+            memcpy(out + (size_t)y * w, (const uint8_t *)m.pData + (size_t)y * m.RowPitch, (size_t)w * 4);
         st.context->Unmap(copy, 0);
     }
     release(copy);
@@ -687,12 +690,28 @@ void overlay_entry(const uint32_t *p, int pitch, int w, int h, int l, int t, int
 int preset_running() { return st.ready && shader_chain_active(); }
 void *surface_window() { return st.child; }
 const VideoBackendOps d3d11_ops = {
-    d3d11_create,          d3d11_destroy,           d3d11_set_adapter,          d3d11_set_tearing_wish,
-    d3d11_is_ready,        d3d11_tearing_active,    d3d11_set_sync_interval,    d3d11_show_surface,
-    d3d11_draw_frame,      d3d11_present,           d3d11_set_overlay_blend,    overlay_entry,
-    d3d11_in_true_exclusive, d3d11_true_exclusive_size, d3d11_scaling_shader_ready, preset_running,
-    d3d11_enter_true_exclusive, d3d11_leave_true_exclusive, d3d11_shader_device, d3d11_remake_swap_chain,
-    surface_window,         d3d11_on_adapter,
+    d3d11_create,
+    d3d11_destroy,
+    d3d11_set_adapter,
+    d3d11_set_tearing_wish,
+    d3d11_is_ready,
+    d3d11_tearing_active,
+    d3d11_set_sync_interval,
+    d3d11_show_surface,
+    d3d11_draw_frame,
+    d3d11_present,
+    d3d11_set_overlay_blend,
+    overlay_entry,
+    d3d11_in_true_exclusive,
+    d3d11_true_exclusive_size,
+    d3d11_scaling_shader_ready,
+    preset_running,
+    d3d11_enter_true_exclusive,
+    d3d11_leave_true_exclusive,
+    d3d11_shader_device,
+    d3d11_remake_swap_chain,
+    surface_window,
+    d3d11_on_adapter,
 };
 }  // namespace
 

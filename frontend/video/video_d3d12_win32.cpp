@@ -282,8 +282,8 @@ int make_root()
         release(blob);
         return 0;
     }
-    hr = st.device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), __uuidof(ID3D12RootSignature),
-                                        (void **)&st.root);
+    hr = st.device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                        __uuidof(ID3D12RootSignature), (void **)&st.root);
     release(blob);
     if (FAILED(hr) || !st.root) {
         d3d_log("Direct3D 12: the root signature was refused (0x%08lX)", (unsigned long)hr);
@@ -436,13 +436,15 @@ int make_windowed_chain()
     release_chain();
     RECT rc{0, 0, 1, 1};
     if (chain_window()) GetClientRect(chain_window(), &rc);
-    return SUCCEEDED(make_chain(chain_window(), rc.right - rc.left, rc.bottom - rc.top, windowed_flags())) && make_targets();
+    return SUCCEEDED(make_chain(chain_window(), rc.right - rc.left, rc.bottom - rc.top, windowed_flags())) &&
+           make_targets();
 }
 
 int make_texture(ID3D12Resource *&tex, int w, int h, DXGI_FORMAT format, int descriptor)
 {
     release(tex);
-    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1,
+                               1};
     D3D12_RESOURCE_DESC d{};
     d.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
     d.Width = (UINT64)w;
@@ -450,8 +452,9 @@ int make_texture(ID3D12Resource *&tex, int w, int h, DXGI_FORMAT format, int des
     d.DepthOrArraySize = d.MipLevels = 1;
     d.Format = format;
     d.SampleDesc.Count = 1;
-    if (FAILED(st.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &d, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                                                  nullptr, __uuidof(ID3D12Resource), (void **)&tex)) ||
+    if (FAILED(st.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &d,
+                                                  D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr,
+                                                  __uuidof(ID3D12Resource), (void **)&tex)) ||
         !tex) {
         tex = nullptr;
         return 0;
@@ -475,7 +478,8 @@ int upload(ID3D12Resource *tex, DXGI_FORMAT format, int w, int h, const void *pi
     if (!d3d12_plan_upload(s.up, s.up_count, size, &plan)) return 0;
     D3d12UploadBuffer &buf = s.up[plan.buffer];
     if (plan.new_capacity) {
-        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+        D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_UPLOAD, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN,
+                                   1, 1};
         D3D12_RESOURCE_DESC d{};
         d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
         d.Width = plan.new_capacity;
@@ -483,8 +487,9 @@ int upload(ID3D12Resource *tex, DXGI_FORMAT format, int w, int h, const void *pi
         d.SampleDesc.Count = 1;
         d.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
         ID3D12Resource *r = nullptr;
-        if (FAILED(st.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &d, D3D12_RESOURCE_STATE_GENERIC_READ,
-                                                      nullptr, __uuidof(ID3D12Resource), (void **)&r)) ||
+        if (FAILED(st.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &d,
+                                                      D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                                      __uuidof(ID3D12Resource), (void **)&r)) ||
             !r)
             return 0;
         void *mapped = nullptr;
@@ -501,10 +506,8 @@ int upload(ID3D12Resource *tex, DXGI_FORMAT format, int w, int h, const void *pi
     const uint8_t *src = (const uint8_t *)pixels;
     uint8_t *dst = buf.mapped + plan.offset;
     for (int y = 0; y < h; y++, src += pitch, dst += row_pitch) {
-        if (convert)
-            rgb565_row_to_bgra8((const uint16_t *)src, (uint32_t *)dst, w);
-        else
-            memcpy(dst, src, (size_t)w * bpp);
+        if (convert) rgb565_row_to_bgra8((const uint16_t *)src, (uint32_t *)dst, w);
+        else memcpy(dst, src, (size_t)w * bpp);
     }
     barrier(tex, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_COPY_DEST);
     D3D12_TEXTURE_COPY_LOCATION from{}, to{};
@@ -529,8 +532,18 @@ D3D12_CPU_DESCRIPTOR_HANDLE current_target()
 
 void draw_quad(int l, int t, int r, int b, int descriptor, ID3D12PipelineState *pipe, int lin, const float scale[4])
 {
-    float c[12] = {d3d_ndc_x(l, st.chain_w), d3d_ndc_y(t, st.chain_h), d3d_ndc_x(r, st.chain_w), d3d_ndc_y(b, st.chain_h),
-                   lin ? 1.0f : 0.0f, 0, 0, 0, 1, 1, 1, 1};
+    float c[12] = {d3d_ndc_x(l, st.chain_w),
+                   d3d_ndc_y(t, st.chain_h),
+                   d3d_ndc_x(r, st.chain_w),
+                   d3d_ndc_y(b, st.chain_h),
+                   lin ? 1.0f : 0.0f,
+                   0,
+                   0,
+                   0,
+                   1,
+                   1,
+                   1,
+                   1};
     if (scale) memcpy(c + 8, scale, 4 * sizeof(float));
     st.list->SetGraphicsRootSignature(st.root);
     st.list->SetDescriptorHeaps(1, &st.srv_heap);
@@ -574,10 +587,8 @@ void hung_device()
 int fail_frame()
 {
     close_frame();
-    if (st.hung)
-        hung_device();
-    else
-        check_removed();
+    if (st.hung) hung_device();
+    else check_removed();
     return 0;
 }
 
@@ -605,7 +616,8 @@ int d3d12_create(void *main_window)
     HRESULT hr = E_FAIL;
     if (!refuse_device) {
         hr = st.create_device(a, D3D_FEATURE_LEVEL_11_0, __uuidof(ID3D12Device), (void **)&st.device);
-        if (FAILED(hr) && a) hr = st.create_device(nullptr, D3D_FEATURE_LEVEL_11_0, __uuidof(ID3D12Device), (void **)&st.device);
+        if (FAILED(hr) && a)
+            hr = st.create_device(nullptr, D3D_FEATURE_LEVEL_11_0, __uuidof(ID3D12Device), (void **)&st.device);
     }
     release(a);
     if (FAILED(hr) || !st.device) {
@@ -623,8 +635,8 @@ int d3d12_create(void *main_window)
     if (ok) ok = (st.event = CreateEventA(nullptr, FALSE, FALSE, nullptr)) != nullptr;
     for (auto &s : st.slots)
         if (ok)
-            ok = SUCCEEDED(st.device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, __uuidof(ID3D12CommandAllocator),
-                                                             (void **)&s.alloc));
+            ok = SUCCEEDED(st.device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT,
+                                                             __uuidof(ID3D12CommandAllocator), (void **)&s.alloc));
     if (ok)
         ok = SUCCEEDED(st.device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, st.slots[0].alloc, nullptr,
                                                     __uuidof(ID3D12GraphicsCommandList), (void **)&st.list)) &&
@@ -657,9 +669,11 @@ int d3d12_create(void *main_window)
     release(f1);
     if (ok) ok = make_pipelines() && make_targets();
     if (ok) {
-        D3D12_FEATURE_DATA_FORMAT_SUPPORT fs{DXGI_FORMAT_B5G6R5_UNORM, D3D12_FORMAT_SUPPORT1_NONE, D3D12_FORMAT_SUPPORT2_NONE};
+        D3D12_FEATURE_DATA_FORMAT_SUPPORT fs{DXGI_FORMAT_B5G6R5_UNORM, D3D12_FORMAT_SUPPORT1_NONE,
+                                             D3D12_FORMAT_SUPPORT2_NONE};
         int direct = SUCCEEDED(st.device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &fs, sizeof fs)) &&
-                     (fs.Support1 & D3D12_FORMAT_SUPPORT1_TEXTURE2D) && (fs.Support1 & D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE);
+                     (fs.Support1 & D3D12_FORMAT_SUPPORT1_TEXTURE2D) &&
+                     (fs.Support1 & D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE);
         st.convert = force_convert || !direct;
     }
     d3d_modules_pin_new(&before);
@@ -725,7 +739,8 @@ int d3d12_draw_frame(const uint16_t *pixels, int pitch, int w, int h, int left, 
         waits++;
         if (WaitForSingleObjectEx(st.waitable, 100, TRUE) == WAIT_TIMEOUT) {
             if (++st.wait_timeouts == D3D12_WAIT_TIMEOUTS_MAX)
-                d3d_log("Direct3D 12: the swap chain's waitable object does not come; Present() paces the frames instead");
+                d3d_log(
+                    "Direct3D 12: the swap chain's waitable object does not come; Present() paces the frames instead");
         } else {
             st.wait_timeouts = 0;
         }
@@ -878,7 +893,8 @@ int d3d12_shader_device(void **device, void **context, void **frame_view)
 
 long d3d12_enter_true_exclusive(void *window, int w, int h, unsigned num, unsigned den)
 {
-    if (!st.ready || !st.device || !st.chain || st.tearing || st.exclusive || !window || w <= 0 || h <= 0) return E_FAIL;
+    if (!st.ready || !st.device || !st.chain || st.tearing || st.exclusive || !window || w <= 0 || h <= 0)
+        return E_FAIL;
     if (!flush()) {
         hung_device();
         return E_FAIL;
@@ -967,7 +983,8 @@ int read_texture(ID3D12Resource *tex, D3D12_RESOURCE_STATES state, uint8_t *out,
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp;
     UINT64 total = 0;
     st.device->GetCopyableFootprints(&td, 0, 1, 0, &fp, nullptr, nullptr, &total);
-    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
+    D3D12_HEAP_PROPERTIES heap{D3D12_HEAP_TYPE_READBACK, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1,
+                               1};
     D3D12_RESOURCE_DESC d{};
     d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
     d.Width = total;
@@ -975,8 +992,8 @@ int read_texture(ID3D12Resource *tex, D3D12_RESOURCE_STATES state, uint8_t *out,
     d.SampleDesc.Count = 1;
     d.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
     ID3D12Resource *rb = nullptr;
-    if (FAILED(st.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &d, D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
-                                                  __uuidof(ID3D12Resource), (void **)&rb)) ||
+    if (FAILED(st.device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &d, D3D12_RESOURCE_STATE_COPY_DEST,
+                                                  nullptr, __uuidof(ID3D12Resource), (void **)&rb)) ||
         !rb)
         return 0;
     barrier(tex, state, D3D12_RESOURCE_STATE_COPY_SOURCE);
@@ -1020,9 +1037,11 @@ int d3d12_read_back(uint32_t *out, int w, int h)
 int d3d12_test_read_frame_texture(uint32_t *out, int w, int h)
 {
     if (!st.ready || !st.frame_open || !st.frame || !out || w != st.frame_w || h != st.frame_h) return 0;
-    if (st.convert) return read_texture(st.frame, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, (uint8_t *)out, (size_t)w * 4);
+    if (st.convert)
+        return read_texture(st.frame, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, (uint8_t *)out, (size_t)w * 4);
     std::vector<uint16_t> rows((size_t)w * h);
-    if (!read_texture(st.frame, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, (uint8_t *)rows.data(), (size_t)w * 2)) return 0;
+    if (!read_texture(st.frame, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, (uint8_t *)rows.data(), (size_t)w * 2))
+        return 0;
     rgb565_row_to_bgra8(rows.data(), out, w * h);
     return 1;
 }
@@ -1052,12 +1071,28 @@ void overlay_entry(const uint32_t *p, int pitch, int w, int h, int l, int t, int
 int preset_running() { return st.ready && shader_chain_active(); }
 void *surface_window() { return st.child; }
 const VideoBackendOps d3d12_ops = {
-    d3d12_create,          d3d12_destroy,           d3d12_set_adapter,          d3d12_set_tearing_wish,
-    d3d12_is_ready,        d3d12_tearing_active,    d3d12_set_sync_interval,    d3d12_show_surface,
-    d3d12_draw_frame,      d3d12_present,           d3d12_set_overlay_blend,    overlay_entry,
-    d3d12_in_true_exclusive, d3d12_true_exclusive_size, d3d12_scaling_shader_ready, preset_running,
-    d3d12_enter_true_exclusive, d3d12_leave_true_exclusive, d3d12_shader_device, d3d12_remake_swap_chain,
-    surface_window,         d3d12_on_adapter,
+    d3d12_create,
+    d3d12_destroy,
+    d3d12_set_adapter,
+    d3d12_set_tearing_wish,
+    d3d12_is_ready,
+    d3d12_tearing_active,
+    d3d12_set_sync_interval,
+    d3d12_show_surface,
+    d3d12_draw_frame,
+    d3d12_present,
+    d3d12_set_overlay_blend,
+    overlay_entry,
+    d3d12_in_true_exclusive,
+    d3d12_true_exclusive_size,
+    d3d12_scaling_shader_ready,
+    preset_running,
+    d3d12_enter_true_exclusive,
+    d3d12_leave_true_exclusive,
+    d3d12_shader_device,
+    d3d12_remake_swap_chain,
+    surface_window,
+    d3d12_on_adapter,
 };
 }  // namespace
 

@@ -158,8 +158,7 @@ IDirect3DPixelShader9 *make_shader(const char *entry)
             if (errors && errors->GetBufferSize())
                 d3d_log("Direct3D 9: the shader %s (%s) did not compile: %.300s", entry, target,
                         (const char *)errors->GetBufferPointer());
-            else
-                d3d_log("Direct3D 9: the shader %s (%s) did not compile (0x%08lX)", entry, target, (unsigned long)hr);
+            else d3d_log("Direct3D 9: the shader %s (%s) did not compile (0x%08lX)", entry, target, (unsigned long)hr);
             release(errors);
             release(blob);
             continue;
@@ -210,7 +209,8 @@ int make_texture(Tex &t, int w, int h, D3DFORMAT format)
 {
     release(t.tex);
     t.w = t.h = 0;
-    if (FAILED(st.dev->CreateTexture((UINT)w, (UINT)h, 1, D3DUSAGE_DYNAMIC, format, D3DPOOL_DEFAULT, &t.tex, nullptr)) ||
+    if (FAILED(
+            st.dev->CreateTexture((UINT)w, (UINT)h, 1, D3DUSAGE_DYNAMIC, format, D3DPOOL_DEFAULT, &t.tex, nullptr)) ||
         !t.tex) {
         t.tex = nullptr;
         return 0;
@@ -384,7 +384,8 @@ int d3d9_read_back(uint32_t *out, int w, int h)
     if (FAILED(st.dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb)) || !bb) return 0;
     D3DSURFACE_DESC d;
     bb->GetDesc(&d);
-    int ok = SUCCEEDED(st.dev->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
+    int ok = SUCCEEDED(
+                 st.dev->CreateOffscreenPlainSurface(d.Width, d.Height, d.Format, D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
              copy && SUCCEEDED(st.dev->GetRenderTargetData(bb, copy)) &&
              (d.Format == D3DFMT_X8R8G8B8 || d.Format == D3DFMT_A8R8G8B8);
     D3DLOCKED_RECT lr;
@@ -421,10 +422,27 @@ void overlay_entry(const uint32_t *p, int pitch, int w, int h, int l, int t, int
 }
 void *surface_window() { return st.surface; }
 const VideoBackendOps d3d9_ops = {
-    d3d9_create,  d3d9_destroy,      d3d9_set_adapter,        nullptr,      d3d9_is_ready, nullptr,
-    nullptr,      d3d9_show_surface, d3d9_draw_frame,         d3d9_present, d3d9_set_overlay_blend, overlay_entry,
-    nullptr,      nullptr,           d3d9_scaling_shader_ready, nullptr,    nullptr,       nullptr,
-    nullptr,      nullptr,           surface_window,
+    d3d9_create,
+    d3d9_destroy,
+    d3d9_set_adapter,
+    nullptr,
+    d3d9_is_ready,
+    nullptr,
+    nullptr,
+    d3d9_show_surface,
+    d3d9_draw_frame,
+    d3d9_present,
+    d3d9_set_overlay_blend,
+    overlay_entry,
+    nullptr,
+    nullptr,
+    d3d9_scaling_shader_ready,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    surface_window,
 };
 }  // namespace
 

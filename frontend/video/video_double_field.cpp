@@ -19,7 +19,7 @@ struct FieldHistory {
     uint16_t saved_field[H][W];     // each row as the game last drew it
     uint16_t previous_saved[H][W];  // what saved_field held before its last refresh
     uint8_t comb_mask[H][W];
-    uint8_t motion_class[H][W];     // 0 still, 1 motion nearby, 2 strong motion
+    uint8_t motion_class[H][W];  // 0 still, 1 motion nearby, 2 strong motion
     uint8_t still_count[H][W];
     uint8_t change_count[H][W];
     uint8_t row_motion[W + 2 * PAD];
@@ -87,12 +87,11 @@ void detect(uint16_t *pixels, int pitch, int w, int h, int older)
             std::memset(comb, 0, (size_t)w);
             continue;
         }
-        const uint16_t *o = row_of(pixels, pitch, y), *a = row_of(pixels, pitch, y - 1), *b = row_of(pixels, pitch, y + 1);
+        const uint16_t *o = row_of(pixels, pitch, y), *a = row_of(pixels, pitch, y - 1),
+                       *b = row_of(pixels, pitch, y + 1);
         for (int x = 0; x < w; x++) {
-            if (dist(o[x], a[x]) <= 100 || dist(o[x], b[x]) <= 100)
-                comb[x] = 0;
-            else
-                comb[x] = dist(a[x], b[x]) <= 59;
+            if (dist(o[x], a[x]) <= 100 || dist(o[x], b[x]) <= 100) comb[x] = 0;
+            else comb[x] = dist(a[x], b[x]) <= 59;
         }
     }
 
@@ -180,10 +179,8 @@ void rebuild(uint16_t *pixels, int pitch, int w, int h, int older)
             int cls = hist.motion_class[y][x];
             // A steady detail of the older field beside something that keeps changing stays.
             if (cls == 0 || (hist.still_count[y][x] > 5 && hist.change_count[y][x] > 5)) continue;
-            if (!up || !down)
-                row[x] = up ? up[x] : down[x];
-            else
-                row[x] = rebuilt_pixel(up, down, x, w, row[x], cls);
+            if (!up || !down) row[x] = up ? up[x] : down[x];
+            else row[x] = rebuilt_pixel(up, down, x, w, row[x], cls);
         }
     }
 }

@@ -94,10 +94,8 @@ void video_frame_from_32x(const void *pixels, int width, int height, int pitch)
     for (int y = 0; y < h; y++) {
         const uint16_t *src = (const uint16_t *)((const uint8_t *)pixels + (size_t)y * pitch);
         uint16_t *dst = row_of(frame_bitmap.data, frame_bitmap.pitch, y);
-        if (ghost)
-            ghost_row(dst, src, w, ghost);
-        else
-            std::memcpy(dst, src, (size_t)w * 2);
+        if (ghost) ghost_row(dst, src, w, ghost);
+        else std::memcpy(dst, src, (size_t)w * 2);
     }
     if (core_config.ntsc_filter) ntsc_look_rows(frame_bitmap.data, frame_bitmap.pitch, w, h, core_config.ntsc_filter);
 }

@@ -20,10 +20,7 @@ int read_modes(const char *device, DisplayMode *out, int max)
 
 int name_equal(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
 
-void copy_device(char dst[32], const char *src)
-{
-    snprintf(dst, 32, "%s", src ? src : "");
-}
+void copy_device(char dst[32], const char *src) { snprintf(dst, 32, "%s", src ? src : ""); }
 
 constexpr int MAX_MODES = 512;
 
@@ -180,8 +177,9 @@ void exclusive_mode_switch(const FullscreenInputs &in, void (*log)(const char *)
     if (n < 0) return;
     char line[256];
     if (!exclusive_pick(modes, n, cur, in.width, in.height, &chosen)) {
-        snprintf(line, sizeof line, "Exclusive Fullscreen: this screen has no %dx%d mode at %lu bits, it stays at %lux%lu",
-                 in.width, in.height, (unsigned long)cur.bpp, (unsigned long)cur.w, (unsigned long)cur.h);
+        snprintf(line, sizeof line,
+                 "Exclusive Fullscreen: this screen has no %dx%d mode at %lu bits, it stays at %lux%lu", in.width,
+                 in.height, (unsigned long)cur.bpp, (unsigned long)cur.w, (unsigned long)cur.h);
         if (log) log(line);
         return;
     }
@@ -189,10 +187,11 @@ void exclusive_mode_switch(const FullscreenInputs &in, void (*log)(const char *)
     long result = display_ops.change_mode ? display_ops.change_mode(mon.device, &chosen) : -1;
     DisplayMode now = cur;
     display_ops.current_mode(mon.device, &now);
-    snprintf(line, sizeof line,
-             "Exclusive Fullscreen: switching %s from %lux%lu to %lux%lu at %lu Hz: result %ld, the screen is now %lux%lu",
-             mon.device, (unsigned long)cur.w, (unsigned long)cur.h, (unsigned long)chosen.w, (unsigned long)chosen.h,
-             (unsigned long)chosen.hz, result, (unsigned long)now.w, (unsigned long)now.h);
+    snprintf(
+        line, sizeof line,
+        "Exclusive Fullscreen: switching %s from %lux%lu to %lux%lu at %lu Hz: result %ld, the screen is now %lux%lu",
+        mon.device, (unsigned long)cur.w, (unsigned long)cur.h, (unsigned long)chosen.w, (unsigned long)chosen.h,
+        (unsigned long)chosen.hz, result, (unsigned long)now.w, (unsigned long)now.h);
     if (log) log(line);
     if (result == 0) copy_device(changed_device, mon.device);
 }
@@ -218,7 +217,8 @@ void smooth_motion_set_rate(const FullscreenInputs &in, void (*log)(const char *
                  (unsigned long)chosen.hz);
     } else {
         copy_device(changed_device, mon.device);
-        snprintf(line, sizeof line, "Smooth Motion (screen refresh rate): the screen is now at %lu Hz (was %lu Hz) for this %s game",
+        snprintf(line, sizeof line,
+                 "Smooth Motion (screen refresh rate): the screen is now at %lu Hz (was %lu Hz) for this %s game",
                  (unsigned long)chosen.hz, (unsigned long)cur.hz, in.pal ? "PAL" : "NTSC");
     }
     if (log) log(line);

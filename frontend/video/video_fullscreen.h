@@ -13,15 +13,15 @@ struct DisplayMode {
 };
 
 struct MonitorInfo {
-    void *handle;      // HMONITOR
-    char device[32];   // "\\.\DISPLAY1"
+    void *handle;     // HMONITOR
+    char device[32];  // "\\.\DISPLAY1"
     VideoRect rect;
     int primary;
 };
 
 struct DisplayOps {
-    int (*monitors)(MonitorInfo *out, int max);       // in enumeration order
-    int (*window_monitor)(MonitorInfo *out);          // the monitor nearest the main window
+    int (*monitors)(MonitorInfo *out, int max);  // in enumeration order
+    int (*window_monitor)(MonitorInfo *out);     // the monitor nearest the main window
     int (*current_mode)(const char *device, DisplayMode *out);
     int (*mode_at)(const char *device, int index, DisplayMode *out);  // 0 past the last
     // Changes the device's mode (null: back to the registry's); a DISP_CHANGE result, 0 success.

@@ -82,7 +82,8 @@ int win_monitors(MonitorInfo *out, int max)
 int win_window_monitor(MonitorInfo *out)
 {
     HWND w = main_hwnd();
-    HMONITOR m = w ? MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST) : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    HMONITOR m =
+        w ? MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST) : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     if (!m) return 0;
     fill_info(m, out);
     return out->device[0] != 0;
@@ -144,10 +145,7 @@ void place_over(HWND w, const RECT &r, UINT extra)
     SetWindowPos(w, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_FRAMECHANGED | extra);
 }
 
-const VideoBackendOps *exclusive_backend()
-{
-    return video_backend(app_settings.renderer == 3 ? 3 : 2);
-}
+const VideoBackendOps *exclusive_backend() { return video_backend(app_settings.renderer == 3 ? 3 : 2); }
 
 void after_change()
 {
@@ -255,8 +253,9 @@ void video_set_fullscreen(int on)
         SetMenu(w, nullptr);
         if (bar) ShowWindow(bar, SW_HIDE);
         SetWindowLongPtrA(w, GWL_STYLE, (fs.style & ~(LONG_PTR)(WS_POPUP | WS_CAPTION | WS_THICKFRAME)) | WS_POPUP);
-        SetWindowLongPtrA(w, GWL_EXSTYLE, fs.ex_style & ~(LONG_PTR)(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE |
-                                                                    WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+        SetWindowLongPtrA(
+            w, GWL_EXSTYLE,
+            fs.ex_style & ~(LONG_PTR)(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
         place_over(w, r, 0);
     } else {
         video_leave_true_exclusive();
@@ -269,7 +268,8 @@ void video_set_fullscreen(int on)
         SetMenu(w, fs.menu);
         if (bar && !app_settings.hide_statusbar) ShowWindow(bar, SW_SHOW);
         SetWindowPlacement(w, &fs.placement);
-        SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(w, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         while (ShowCursor(TRUE) < 0) {
         }
     }
@@ -281,7 +281,8 @@ void video_smooth_motion_set_rate(void) { smooth_motion_set_rate(inputs(), log_l
 int video_true_exclusive_pending(void)
 {
     if (fs.exclusive) return 1;
-    if (fs.tried || !fs.active || !app_settings.fullscreen_true_exclusive || !app_settings.fullscreen_exclusive) return 0;
+    if (fs.tried || !fs.active || !app_settings.fullscreen_true_exclusive || !app_settings.fullscreen_exclusive)
+        return 0;
     if (app_settings.renderer != 2 && app_settings.renderer != 3) return 0;
     const VideoBackendOps *ops = video_backend(app_settings.renderer);
     if (!ops || !ops->is_ready || !ops->is_ready()) return 0;

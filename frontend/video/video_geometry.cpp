@@ -72,8 +72,7 @@ int geometry_gun_border(const VideoGeometryInputs &in, const VideoRect &view)
     return m > threshold ? b : 0;
 }
 
-void geometry_fit_picture(const VideoGeometryInputs &in, const VideoRect &view_in, int w, int h,
-                          VideoRect *out)
+void geometry_fit_picture(const VideoGeometryInputs &in, const VideoRect &view_in, int w, int h, VideoRect *out)
 {
     VideoRect view = view_in;
     int b = geometry_gun_border(in, view);
@@ -105,12 +104,9 @@ void geometry_fit_picture(const VideoGeometryInputs &in, const VideoRect &view_i
 
         if (in.integer_scale) {
             int big_w;
-            if (four_three(in) || console_shape(in))
-                big_w = (int)(shown + 0.5);
-            else if (ntsc_widens(in))
-                big_w = pre_ntsc_width(in);
-            else
-                big_w = w;
+            if (four_three(in) || console_shape(in)) big_w = (int)(shown + 0.5);
+            else if (ntsc_widens(in)) big_w = pre_ntsc_width(in);
+            else big_w = w;
             if (double_height_shape(in)) big_w *= 2;
             int cw = big_w, ch = h;
             if (in.rotation & 1) {
@@ -141,8 +137,7 @@ void geometry_window_size_for_scale(const VideoGeometryInputs &in, int n, int *w
     if (n < 1) n = 1;
     if (n > 10) n = 10;
     int bw = 320, bh = 224;
-    if (in.buffer_exists && in.game_running && in.frames_run &&
-        (in.lib32x || model_has_md_vdp(in.console_model))) {
+    if (in.buffer_exists && in.game_running && in.frames_run && (in.lib32x || model_has_md_vdp(in.console_model))) {
         geometry_picture_size(in, &bw, &bh);
         if (ntsc_widens(in)) bw = in.wide_mode ? 320 : 256;
         if (in.interlaced && in.double_height) bh /= 2;
@@ -186,16 +181,10 @@ int video_hook_frames_run(void)
 {
     return video_shell_host.runloop_has_run_frames ? video_shell_host.runloop_has_run_frames() : 0;
 }
-int video_hook_light_gun(void)
-{
-    return video_shell_host.light_gun_present ? video_shell_host.light_gun_present() : 0;
-}
+int video_hook_light_gun(void) { return video_shell_host.light_gun_present ? video_shell_host.light_gun_present() : 0; }
 
 int video_hook_vdp_wide_mode(void) { return video_shell_host.vdp_wide_mode ? video_shell_host.vdp_wide_mode() : 0; }
-int video_hook_vdp_interlaced(void)
-{
-    return video_shell_host.vdp_interlaced ? video_shell_host.vdp_interlaced() : 0;
-}
+int video_hook_vdp_interlaced(void) { return video_shell_host.vdp_interlaced ? video_shell_host.vdp_interlaced() : 0; }
 
 void video_read_geometry_inputs(VideoGeometryInputs *in)
 {
@@ -246,10 +235,7 @@ void video_picture_rect(VideoRect *out, int *w_out, int *h_out)
     if (h_out) *h_out = h;
 }
 
-void video_picture_geometry(PictureGeometry *out)
-{
-    video_picture_rect(&out->dest, &out->width, &out->height);
-}
+void video_picture_geometry(PictureGeometry *out) { video_picture_rect(&out->dest, &out->width, &out->height); }
 
 void video_window_size_for_scale(int n, int *w, int *h)
 {

@@ -21,16 +21,16 @@ struct PictureGeometry {
 struct VideoGeometryInputs {
     int32_t vp_x, vp_y, vp_w, vp_h;  // frame_bitmap viewport
     uint8_t console_model;
-    int32_t wide_mode;        // VDP register 12 bit 0: 320-pixel mode
-    int32_t interlaced;       // VDP interlace flag
-    int32_t double_height;    // core option: draw both interlaced fields
-    int32_t ntsc_filter;      // 0 off
-    int32_t lib32x;           // a 32X game runs in the core library
-    int32_t aspect;           // 0 console, 1 square, 2 4:3, 3 16:9 stretch
-    int32_t rotation;         // quarter turns
+    int32_t wide_mode;      // VDP register 12 bit 0: 320-pixel mode
+    int32_t interlaced;     // VDP interlace flag
+    int32_t double_height;  // core option: draw both interlaced fields
+    int32_t ntsc_filter;    // 0 off
+    int32_t lib32x;         // a 32X game runs in the core library
+    int32_t aspect;         // 0 console, 1 square, 2 4:3, 3 16:9 stretch
+    int32_t rotation;       // quarter turns
     int32_t integer_scale;
-    int32_t gun_border;       // 0-4
-    int32_t light_gun;        // a light gun is plugged in
+    int32_t gun_border;  // 0-4
+    int32_t light_gun;   // a light gun is plugged in
     int32_t buffer_exists;
     int32_t game_running;
     int32_t frames_run;
@@ -42,8 +42,7 @@ enum { CONSOLE_GAME_GEAR = 0x40 };
 void geometry_picture_size(const VideoGeometryInputs &in, int *w, int *h);
 double geometry_display_width(const VideoGeometryInputs &in, int w, int h);
 int geometry_gun_border(const VideoGeometryInputs &in, const VideoRect &view);
-void geometry_fit_picture(const VideoGeometryInputs &in, const VideoRect &view, int w, int h,
-                          VideoRect *out);
+void geometry_fit_picture(const VideoGeometryInputs &in, const VideoRect &view, int w, int h, VideoRect *out);
 void geometry_window_size_for_scale(const VideoGeometryInputs &in, int n, int *w, int *h);
 double geometry_picture_aspect(const VideoGeometryInputs &in);
 
@@ -70,7 +69,7 @@ struct VideoShellHost {
     // {Folder}\{console}\{game}{ext} of the running game, {Folder}\{console} created first.
     void (*asset_path)(const char *folder, const char *ext, char *out, int max);
     const char *(*game_name)(void);  // the game's file name without extension, "" for none
-    int (*pal_timing)(void);          // the machine runs 50 Hz timing
+    int (*pal_timing)(void);         // the machine runs 50 Hz timing
     // The renderer (1-3) presents nothing that reaches the screen; GDI draws already.
     void (*renderer_shows_nothing)(int kind);
 };

@@ -80,10 +80,7 @@ uint32_t osd_outline_colorref(uint32_t c)
     return r * 30 + g * 59 + b * 11 < 11100 ? 0xFAFAFA : 0x010101;
 }
 
-uint32_t osd_rgb_to_colorref(uint32_t rgb)
-{
-    return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-}
+uint32_t osd_rgb_to_colorref(uint32_t rgb) { return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16); }
 
 uint32_t video_border_colorref(int index)
 {
@@ -135,8 +132,7 @@ OsdRewindBarLayout osd_rewind_bar_layout(const VideoRect &view, int fill, int fo
     b.frame = VideoRect{b.x - 1, b.y - 1, b.x + b.length + 1, b.y + 9};
     b.track = VideoRect{b.x, b.y, b.x + b.length, b.y + 8};
     b.fill = VideoRect{b.x, b.y, b.x + b.fill_length, b.y + 8};
-    b.box = VideoRect{b.x - 80, view.bottom - font_pixels - 36, b.x - 80 + b.length + 160,
-                      view.bottom - 6};
+    b.box = VideoRect{b.x - 80, view.bottom - font_pixels - 36, b.x - 80 + b.length + 160, view.bottom - 6};
     b.text_x = b.x + b.length / 2;
     b.text_bottom = b.y - 6;
     return b;
@@ -144,10 +140,8 @@ OsdRewindBarLayout osd_rewind_bar_layout(const VideoRect &view, int fill, int fo
 
 void osd_rewind_bar_text(int tenths, char *out, size_t size)
 {
-    if (tenths <= 0)
-        snprintf(out, size, "Rewind Limit Reached");
-    else
-        snprintf(out, size, "Rewind  %d.%d s", tenths / 10, tenths % 10);
+    if (tenths <= 0) snprintf(out, size, "Rewind Limit Reached");
+    else snprintf(out, size, "Rewind  %d.%d s", tenths / 10, tenths % 10);
 }
 
 OsdPauseMenuLayout osd_pause_menu_layout(const VideoRect &view, int count)
@@ -171,9 +165,8 @@ OsdPauseMenuLayout osd_pause_menu_layout(const VideoRect &view, int count)
 
 void osd_fps_text(int fps, char *out, size_t size) { snprintf(out, size, "%d FPS", fps); }
 
-OsdMessagePlacement osd_message_placement(const VideoRect &view, int message_position,
-                                          int frame_rate_position, int fps_shown,
-                                          int rewind_shown, int font_size_setting)
+OsdMessagePlacement osd_message_placement(const VideoRect &view, int message_position, int frame_rate_position,
+                                          int fps_shown, int rewind_shown, int font_size_setting)
 {
     int font = osd_font_pixels(font_size_setting);
     int s = font + 6;

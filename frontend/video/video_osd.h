@@ -82,6 +82,5 @@ struct OsdMessagePlacement {
     OsdAnchor first;
     int step;
 };
-OsdMessagePlacement osd_message_placement(const VideoRect &view, int message_position,
-                                          int frame_rate_position, int fps_shown,
-                                          int rewind_shown, int font_size_setting);
+OsdMessagePlacement osd_message_placement(const VideoRect &view, int message_position, int frame_rate_position,
+                                          int fps_shown, int rewind_shown, int font_size_setting);

@@ -11,8 +11,8 @@
 
 // Window-side facts, filled by the shell before video_init; null entries mean "none".
 struct VideoWindowHost {
-    void *(*main_window)(void);   // HWND
-    void *(*status_bar)(void);    // HWND, may be hidden
+    void *(*main_window)(void);  // HWND
+    void *(*status_bar)(void);   // HWND, may be hidden
     int (*toolbar_visible_height)(void);
     int (*theme_is_dark)(void);
     uint32_t (*theme_tint_color)(uint32_t colorref);

@@ -107,8 +107,8 @@ void postprocess_pass(const PostprocessPass &p, const uint16_t *src, int src_pit
     }
 }
 
-int rotate_picture(const uint16_t *src, int src_pitch, int w, int h, int r, uint16_t *dst, int dst_pitch,
-                   int *out_w, int *out_h)
+int rotate_picture(const uint16_t *src, int src_pitch, int w, int h, int r, uint16_t *dst, int dst_pitch, int *out_w,
+                   int *out_h)
 {
     int ow = r == 2 ? w : h, oh = r == 2 ? h : w;
     if (r < 1 || r > 3 || w <= 0 || h <= 0 || ow > ROTATION_MAX_SIDE || oh > ROTATION_MAX_SIDE) return 0;

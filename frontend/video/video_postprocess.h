@@ -32,21 +32,21 @@ void picture_adjust_table_build(uint16_t *table, const PostprocessSettings &s);
 void brighten_tables_build(uint8_t five[32], uint8_t six[64]);
 
 struct PostprocessPass {
-    const uint16_t *adjust;                 // PictureAdjustTable, or null
-    const uint8_t *brighten5, *brighten6;   // null: Brighten off
+    const uint16_t *adjust;                // PictureAdjustTable, or null
+    const uint8_t *brighten5, *brighten6;  // null: Brighten off
     int dither;
     int flicker;
-    int scanline_pct;                       // 0: no processor scanlines
-    uint16_t *history_a, *history_b;        // two frames back, one frame back (720 x 576)
-    int advance_history;                    // the pass runs for a presented frame
+    int scanline_pct;                 // 0: no processor scanlines
+    uint16_t *history_a, *history_b;  // two frames back, one frame back (720 x 576)
+    int advance_history;              // the pass runs for a presented frame
 };
 void postprocess_pass(const PostprocessPass &p, const uint16_t *src, int src_pitch, int w, int h, uint16_t *dst,
                       int dst_pitch);
 
 // Quarter turns r (1 clockwise, 2 half, 3 counterclockwise); 0 when an output side would
 // exceed 720, else 1 with the output size.
-int rotate_picture(const uint16_t *src, int src_pitch, int w, int h, int r, uint16_t *dst, int dst_pitch,
-                   int *out_w, int *out_h);
+int rotate_picture(const uint16_t *src, int src_pitch, int w, int h, int r, uint16_t *dst, int dst_pitch, int *out_w,
+                   int *out_h);
 
 // Integer factors that fit (w, h) into (dest_w, dest_h), at most 8 and at most 4096 pixels.
 void sharp_nearest_factors(int w, int h, int dest_w, int dest_h, int *kx, int *ky);

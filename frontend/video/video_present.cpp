@@ -20,8 +20,8 @@ PresentSync video_present_sync(int renderer, int ready, int tearing_active, int 
     return p;
 }
 
-void scanline_overlay_fill(uint32_t *px, int view_w, int view_h, int pic_top, int pic_bottom,
-                           int source_h, int scanline_pct)
+void scanline_overlay_fill(uint32_t *px, int view_w, int view_h, int pic_top, int pic_bottom, int source_h,
+                           int scanline_pct)
 {
     if (!px || view_w <= 0 || view_h <= 0) return;
     for (long i = 0; i < (long)view_w * view_h; i++) px[i] = 0;
@@ -43,10 +43,8 @@ void osd_layer_set_alpha(uint32_t *px, int w, int h, const VideoRect &r_in, int 
     for (int y = r.top; y < r.bottom; y++)
         for (int x = r.left; x < r.right; x++) {
             uint32_t &p = px[(long)y * w + x];
-            if (p & 0xFFFFFF)
-                p = (p & 0xFFFFFF) | ((uint32_t)alpha << 24);
-            else if (clear_black)
-                p = 0;
+            if (p & 0xFFFFFF) p = (p & 0xFFFFFF) | ((uint32_t)alpha << 24);
+            else if (clear_black) p = 0;
         }
 }
 

@@ -7,17 +7,17 @@
 #include "video_geometry.h"
 
 struct PresentSync {
-    int tearing;   // variable refresh is active
-    int sync;      // sync interval handed to the swap chain
-    int dwm_flush; // wait for the compositor instead (when composition is on)
+    int tearing;    // variable refresh is active
+    int sync;       // sync interval handed to the swap chain
+    int dwm_flush;  // wait for the compositor instead (when composition is on)
 };
 // renderer setting, whether its back end is ready, whether it tears, and the VSync wishes.
 PresentSync video_present_sync(int renderer, int ready, int tearing_active, int vsync, int vsync_allowed);
 
 // Fills a view-sized BGRA overlay: transparent, with every k-th row from the picture's top
 // darkened, k = picture height / source height but at least 2.
-void scanline_overlay_fill(uint32_t *px, int view_w, int view_h, int pic_top, int pic_bottom,
-                           int source_h, int scanline_pct);
+void scanline_overlay_fill(uint32_t *px, int view_w, int view_h, int pic_top, int pic_bottom, int source_h,
+                           int scanline_pct);
 
 // Alpha of the on-screen display layer inside one rectangle: non-black pixels get `alpha`,
 // black ones become fully transparent when clear_black is set.
@@ -51,22 +51,22 @@ int video_postprocess_wanted(const PostprocessSettings &s, int gdi_scanlines);
 // on the screen by chance. A renderer that presents into a window the system never shows
 // (Wine with a child window) is found within half a second of its surface showing.
 constexpr int SURFACE_PROBE_POINTS = 5;
-constexpr int SURFACE_PROBE_MARK = 3;  // the side of a mark in pixels, centred on its point
+constexpr int SURFACE_PROBE_MARK = 3;           // the side of a mark in pixels, centred on its point
 constexpr int SURFACE_PROBE_WAIT_FRAMES = 60;   // for the classic renderer's picture to be seen
 constexpr int SURFACE_PROBE_WARM_PRESENTS = 2;  // on the hidden surface
 enum SurfaceProbeState { SURFACE_PROBE_IDLE, SURFACE_PROBE_WAITING, SURFACE_PROBE_WARMING, SURFACE_PROBE_SHOWING };
 enum SurfaceProbeStep {
-    SURFACE_PROBE_DRAW_PICTURE,  // the classic renderer's picture only, the surface hidden
-    SURFACE_PROBE_DRAW_HIDDEN,   // the back end presents its marked picture on the hidden surface
-    SURFACE_PROBE_DRAW_MARKS,    // the surface shown, its picture marked in the phase's colours
-    SURFACE_PROBE_SHOWS,         // both colours were seen: the back end draws from now on
-    SURFACE_PROBE_SHOWS_NOTHING, // a colour never came to the screen
+    SURFACE_PROBE_DRAW_PICTURE,   // the classic renderer's picture only, the surface hidden
+    SURFACE_PROBE_DRAW_HIDDEN,    // the back end presents its marked picture on the hidden surface
+    SURFACE_PROBE_DRAW_MARKS,     // the surface shown, its picture marked in the phase's colours
+    SURFACE_PROBE_SHOWS,          // both colours were seen: the back end draws from now on
+    SURFACE_PROBE_SHOWS_NOTHING,  // a colour never came to the screen
 };
 struct SurfaceProbe {
     int state;
-    int phase;           // 0 or 1: the colour on the screen
-    int presents;        // presents of that colour, on the hidden surface, or frames waited
-    uint32_t phase_ms;   // when it was first presented
+    int phase;                            // 0 or 1: the colour on the screen
+    int presents;                         // presents of that colour, on the hidden surface, or frames waited
+    uint32_t phase_ms;                    // when it was first presented
     uint32_t base[SURFACE_PROBE_POINTS];  // what the classic renderer showed at each point
 };
 void surface_probe_start(SurfaceProbe *p);

@@ -24,14 +24,11 @@ SharpBilinearAxis axis_x, axis_y;
 PostprocessSettings settings_now(void)
 {
     const AppSettings &s = app_settings;
-    return PostprocessSettings{s.scanline_pct, s.lcd_color,  s.brightness_pct, s.contrast_pct, s.saturation_pct,
-                               s.gamma_pct,    s.hue_degrees, s.brighten,      s.flicker_blend, s.dither_smooth};
+    return PostprocessSettings{s.scanline_pct, s.lcd_color,   s.brightness_pct, s.contrast_pct,  s.saturation_pct,
+                               s.gamma_pct,    s.hue_degrees, s.brighten,       s.flicker_blend, s.dither_smooth};
 }
 
-void take(VideoSource *src, const VideoSurface &s, int w, int h)
-{
-    *src = VideoSource{s.pixels, s.pitch, w, h, s.dc};
-}
+void take(VideoSource *src, const VideoSurface &s, int w, int h) { *src = VideoSource{s.pixels, s.pitch, w, h, s.dc}; }
 
 }  // namespace
 

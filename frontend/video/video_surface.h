@@ -7,11 +7,11 @@
 
 struct VideoSurface {
     uint16_t *pixels;
-    int pitch;   // bytes, a multiple of 4
+    int pitch;  // bytes, a multiple of 4
     int w, h;
-    void *dc;      // HDC, null for plain memory
-    void *bitmap;  // HBITMAP
-    void *old;     // the object the DC held before
+    void *dc;                          // HDC, null for plain memory
+    void *bitmap;                      // HBITMAP
+    void *old;                         // the object the DC held before
     void (*release)(VideoSurface *s);  // frees what make made
 };
 

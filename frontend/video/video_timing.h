@@ -18,5 +18,5 @@ struct FrameTimingStats {
 void frame_timing_add(FrameTimingStats *s, double interval_ms, double draw_ms, int refreshes);
 
 // vblank_seen: the counting thread saw a vertical blank; counting_thread: one exists.
-void frame_timing_format(const FrameTimingStats &s, int vblank_seen, int counting_thread,
-                         const char *monitor_name, char *out, size_t size);
+void frame_timing_format(const FrameTimingStats &s, int vblank_seen, int counting_thread, const char *monitor_name,
+                         char *out, size_t size);

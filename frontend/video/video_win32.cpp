@@ -161,7 +161,10 @@ int start_renderer(int kind)
     return made;
 }
 
-HWND surface_of(const VideoBackendOps *ops) { return ops && ops->surface_window ? (HWND)ops->surface_window() : nullptr; }
+HWND surface_of(const VideoBackendOps *ops)
+{
+    return ops && ops->surface_window ? (HWND)ops->surface_window() : nullptr;
+}
 
 // The probe's points of the view in screen coordinates and what the screen shows there.
 // A point is usable where the main window or the surface is what lies on top. *readable
@@ -335,8 +338,8 @@ bool overlay_size(OverlayDib *o, HDC like, int w, int h)
 
 // Draws an item over black into a scratch bitmap and blends its non-black pixels onto the
 // picture: mode 0 mixes 10:7 (the rewind bar), mode 1 by alpha (a fading message).
-void blend_item(HDC dc, const VideoRect &view, RECT box, int mode, int alpha,
-                void (*draw)(HDC, const void *), const void *ctx)
+void blend_item(HDC dc, const VideoRect &view, RECT box, int mode, int alpha, void (*draw)(HDC, const void *),
+                const void *ctx)
 {
     if (box.left < view.left) box.left = view.left;
     if (box.top < view.top) box.top = view.top;
@@ -372,10 +375,8 @@ void blend_item(HDC dc, const VideoRect &view, RECT box, int mode, int alpha,
         uint32_t p = pic.px[i], out = 0;
         for (int sh = 0; sh <= 16; sh += 8) {
             uint32_t ic = (a >> sh) & 0xFF, pc = (p >> sh) & 0xFF, c;
-            if (mode == 0)
-                c = (ic * 10 + pc * 7) / 17;
-            else
-                c = (alpha * ic + (255 - alpha) * pc) / 255;
+            if (mode == 0) c = (ic * 10 + pc * 7) / 17;
+            else c = (alpha * ic + (255 - alpha) * pc) / 255;
             out |= c << sh;
         }
         pic.px[i] = out;
@@ -443,10 +444,7 @@ void draw_message(HDC dc, const void *ctx)
     osd_draw_text(dc, m->x, m->y, m->align, m->text);
 }
 
-int fps_shown()
-{
-    return app_settings.show_fps && video_hook_game_running() && !video_hook_game_paused();
-}
+int fps_shown() { return app_settings.show_fps && video_hook_game_running() && !video_hook_game_paused(); }
 
 void paint_pause_menu(HDC dc, const VideoRect &view)
 {
@@ -508,8 +506,8 @@ double perf_seconds(LONGLONG count)
     return f.QuadPart ? (double)count / (double)f.QuadPart : 0.0;
 }
 
-void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, const VideoRect &dest,
-                   int source_h, int scanlines);
+void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, const VideoRect &dest, int source_h,
+                   int scanlines);
 
 // The classic renderer: halftone for every filter but Nearest, then the on-screen display.
 void gdi_draw_picture(HDC dc, const VideoRect &view, const VideoRect &dest, const VideoSource &src)
@@ -550,8 +548,8 @@ bool backend_draw(HDC dc, const VideoBackendOps *ops, const VideoRect &view, con
 {
     if (!ops->draw_frame ||
         !ops->draw_frame(src.pixels, src.pitch, src.w, src.h, dest.left - view.left, dest.top - view.top,
-                         dest.right - view.left, dest.bottom - view.top, view.right - view.left,
-                         view.bottom - view.top, app_settings.scaling_filter))
+                         dest.right - view.left, dest.bottom - view.top, view.right - view.left, view.bottom - view.top,
+                         app_settings.scaling_filter))
         return false;
     draw_overlays(dc, ops, view, dest, src.h, scanlines);
     return true;
@@ -579,7 +577,8 @@ void probe_show_surface(const VideoBackendOps *ops, HWND surface, const VideoRec
 {
     int w = view.right - view.left, h = view.bottom - view.top;
     bool moved = how == SURFACE_AT_POINTS && (w != surface_shape_w || h != surface_shape_h);
-    if (surface && (how == SURFACE_AT_POINTS || surface_shape == SURFACE_AT_POINTS) && (how != surface_shape || moved)) {
+    if (surface && (how == SURFACE_AT_POINTS || surface_shape == SURFACE_AT_POINTS) &&
+        (how != surface_shape || moved)) {
         HRGN region = nullptr;
         if (how == SURFACE_AT_POINTS) {
             VideoRect local{0, 0, view.right - view.left, view.bottom - view.top};
@@ -632,11 +631,10 @@ void probe_frame(HDC dc, const VideoBackendOps *ops, const VideoRect &view, cons
     }
     int hidden = probe.state == SURFACE_PROBE_WAITING || probe.state == SURFACE_PROBE_WARMING;
     // A screen that cannot be read cannot tell: the back end is trusted.
-    SurfaceProbeStep step = readable ? surface_probe_step(&probe, usable, matching, GetTickCount()) : SURFACE_PROBE_SHOWS;
+    SurfaceProbeStep step =
+        readable ? surface_probe_step(&probe, usable, matching, GetTickCount()) : SURFACE_PROBE_SHOWS;
     switch (step) {
-    case SURFACE_PROBE_DRAW_PICTURE:
-        probe_show_surface(ops, surface, view, SURFACE_HIDDEN);
-        return;
+    case SURFACE_PROBE_DRAW_PICTURE: probe_show_surface(ops, surface, view, SURFACE_HIDDEN); return;
     case SURFACE_PROBE_SHOWS_NOTHING:
         probe_show_surface(ops, surface, view, SURFACE_HIDDEN);
         vo.bars_painted = 0;
@@ -662,8 +660,7 @@ void probe_frame(HDC dc, const VideoBackendOps *ops, const VideoRect &view, cons
             log_line(line);
         }
         break;
-    case SURFACE_PROBE_DRAW_MARKS:
-        break;
+    case SURFACE_PROBE_DRAW_MARKS: break;
     }
     // What the screen showed with the surface hidden gives the marks their colours.
     if (hidden)
@@ -815,17 +812,17 @@ void video_draw(void *device_context)
 
     GdiFlush();  // the stages write into DIB sections that earlier blits may still read
     VideoSource src{frame_bitmap.data, frame_bitmap.pitch, w, h, vo.frame.dc};
-    const VideoBackendOps *ops = app_settings.renderer >= 1 && app_settings.renderer <= 3
-                                     ? video_backend(app_settings.renderer) : nullptr;
+    const VideoBackendOps *ops =
+        app_settings.renderer >= 1 && app_settings.renderer <= 3 ? video_backend(app_settings.renderer) : nullptr;
     int ready = ops && ops->is_ready ? ops->is_ready() : 0;
     // A back end that has not yet shown that its presents reach the screen leaves the
     // picture to the classic renderer.
     int backend = ready && !probe_applies(ops);
     int modern = app_settings.renderer == 2 || app_settings.renderer == 3;
     int preset = modern && backend && ops->preset_running ? ops->preset_running() : 0;
-    PostprocessSettings pp = {app_settings.scanline_pct, app_settings.lcd_color, app_settings.brightness_pct,
+    PostprocessSettings pp = {app_settings.scanline_pct, app_settings.lcd_color,      app_settings.brightness_pct,
                               app_settings.contrast_pct, app_settings.saturation_pct, app_settings.gamma_pct,
-                              app_settings.hue_degrees, app_settings.brighten, app_settings.flicker_blend,
+                              app_settings.hue_degrees,  app_settings.brighten,       app_settings.flicker_blend,
                               app_settings.dither_smooth};
     int processor_scanlines = app_settings.renderer == 0 || !backend;
     if (video_postprocess_wanted(pp, processor_scanlines))
@@ -897,8 +894,8 @@ void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, co
     if (scanlines && app_settings.scanline_pct > 0 && overlay_size(&scanline_overlay, dc, vw, vh)) {
         int key[6] = {source_h, app_settings.scanline_pct, vw, vh, dest.top - view.top, dest.bottom - dest.top};
         if (memcmp(key, scanline_key, sizeof key) != 0) {
-            scanline_overlay_fill(scanline_overlay.px, vw, vh, dest.top - view.top, dest.bottom - view.top,
-                                  source_h, app_settings.scanline_pct);
+            scanline_overlay_fill(scanline_overlay.px, vw, vh, dest.top - view.top, dest.bottom - view.top, source_h,
+                                  app_settings.scanline_pct);
             memcpy(scanline_key, key, sizeof key);
         }
         if (ops->set_overlay_blend) ops->set_overlay_blend(0);
@@ -910,8 +907,7 @@ void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, co
     }
 
     DWORD now = GetTickCount();
-    if (!fps_shown() && vo.menu_count == 0 && osd_visible_message_count() == 0 &&
-        !osd_rewind_bar_showing(vo.osd, now))
+    if (!fps_shown() && vo.menu_count == 0 && osd_visible_message_count() == 0 && !osd_rewind_bar_showing(vo.osd, now))
         return;
     bool remade = !(osd_layer.px && osd_layer.w == vw && osd_layer.h == vh);
     if (!overlay_size(&osd_layer, dc, vw, vh)) return;
@@ -941,8 +937,8 @@ void draw_overlays(HDC dc, const VideoBackendOps *ops, const VideoRect &view, co
     VideoRect a = video_rect_align64(update, vw, vh);
     if (video_rect_empty(a)) return;
     if (ops->set_overlay_blend) ops->set_overlay_blend(1);
-    ops->draw_overlay(osd_layer.px + (size_t)a.top * vw + a.left, vw * 4, a.right - a.left, a.bottom - a.top,
-                      a.left, a.top, a.right, a.bottom);
+    ops->draw_overlay(osd_layer.px + (size_t)a.top * vw + a.left, vw * 4, a.right - a.left, a.bottom - a.top, a.left,
+                      a.top, a.right, a.bottom);
     if (ops->set_overlay_blend) ops->set_overlay_blend(0);
 }
 
@@ -1117,9 +1113,8 @@ void osd_font_create(void)
 {
     if (vo.osd_font) DeleteObject(vo.osd_font);
     vo.osd_font_px = osd_font_pixels(app_settings.font_size);
-    vo.osd_font = CreateFontA(-vo.osd_font_px, 0, 0, 0, 700, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                              DEFAULT_PITCH | FF_SWISS, "Segoe UI");
+    vo.osd_font = CreateFontA(-vo.osd_font_px, 0, 0, 0, 700, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, "Segoe UI");
 }
 
 void osd_font_recreate(void) { osd_font_create(); }
@@ -1209,9 +1204,8 @@ void osd_paint(void *device_context, const VideoRect *view_in)
     int shown = app_settings.messages_shown;
     if (shown < 1) shown = 1;
     if (shown > OSD_MESSAGE_LINES) shown = OSD_MESSAGE_LINES;
-    OsdMessagePlacement p = osd_message_placement(view, app_settings.message_position,
-                                                  app_settings.frame_rate_position, fps_on, rewind_on,
-                                                  app_settings.font_size);
+    OsdMessagePlacement p = osd_message_placement(view, app_settings.message_position, app_settings.frame_rate_position,
+                                                  fps_on, rewind_on, app_settings.font_size);
     int drawn = 0, y = p.first.y;
     UINT align = (p.first.right_aligned ? TA_RIGHT : TA_LEFT) | TA_TOP;
     for (int i = 0; i < shown; i++) {

@@ -17,7 +17,7 @@ protected:
     void TearDown() override { core_audio_free(); }
 
     // Queues interleaved samples into buffer 0 and mixes one frame of their length.
-    std::vector<int16_t> mix(const std::vector<int16_t>& samples)
+    std::vector<int16_t> mix(const std::vector<int16_t> &samples)
     {
         fake_bandbuf_queue(core_audio_state.buffers[0], samples);
         fake.run_sound_samples = (int32_t)samples.size() / 2;
@@ -49,7 +49,7 @@ TEST_F(AudioMix, BuffersByConsoleAndFailedCreation)
         int fail_at;
     };
     const Failure failures[] = {{MODEL_MEGA_DRIVE, 1}, {MODEL_MEGA_CD, 1}, {MODEL_MEGA_CD, 2}, {MODEL_MEGA_CD, 3}};
-    for (const Failure& f : failures) {
+    for (const Failure &f : failures) {
         SCOPED_TRACE(f.fail_at);
         console_model = f.model;
         fake_bandbuf_created = 0;
@@ -57,13 +57,11 @@ TEST_F(AudioMix, BuffersByConsoleAndFailedCreation)
         EXPECT_EQ(-1, core_audio_init(44100, 60.0));
         EXPECT_EQ(core_audio_state.enabled, 0);
         EXPECT_EQ(fake_bandbuf_live, 0);
-        for (BandLimitedBuffer* b : core_audio_state.buffers)
-            EXPECT_EQ(b, nullptr);
+        for (BandLimitedBuffer *b : core_audio_state.buffers) EXPECT_EQ(b, nullptr);
     }
     fake_bandbuf_fail_at = 0;
     const int32_t bad_rates[] = {0, -44100, 5, 1000000};
-    for (int32_t rate : bad_rates)
-        EXPECT_EQ(-1, core_audio_init(rate, 60.0));
+    for (int32_t rate : bad_rates) EXPECT_EQ(-1, core_audio_init(rate, 60.0));
     EXPECT_EQ(fake_bandbuf_live, 0);
     int16_t out[4] = {1, 2, 3, 4};
     fake.run_sound_samples = 2;
@@ -138,8 +136,7 @@ TEST_F(AudioMix, NeverWritesBeyondTheCallersRoom)
     std::vector<int16_t> out(2048 * 2 + 16, 0x5A5A);
     fake.run_sound_samples = 3000;
     EXPECT_EQ(2048, core_audio_mix_frame(out.data(), 2048));
-    for (size_t i = 2048 * 2; i < out.size(); i++)
-        EXPECT_EQ(out[i], 0x5A5A);
+    for (size_t i = 2048 * 2; i < out.size(); i++) EXPECT_EQ(out[i], 0x5A5A);
     EXPECT_EQ(0, core_audio_mix_frame(nullptr, 2048));
     EXPECT_EQ(0, core_audio_mix_frame(out.data(), 0));
     fake.run_sound_samples = -1;

@@ -40,19 +40,21 @@ protected:
     }
 
     // Calls from the first occurrence of `first` on, limited to the names in `names`.
-    std::vector<std::string> calls_among(const std::vector<std::string>& names)
+    std::vector<std::string> calls_among(const std::vector<std::string> &names)
     {
         std::vector<std::string> out;
-        for (const std::string& c : fake.calls)
-            for (const std::string& n : names)
-                if (c == n)
-                    out.push_back(c);
+        for (const std::string &c : fake.calls)
+            for (const std::string &n : names)
+                if (c == n) out.push_back(c);
         return out;
     }
 
-    const Cpu68kMapEntry& bank(int b) { return cpu68k_main_state.memory_map[b]; }
+    const Cpu68kMapEntry &bank(int b) { return cpu68k_main_state.memory_map[b]; }
     bool z80_area_visible() { return bank(0xA0).read8 == mem68k_read8_z80 && bank(0xA0).write16 == mem68k_write16_z80; }
-    bool z80_area_open() { return bank(0xA0).read8 == mem68k_read8_open_bus && bank(0xA0).write8 == mem68k_write8_unused; }
+    bool z80_area_open()
+    {
+        return bank(0xA0).read8 == mem68k_read8_open_bus && bank(0xA0).write8 == mem68k_write8_unused;
+    }
 };
 
 }  // namespace
@@ -140,7 +142,7 @@ TEST_F(Machine, MegaDriveFamilyMaps)
             EXPECT_EQ(z80_bank_map[b].write, zbank_write_lockup);
         }
         for (int b : {0xE0, 0xEF, 0xFF}) {
-            EXPECT_EQ(bank(b).base, reinterpret_cast<uint16_t*>(work_ram));
+            EXPECT_EQ(bank(b).base, reinterpret_cast<uint16_t *>(work_ram));
             EXPECT_EQ(bank(b).read8, nullptr);
             EXPECT_EQ(bank(b).write16, nullptr);
             EXPECT_EQ(z80_bank_map[b].read, zbank_read_unused);
@@ -156,8 +158,7 @@ TEST_F(Machine, MegaDriveFamilyMaps)
             EXPECT_EQ(bank(0xA1).read8, mem68k_read8_ctrl_io);
             EXPECT_EQ(z80_bank_map[0xA1].read, zbank_read_ctrl_io);
             // Every Z80 fetch comes from the 8 KB sound RAM, mirrored.
-            for (int page = 0; page < 64; page++)
-                EXPECT_EQ(z80_bus.read_pages[page], z80_ram + (page % 8) * 1024);
+            for (int page = 0; page < 64; page++) EXPECT_EQ(z80_bus.read_pages[page], z80_ram + (page % 8) * 1024);
             EXPECT_EQ(z80_bus.read_port, z80_md_read_port);
             EXPECT_EQ(z80_bus.write_memory, z80_md_write_memory);
         }
@@ -187,13 +188,13 @@ TEST_F(Machine, EightBitPortsAndPresetRegisters)
         int cart_inits;
     };
     const PortCase cases[] = {
-        {0x01, z80_sg_read_port, z80_sg_write_port, 1}, {0x02, z80_sg_read_port, z80_sg_write_port, 1},
-        {0x03, z80_sg_read_port, z80_sg_write_port, 1}, {0x10, z80_m3_read_port, z80_m3_write_port, 1},
+        {0x01, z80_sg_read_port, z80_sg_write_port, 1},   {0x02, z80_sg_read_port, z80_sg_write_port, 1},
+        {0x03, z80_sg_read_port, z80_sg_write_port, 1},   {0x10, z80_m3_read_port, z80_m3_write_port, 1},
         {0x20, z80_sms_read_port, z80_sms_write_port, 1}, {0x21, z80_sms_read_port, z80_sms_write_port, 1},
-        {0x40, z80_gg_read_port, z80_gg_write_port, 2}, {0x41, z80_gg_read_port, z80_gg_write_port, 2},
+        {0x40, z80_gg_read_port, z80_gg_write_port, 2},   {0x41, z80_gg_read_port, z80_gg_write_port, 2},
         {0x81, z80_pbc_read_port, z80_pbc_write_port, 1},
     };
-    for (const PortCase& tc : cases) {
+    for (const PortCase &tc : cases) {
         SCOPED_TRACE(tc.model);
         fake_reset_world();
         start(tc.model);
@@ -233,10 +234,10 @@ TEST_F(Machine, JapaneseMasterSystemAndMarkIIIStartWithWorkRamFilled)
         uint8_t region;
         uint8_t value;
     };
-    const Fill fills[] = {{MODEL_SMS, REGION_JAPAN, 0xF0}, {MODEL_SMS2, REGION_JAPAN, 0xF0},
-                          {MODEL_SMS2, REGION_USA, 0x00}, {MODEL_MARK3, REGION_USA, 0xF0},
+    const Fill fills[] = {{MODEL_SMS, REGION_JAPAN, 0xF0},       {MODEL_SMS2, REGION_JAPAN, 0xF0},
+                          {MODEL_SMS2, REGION_USA, 0x00},        {MODEL_MARK3, REGION_USA, 0xF0},
                           {MODEL_GAME_GEAR, REGION_JAPAN, 0x00}, {MODEL_SG1000, REGION_JAPAN, 0x00}};
-    for (const Fill& f : fills) {
+    for (const Fill &f : fills) {
         SCOPED_TRACE(f.model);
         fake_reset_world();
         region_bits = f.region;
@@ -258,46 +259,49 @@ TEST_F(Machine, Z80BusStateTable)
         bool visible;
     };
     struct Sequence {
-        const char* name;
+        const char *name;
         std::vector<Step> steps;
         uint32_t z80_cycles;  // the Z80's counter at the end
         int fm_resets;
     };
     const Sequence sequences[] = {
         {"release from reset", {{RESET, 1, 1000, 1, false}}, 1005, 1},
-        {"request while running runs the Z80 first",
-         {{RESET, 1, 1000, 1, false}, {BUSREQ, 1, 2000, 3, true}}, 2010, 1},
+        {"request while running runs the Z80 first", {{RESET, 1, 1000, 1, false}, {BUSREQ, 1, 2000, 3, true}}, 2010, 1},
         {"release of the bus moves the counter",
-         {{RESET, 1, 1000, 1, false}, {BUSREQ, 1, 2000, 3, true}, {BUSREQ, 0, 3001, 1, false}}, 3015, 1},
+         {{RESET, 1, 1000, 1, false}, {BUSREQ, 1, 2000, 3, true}, {BUSREQ, 0, 3001, 1, false}},
+         3015,
+         1},
         {"request held in reset, then release: RAM visible at once without running",
-         {{BUSREQ, 1, 1000, 2, false}, {RESET, 1, 5000, 3, true}}, 0, 1},
+         {{BUSREQ, 1, 1000, 2, false}, {RESET, 1, 5000, 3, true}},
+         0,
+         1},
         {"writing 0 twice resets the FM chip twice", {{RESET, 0, 100, 0, false}, {RESET, 0, 200, 0, false}}, 0, 2},
         {"reset while the bus is held hides the RAM",
-         {{BUSREQ, 1, 1000, 2, false}, {RESET, 1, 2000, 3, true}, {RESET, 0, 3000, 2, false}}, 0, 2},
+         {{BUSREQ, 1, 1000, 2, false}, {RESET, 1, 2000, 3, true}, {RESET, 0, 3000, 2, false}},
+         0,
+         2},
         {"reset of a running Z80 runs it to the reset first",
-         {{RESET, 1, 30, 1, false}, {RESET, 0, 4500, 0, false}}, 4500, 2},
+         {{RESET, 1, 30, 1, false}, {RESET, 0, 4500, 0, false}},
+         4500,
+         2},
         {"release twice does nothing more", {{RESET, 1, 1000, 1, false}, {RESET, 1, 4000, 1, false}}, 1005, 1},
         {"bus release while not requested", {{BUSREQ, 0, 1000, 0, false}}, 0, 0},
     };
-    for (const Sequence& s : sequences) {
+    for (const Sequence &s : sequences) {
         SCOPED_TRACE(s.name);
         fake_reset_world();
         start(MODEL_MEGA_DRIVE);
         z80_state.cycles = 0;
         fake.fm_resets.clear();
-        for (const Step& st : s.steps) {
-            if (st.op == BUSREQ)
-                z80_busreq_write(st.value, st.cycles);
-            else
-                z80_reset_write(st.value, st.cycles);
+        for (const Step &st : s.steps) {
+            if (st.op == BUSREQ) z80_busreq_write(st.value, st.cycles);
+            else z80_reset_write(st.value, st.cycles);
             EXPECT_EQ(z80_bus_state, st.state);
             EXPECT_EQ(z80_area_visible(), st.visible);
             EXPECT_EQ(z80_area_open(), !st.visible);
         }
-        if (s.z80_cycles == 0)
-            EXPECT_EQ(z80_state.cycles, 0u);
-        else
-            EXPECT_GE(z80_state.cycles, s.z80_cycles);
+        if (s.z80_cycles == 0) EXPECT_EQ(z80_state.cycles, 0u);
+        else EXPECT_GE(z80_state.cycles, s.z80_cycles);
         EXPECT_LT(z80_state.cycles, s.z80_cycles + 15 * 23);  // at most one instruction's overshoot
         EXPECT_EQ((int)fake.fm_resets.size(), s.fm_resets);
     }
@@ -309,8 +313,7 @@ TEST_F(Machine, BankRegisterShiftsInNineBits)
     for (uint32_t target : targets) {
         SCOPED_TRACE(target);
         z80_bank = 0x550000;
-        for (int bit = 15; bit <= 23; bit++)
-            z80_bank_write((target >> bit) & 1);
+        for (int bit = 15; bit <= 23; bit++) z80_bank_write((target >> bit) & 1);
         EXPECT_EQ(z80_bank, target);
     }
     z80_bank_write(3);  // only bit 0 of the written value counts
@@ -319,9 +322,9 @@ TEST_F(Machine, BankRegisterShiftsInNineBits)
 
 TEST_F(Machine, BootRomSwitch)
 {
-    uint16_t* boot = reinterpret_cast<uint16_t*>(boot_rom);
+    uint16_t *boot = reinterpret_cast<uint16_t *>(boot_rom);
     start(MODEL_MEGA_DRIVE);
-    uint16_t* cart = bank(0).base;
+    uint16_t *cart = bank(0).base;
     EXPECT_EQ(boot_rom_status(), 0xFFu);
     boot_rom_select(0);
     EXPECT_EQ(bank(0).base, cart);  // no boot ROM: nothing changes
@@ -364,14 +367,13 @@ TEST_F(Machine, DebugHookInstalledAndRemoved)
 // The demo cartridges: loaded, mapped and reset, the 68000 starts from their vectors.
 TEST_F(Machine, DemoCartridgesBootFromTheirVectors)
 {
-    const char* names[] = {"console.bin", "fading-test.bin", "sega-logo.bin"};
-    for (const char* name : names) {
+    const char *names[] = {"console.bin", "fading-test.bin", "sega-logo.bin"};
+    for (const char *name : names) {
         SCOPED_TRACE(name);
         fake_reset_world();
         std::string path = std::string(VANTREL_TESTDATA) + "/md/" + name;
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            GTEST_SKIP() << "test data not found: " << path;
+        FILE *f = std::fopen(path.c_str(), "rb");
+        if (!f) GTEST_SKIP() << "test data not found: " << path;
         std::vector<uint8_t> bytes(1 << 20);
         bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
         std::fclose(f);
@@ -392,7 +394,7 @@ TEST_F(Machine, DemoCartridgesBootFromTheirVectors)
 #endif
         // Host-order words: the word at an even address reads natively.
         uint16_t w;
-        std::memcpy(&w, reinterpret_cast<uint8_t*>(bank(0).base) + 4, 2);
+        std::memcpy(&w, reinterpret_cast<uint8_t *>(bank(0).base) + 4, 2);
         EXPECT_EQ(w, be32(4) >> 16);
         EXPECT_EQ(cpu68k_main_state.cycles, 784182u + reset_time_68k);
     }

@@ -17,14 +17,13 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-void put(Bytes& b, size_t offset, const char* text) { std::memcpy(b.data() + offset, text, std::strlen(text)); }
+void put(Bytes &b, size_t offset, const char *text) { std::memcpy(b.data() + offset, text, std::strlen(text)); }
 
 // A Mega Drive image as it lies in a cartridge: big-endian bytes.
-Bytes md_image(size_t size, const char* region = "JUE", const char* console = "SEGA MEGA DRIVE ")
+Bytes md_image(size_t size, const char *region = "JUE", const char *console = "SEGA MEGA DRIVE ")
 {
     Bytes b(size);
-    for (size_t i = 0; i < size; i++)
-        b[i] = (uint8_t)(i * 7 + (i >> 9));
+    for (size_t i = 0; i < size; i++) b[i] = (uint8_t)(i * 7 + (i >> 9));
     std::memset(b.data() + 0x100, ' ', 0x100);
     put(b, 0x100, console);
     put(b, 0x110, "(C)SEGA 1991.APR");
@@ -34,21 +33,26 @@ Bytes md_image(size_t size, const char* region = "JUE", const char* console = "S
     b[0x18E] = 0x26;
     b[0x18F] = 0x4A;
     put(b, 0x190, "J6");
-    b[0x1A0] = 0; b[0x1A1] = 0; b[0x1A2] = 0; b[0x1A3] = 0;
-    b[0x1A4] = 0; b[0x1A5] = 0x07; b[0x1A6] = 0xFF; b[0x1A7] = 0xFF;
+    b[0x1A0] = 0;
+    b[0x1A1] = 0;
+    b[0x1A2] = 0;
+    b[0x1A3] = 0;
+    b[0x1A4] = 0;
+    b[0x1A5] = 0x07;
+    b[0x1A6] = 0xFF;
+    b[0x1A7] = 0xFF;
     put(b, 0x1F0, region);
     return b;
 }
 
-Bytes swapped(const Bytes& b)
+Bytes swapped(const Bytes &b)
 {
     Bytes s = b;
-    for (size_t i = 0; i + 1 < s.size(); i += 2)
-        std::swap(s[i], s[i + 1]);
+    for (size_t i = 0; i + 1 < s.size(); i += 2) std::swap(s[i], s[i + 1]);
     return s;
 }
 
-Bytes interleaved(const Bytes& b)
+Bytes interleaved(const Bytes &b)
 {
     Bytes out(512, 0);
     for (size_t block = 0; block < b.size(); block += 16384) {
@@ -62,11 +66,10 @@ Bytes interleaved(const Bytes& b)
     return out;
 }
 
-Bytes mdx(const Bytes& b)
+Bytes mdx(const Bytes &b)
 {
     Bytes out = {'M', 'D', 'X', '!'};
-    for (uint8_t c : b)
-        out.push_back(c ^ 0x40);
+    for (uint8_t c : b) out.push_back(c ^ 0x40);
     out.push_back(0x99);
     return out;
 }
@@ -77,8 +80,11 @@ Bytes sms_image(size_t size, size_t h, uint8_t region_code = 0x4C)
     Bytes b(size, 0);
     if (h) {
         put(b, h, "TMR SEGA");
-        b[h + 10] = 0x34; b[h + 11] = 0x12;
-        b[h + 12] = 0x56; b[h + 13] = 0x78; b[h + 14] = 0x21;
+        b[h + 10] = 0x34;
+        b[h + 11] = 0x12;
+        b[h + 12] = 0x56;
+        b[h + 13] = 0x78;
+        b[h + 14] = 0x21;
         b[h + 15] = region_code;
     }
     return b;
@@ -87,7 +93,7 @@ Bytes sms_image(size_t size, size_t h, uint8_t region_code = 0x4C)
 class RomLoader : public ::testing::Test {
 protected:
     void SetUp() override { fake_reset_world(); }
-    int load(const std::string& path, const Bytes& file)
+    int load(const std::string &path, const Bytes &file)
     {
         fake.files[path] = file;
         return rom_load_game(path.c_str());
@@ -112,7 +118,7 @@ TEST_F(RomLoader, EveryFileFormGivesTheSameHeaderAndHostOrderImage)
     EXPECT_STREQ(want.region, "JUE             ");
 
     struct Form {
-        const char* path;
+        const char *path;
         Bytes file;
     };
     Bytes genesis = md_image(128 * 1024, "JUE", "SEGA GENESIS    ");
@@ -122,7 +128,7 @@ TEST_F(RomLoader, EveryFileFormGivesTheSameHeaderAndHostOrderImage)
         {"/games/wrapped.mdx", mdx(plain)},
         {"/games/wrapped_swapped.MDX", mdx(swapped(plain))},
     };
-    for (const Form& f : forms) {
+    for (const Form &f : forms) {
         SCOPED_TRACE(f.path);
         fake_reset_world();
         ASSERT_EQ(1, load(f.path, f.file));
@@ -142,8 +148,7 @@ TEST_F(RomLoader, CopierHeaderOnlyDroppedFromOddMultiplesOf512WithoutSega)
     // 512 x 3 bytes without "SEGA" at $100: the first 512 go, nothing is de-interleaved
     // because no whole 16 KB block remains.
     Bytes odd(512 * 3);
-    for (size_t i = 0; i < odd.size(); i++)
-        odd[i] = (uint8_t)i;
+    for (size_t i = 0; i < odd.size(); i++) odd[i] = (uint8_t)i;
     ASSERT_EQ(1, load("/games/odd.bin", odd));
     EXPECT_EQ(cart_rom_size(), 1024u);
     EXPECT_EQ(fake_rom()[1], odd[512]);  // host order: byte 0 of the image is at offset 1
@@ -169,7 +174,7 @@ TEST_F(RomLoader, ShortEmptyOrUnreadableFilesFailAndLeaveTheMachineAsItWas)
     ASSERT_EQ(region, REGION_EUROPE);
 
     struct Bad {
-        const char* path;
+        const char *path;
         Bytes file;
     };
     const Bad bad[] = {
@@ -181,7 +186,7 @@ TEST_F(RomLoader, ShortEmptyOrUnreadableFilesFailAndLeaveTheMachineAsItWas)
         {"/games/empty.sms", Bytes()},
         {"/games/header_only.sms", Bytes(512, 0)},
     };
-    for (const Bad& b : bad) {
+    for (const Bad &b : bad) {
         SCOPED_TRACE(b.path);
         EXPECT_EQ(0, load(b.path, b.file));
         EXPECT_STRNE(rom_load_error(), "");
@@ -205,8 +210,8 @@ TEST_F(RomLoader, ConsoleFromExtensionHeaderAndForcedSetting)
 {
     Bytes pico = md_image(64 * 1024, "JUE", "SEGA PICO       ");
     struct ConsoleCase {
-        const char* name;
-        const char* path;
+        const char *name;
+        const char *path;
         Bytes file;
         uint8_t forced;
         uint8_t model;
@@ -227,7 +232,7 @@ TEST_F(RomLoader, ConsoleFromExtensionHeaderAndForcedSetting)
         {"64 keeps a Game Gear game", "/g/a.gg", sms_image(32768, 0), 64, 0x40, 0x40},
         {"a model value replaces it", "/g/a.sms", sms_image(32768, 0), 0x10, 0x10, 0x21},
     };
-    for (const ConsoleCase& tc : cases) {
+    for (const ConsoleCase &tc : cases) {
         SCOPED_TRACE(tc.name);
         fake_reset_world();
         core_config.console = tc.forced;
@@ -262,12 +267,13 @@ TEST_F(RomLoader, EightBitHeaderFoundAtEachPlace)
 
     struct Code {
         uint8_t byte;
-        const char* region;
+        const char *region;
         uint32_t rom_end;
     };
-    const Code codes[] = {{0x5A, "GG Japan", 0x1FFF}, {0x6B, "GG Export", 0x3FFF}, {0x7D, "GG International", 0xBFFF},
-                          {0x2E, "Unknown (2)", 0xFFFF}, {0x93, "Unknown (9)", 0}, {0x4F, "SMS Export", 0x1FFFF}};
-    for (const Code& c : codes) {
+    const Code codes[] = {{0x5A, "GG Japan", 0x1FFF},         {0x6B, "GG Export", 0x3FFF},
+                          {0x7D, "GG International", 0xBFFF}, {0x2E, "Unknown (2)", 0xFFFF},
+                          {0x93, "Unknown (9)", 0},           {0x4F, "SMS Export", 0x1FFFF}};
+    for (const Code &c : codes) {
         SCOPED_TRACE(c.region);
         ASSERT_EQ(1, load("/g/d.gg", sms_image(32768, 0x7FF0, c.byte)));
         EXPECT_STREQ(rom_header_info.region, c.region);
@@ -278,16 +284,17 @@ TEST_F(RomLoader, EightBitHeaderFoundAtEachPlace)
 TEST_F(RomLoader, RegionFromTheHeaderField)
 {
     struct RegionCase {
-        const char* field;
+        const char *field;
         uint8_t region;
     };
     const RegionCase cases[] = {
-        {"JUE", REGION_USA}, {"E", REGION_EUROPE}, {"4", REGION_USA}, {"2", REGION_JAPAN_PAL},
-        {"8", REGION_EUROPE}, {"1", REGION_JAPAN}, {"EUROPE", REGION_EUROPE}, {"Eur", REGION_EUROPE},
-        {"JAPAN", REGION_JAPAN}, {"usa", REGION_USA}, {"JE", REGION_JAPAN}, {"e", REGION_EUROPE},
-        {"K", REGION_JAPAN}, {"A", REGION_EUROPE}, {"F", REGION_USA}, {"", REGION_USA}, {"XYZ", REGION_USA},
+        {"JUE", REGION_USA},     {"E", REGION_EUROPE}, {"4", REGION_USA},         {"2", REGION_JAPAN_PAL},
+        {"8", REGION_EUROPE},    {"1", REGION_JAPAN},  {"EUROPE", REGION_EUROPE}, {"Eur", REGION_EUROPE},
+        {"JAPAN", REGION_JAPAN}, {"usa", REGION_USA},  {"JE", REGION_JAPAN},      {"e", REGION_EUROPE},
+        {"K", REGION_JAPAN},     {"A", REGION_EUROPE}, {"F", REGION_USA},         {"", REGION_USA},
+        {"XYZ", REGION_USA},
     };
-    for (const RegionCase& tc : cases) {
+    for (const RegionCase &tc : cases) {
         SCOPED_TRACE(tc.field);
         Bytes image = md_image(4096);
         std::memset(image.data() + 0x1F0, ' ', 16);
@@ -350,7 +357,7 @@ TEST_F(RomLoader, RegionSettingsExceptionsAndOtherSources)
     EXPECT_EQ(region_bits, REGION_JAPAN);
     console_model = MODEL_MEGA_CD;
     const uint8_t disc_codes[][2] = {{0x64, REGION_EUROPE}, {0xA1, REGION_JAPAN}, {0x00, REGION_USA}};
-    for (const auto& dc : disc_codes) {
+    for (const auto &dc : disc_codes) {
         Bytes sector(2048, 0);
         sector[0x20B] = dc[0];
         rom_detect_region(sector.data(), 2048);
@@ -469,7 +476,7 @@ TEST_F(RomLoader, LightGunTitlesAndRememberedPortKinds)
     input_state.system[0] = 1;
     input_state.system[1] = 1;
     struct Gun {
-        const char* name;
+        const char *name;
         uint8_t kind;
         int32_t x, y;
     };
@@ -481,7 +488,7 @@ TEST_F(RomLoader, LightGunTitlesAndRememberedPortKinds)
         {"SNATCHER", 4, 0, 0},
         {"SONIC THE HEDGEHOG", 9, 0, 0},  // no gun: the remembered kinds come back
     };
-    for (const Gun& g : guns) {
+    for (const Gun &g : guns) {
         SCOPED_TRACE(g.name);
         input_state.system[1] = 9;  // a kind of the player's own, put back before each load
         Bytes image = md_image(64 * 1024);
@@ -513,8 +520,7 @@ TEST_F(RomLoader, TruncatedHeadersNeverReadPastTheImage)
         console_model = MODEL_MEGA_DRIVE;
         rom_parse_header(exact.data(), size);
         rom_detect_region(exact.data(), size);
-        if (size < 0x110)
-            EXPECT_LT(std::strlen(rom_header_info.console), 16u);
+        if (size < 0x110) EXPECT_LT(std::strlen(rom_header_info.console), 16u);
     }
     const Bytes sms = sms_image(0x8000, 0x7FF0);
     for (uint32_t size = 0x7FE0; size <= 0x8000; size++) {

@@ -7,7 +7,7 @@
 Z80State z80_state;
 Z80Bus z80_bus;
 
-void z80_core_init(void* context, Z80IrqAck irq_ack)
+void z80_core_init(void *context, Z80IrqAck irq_ack)
 {
     std::memset(&z80_state, 0, sizeof z80_state);
     z80_state.af = 0x0040;
@@ -24,8 +24,7 @@ void z80_core_reset(void)
 
 void z80_execute_until(uint32_t target)
 {
-    if (z80_state.cycles < target)
-        z80_state.cycles = (target + 14) / 15 * 15;
+    if (z80_state.cycles < target) z80_state.cycles = (target + 14) / 15 * 15;
 }
 
 void z80_set_irq_line(uint8_t level) { z80_state.irq_line = level; }

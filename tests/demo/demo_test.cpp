@@ -26,8 +26,8 @@ struct Press {
 };
 
 struct DemoCase {
-    const char* name;
-    const char* rom;
+    const char *name;
+    const char *rom;
     std::vector<std::string> settings;
     std::vector<Press> presses;
     uint32_t crc_frame_59;
@@ -38,19 +38,18 @@ struct DemoCase {
     int height;
 };
 
-uint16_t pad_at(const std::vector<Press>& presses, int frame)
+uint16_t pad_at(const std::vector<Press> &presses, int frame)
 {
-    for (const Press& p : presses)
-        if (frame >= p.first && frame <= p.last)
-            return p.pad;
+    for (const Press &p : presses)
+        if (frame >= p.first && frame <= p.last) return p.pad;
     return 0;
 }
 
-bool load(const char* rom, const std::vector<std::string>& settings)
+bool load(const char *rom, const std::vector<std::string> &settings)
 {
     char error[600];
     headless_settings_clear();
-    for (const std::string& s : settings)
+    for (const std::string &s : settings)
         if (!headless_settings_add(s.c_str(), error, sizeof error)) {
             ADD_FAILURE() << error;
             return false;
@@ -71,22 +70,44 @@ TEST(DemoRoms, RunSixHundredFramesWithTheirPictures)
 {
     const DemoCase cases[] = {
         {"logo", "sega-logo.bin", {}, {}, 0x220320EF, 0x220320EF, 0x220320EF, 0xA7B63C93, 320, 224},
-        {"logo, A cycles and B moves the bar", "sega-logo.bin", {}, {{100, 109, PAD_A}, {200, 259, PAD_B}},
-         0x220320EF, 0xCA5C78C6, 0xCA5C78C6, 0x13DD3554, 320, 224},
+        {"logo, A cycles and B moves the bar",
+         "sega-logo.bin",
+         {},
+         {{100, 109, PAD_A}, {200, 259, PAD_B}},
+         0x220320EF,
+         0xCA5C78C6,
+         0xCA5C78C6,
+         0x13DD3554,
+         320,
+         224},
         {"logo, PAL", "sega-logo.bin", {"region=2"}, {}, 0x220320EF, 0x220320EF, 0x220320EF, 0xB7F5D0DE, 320, 224},
         {"fades", "fading-test.bin", {}, {}, 0xB3681798, 0x3E661623, 0x3E661623, 0x9C194E38, 320, 224},
         {"console", "console.bin", {}, {}, 0x865C9796, 0x865C9796, 0x865C9796, 0x134AC9E3, 320, 224},
         // Start moves on to the printf, window and assert screens.
-        {"console, every screen", "console.bin", {}, {{100, 109, PAD_START}, {200, 209, PAD_START},
-                                                      {400, 429, PAD_START}},
-         0x865C9796, 0xFD44884C, 0x75D740E5, 0x2AB12EC0, 320, 224},
-        {"console, PAL with borders", "console.bin", {"region=2", "overscan=1"}, {},
-         0x79AA73A5, 0x79AA73A5, 0x79AA73A5, 0xA425F9E1, 320, 288},
+        {"console, every screen",
+         "console.bin",
+         {},
+         {{100, 109, PAD_START}, {200, 209, PAD_START}, {400, 429, PAD_START}},
+         0x865C9796,
+         0xFD44884C,
+         0x75D740E5,
+         0x2AB12EC0,
+         320,
+         224},
+        {"console, PAL with borders",
+         "console.bin",
+         {"region=2", "overscan=1"},
+         {},
+         0x79AA73A5,
+         0x79AA73A5,
+         0x79AA73A5,
+         0xA425F9E1,
+         320,
+         288},
     };
-    for (const DemoCase& c : cases) {
+    for (const DemoCase &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!load(c.rom, c.settings))
-            continue;
+        if (!load(c.rom, c.settings)) continue;
         ASSERT_EQ(console_model, MODEL_MEGA_DRIVE);
         std::vector<uint32_t> crcs;
         for (int f = 0; f < 600; f++) {
@@ -107,8 +128,7 @@ TEST(DemoRoms, RunSixHundredFramesWithTheirPictures)
         EXPECT_EQ(p.height, c.height);
         std::vector<uint8_t> bytes;
         for (uint32_t v : crcs)
-            for (int i = 0; i < 4; i++)
-                bytes.push_back((uint8_t)(v >> (8 * i)));
+            for (int i = 0; i < 4; i++) bytes.push_back((uint8_t)(v >> (8 * i)));
         uint32_t all = (uint32_t)crc32(0L, bytes.data(), (uInt)bytes.size());
         EXPECT_EQ(crcs[59], c.crc_frame_59) << std::hex << crcs[59];
         EXPECT_EQ(crcs[299], c.crc_frame_299) << std::hex << crcs[299];
@@ -124,19 +144,18 @@ TEST(DemoRoms, RunSixHundredFramesWithTheirPictures)
 TEST(DemoRoms, FrameSoundOfSixHundredFrames)
 {
     struct Case {
-        const char* setting;
+        const char *setting;
         uint32_t crc;
     };
     const Case cases[] = {{"ym3438=0", 0xB0BEACD3u}, {"ym3438=1", 0x1A2FEB5Du}};
-    for (const Case& c : cases) {
-        if (!load("sega-logo.bin", {c.setting}))
-            return;
+    for (const Case &c : cases) {
+        if (!load("sega-logo.bin", {c.setting})) return;
         uLong crc = crc32(0L, Z_NULL, 0);
         long total = 0;
         for (int f = 0; f < 600; f++) {
             headless_run_frame(0);
             int32_t n = 0;
-            const int16_t* s = headless_frame_sound(&n);
+            const int16_t *s = headless_frame_sound(&n);
             // About 735.9 stereo frames of 44.1 kHz sound per 59.92 Hz frame.
             ASSERT_GE(n, 730) << c.setting << " frame " << f;
             ASSERT_LE(n, 742) << c.setting << " frame " << f;

@@ -37,18 +37,18 @@
 namespace {
 
 enum DifferenceKind {
-    KIND_LATE,   // one core shows the other's picture one frame later
-    KIND_ANY,    // any difference
-    KIND_AT,     // any difference, at that compared frame alone
+    KIND_LATE,  // one core shows the other's picture one frame later
+    KIND_ANY,   // any difference
+    KIND_AT,    // any difference, at that compared frame alone
 };
 
 // The reviewed differences: a program, the first compared frame covered (the only one for
 // KIND_AT), what is allowed and why.
 struct AllowedDifference {
-    const char* program;
+    const char *program;
     int from_frame;
     DifferenceKind kind;
-    const char* reason;
+    const char *reason;
 };
 
 #define START_PHASE "start phase: the machine core's CPU first runs 229 lines into its first frame"
@@ -115,44 +115,41 @@ const AllowedDifference allowed_differences[] = {
 };
 
 enum : int {
-    COMPARE_EVERY = 10,   // frames 10, 20, ... are compared
+    COMPARE_EVERY = 10,  // frames 10, 20, ... are compared
     LAST_COMPARED = 900,
-    MAX_LISTED = 4,       // disagreeing frames listed per program and kind
+    MAX_LISTED = 4,  // disagreeing frames listed per program and kind
 };
 
 struct Program {
-    std::string label;   // as the table names it
+    std::string label;  // as the table names it
     std::string path;
     bool eight_bit;
 };
 
-bool ends_with(const std::string& s, const char* tail)
+bool ends_with(const std::string &s, const char *tail)
 {
     const size_t n = std::strlen(tail);
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-std::vector<std::string> files_of(const std::string& dir)
+std::vector<std::string> files_of(const std::string &dir)
 {
     std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return names;
-    while (dirent* e = readdir(d))
-        if (e->d_name[0] != '.')
-            names.push_back(e->d_name);
+    DIR *d = opendir(dir.c_str());
+    if (!d) return names;
+    while (dirent *e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
     closedir(d);
     std::sort(names.begin(), names.end());
     return names;
 }
 
 // A Mega Drive cartridge says "SEGA" at $100 (the Z80 payloads beside them do not).
-bool has_md_header(const std::string& path)
+bool has_md_header(const std::string &path)
 {
     char text[4] = {0};
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
     const bool ok = std::fseek(f, 0x100, SEEK_SET) == 0 && std::fread(text, 1, 4, f) == 4;
     std::fclose(f);
     return ok && std::memcmp(text, "SEGA", 4) == 0;
@@ -162,55 +159,51 @@ std::vector<Program> programs_to_compare(void)
 {
     std::vector<Program> list;
     const std::string shared = std::string(VANTREL_TESTDATA) + "/homebrew";
-    for (const std::string& n : files_of(shared + "/md"))
+    for (const std::string &n : files_of(shared + "/md"))
         if (ends_with(n, ".bin") || ends_with(n, ".gen") || ends_with(n, ".md"))
             list.push_back({"md/" + n, shared + "/md/" + n, false});
-    for (const std::string& n : files_of(shared + "/sms"))
-        if (ends_with(n, ".sms"))
-            list.push_back({"sms/" + n, shared + "/sms/" + n, true});
+    for (const std::string &n : files_of(shared + "/sms"))
+        if (ends_with(n, ".sms")) list.push_back({"sms/" + n, shared + "/sms/" + n, true});
     // The assembled programs of both cores' tests: Mega Drive cartridges and Master System
     // programs (the Mega CD boot ROMs and the Pico's are for the machine core alone).
     const std::string own = VANTREL_PROGRAMS;
-    for (const std::string& n : files_of(own))
+    for (const std::string &n : files_of(own))
         if (n.compare(0, 3, "md_") == 0 && ends_with(n, ".bin") && has_md_header(own + "/" + n))
             list.push_back({"own/" + n, own + "/" + n, false});
-    for (const std::string& n : files_of(own))
-        if (ends_with(n, ".sms"))
-            list.push_back({"own/" + n, own + "/" + n, true});
+    for (const std::string &n : files_of(own))
+        if (ends_with(n, ".sms")) list.push_back({"own/" + n, own + "/" + n, true});
     list.push_back({"own/machine_picture.bin", LIBRARY_MACHINE_PICTURE, false});
     list.push_back({"own/sms_demo.sms", LIBRARY_SMS_DEMO, true});
     return list;
 }
 
-const char* env_text(const char* name)
+const char *env_text(const char *name)
 {
-    const char* v = std::getenv(name);
+    const char *v = std::getenv(name);
     return v && *v ? v : nullptr;
 }
 
-int env_number(const char* name, int fallback)
+int env_number(const char *name, int fallback)
 {
-    const char* v = env_text(name);
+    const char *v = env_text(name);
     return v ? std::atoi(v) : fallback;
 }
 
 // Whether label holds one of the comma-separated texts of list.
-bool named_in(const std::string& label, const char* list)
+bool named_in(const std::string &label, const char *list)
 {
-    for (const char* item = list;;) {
-        const char* end = std::strchr(item, ',');
+    for (const char *item = list;;) {
+        const char *end = std::strchr(item, ',');
         const std::string text(item, end ? (size_t)(end - item) : std::strlen(item));
-        if (!text.empty() && label.find(text) != std::string::npos)
-            return true;
-        if (!end)
-            return false;
+        if (!text.empty() && label.find(text) != std::string::npos) return true;
+        if (!end) return false;
         item = end + 1;
     }
 }
 
 enum Verdict { SAME, MACHINE_LATE, LIBRARY_LATE, DIFFERS, SIZE_DIFFERS };
 
-const char* verdict_text(Verdict v)
+const char *verdict_text(Verdict v)
 {
     switch (v) {
     case SAME: return "same";
@@ -229,21 +222,21 @@ struct ProgramResult {
     int machine_late;
     int library_late;
     int differ;
-    int first_frame;          // first disagreeing compared frame, 0 for none
-    std::vector<const AllowedDifference*> entries;   // the table's entries that allowed some
-    std::string failures;     // disagreements no entry allows
-    int ram_first;            // first frame whose work RAM differs (RAM mode), 0 for none
+    int first_frame;                                 // first disagreeing compared frame, 0 for none
+    std::vector<const AllowedDifference *> entries;  // the table's entries that allowed some
+    std::string failures;                            // disagreements no entry allows
+    int ram_first;                                   // first frame whose work RAM differs (RAM mode), 0 for none
     std::string error;
 };
 
 // One program's run: the library drives the frames, and each of its frames runs one frame
 // of the machine core with the same pad.
 struct ProgramRun {
-    const Program* program;
-    const HeadlessInputScript* script;
+    const Program *program;
+    const HeadlessInputScript *script;
     int last_frame;
-    int ram_reports;          // frames with RAM differences still to print
-    const char* pictures_dir;
+    int ram_reports;  // frames with RAM differences still to print
+    const char *pictures_dir;
     LevelPicture machine[3];  // frame n at [n % 3]
     LevelPicture library[3];
     std::vector<uint16_t> machine_copy[3];
@@ -253,27 +246,26 @@ struct ProgramRun {
     std::vector<uint8_t> machine_ram;
     std::vector<uint8_t> library_ram;
     ProgramResult result;
-    int listed[2];            // disagreements listed: differences, one-frame shifts
-    bool written[2];          // pictures written of a difference, of a one-frame shift
+    int listed[2];    // disagreements listed: differences, one-frame shifts
+    bool written[2];  // pictures written of a difference, of a one-frame shift
 };
 
 bool is_compared(int frame) { return frame >= COMPARE_EVERY && frame % COMPARE_EVERY == 0; }
 
 // Keeps a copy of a picture (the library's is valid only during its callback).
-HeadlessPicture keep(const HeadlessPicture& p, std::vector<uint16_t>* store)
+HeadlessPicture keep(const HeadlessPicture &p, std::vector<uint16_t> *store)
 {
     store->resize((size_t)p.width * (size_t)(p.height > 0 ? p.height : 0));
     for (int32_t y = 0; y < p.height; y++)
         std::memcpy(store->data() + (size_t)y * p.width,
-                    reinterpret_cast<const uint8_t*>(p.pixels) + (size_t)y * p.pitch, (size_t)p.width * 2);
+                    reinterpret_cast<const uint8_t *>(p.pixels) + (size_t)y * p.pitch, (size_t)p.width * 2);
     return HeadlessPicture{store->data(), p.width, p.height, p.width * 2};
 }
 
-void write_pictures(ProgramRun& run, int frame)
+void write_pictures(ProgramRun &run, int frame)
 {
     std::string base = std::string(run.pictures_dir) + "/";
-    for (char c : run.program->label)
-        base += (c == '/' ? '_' : c);
+    for (char c : run.program->label) base += (c == '/' ? '_' : c);
     char error[300];
     const std::string tail = "_" + std::to_string(frame) + ".png";
     headless_write_png((base + "_machine" + tail).c_str(), run.machine_pictures[frame % 3], error, sizeof error);
@@ -282,10 +274,10 @@ void write_pictures(ProgramRun& run, int frame)
 
 // Of a program's entries that allow the verdict, the one that starts latest at or before
 // the frame.
-const AllowedDifference* entry_for(const std::string& label, int frame, Verdict v)
+const AllowedDifference *entry_for(const std::string &label, int frame, Verdict v)
 {
-    const AllowedDifference* found = nullptr;
-    for (const AllowedDifference& a : allowed_differences) {
+    const AllowedDifference *found = nullptr;
+    for (const AllowedDifference &a : allowed_differences) {
         if (!a.program || label != a.program || frame < a.from_frame || (a.kind == KIND_AT && frame != a.from_frame))
             continue;
         if ((a.kind != KIND_LATE || v == MACHINE_LATE || v == LIBRARY_LATE) &&
@@ -295,40 +287,34 @@ const AllowedDifference* entry_for(const std::string& label, int frame, Verdict 
     return found;
 }
 
-void judge(ProgramRun& run, int k)
+void judge(ProgramRun &run, int k)
 {
-    const LevelPicture* m = run.machine;
-    const LevelPicture* l = run.library;
+    const LevelPicture *m = run.machine;
+    const LevelPicture *l = run.library;
     const int before = (k - 1) % 3, now = k % 3, after = (k + 1) % 3;
-    ProgramResult& r = run.result;
+    ProgramResult &r = run.result;
     r.compared++;
     PictureBox box;
     const long d = picture_difference(m[now], l[now], &box);
     Verdict v = DIFFERS;
-    if (d == 0)
-        v = SAME;
-    else if (d < 0)
-        v = SIZE_DIFFERS;
-    else if (picture_difference(m[now], l[before]) == 0 || picture_difference(l[now], m[after]) == 0)
-        v = MACHINE_LATE;
-    else if (picture_difference(l[now], m[before]) == 0 || picture_difference(m[now], l[after]) == 0)
-        v = LIBRARY_LATE;
+    if (d == 0) v = SAME;
+    else if (d < 0) v = SIZE_DIFFERS;
+    else if (picture_difference(m[now], l[before]) == 0 || picture_difference(l[now], m[after]) == 0) v = MACHINE_LATE;
+    else if (picture_difference(l[now], m[before]) == 0 || picture_difference(m[now], l[after]) == 0) v = LIBRARY_LATE;
     if (v == SAME) {
         r.same++;
         return;
     }
     (v == DIFFERS || v == SIZE_DIFFERS ? r.differ : v == MACHINE_LATE ? r.machine_late : r.library_late)++;
-    if (!r.first_frame)
-        r.first_frame = k;
+    if (!r.first_frame) r.first_frame = k;
     const bool late = v == MACHINE_LATE || v == LIBRARY_LATE;
     if (run.pictures_dir && !run.written[late]) {
         run.written[late] = true;
         write_pictures(run, k);
     }
-    const AllowedDifference* a = entry_for(r.label, k, v);
+    const AllowedDifference *a = entry_for(r.label, k, v);
     if (a) {
-        if (std::find(r.entries.begin(), r.entries.end(), a) == r.entries.end())
-            r.entries.push_back(a);
+        if (std::find(r.entries.begin(), r.entries.end(), a) == r.entries.end()) r.entries.push_back(a);
         return;
     }
     if (run.listed[late]++ < MAX_LISTED) {
@@ -344,50 +330,43 @@ void judge(ProgramRun& run, int k)
 }
 
 // The library's work RAM as the 68000 sees it: its words are in host order.
-void library_ram_bytes(const uint8_t* ram, size_t size, bool eight_bit, std::vector<uint8_t>* out)
+void library_ram_bytes(const uint8_t *ram, size_t size, bool eight_bit, std::vector<uint8_t> *out)
 {
     out->assign(ram, ram + size);
-    if (eight_bit)
-        return;
+    if (eight_bit) return;
     const uint16_t probe = 1;
     uint8_t first;
     std::memcpy(&first, &probe, 1);
     if (first)
-        for (size_t i = 0; i + 1 < size; i += 2)
-            std::swap((*out)[i], (*out)[i + 1]);
+        for (size_t i = 0; i + 1 < size; i += 2) std::swap((*out)[i], (*out)[i + 1]);
 }
 
-void report_ram(ProgramRun& run, int frame)
+void report_ram(ProgramRun &run, int frame)
 {
-    const std::vector<uint8_t>& m = run.machine_ram;
-    const std::vector<uint8_t>& l = run.library_ram;
+    const std::vector<uint8_t> &m = run.machine_ram;
+    const std::vector<uint8_t> &l = run.library_ram;
     const size_t n = std::min(m.size(), l.size());
     size_t count = 0;
-    for (size_t i = 0; i < n; i++)
-        count += m[i] != l[i];
-    if (!count && m.size() == l.size())
-        return;
-    if (!run.result.ram_first)
-        run.result.ram_first = frame;
-    if (run.ram_reports <= 0)
-        return;
+    for (size_t i = 0; i < n; i++) count += m[i] != l[i];
+    if (!count && m.size() == l.size()) return;
+    if (!run.result.ram_first) run.result.ram_first = frame;
+    if (run.ram_reports <= 0) return;
     run.ram_reports--;
     const uint32_t base = run.program->eight_bit ? 0xC000 : 0xFF0000;
     std::printf("%s: frame %d: work RAM differs in %zu bytes (address machine/library):", run.program->label.c_str(),
                 frame, count);
     size_t shown = 0;
     for (size_t i = 0; i < n && shown < 48; i++) {
-        if (m[i] == l[i])
-            continue;
+        if (m[i] == l[i]) continue;
         std::printf("%s%06X %02X/%02X", shown % 8 ? " " : "\n   ", (unsigned)(base + i), m[i], l[i]);
         shown++;
     }
     std::printf("%s\n", shown < count ? " ..." : "");
 }
 
-int frame_done(void* context, uint32_t index, const HeadlessPicture& shown, const uint8_t* ram, size_t ram_size)
+int frame_done(void *context, uint32_t index, const HeadlessPicture &shown, const uint8_t *ram, size_t ram_size)
 {
-    ProgramRun& run = *static_cast<ProgramRun*>(context);
+    ProgramRun &run = *static_cast<ProgramRun *>(context);
     const int n = (int)index + 1;
     headless_run_frame(headless_input_at(*run.script, index));
     const HeadlessPicture machine = headless_picture();
@@ -404,8 +383,7 @@ int frame_done(void* context, uint32_t index, const HeadlessPicture& shown, cons
             run.machine_pictures[slot] = keep(machine, &run.machine_copy[slot]);
             run.library_pictures[slot] = keep(shown, &run.library_copy[slot]);
         }
-        if (is_compared(n - 1))
-            judge(run, n - 1);
+        if (is_compared(n - 1)) judge(run, n - 1);
     }
     if (run.ram_reports >= 0 && ram) {
         run.machine_ram.resize(0x10000);
@@ -425,24 +403,24 @@ void move_start(uint32_t start)
     power_on -= power_on % 7;
     const uint32_t moved = start - start % 7;
     if (model_is_md_family(console_model)) {
-        Cpu68kState& c = cpu68k_main_state;
-        c.cycles = c.cycles - power_on + moved;   // its reset time kept
+        Cpu68kState &c = cpu68k_main_state;
+        c.cycles = c.cycles - power_on + moved;  // its reset time kept
         c.refresh_deadline = (c.cycles / 896 + 1) * 896;
     }
     z80_state.cycles = moved - moved % 15;
 }
 
-ProgramResult run_program(const Program& p, const HeadlessInputScript& script, const std::string& script_path,
+ProgramResult run_program(const Program &p, const HeadlessInputScript &script, const std::string &script_path,
                           int frames)
 {
-    ProgramRun* run = new ProgramRun{};
+    ProgramRun *run = new ProgramRun{};
     run->program = &p;
     run->script = &script;
     run->last_frame = frames;
     run->ram_reports = env_text("VANTREL_DIFFERENTIAL_RAM") ? env_number("VANTREL_DIFFERENTIAL_RAM", 1) : -1;
     run->pictures_dir = env_text("VANTREL_DIFFERENTIAL_PICTURES");
     run->result.label = p.label;
-    ProgramResult& r = run->result;
+    ProgramResult &r = run->result;
 
     char error[600];
     headless_settings_clear();
@@ -452,9 +430,8 @@ ProgramResult run_program(const Program& p, const HeadlessInputScript& script, c
         delete run;
         return out;
     }
-    if (env_text("VANTREL_DIFFERENTIAL_START"))
-        move_start((uint32_t)env_number("VANTREL_DIFFERENTIAL_START", 0));
-    FILE* messages = std::tmpfile();
+    if (env_text("VANTREL_DIFFERENTIAL_START")) move_start((uint32_t)env_number("VANTREL_DIFFERENTIAL_START", 0));
+    FILE *messages = std::tmpfile();
     KestruneHostSetup setup;
     kestrune_host_setup_defaults(&setup);
     setup.out = nullptr;
@@ -463,8 +440,8 @@ ProgramResult run_program(const Program& p, const HeadlessInputScript& script, c
     setup.frame_context = run;
     // One frame past the last compared, for the one-frame shift test.
     const std::string count = std::to_string(frames + 1);
-    const char* argv[] = {"kestrune_host", KESTRUNE_LIBRARY, p.path.c_str(), count.c_str(), "--input",
-                          script_path.c_str(), "--system", DIFFERENTIAL_SYSTEM_DIR};
+    const char *argv[] = {"kestrune_host", KESTRUNE_LIBRARY,    p.path.c_str(), count.c_str(),
+                          "--input",       script_path.c_str(), "--system",     DIFFERENTIAL_SYSTEM_DIR};
     const int status = kestrune_host_run(8, argv, &setup);
     if (status != KESTRUNE_HOST_DONE) {
         std::string text;
@@ -472,13 +449,11 @@ ProgramResult run_program(const Program& p, const HeadlessInputScript& script, c
             std::rewind(messages);
             char line[300];
             while (std::fgets(line, sizeof line, messages))
-                if (std::strncmp(line, "kestrune_host:", 14) == 0)
-                    text += line;
+                if (std::strncmp(line, "kestrune_host:", 14) == 0) text += line;
         }
         r.error = "library: status " + std::to_string(status) + " " + text;
     }
-    if (messages)
-        std::fclose(messages);
+    if (messages) std::fclose(messages);
     ProgramResult out = r;
     delete run;
     return out;
@@ -491,13 +466,12 @@ TEST(Differential, BothCoresShowTheSamePictures)
     char error[300];
     ASSERT_EQ(headless_load_input(script_path.c_str(), &script, error, sizeof error), 1) << error;
 
-    const char* only = env_text("VANTREL_DIFFERENTIAL_ONLY");
+    const char *only = env_text("VANTREL_DIFFERENTIAL_ONLY");
     const int frames = env_number("VANTREL_DIFFERENTIAL_FRAMES", LAST_COMPARED);
     const bool whole = !only && frames == LAST_COMPARED && !env_text("VANTREL_DIFFERENTIAL_START");
     std::vector<ProgramResult> results;
-    for (const Program& p : programs_to_compare()) {
-        if (only && !named_in(p.label, only))
-            continue;
+    for (const Program &p : programs_to_compare()) {
+        if (only && !named_in(p.label, only)) continue;
         results.push_back(run_program(p, script, script_path, frames));
     }
     ASSERT_FALSE(results.empty());
@@ -508,46 +482,40 @@ TEST(Differential, BothCoresShowTheSamePictures)
                 COMPARE_EVERY, frames, COMPARE_EVERY, "pad_script.txt");
     std::printf("%-40s %5s %6s %6s %6s %6s  %s\n", "program", "same", "m.late", "l.late", "differ", "first",
                 "allowed from frame: reason");
-    for (const ProgramResult& r : results) {
+    for (const ProgramResult &r : results) {
         pictures += r.compared;
         same += r.same;
         late += r.machine_late + r.library_late;
         differ += r.differ;
         allowed_programs += !r.entries.empty();
         char first[16] = "-";
-        if (r.first_frame)
-            std::snprintf(first, sizeof first, "%d", r.first_frame);
+        if (r.first_frame) std::snprintf(first, sizeof first, "%d", r.first_frame);
         // The entries used, by their first frame, one per line under the first.
-        std::vector<const AllowedDifference*> used = r.entries;
-        std::sort(used.begin(), used.end(), [](const AllowedDifference* a, const AllowedDifference* b) {
-            return a->from_frame < b->from_frame;
-        });
+        std::vector<const AllowedDifference *> used = r.entries;
+        std::sort(used.begin(), used.end(),
+                  [](const AllowedDifference *a, const AllowedDifference *b) { return a->from_frame < b->from_frame; });
         std::string allowed = r.error;
         for (size_t e = 0; e < used.size(); e++) {
-            if (e)
-                allowed += "\n" + std::string(76, ' ');
+            if (e) allowed += "\n" + std::string(76, ' ');
             allowed += std::to_string(used[e]->from_frame) + ": " + used[e]->reason;
         }
         std::printf("%-40s %5d %6d %6d %6d %6s  %s\n", r.label.c_str(), r.same, r.machine_late, r.library_late,
                     r.differ, first, allowed.c_str());
-        if (r.ram_first)
-            std::printf("%-40s work RAM first differs at frame %d\n", "", r.ram_first);
+        if (r.ram_first) std::printf("%-40s work RAM first differs at frame %d\n", "", r.ram_first);
     }
     std::printf("%d pictures compared: %d the same, %d one frame apart, %d different; %d programs differ by the "
                 "table\n\n",
                 pictures, same, late, differ, allowed_programs);
 
-    for (const ProgramResult& r : results) {
+    for (const ProgramResult &r : results) {
         EXPECT_TRUE(r.error.empty()) << r.label << ": " << r.error;
         EXPECT_TRUE(r.failures.empty()) << r.label << " disagrees where no reviewed entry allows it:\n" << r.failures;
     }
-    if (!whole)
-        return;
-    for (const AllowedDifference& a : allowed_differences) {
-        if (!a.program)
-            continue;
+    if (!whole) return;
+    for (const AllowedDifference &a : allowed_differences) {
+        if (!a.program) continue;
         bool used = false;
-        for (const ProgramResult& r : results)
+        for (const ProgramResult &r : results)
             used = used || std::find(r.entries.begin(), r.entries.end(), &a) != r.entries.end();
         EXPECT_TRUE(used) << a.program << " from frame " << a.from_frame
                           << ": no difference left for this entry; remove it (" << a.reason << ")";

@@ -54,8 +54,7 @@ std::vector<RampValue> library_md_values(void)
 std::vector<RampValue> machine_8bit_values(void)
 {
     std::vector<RampValue> v;
-    for (uint32_t l = 0; l < 16; l++)
-        v.push_back({(int)l, rgb565(l << 1 | l >> 3, l << 2 | l >> 2, l << 1 | l >> 3)});
+    for (uint32_t l = 0; l < 16; l++) v.push_back({(int)l, rgb565(l << 1 | l >> 3, l << 2 | l >> 2, l << 1 | l >> 3)});
     return v;
 }
 
@@ -73,22 +72,17 @@ std::vector<RampValue> library_8bit_values(void)
 
 // One channel's inverse: the levels of each value, then for values no level gives, the
 // levels of the nearest values that one does.
-int invert_channel(const std::vector<RampValue>& values, int shift, uint32_t mask, uint16_t* out, int size)
+int invert_channel(const std::vector<RampValue> &values, int shift, uint32_t mask, uint16_t *out, int size)
 {
-    for (int i = 0; i < size; i++)
-        out[i] = 0;
-    for (const RampValue& r : values)
-        out[(r.rgb565 >> shift) & mask] |= (uint16_t)(1u << r.level);
+    for (int i = 0; i < size; i++) out[i] = 0;
+    for (const RampValue &r : values) out[(r.rgb565 >> shift) & mask] |= (uint16_t)(1u << r.level);
     int shared = 0;
     for (int i = 0; i < size; i++)
-        if (out[i] & (out[i] - 1))
-            shared++;
+        if (out[i] & (out[i] - 1)) shared++;
     uint16_t given[64];
-    for (int i = 0; i < size; i++)
-        given[i] = out[i];
+    for (int i = 0; i < size; i++) given[i] = out[i];
     for (int i = 0; i < size; i++) {
-        if (given[i])
-            continue;
+        if (given[i]) continue;
         for (int d = 1; d < size; d++) {
             const uint16_t below = i - d >= 0 ? given[i - d] : 0;
             const uint16_t above = i + d < size ? given[i + d] : 0;
@@ -101,7 +95,7 @@ int invert_channel(const std::vector<RampValue>& values, int shift, uint32_t mas
     return shared;
 }
 
-RampLevels build(const std::vector<RampValue>& values, int levels)
+RampLevels build(const std::vector<RampValue> &values, int levels)
 {
     RampLevels r{};
     r.levels = levels;
@@ -112,7 +106,7 @@ RampLevels build(const std::vector<RampValue>& values, int levels)
 
 }  // namespace
 
-const RampLevels& ramp_levels(LevelRamp ramp)
+const RampLevels &ramp_levels(LevelRamp ramp)
 {
     static const RampLevels ramps[RAMP_COUNT] = {
         build(machine_md_values(), 15),
@@ -123,66 +117,57 @@ const RampLevels& ramp_levels(LevelRamp ramp)
     return ramps[ramp >= 0 && ramp < RAMP_COUNT ? ramp : 0];
 }
 
-LevelPixel pixel_levels(uint16_t c, const RampLevels& ramp)
+LevelPixel pixel_levels(uint16_t c, const RampLevels &ramp)
 {
     return (LevelPixel)ramp.red[c >> 11] | (LevelPixel)ramp.green[(c >> 5) & 63] << 16 |
            (LevelPixel)ramp.blue[c & 31] << 32;
 }
 
-void picture_levels(const HeadlessPicture& picture, LevelRamp ramp, LevelPicture* out, int32_t left, int32_t width)
+void picture_levels(const HeadlessPicture &picture, LevelRamp ramp, LevelPicture *out, int32_t left, int32_t width)
 {
-    const RampLevels& r = ramp_levels(ramp);
-    if (left < 0)
-        left = 0;
-    if (left > picture.width)
-        left = picture.width;
-    if (width <= 0 || left + width > picture.width)
-        width = picture.width - left;
+    const RampLevels &r = ramp_levels(ramp);
+    if (left < 0) left = 0;
+    if (left > picture.width) left = picture.width;
+    if (width <= 0 || left + width > picture.width) width = picture.width - left;
     out->width = width;
     out->height = picture.pixels ? picture.height : 0;
     out->pixels.resize((size_t)out->width * (size_t)out->height);
     for (int32_t y = 0; y < out->height; y++) {
-        const uint16_t* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(picture.pixels) +
-                                                                (size_t)y * (size_t)picture.pitch) + left;
-        LevelPixel* to = &out->pixels[(size_t)y * (size_t)width];
-        for (int32_t x = 0; x < width; x++)
-            to[x] = pixel_levels(row[x], r);
+        const uint16_t *row = reinterpret_cast<const uint16_t *>(reinterpret_cast<const uint8_t *>(picture.pixels) +
+                                                                 (size_t)y * (size_t)picture.pitch) +
+                              left;
+        LevelPixel *to = &out->pixels[(size_t)y * (size_t)width];
+        for (int32_t x = 0; x < width; x++) to[x] = pixel_levels(row[x], r);
     }
 }
 
 // The one colour of a picture, or 0 when it has more.
-static LevelPixel uniform_colour(const LevelPicture& p)
+static LevelPixel uniform_colour(const LevelPicture &p)
 {
-    if (p.pixels.empty())
-        return 0;
+    if (p.pixels.empty()) return 0;
     LevelPixel common = p.pixels[0];
     for (LevelPixel x : p.pixels) {
         common &= x;
-        if (!pixels_agree(common, common))
-            return 0;
+        if (!pixels_agree(common, common)) return 0;
     }
     return common;
 }
 
-long picture_difference(const LevelPicture& a, const LevelPicture& b, PictureBox* box)
+long picture_difference(const LevelPicture &a, const LevelPicture &b, PictureBox *box)
 {
-    if (box)
-        *box = PictureBox{0, 0, -1, -1};
+    if (box) *box = PictureBox{0, 0, -1, -1};
     if (a.width != b.width || a.height != b.height) {
         const LevelPixel ua = uniform_colour(a), ub = uniform_colour(b);
         return ua && ub && pixels_agree(ua, ub) ? 0 : -1;
     }
     long differ = 0;
     for (int32_t y = 0; y < a.height; y++) {
-        const LevelPixel* pa = &a.pixels[(size_t)y * (size_t)a.width];
-        const LevelPixel* pb = &b.pixels[(size_t)y * (size_t)a.width];
+        const LevelPixel *pa = &a.pixels[(size_t)y * (size_t)a.width];
+        const LevelPixel *pb = &b.pixels[(size_t)y * (size_t)a.width];
         for (int32_t x = 0; x < a.width; x++) {
-            if (pixels_agree(pa[x], pb[x]))
-                continue;
-            if (box && !differ)
-                *box = PictureBox{x, y, x, y};
-            else if (box)
-                *box = PictureBox{std::min(box->left, x), box->top, std::max(box->right, x), y};
+            if (pixels_agree(pa[x], pb[x])) continue;
+            if (box && !differ) *box = PictureBox{x, y, x, y};
+            else if (box) *box = PictureBox{std::min(box->left, x), box->top, std::max(box->right, x), y};
             differ++;
         }
     }

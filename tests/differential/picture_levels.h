@@ -28,19 +28,19 @@ enum LevelRamp : int {
 // The levels each channel value stands for, one bit per level: the levels whose ramp
 // value it is, else those of the nearest ramp value.
 struct RampLevels {
-    int levels;           // 15 or 16
-    uint16_t red[32];     // by 5-bit red value
+    int levels;        // 15 or 16
+    uint16_t red[32];  // by 5-bit red value
     uint16_t green[64];
     uint16_t blue[32];
-    int shared_values;    // channel values that stand for more than one level
+    int shared_values;  // channel values that stand for more than one level
 };
 
-const RampLevels& ramp_levels(LevelRamp ramp);
+const RampLevels &ramp_levels(LevelRamp ramp);
 
 // One pixel: the red, green and blue level sets in bits 0-15, 16-31 and 32-47.
 typedef uint64_t LevelPixel;
 
-LevelPixel pixel_levels(uint16_t rgb565, const RampLevels& ramp);
+LevelPixel pixel_levels(uint16_t rgb565, const RampLevels &ramp);
 
 inline bool pixels_agree(LevelPixel a, LevelPixel b)
 {
@@ -55,7 +55,7 @@ struct LevelPicture {
 };
 
 // Maps columns [left, left + width) of every row; width 0 takes the rest of the row.
-void picture_levels(const HeadlessPicture& picture, LevelRamp ramp, LevelPicture* out, int32_t left = 0,
+void picture_levels(const HeadlessPicture &picture, LevelRamp ramp, LevelPicture *out, int32_t left = 0,
                     int32_t width = 0);
 
 // Pixels that disagree; -1 when the sizes differ. Pictures of one colour each agree at
@@ -65,4 +65,4 @@ void picture_levels(const HeadlessPicture& picture, LevelRamp ramp, LevelPicture
 struct PictureBox {
     int32_t left, top, right, bottom;
 };
-long picture_difference(const LevelPicture& a, const LevelPicture& b, PictureBox* box = nullptr);
+long picture_difference(const LevelPicture &a, const LevelPicture &b, PictureBox *box = nullptr);

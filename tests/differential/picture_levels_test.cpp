@@ -17,14 +17,14 @@ LevelPixel levels_of(int r, int g, int b)
 TEST(PictureLevels, MachineColoursComeBackAsTheirLevels)
 {
     render_init_tables();
-    const RampLevels& md = ramp_levels(RAMP_MACHINE_MD);
+    const RampLevels &md = ramp_levels(RAMP_MACHINE_MD);
     for (uint32_t c = 0; c < 512; c++) {
         const int r = c & 7, g = (c >> 3) & 7, b = (c >> 6) & 7;
         EXPECT_EQ(pixel_levels(render_tables.color_m5[1][c], md), levels_of(2 * r, 2 * g, 2 * b)) << "normal " << c;
         EXPECT_EQ(pixel_levels(render_tables.color_m5[0][c], md), levels_of(r, g, b)) << "shadow " << c;
         EXPECT_EQ(pixel_levels(render_tables.color_m5[2][c], md), levels_of(r + 7, g + 7, b + 7)) << "highlight " << c;
     }
-    const RampLevels& sms = ramp_levels(RAMP_MACHINE_8BIT);
+    const RampLevels &sms = ramp_levels(RAMP_MACHINE_8BIT);
     for (uint32_t c = 0; c < 64; c++)
         EXPECT_EQ(pixel_levels(render_tables.color_sms[c], sms), levels_of(5 * (c & 3), 5 * (c >> 2 & 3), 5 * (c >> 4)))
             << "Master System colour " << c;
@@ -49,9 +49,9 @@ TEST(PictureLevels, PicturesAgreeByTheirLevels)
     LevelPicture unsure = dot;
     unsure.pixels[2 * 8 + 5] = red_or_dimmer;
     struct Case {
-        const char* name;
-        const LevelPicture& a;
-        const LevelPicture& b;
+        const char *name;
+        const LevelPicture &a;
+        const LevelPicture &b;
         long differ;
         PictureBox box;
     } cases[] = {
@@ -63,7 +63,7 @@ TEST(PictureLevels, PicturesAgreeByTheirLevels)
         {"one colour at two sizes", picture_of(8, 4, black), picture_of(6, 2, black), 0, {0, 0, -1, -1}},
         {"two colours at two sizes", picture_of(8, 4, black), picture_of(6, 2, red), -1, {0, 0, -1, -1}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         PictureBox box;
         EXPECT_EQ(picture_difference(c.a, c.b, &box), c.differ);

@@ -20,10 +20,7 @@
 
 namespace {
 
-void remove_tree(const std::string &folder)
-{
-    test_folder_remove(folder);
-}
+void remove_tree(const std::string &folder) { test_folder_remove(folder); }
 
 struct Rgb {
     int r, g, b;
@@ -275,8 +272,8 @@ TEST_F(KeyToPad, KeysReachThePadOnlyWhileTheProgramIsActive)
     ASSERT_EQ(GetForegroundWindow(), other);
     test_send_key(VK_RETURN, false);
     pump_for(600);
-    EXPECT_TRUE(matches(picture_colour(hwnd), none)) << "Start reached the game behind another window: "
-                                                     << text(picture_colour(hwnd));
+    EXPECT_TRUE(matches(picture_colour(hwnd), none))
+        << "Start reached the game behind another window: " << text(picture_colour(hwnd));
     test_send_key(VK_RETURN, true);
     pump_for(100);
 
@@ -316,7 +313,8 @@ std::string chosen_item(HWND combo)
 {
     wchar_t wide[64] = L"";
     int chosen = (int)SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (chosen < 0 || SendMessageW(combo, CB_GETLBTEXTLEN, chosen, 0) >= (LRESULT)(sizeof wide / sizeof wide[0])) return "";
+    if (chosen < 0 || SendMessageW(combo, CB_GETLBTEXTLEN, chosen, 0) >= (LRESULT)(sizeof wide / sizeof wide[0]))
+        return "";
     SendMessageW(combo, CB_GETLBTEXT, chosen, (LPARAM)wide);
     char text[128] = "";
     WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, sizeof text, nullptr, nullptr);

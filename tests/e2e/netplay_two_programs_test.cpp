@@ -25,10 +25,7 @@ namespace {
 const char code[] = "velvet-harbour-7731";
 
 // Waits for an event; the bound is one only a hang exceeds.
-template <class F> bool wait_for(F done, DWORD ms = TEST_HANG_MS)
-{
-    return test_wait_until(done, ms);
-}
+template <class F> bool wait_for(F done, DWORD ms = TEST_HANG_MS) { return test_wait_until(done, ms); }
 
 std::string item_text(HWND dialog, int id)
 {
@@ -64,27 +61,25 @@ struct Copy {
         if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
             return false;
         main = e2e_wait_main_window(pi.dwProcessId, TEST_HANG_MS);
-        return main && wait_for(
-                           [&] {
-                               char t[256] = "";
-                               GetWindowTextA(main, t, sizeof t);
-                               return t[0] && std::string(t) != "Vantrel";
-                           });
+        return main && wait_for([&] {
+                   char t[256] = "";
+                   GetWindowTextA(main, t, sizeof t);
+                   return t[0] && std::string(t) != "Vantrel";
+               });
     }
     HWND open_netplay(void)
     {
         PostMessageA(main, WM_COMMAND, 185, 0);
         HWND dialog = nullptr;
-        wait_for(
-            [&] {
-                dialog = nullptr;
-                while ((dialog = FindWindowExA(nullptr, dialog, "#32770", "Netplay")) != nullptr) {
-                    DWORD owner = 0;
-                    GetWindowThreadProcessId(dialog, &owner);
-                    if (owner == pi.dwProcessId) break;
-                }
-                return dialog && !item_text(dialog, 1211).empty() && IsWindowVisible(dialog);
-            });
+        wait_for([&] {
+            dialog = nullptr;
+            while ((dialog = FindWindowExA(nullptr, dialog, "#32770", "Netplay")) != nullptr) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(dialog, &owner);
+                if (owner == pi.dwProcessId) break;
+            }
+            return dialog && !item_text(dialog, 1211).empty() && IsWindowVisible(dialog);
+        });
         return dialog;
     }
     std::string log(void) { return test_read_file(dir + "\\Logs\\vantrel.log"); }
@@ -260,13 +255,12 @@ void play(bool through_relay)
     if (through_relay) relay.drop();
     for (Copy *c : {&host, &guest}) {
         if (!through_relay) break;
-        EXPECT_TRUE(wait_for(
-            [&] {
-                std::string l = c->log();
-                size_t lost = l.find("The connection was lost. Trying to get it back...");
-                return lost != std::string::npos && l.find("The connection is back. Carrying on.", lost) != std::string::npos;
-            }))
-            << c->log();
+        EXPECT_TRUE(wait_for([&] {
+            std::string l = c->log();
+            size_t lost = l.find("The connection was lost. Trying to get it back...");
+            return lost != std::string::npos &&
+                   l.find("The connection is back. Carrying on.", lost) != std::string::npos;
+        })) << c->log();
     }
     Sleep(4000);
     std::string host_log = host.log(), guest_log = guest.log();

@@ -216,7 +216,8 @@ protected:
         std::string log = test_read_file(dir + "\\Logs\\vantrel.log");
         if (hwnd && IsWindow(hwnd)) {
             PostMessageA(hwnd, WM_CLOSE, 0, 0);
-            if (HWND asked = wait_for_dialog(pi.dwProcessId, "Vantrel", 3000)) SendMessageA(asked, TDM_CLICK_BUTTON, 102, 0);
+            if (HWND asked = wait_for_dialog(pi.dwProcessId, "Vantrel", 3000))
+                SendMessageA(asked, TDM_CLICK_BUTTON, 102, 0);
         }
         if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
         CloseHandle(pi.hThread);
@@ -272,14 +273,14 @@ protected:
     void expect_variable_refresh_keeps_the_renderer()
     {
         const std::string log = dir + "\\Logs\\vantrel.log";
-        const char *notice = "Variable refresh is not available here (it needs Windows 10 and a driver that supports it)";
+        const char *notice =
+            "Variable refresh is not available here (it needs Windows 10 and a driver that supports it)";
         size_t checks = count_of(test_read_file(log), "Renderer check:");
         PostMessageA(hwnd, WM_COMMAND, 396, 0);
         ASSERT_TRUE(wait_for_log(log, "Setting changed: [video] vrr: 0 -> 1"));
         if (test_read_file(log).find(notice) != std::string::npos)
             expect_notice_whole(notice, "renderer_variable_refresh_notice.bmp");
-        else
-            std::printf("variable refresh is active here: no notice to measure\n");
+        else std::printf("variable refresh is active here: no notice to measure\n");
         expect_window_drawn("Direct3D 11 with variable refresh");
         PostMessageA(hwnd, WM_COMMAND, 396, 0);  // and off again
         EXPECT_TRUE(wait_for_log(log, "Setting changed: [video] vrr: 1 -> 0"));
@@ -373,10 +374,11 @@ TEST_F(Renderers, EachShowsThePictureAndTheBarsOrGivesWayToTheClassicOne)
     ASSERT_TRUE(shown || refused) << "Direct3D 12 neither showed its picture nor gave way";
     if (refused) {
         std::string text = test_read_file(log);
-        expect_notice_whole(text.find("  Direct3D 12 shows no picture here") != std::string::npos
-                                ? "Direct3D 12 shows no picture here: the classic renderer draws"
-                                : "Direct3D 12 is not available here: the classic renderer draws (Direct3D 12 needs Windows 10)",
-                            "renderer_Direct3D_12_notice.bmp");
+        expect_notice_whole(
+            text.find("  Direct3D 12 shows no picture here") != std::string::npos
+                ? "Direct3D 12 shows no picture here: the classic renderer draws"
+                : "Direct3D 12 is not available here: the classic renderer draws (Direct3D 12 needs Windows 10)",
+            "renderer_Direct3D_12_notice.bmp");
         bool marked = false;
         for (int t = 0; t < 5000 && !marked; t += 100, Sleep(100))
             marked = test_read_file(ini).find("\r\nrenderer=0\r\n") != std::string::npos;

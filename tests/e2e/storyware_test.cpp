@@ -73,10 +73,7 @@ std::string title(HWND w)
 }
 
 // Waits for an event; the bound is one only a hang exceeds.
-template <class F> bool wait_for(F done, DWORD ms = TEST_HANG_MS)
-{
-    return test_wait_until(done, ms);
-}
+template <class F> bool wait_for(F done, DWORD ms = TEST_HANG_MS) { return test_wait_until(done, ms); }
 
 struct BookRun {
     std::string dir;

@@ -85,10 +85,9 @@ TEST_F(VideoMenu, EveryRenderFilterFamilyActsInTheOpenMenuAndTheProgramLivesOn)
 {
     start("confirm_exit=0\r\nlog=1\r\n");
     // The families in the menu's order (sorted by name) with the first filter of each.
-    const char *const first_filter[] = {"CRT 3x (RGB Mask)", "2xSaI",        "HQ2x",
-                                        "LCD Grid 2x",       "MMPX 2x",      "Scale2x",
-                                        "Glow Scanlines 3x", "Smooth 2x (xBR-Style)", "xBR 2x",
-                                        "xBRZ 2x"};
+    const char *const first_filter[] = {
+        "CRT 3x (RGB Mask)",     "2xSaI",  "HQ2x",   "LCD Grid 2x", "MMPX 2x", "Scale2x", "Glow Scanlines 3x",
+        "Smooth 2x (xBR-Style)", "xBR 2x", "xBRZ 2x"};
     const std::string ini = run.dir + "\\vantrel.ini";
     int family = 0;
     for (const char *filter : first_filter) {

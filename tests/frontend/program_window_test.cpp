@@ -18,8 +18,7 @@ static HWND find_main_window(DWORD pid)
     while ((hwnd = FindWindowExA(nullptr, hwnd, "VantrelWindow", nullptr)) != nullptr) {
         DWORD owner = 0;
         GetWindowThreadProcessId(hwnd, &owner);
-        if (owner == pid)
-            return hwnd;
+        if (owner == pid) return hwnd;
     }
     return nullptr;
 }
@@ -82,10 +81,7 @@ protected:
         exe = dir + "\\Vantrel.exe";
     }
     void TearDown() override { remove_tree(dir); }
-    static void remove_tree(const std::string &folder)
-    {
-        test_folder_remove(folder);
-    }
+    static void remove_tree(const std::string &folder) { test_folder_remove(folder); }
     void write_settings(const char *text)
     {
         FILE *f = fopen((dir + "\\vantrel.ini").c_str(), "wb");
@@ -227,8 +223,8 @@ TEST_F(FreshFolder, HandOverFromAnotherProgramOrMalformedIsRefused)
     for (auto &r : rows) {
         COPYDATASTRUCT cds = {r.tag, r.size, (void *)r.data->data()};
         DWORD_PTR result = 77;
-        ASSERT_TRUE(SendMessageTimeoutA(hwnd, WM_COPYDATA, (WPARAM)sender, (LPARAM)&cds, SMTO_NORMAL, TEST_HANG_MS,
-                                        &result));
+        ASSERT_TRUE(
+            SendMessageTimeoutA(hwnd, WM_COPYDATA, (WPARAM)sender, (LPARAM)&cds, SMTO_NORMAL, TEST_HANG_MS, &result));
         EXPECT_EQ(result, (DWORD_PTR)FALSE) << r.what;
     }
     // A forged sender naming the receiver's own window is refused too.
@@ -248,8 +244,8 @@ TEST_F(FreshFolder, RestartedCopyWaitsForTheOldOne)
     ASSERT_NE(old_window, nullptr);
 
     PROCESS_INFORMATION new_copy = {};
-    std::string args = "--restarted --after-pid " + std::to_string(old_copy.dwProcessId) + " --config \"" + dir +
-                       "\\vantrel.ini\"";
+    std::string args =
+        "--restarted --after-pid " + std::to_string(old_copy.dwProcessId) + " --config \"" + dir + "\\vantrel.ini\"";
     ASSERT_TRUE(start(exe, args, &new_copy));
     Sleep(1500);
     EXPECT_EQ(find_main_window(new_copy.dwProcessId), nullptr) << "the new copy must wait for the old one";

@@ -22,7 +22,7 @@ namespace {
 // The memories a game has, each an exact-size block made once and cleared per input; a
 // kind without one shows none.
 struct Memories {
-    int kind;  // 0 cartridge, 1 Mega CD, 2 Mega CD with a blank RAM cartridge, 3 32X
+    int kind;           // 0 cartridge, 1 Mega CD, 2 Mega CD with a blank RAM cartridge, 3 32X
     int ram_cart_size;  // 0 to 3: 8 KB to 64 KB
     std::vector<uint8_t> cart, brm, ram_cart[4], sram32x;
 } mem;
@@ -30,24 +30,27 @@ struct Memories {
 int running(void) { return 1; }
 int is_32x(void) { return mem.kind == 3; }
 int is_megacd(void) { return mem.kind == 1 || mem.kind == 2; }
-uint8_t* cart(void) { return is_32x() ? nullptr : mem.cart.data(); }
-uint8_t* brm(void) { return is_megacd() ? mem.brm.data() : nullptr; }
-uint8_t* ram_cart(uint32_t* size) {
-    std::vector<uint8_t>& m = mem.ram_cart[mem.ram_cart_size];
+uint8_t *cart(void) { return is_32x() ? nullptr : mem.cart.data(); }
+uint8_t *brm(void) { return is_megacd() ? mem.brm.data() : nullptr; }
+uint8_t *ram_cart(uint32_t *size)
+{
+    std::vector<uint8_t> &m = mem.ram_cart[mem.ram_cart_size];
     *size = mem.kind == 2 ? (uint32_t)m.size() : 0;
     return mem.kind == 2 ? m.data() : nullptr;
 }
-uint8_t* sram32x(uint32_t* size) {
+uint8_t *sram32x(uint32_t *size)
+{
     *size = is_32x() ? (uint32_t)mem.sram32x.size() : 0;
     return is_32x() ? mem.sram32x.data() : nullptr;
 }
-const char* game_path(void) { return "C:\\Games\\Game.md"; }
-const char* game_stem(void) { return "Game"; }
-const char* console(void) { return "MegaDrive"; }
+const char *game_path(void) { return "C:\\Games\\Game.md"; }
+const char *game_stem(void) { return "Game"; }
+const char *console(void) { return "MegaDrive"; }
 
 std::string save_folder;  // native, ends with '/'
 
-std::vector<uint8_t> seed(uint8_t kind, size_t n, uint8_t fill) {
+std::vector<uint8_t> seed(uint8_t kind, size_t n, uint8_t fill)
+{
     std::vector<uint8_t> v(n + 1, fill);
     v[0] = kind;
     return v;
@@ -55,14 +58,15 @@ std::vector<uint8_t> seed(uint8_t kind, size_t n, uint8_t fill) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
     std::string base = fuzz_scratch_folder();
     std::string win = base;
-    for (char& c : win)
+    for (char &c : win)
         if (c == '/') c = '\\';
     base_folder_choose_for(win.c_str());
     path_host = {game_path, game_stem, console};
-    for (const char* part : {"Saves", "Saves/MegaDrive", "Saves/MegaDrive/Game"}) mkdir((base + part).c_str(), 0700);
+    for (const char *part : {"Saves", "Saves/MegaDrive", "Saves/MegaDrive/Game"}) mkdir((base + part).c_str(), 0700);
     save_folder = base + "Saves/MegaDrive/Game/";
     mem.cart.assign(BATTERY_CART_BYTES, 0);
     mem.brm.assign(BRM_INTERNAL_BYTES, 0);
@@ -74,7 +78,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     if (size < 1) return 0;
     mem.kind = data[0] & 3;
     mem.ram_cart_size = (data[0] >> 2) & 3;
@@ -84,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mem.kind == 2) std::fill(mem.ram_cart[mem.ram_cart_size].begin(), mem.ram_cart[mem.ram_cart_size].end(), 0);
 
     // The file the fuzzer gives, as the memory of the kind that reads it.
-    const char* ext = is_megacd() ? ".brm" : ".srm";
+    const char *ext = is_megacd() ? ".brm" : ".srm";
     const std::string file = save_folder + "Game" + ext;
     const size_t memory = mem.kind == 3 ? mem.sram32x.size() : is_megacd() ? BRM_INTERNAL_BYTES : BATTERY_CART_BYTES;
     if (!fuzz_write_file(file, data + 1, size - 1)) __builtin_trap();

@@ -16,29 +16,27 @@
 namespace {
 
 struct Input {
-    const uint8_t* data;
+    const uint8_t *data;
     size_t size;
 };
 
-size_t input_read(void* context, uint64_t offset, void* buffer, size_t size)
+size_t input_read(void *context, uint64_t offset, void *buffer, size_t size)
 {
-    const Input* in = (const Input*)context;
-    if (offset >= in->size)
-        return 0;
+    const Input *in = (const Input *)context;
+    if (offset >= in->size) return 0;
     size_t n = in->size - offset < size ? (size_t)(in->size - offset) : size;
     std::memcpy(buffer, in->data + offset, n);
     return n;
 }
 
-uint64_t input_size(void* context) { return ((const Input*)context)->size; }
+uint64_t input_size(void *context) { return ((const Input *)context)->size; }
 
 // A hunk's buffer lies at the end of one heap block, grown when a larger hunk comes, so
 // that a write past the hunk still reaches past the block without a block per input.
-uint8_t* hunk_at(uint32_t bytes)
+uint8_t *hunk_at(uint32_t bytes)
 {
     static std::vector<uint8_t> block;
-    if (block.size() < bytes)
-        block = std::vector<uint8_t>(bytes);
+    if (block.size() < bytes) block = std::vector<uint8_t>(bytes);
     return block.data() + block.size() - bytes;
 }
 
@@ -46,8 +44,7 @@ uint8_t* hunk_at(uint32_t bytes)
 std::vector<uint8_t> seed(uint32_t codec)
 {
     std::vector<uint8_t> bin(16 * 2352);
-    for (size_t i = 0; i < bin.size(); i++)
-        bin[i] = (uint8_t)(i * 11 + i / 2352);
+    for (size_t i = 0; i < bin.size(); i++) bin[i] = (uint8_t)(i * 11 + i / 2352);
     ChdWriteOptions o;
     o.codecs[0] = codec;
     o.hunk_bytes = 4 * 2448;
@@ -57,23 +54,22 @@ std::vector<uint8_t> seed(uint32_t codec)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz_seed_corpus(*argc, *argv,
                      {seed(CHD_CODEC_CD_ZLIB), seed(CHD_CODEC_CD_FLAC), seed(CHD_CODEC_CD_LZMA), seed(0)});
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Input in = {data, size};
     ChdIo io = {&in, input_read, input_size};
-    ChdFile* chd = nullptr;
+    ChdFile *chd = nullptr;
     if (chd_open(&io, &chd) == CHD_OK) {
-        const ChdHeader* h = chd_get_header(chd);
-        uint8_t* hunk = hunk_at(h->hunk_bytes);
-        for (uint32_t i = 0; i < h->hunk_count && i < 16; i++)
-            chd_read_hunk(chd, i, hunk);
+        const ChdHeader *h = chd_get_header(chd);
+        uint8_t *hunk = hunk_at(h->hunk_bytes);
+        for (uint32_t i = 0; i < h->hunk_count && i < 16; i++) chd_read_hunk(chd, i, hunk);
         char text[300];
         uint32_t length;
         chd_get_metadata(chd, CHD_META_CD_TRACK2, 1, text, sizeof text, &length);
@@ -86,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (disc_image_open(path, header, sizeof header) > 0) {
         uint8_t sector[2352], sub[4];
         int16_t audio[2 * 700];
-        for (int32_t lba = 0; lba < 4; lba++)
-            disc_image_read_sector(lba, sector, lba & 1 ? sub : nullptr);
+        for (int32_t lba = 0; lba < 4; lba++) disc_image_read_sector(lba, sector, lba & 1 ? sub : nullptr);
         for (int t = 0; t < disc_image.toc.last && t < 3; t++) {
             disc_image_seek_audio(t, disc_image.toc.tracks[t].start);
             disc_image_read_audio(t, audio, 700);

@@ -21,8 +21,8 @@
 
 namespace {
 
-const uint8_t kModels[] = {MODEL_MEGA_DRIVE, MODEL_PICO, MODEL_MEGA_CD, MODEL_SMS, MODEL_GAME_GEAR, MODEL_SG1000,
-                           MODEL_PBC, MODEL_MARK3};
+const uint8_t kModels[] = {MODEL_MEGA_DRIVE, MODEL_PICO,   MODEL_MEGA_CD, MODEL_SMS,
+                           MODEL_GAME_GEAR,  MODEL_SG1000, MODEL_PBC,     MODEL_MARK3};
 int thirty_two_x;
 int is_32x(void) { return thirty_two_x; }
 
@@ -76,16 +76,17 @@ void read_watches(const uint8_t *text, size_t length)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    fuzz_seed_corpus(*argc, *argv,
-                     {seed(0, 0, "REBA-A6TA"), seed(0, 0, "FF0102:63"), seed(0, 8, "06001234:0012"),
-                      seed(0, 3, "3C1-23B-803"), seed(0, 3, "00C0-1203"), seed(0, 0, "FF01020063"),
-                      seed(1, 0, "# Vantrel cheats\r\n# <enabled> <code> <description>\r\n1 REBA-A6TA Nop\r\n0 FF0010:01\r\n"),
-                      seed(2, 3,
-                           "cheats = 2\n\ncheat0_desc = \"A\"\ncheat0_code = \"C012:07+00C0-1203\"\n"
-                           "cheat0_enable = true\n\ncheat1_code = FF0010:01\ncheat1_enable = false\n"),
-                      seed(3, 0, "# line\n# name\n# crc32 = 1234abcd\n1 FF0010:01\n"),
-                      seed(4, 0, "0\r\n2\r\n00000\t00FF0000\tw\th\t0\tlives\r\n\r\n00001\t0\tS\tS\t0\t---\r\n"),
-                      seed(4, 8, "2\n1\n0\t6001234\td\tu\t0\ta\tb\n")});
+    fuzz_seed_corpus(
+        *argc, *argv,
+        {seed(0, 0, "REBA-A6TA"), seed(0, 0, "FF0102:63"), seed(0, 8, "06001234:0012"), seed(0, 3, "3C1-23B-803"),
+         seed(0, 3, "00C0-1203"), seed(0, 0, "FF01020063"),
+         seed(1, 0, "# Vantrel cheats\r\n# <enabled> <code> <description>\r\n1 REBA-A6TA Nop\r\n0 FF0010:01\r\n"),
+         seed(2, 3,
+              "cheats = 2\n\ncheat0_desc = \"A\"\ncheat0_code = \"C012:07+00C0-1203\"\n"
+              "cheat0_enable = true\n\ncheat1_code = FF0010:01\ncheat1_enable = false\n"),
+         seed(3, 0, "# line\n# name\n# crc32 = 1234abcd\n1 FF0010:01\n"),
+         seed(4, 0, "0\r\n2\r\n00000\t00FF0000\tw\th\t0\tlives\r\n\r\n00001\t0\tS\tS\t0\t---\r\n"),
+         seed(4, 8, "2\n1\n0\t6001234\td\tu\t0\ta\tb\n")});
     lib32x_ops.active = is_32x;
     return 0;
 }

@@ -17,7 +17,8 @@ std::vector<uint8_t> bytes(const std::string &s) { return std::vector<uint8_t>(s
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz_seed_corpus(*argc, *argv,
-                     {bytes("Pad:Y = Down:H1000+A;;F = B+P250+C"), bytes("Home = A;f = a+A:Hold+P99999999999\r\nNum7=up"),
+                     {bytes("Pad:Y = Down:H1000+A;;F = B+P250+C"),
+                      bytes("Home = A;f = a+A:Hold+P99999999999\r\nNum7=up"),
                       bytes("E = P100+A+P100+P200+B;Pad:RT = Start:h Mode:H Left:Hx")});
     return 0;
 }

@@ -11,7 +11,7 @@
 #include "sh2.h"
 #include "sound.h"
 
-std::string fuzz_corelib_file(const std::string& name, const uint8_t* data, size_t size)
+std::string fuzz_corelib_file(const std::string &name, const uint8_t *data, size_t size)
 {
     return fuzz_scratch_file(name.c_str(), data, size);
 }
@@ -20,8 +20,7 @@ void fuzz_corelib_start(int sound_rate)
 {
     static bool started;
     static std::vector<int16_t> out(2 * LSND_OUT_SAMPLES);
-    if (started)
-        return;
+    if (started) return;
     started = true;
     std::memset(&LumoIn, 0, sizeof LumoIn);
     LumoIn.option_word = OPT_DEFAULT;
@@ -33,7 +32,7 @@ void fuzz_corelib_start(int sound_rate)
 
 void fuzz_corelib_slow_sh2s(void)
 {
-    for (Sh2Context& sh2 : sh2s) {
+    for (Sh2Context &sh2 : sh2s) {
         sh2.m68k_to_sh2_ratio = 2457 / 8;  // SH-2 cycles per 68000 cycle, x 1024
         sh2.sh2_to_m68k_ratio = 426 * 8;
     }

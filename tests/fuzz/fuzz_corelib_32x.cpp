@@ -31,15 +31,14 @@ std::vector<uint16_t> picture(320 * 240);
 
 const unsigned kLogLinesPerFrame = 500;
 unsigned log_lines;
-void count_log(enum retro_log_level, const char*, ...) { log_lines++; }
+void count_log(enum retro_log_level, const char *, ...) { log_lines++; }
 
 std::vector<std::vector<uint8_t>> seeds(void);
 
 void start(void)
 {
     static bool started;
-    if (started)
-        return;
+    if (started) return;
     started = true;
     fuzz_corelib_start();
     LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
@@ -55,13 +54,12 @@ void start(void)
     fuzz_corelib_slow_sh2s();
 }
 
-void put_long(std::vector<uint8_t>& image, uint32_t at, uint32_t v)
+void put_long(std::vector<uint8_t> &image, uint32_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; i++)
-        image[at + i] = (uint8_t)(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; i++) image[at + i] = (uint8_t)(v >> (24 - 8 * i));
 }
 
-void put_words(std::vector<uint8_t>& image, uint32_t at, const std::vector<uint16_t>& words)
+void put_words(std::vector<uint8_t> &image, uint32_t at, const std::vector<uint16_t> &words)
 {
     for (size_t i = 0; i < words.size(); i++) {
         image[at + 2 * i] = (uint8_t)(words[i] >> 8);
@@ -71,7 +69,7 @@ void put_words(std::vector<uint8_t>& image, uint32_t at, const std::vector<uint1
 
 // A cartridge of 8 KiB: the 68000 starts the 32X and waits; the SH-2 program at 0x800 is
 // copied to SDRAM 0 (master entry 0, slave 0x20, VBRs 0x400 and 0x500 into it).
-std::vector<uint8_t> cartridge(const std::vector<uint16_t>& master, const std::vector<uint16_t>& slave,
+std::vector<uint8_t> cartridge(const std::vector<uint16_t> &master, const std::vector<uint16_t> &slave,
                                uint32_t handler)
 {
     std::vector<uint8_t> image(0x2000, 0);
@@ -83,8 +81,7 @@ std::vector<uint8_t> cartridge(const std::vector<uint16_t>& master, const std::v
     // move.w #3,$A15100; move.w #$8003,$A15100; bra.s *
     put_words(image, 0x200, {0x33FC, 0x0003, 0x00A1, 0x5100, 0x33FC, 0x8003, 0x00A1, 0x5100, 0x60FE});
     const uint32_t header[7] = {0x800, 0, 0x700, 0x06000000, 0x06000020, 0x06000400, 0x06000500};
-    for (int i = 0; i < 7; i++)
-        put_long(image, 0x3D4 + 4 * i, header[i]);
+    for (int i = 0; i < 7; i++) put_long(image, 0x3D4 + 4 * i, header[i]);
     put_words(image, 0x800, master);
     put_words(image, 0x820, slave);
     // Every vector of both tables at the handler.
@@ -108,41 +105,36 @@ std::vector<std::vector<uint8_t>> seeds(void)
     out.push_back(cartridge({0xC320, 0xE101, 0x6112, 0xAFFB, NOP}, {BRA_SELF, NOP}, 0x100));
     // Both CPUs wait on themselves.
     out.push_back(cartridge({BRA_SELF, NOP}, {BRA_SELF, NOP}, 0));
-    for (auto& image : out)
-        put_words(image, 0x900, {RTE, NOP});  // the handler at 0x100 of the second seed
+    for (auto &image : out) put_words(image, 0x900, {RTE, NOP});  // the handler at 0x100 of the second seed
     return out;
 }
 
 // The input as the cartridge's ROM (host-order words), zeros after it: only the input's
 // words are swapped, the rest of the 64 KiB cleared in one go. The copy is the driver's
 // own and not instrumented: a compare traced for every word cost more than the reset.
-__attribute__((no_sanitize("coverage"))) void put_image(const uint8_t* data, size_t size)
+__attribute__((no_sanitize("coverage"))) void put_image(const uint8_t *data, size_t size)
 {
     const size_t words = size / 2;
-    for (size_t i = 0; i < words; i++)
-        Lumo.rom[i] = (uint16_t)(data[2 * i] << 8 | data[2 * i + 1]);
+    for (size_t i = 0; i < words; i++) Lumo.rom[i] = (uint16_t)(data[2 * i] << 8 | data[2 * i + 1]);
     size_t filled = words;
-    if (size & 1)
-        Lumo.rom[filled++] = (uint16_t)(data[size - 1] << 8);
+    if (size & 1) Lumo.rom[filled++] = (uint16_t)(data[size - 1] << 8);
     std::memset(Lumo.rom + filled, 0, kImageMax - 2 * filled);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     start();
     fuzz_seed_corpus(*argc, *argv, seeds());
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 8 || size > kImageMax)
-        return 0;
+    if (size < 8 || size > kImageMax) return 0;
     start();
-    if (LumoIn.hardware & HW_32X)
-        Lumo32xShutdown();
+    if (LumoIn.hardware & HW_32X) Lumo32xShutdown();
     put_image(data, size);
     LumoReset();
     lumo_log_flush();  // each input's messages counted from none
@@ -152,7 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         LumoFrame();
         frames++;
     } while (frames < kFramesMax && (LumoIn.hardware & HW_32X));
-    if (log_lines > kLogLinesPerFrame * (unsigned)frames)
-        __builtin_trap();
+    if (log_lines > kLogLinesPerFrame * (unsigned)frames) __builtin_trap();
     return 0;
 }

@@ -7,13 +7,12 @@
 #include "lumo.h"
 #include "media_load.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1 || size > 0x100000)
-        return 0;
+    if (size < 1 || size > 0x100000) return 0;
     fuzz_corelib_start();
-    static const char* const names[] = {"g.bin", "g.md", "g.smd", "g.gg", "g.sms", "g.pco", "g.32x", "g.sg"};
-    const char* name = names[data[0] & 7];
+    static const char *const names[] = {"g.bin", "g.md", "g.smd", "g.gg", "g.sms", "g.pco", "g.32x", "g.sg"};
+    const char *name = names[data[0] & 7];
     detect_media(name, data + 1, (int)size - 1);
     LumoLoadMedia(name, data + 1, (int)size - 1, nullptr, nullptr, nullptr, nullptr);
     LumoCartUnload();

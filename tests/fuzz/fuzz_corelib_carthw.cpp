@@ -12,14 +12,14 @@
 #include "fuzz_corpus.h"
 #include "lumo.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     std::vector<uint8_t> builtin(builtin_carthw_cfg, builtin_carthw_cfg + std::strlen(builtin_carthw_cfg));
     fuzz_seed_corpus(*argc, *argv, {builtin});
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_corelib_start();
     static std::vector<uint16_t> rom(0x10000 / 2);

@@ -21,7 +21,7 @@ namespace {
 
 std::string folder;
 
-void put(const std::string& name, const std::vector<uint8_t>& bytes)
+void put(const std::string &name, const std::vector<uint8_t> &bytes)
 {
     fuzz_write_file(folder + name, bytes.data(), bytes.size());
 }
@@ -33,8 +33,7 @@ void make_folder(void)
     mkdir(folder.c_str(), 0700);
     std::vector<uint8_t> bin(4 * 2352, 0);
     const char head[] = "SEGADISCSYSTEM  ";
-    for (int i = 0; i < 16; i++)
-        bin[16 + i] = (uint8_t)head[i];
+    for (int i = 0; i < 16; i++) bin[16 + i] = (uint8_t)head[i];
     put("g.bin", bin);
     put("a.wav", std::vector<uint8_t>(44 + 2 * 2352, 0));
     std::vector<uint8_t> mp3(4000, 0);
@@ -43,7 +42,7 @@ void make_folder(void)
     put("o.ogg", std::vector<uint8_t>(100, 0x4F));
 }
 
-std::vector<uint8_t> text_seed(uint8_t kind, const std::string& s)
+std::vector<uint8_t> text_seed(uint8_t kind, const std::string &s)
 {
     std::vector<uint8_t> v = {kind};
     v.insert(v.end(), s.begin(), s.end());
@@ -64,7 +63,7 @@ std::vector<uint8_t> chd_seed(void)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     make_folder();
     fuzz_seed_corpus(*argc, *argv,
@@ -77,28 +76,25 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     Lumo.rom_size = 0;
     std::vector<uint8_t> body(data + 1, data + size);
     switch (data[0] % 3) {
     case 0: {
         put("d.cue", body);
-        CdTrackList* l = cue_parse((folder + "d.cue").c_str());
+        CdTrackList *l = cue_parse((folder + "d.cue").c_str());
         cdparse_destroy(l);
-        if (load_cd_image((folder + "d.cue").c_str(), CT_BIN) == 0)
-            cdd_load(2352);
+        if (load_cd_image((folder + "d.cue").c_str(), CT_BIN) == 0) cdd_load(2352);
         std::remove((folder + "d.cue").c_str());
         break;
     }
     case 1: {
         put("d.chd", body);
-        CdTrackList* l = chd_parse((folder + "d.chd").c_str());
+        CdTrackList *l = chd_parse((folder + "d.chd").c_str());
         // Without a track list the image would be searched for MP3 files beside it.
-        if (l && load_cd_image((folder + "d.chd").c_str(), CT_BIN) == 0)
-            cdd_load(2352);
+        if (l && load_cd_image((folder + "d.chd").c_str(), CT_BIN) == 0) cdd_load(2352);
         cdparse_destroy(l);
         break;
     }

@@ -13,10 +13,9 @@
 
 namespace {
 
-void le32(std::vector<uint8_t>& v, uint32_t x)
+void le32(std::vector<uint8_t> &v, uint32_t x)
 {
-    for (int i = 0; i < 4; i++)
-        v.push_back((uint8_t)(x >> (8 * i)));
+    for (int i = 0; i < 4; i++) v.push_back((uint8_t)(x >> (8 * i)));
 }
 
 // A CSO image of two stored blocks.
@@ -28,8 +27,7 @@ std::vector<uint8_t> cso_seed()
     le32(v, 0);
     le32(v, 2048);
     le32(v, 1);
-    for (uint32_t i = 0; i < 3; i++)
-        le32(v, (36 + i * 2048) | (i < 2 ? 0x80000000u : 0));
+    for (uint32_t i = 0; i < 3; i++) le32(v, (36 + i * 2048) | (i < 2 ? 0x80000000u : 0));
     v.resize(1 + 36 + 4096, 0x5A);
     return v;
 }
@@ -65,8 +63,7 @@ std::vector<uint8_t> zip_seed()
 std::vector<uint8_t> chd_seed()
 {
     std::vector<uint8_t> frames(8 * 2448);
-    for (size_t i = 0; i < frames.size(); i++)
-        frames[i] = (uint8_t)(i * 7 + i / 2448);
+    for (size_t i = 0; i < frames.size(); i++) frames[i] = (uint8_t)(i * 7 + i / 2448);
     ChdWriteOptions o;
     o.codecs[0] = CHD_CODEC_ZLIB;
     o.hunk_bytes = 4 * 2448;
@@ -78,31 +75,27 @@ std::vector<uint8_t> chd_seed()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz_seed_corpus(*argc, *argv, {zip_seed(), cso_seed(), chd_seed()});
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    static const char* const names[] = {"m.zip", "m.cso", "m.chd"};
+    if (size < 1) return 0;
+    static const char *const names[] = {"m.zip", "m.cso", "m.chd"};
     std::string path = fuzz_corelib_file(names[data[0] % 3], data + 1, size - 1);
-    LmFile* f = lm_open(path.c_str());
-    if (!f)
-        return 0;
+    LmFile *f = lm_open(path.c_str());
+    if (!f) return 0;
     static uint8_t buffer[70000];
     lm_sectorsize(data[0] & 0x80 ? 2048 : 2352, f);
     for (size_t i = 1; i + 4 <= size && i < 40; i += 4) {
         int where = (int)(data[i] | data[i + 1] << 8 | (data[i + 2] & 0x3F) << 16);
         lm_seek(f, where, data[i + 3] % 3);
         int n = (int)(data[i + 3] * 257) % (int)sizeof buffer;
-        if (data[i] & 1)
-            lm_read_audio(buffer, n & ~3, f);
-        else
-            lm_read(buffer, n, f);
+        if (data[i] & 1) lm_read_audio(buffer, n & ~3, f);
+        else lm_read(buffer, n, f);
     }
     lm_close(f);
     std::remove(path.c_str());

@@ -45,20 +45,18 @@ Reserved reserved_now(void)
     return r;
 }
 
-void check(const Reserved& kept, int32_t value_before)
+void check(const Reserved &kept, int32_t value_before)
 {
     const Reserved now = reserved_now();
-    if (std::memcmp(&now, &kept, sizeof now) != 0)
-        __builtin_trap();  // written past the FIFO
+    if (std::memcmp(&now, &kept, sizeof now) != 0) __builtin_trap();  // written past the FIFO
     if (xpcm.step_index < 0 || xpcm.step_index > 15 || xpcm.filter < 0 || xpcm.filter > 3 || xpcm.status < 0 ||
-        xpcm.status > 3 || xpcm.gain < 4 || xpcm.gain > 32 || xpcm.period < 0 || xpcm.period > 64 ||
-        xpcm.nibbles < 0 || xpcm.nibbles > 256 || xpcm.silence > 64 || LumoPicohw.fifo_bytes < 0)
+        xpcm.status > 3 || xpcm.gain < 4 || xpcm.gain > 32 || xpcm.period < 0 || xpcm.period > 64 || xpcm.nibbles < 0 ||
+        xpcm.nibbles > 256 || xpcm.silence > 64 || LumoPicohw.fifo_bytes < 0)
         __builtin_trap();
     // A nibble moves the accumulator by 214 at most: from near one end to the other is a wrap.
     if ((value_before > (1 << 30) && xpcm.value < -(1 << 30)) || (value_before < -(1 << 30) && xpcm.value > (1 << 30)))
         __builtin_trap();
-    if (out[out.size() - 1] != kGuard || out[out.size() - 2] != kGuard)
-        __builtin_trap();
+    if (out[out.size() - 1] != kGuard || out[out.size() - 2] != kGuard) __builtin_trap();
 }
 
 void fresh_chip(void)
@@ -76,8 +74,7 @@ std::vector<uint8_t> seed_speech(void)
     std::vector<uint8_t> s = {STEP_CONTROL, 0x40, 0x47};  // interrupts, filter 1, gain 4
     const uint8_t block[] = {0x41, 0x17, 0x71, 0x88, 0x85, 0x09, 0x12, 0x34, 0x56, 0x01, 0x00, 0x00};
     for (int round = 0; round < 8; round++) {
-        for (size_t i = 0; i < sizeof block; i += 2)
-            s.insert(s.end(), {STEP_DATA, block[i], block[i + 1]});
+        for (size_t i = 0; i < sizeof block; i += 2) s.insert(s.end(), {STEP_DATA, block[i], block[i + 1]});
         s.insert(s.end(), {STEP_RENDER, (uint8_t)(round & 1 ? 0x80 : 0), (uint8_t)(37 + round)});
     }
     s.insert(s.end(), {STEP_RATE, 0x2B, 0x11, STEP_ADVANCE, 0x01, 0x00, STEP_RESET});
@@ -93,14 +90,13 @@ std::vector<uint8_t> seed_state(void)
     p.gain = 32;
     p.start = 1;
     p.status = PCM_COMMAND;
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
+    const uint8_t *b = reinterpret_cast<const uint8_t *>(&p);
     s.insert(s.end(), b, b + sizeof p);
-    for (int i = 0; i < 40; i++)
-        s.insert(s.end(), {STEP_DATA, (uint8_t)(i ? 0x77 : 0x40), 0x77});
+    for (int i = 0; i < 40; i++) s.insert(s.end(), {STEP_DATA, (uint8_t)(i ? 0x77 : 0x40), 0x77});
     s.insert(s.end(), {STEP_RENDER, 0x02, 0x00, STEP_RECORD, (uint8_t)sizeof LumoPicohw});
     LumoPicohwState r = {};
     r.fifo_bytes = 63;
-    const uint8_t* h = reinterpret_cast<const uint8_t*>(&r);
+    const uint8_t *h = reinterpret_cast<const uint8_t *>(&r);
     s.insert(s.end(), h, h + sizeof r);
     s.insert(s.end(), {STEP_DATA, 0xAB, 0xCD, STEP_RENDER, 0x01, 0x00});
     return s;
@@ -108,14 +104,14 @@ std::vector<uint8_t> seed_state(void)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz_corelib_start();
     fuzz_seed_corpus(*argc, *argv, {seed_speech(), seed_state()});
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_corelib_start();
     fresh_chip();
@@ -132,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case STEP_RENDER:
         case STEP_ADVANCE:
         case STEP_RATE:
-            if (left < 2)
-                return 0;
+            if (left < 2) return 0;
             at += 2;
             break;
         default: break;
@@ -144,18 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case STEP_RENDER: LumoPicoPCMUpdate(out.data(), (int)(word & 0x7FF), word >> 15); break;
         case STEP_ADVANCE: LumoPicoPCMUpdate(nullptr, (int)(word & 0x7FF), 0); break;
         case STEP_DECODER:
-            if (left < sizeof xpcm)
-                return 0;
+            if (left < sizeof xpcm) return 0;
             LumoPicoPCMLoad(data + at, (uint32_t)sizeof xpcm);
             at += sizeof xpcm;
             break;
         case STEP_RECORD: {
             const size_t length = left ? data[at] % 161 : 0;
-            if (left < 1 + length)
-                return 0;
+            if (left < 1 + length) return 0;
             // The record's reserved bytes are the loaded ones from here on.
-            if (lumo_pico_hw_load(data + at + 1, (uint32_t)length) == 1)
-                kept = reserved_now();
+            if (lumo_pico_hw_load(data + at + 1, (uint32_t)length) == 1) kept = reserved_now();
             at += 1 + length;
             break;
         }

@@ -15,12 +15,12 @@ namespace {
 
 std::string folder;
 
-void write(const std::string& name, const std::vector<uint8_t>& bytes)
+void write(const std::string &name, const std::vector<uint8_t> &bytes)
 {
     fuzz_write_file(folder + name, bytes.data(), bytes.size());
 }
 
-std::vector<uint8_t> text(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
+std::vector<uint8_t> text(const char *s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
 
 void make_files(void)
 {
@@ -28,7 +28,7 @@ void make_files(void)
     mkdir(folder.c_str(), 0700);
     std::vector<uint8_t> data(40 * 2352, 0x5A);
     for (int f = 0; f < 40; f++) {
-        uint8_t* s = data.data() + f * 2352;
+        uint8_t *s = data.data() + f * 2352;
         s[0] = s[11] = 0;
         std::memset(s + 1, 0xFF, 10);
         s[15] = 1;
@@ -45,23 +45,23 @@ void make_files(void)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     make_files();
-    fuzz_seed_corpus(*argc, *argv,
-                     {text("FILE \"data.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
-                           " TRACK 02 AUDIO\n  INDEX 00 00:00:20\n  INDEX 01 00:00:30\n"
-                           "FILE \"audio.bin\" BINARY\n TRACK 03 AUDIO\n  REM LOOP 20\n  PREGAP 00:02:00\n"
-                           "  INDEX 01 00:00:00\nFILE \"tone.wav\" WAVE\n TRACK 04 AUDIO\n  INDEX 01 00:00:00\n"),
-                      text("FILE audio.bin BINARY\n TRACK 1 AUDIO\n INDEX 1 00:00:00\n TRACK 2 AUDIO\n"
-                           " REM NOLOOP\n INDEX 0 00:00:05\n INDEX 1 00:00:10\nFILE notes.txt WAVE\n TRACK 3 AUDIO\n")});
+    fuzz_seed_corpus(
+        *argc, *argv,
+        {text("FILE \"data.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+              " TRACK 02 AUDIO\n  INDEX 00 00:00:20\n  INDEX 01 00:00:30\n"
+              "FILE \"audio.bin\" BINARY\n TRACK 03 AUDIO\n  REM LOOP 20\n  PREGAP 00:02:00\n"
+              "  INDEX 01 00:00:00\nFILE \"tone.wav\" WAVE\n TRACK 04 AUDIO\n  INDEX 01 00:00:00\n"),
+         text("FILE audio.bin BINARY\n TRACK 1 AUDIO\n INDEX 1 00:00:00\n TRACK 2 AUDIO\n"
+              " REM NOLOOP\n INDEX 0 00:00:05\n INDEX 1 00:00:10\nFILE notes.txt WAVE\n TRACK 3 AUDIO\n")});
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (std::memchr(data, '/', size) || std::memchr(data, '\\', size))
-        return 0;
+    if (std::memchr(data, '/', size) || std::memchr(data, '\\', size)) return 0;
     static const std::string sheet = folder + "disc.cue";
     fuzz_write_file(sheet, data, size);
     uint8_t header[528];

@@ -23,13 +23,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > DISCOVERY_DATAGRAM_MAX)
-        size = DISCOVERY_DATAGRAM_MAX;
+    if (size > DISCOVERY_DATAGRAM_MAX) size = DISCOVERY_DATAGRAM_MAX;
     std::vector<uint8_t> datagram(data, data + size);
     discovery_is_query(datagram.data(), (int)size);
     NetplayFoundHost host;
-    if (!discovery_read_answer(datagram.data(), (int)size, 0xC0A80102u, &host))
-        return 0;
+    if (!discovery_read_answer(datagram.data(), (int)size, 0xC0A80102u, &host)) return 0;
     if (std::strlen(host.computer) > 31 || std::strlen(host.game) > 47 || std::strcmp(host.address, "192.168.1.2"))
         std::abort();
     uint8_t again[DISCOVERY_ANSWER_BYTES];

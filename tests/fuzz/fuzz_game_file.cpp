@@ -20,11 +20,12 @@
 namespace {
 
 const uint32_t kBuffer = 1u << 20;
-const char* const kNames[] = {"game.zip", "game.gz", "game.bin", "game.sms.gz", "GAME.ZIP"};
+const char *const kNames[] = {"game.zip", "game.gz", "game.bin", "game.sms.gz", "GAME.ZIP"};
 
-std::vector<uint8_t> read_back(const std::string& path) {
+std::vector<uint8_t> read_back(const std::string &path)
+{
     std::vector<uint8_t> v;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
         int c;
         while ((c = std::fgetc(f)) != EOF) v.push_back((uint8_t)c);
         std::fclose(f);
@@ -32,11 +33,12 @@ std::vector<uint8_t> read_back(const std::string& path) {
     return v;
 }
 
-std::vector<uint8_t> zip_of(const std::vector<std::pair<const char*, std::string>>& members, int method) {
+std::vector<uint8_t> zip_of(const std::vector<std::pair<const char *, std::string>> &members, int method)
+{
     const std::string path = fuzz_scratch_folder() + "seed.zip";
     zipFile z = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
     if (!z) return {};
-    for (const auto& m : members) {
+    for (const auto &m : members) {
         zip_fileinfo info = {};
         zipOpenNewFileInZip(z, m.first, &info, nullptr, 0, nullptr, 0, nullptr, method, method ? 6 : 0);
         zipWriteInFileInZip(z, m.second.data(), (unsigned)m.second.size());
@@ -48,7 +50,8 @@ std::vector<uint8_t> zip_of(const std::vector<std::pair<const char*, std::string
     return v;
 }
 
-std::vector<uint8_t> gzip_of(const std::string& text) {
+std::vector<uint8_t> gzip_of(const std::string &text)
+{
     const std::string path = fuzz_scratch_folder() + "seed.gz";
     gzFile gz = gzopen(path.c_str(), "wb");
     if (!gz) return {};
@@ -60,15 +63,17 @@ std::vector<uint8_t> gzip_of(const std::string& text) {
 }
 
 // The input's bytes as the file every open reads.
-const uint8_t* served;
+const uint8_t *served;
 size_t served_size;
-FILE* serve(const char*, const char* mode) {
+FILE *serve(const char *, const char *mode)
+{
     static uint8_t none;
     if (!mode || mode[0] != 'r') return nullptr;
-    return fmemopen(served_size ? const_cast<uint8_t*>(served) : &none, served_size, "rb");
+    return fmemopen(served_size ? const_cast<uint8_t *>(served) : &none, served_size, "rb");
 }
 
-std::vector<uint8_t> with_name(uint8_t name, std::vector<uint8_t> v) {
+std::vector<uint8_t> with_name(uint8_t name, std::vector<uint8_t> v)
+{
     v.insert(v.begin(), name);
     return v;
 }
@@ -76,9 +81,10 @@ std::vector<uint8_t> with_name(uint8_t name, std::vector<uint8_t> v) {
 }  // namespace
 
 // The file layer's one log line (a track file opened under another name) goes nowhere.
-int log_printf(const char*, ...) { return 0; }
+int log_printf(const char *, ...) { return 0; }
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
     disc_drive_host.open = serve;
     const std::string game(3000, 'G');
     // Member names past the readers' old buffers: 300 bytes, and 522 whose first 511 end ".md".
@@ -93,12 +99,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     if (size < 1) return 0;
     served = data + 1;
     served_size = size - 1;
     const std::string path = std::string("disc:\\") + kNames[data[0] % 5];
-    static uint8_t* buffer = new uint8_t[kBuffer];
+    static uint8_t *buffer = new uint8_t[kBuffer];
     char ext[8];
     std::memset(ext, 0x55, sizeof ext);
     int cut = 7;
@@ -108,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!std::memchr(ext, 0, 4)) __builtin_trap();
     // Read again with a buffer cut to fit what came back: the same bytes, no write past it.
     if (n > 0) {
-        uint8_t* exact = new uint8_t[(size_t)n];
+        uint8_t *exact = new uint8_t[(size_t)n];
         const int32_t again = game_file_read(path.c_str(), exact, (uint32_t)n, nullptr, &cut);
         if (again != n || std::memcmp(exact, buffer, (size_t)n) != 0) __builtin_trap();
         delete[] exact;

@@ -13,7 +13,10 @@ namespace {
 
 const size_t fixed = sizeof(RomHeaderInfo) + 10;
 
-uint32_t get32(const uint8_t *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+uint32_t get32(const uint8_t *p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
 
 // A converter that writes up to its whole buffer, as a long conversion could.
 int fuzz_game_info_932(const char *text, char *out, size_t size)

@@ -23,7 +23,8 @@ bool audio_ready;
 
 bool fuzz_machine_fm_exact;
 
-bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext, uint8_t console) {
+bool fuzz_machine_load(const uint8_t *image, size_t size, const char *ext, uint8_t console)
+{
     // The game file is served from memory: the loader reads it through the file layer.
     const std::string file = std::string("game") + ext;
     host_min_memory_file(file.c_str(), image, size);
@@ -50,7 +51,8 @@ bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext, uint8
     return true;
 }
 
-void fuzz_machine_run(int frames) {
+void fuzz_machine_run(int frames)
+{
     static int16_t sound[2 * 4096];
     for (int i = 0; i < frames; i++) {
         test_machine_run_frame(0);
@@ -58,17 +60,18 @@ void fuzz_machine_run(int frames) {
     }
 }
 
-std::vector<uint8_t> fuzz_md_program(void) {
+std::vector<uint8_t> fuzz_md_program(void)
+{
     std::vector<uint8_t> rom(0x800, 0);
     rom_put_md_header(rom, "SEGA MEGA DRIVE ");
     static const uint16_t main[] = {
-        0x33FC, 0x0100, 0x00A1, 0x1200,          // move.w #$100,$A11200 (the Z80 runs)
-        0x41F9, 0x00C0, 0x0004,                  // lea $C00004,a0
-        0x30BC, 0x8164,                          // display, frame interrupt, Mode 5
-        0x30BC, 0x8F02,                          // auto-increment 2
-        0x46FC, 0x2000,                          // move.w #$2000,sr
-        0x52B9, 0x00FF, 0x0004,                  // idle: addq.l #1,$FF0004
-        0x60F8,                                  // bra.s idle
+        0x33FC, 0x0100, 0x00A1, 0x1200,  // move.w #$100,$A11200 (the Z80 runs)
+        0x41F9, 0x00C0, 0x0004,          // lea $C00004,a0
+        0x30BC, 0x8164,                  // display, frame interrupt, Mode 5
+        0x30BC, 0x8F02,                  // auto-increment 2
+        0x46FC, 0x2000,                  // move.w #$2000,sr
+        0x52B9, 0x00FF, 0x0004,          // idle: addq.l #1,$FF0004
+        0x60F8,                          // bra.s idle
     };
     for (size_t i = 0; i < sizeof main / 2; i++) rom_put16(rom, 0x200 + 2 * (uint32_t)i, main[i]);
     static const uint16_t vint[] = {
@@ -82,7 +85,8 @@ std::vector<uint8_t> fuzz_md_program(void) {
     return rom;
 }
 
-std::vector<uint8_t> fuzz_8bit_program(void) {
+std::vector<uint8_t> fuzz_8bit_program(void)
+{
     std::vector<uint8_t> rom(0x8000, 0);
     // di; im 1; ld sp,$DFF0; ld hl,$0080; ld b,4; ld c,$BF; otir; ei
     // loop: ld hl,($C000); inc hl; ld ($C000),hl; jr loop

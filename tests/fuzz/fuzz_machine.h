@@ -13,7 +13,7 @@ extern bool fuzz_machine_fm_exact;
 
 // Loads the image as a game file named with ext, on a forced console when console is not
 // 0; builds and resets the machine.
-bool fuzz_machine_load(const uint8_t* image, size_t size, const char* ext, uint8_t console = 0);
+bool fuzz_machine_load(const uint8_t *image, size_t size, const char *ext, uint8_t console = 0);
 void fuzz_machine_run(int frames);
 
 // Small programs of each console family that keep the chips busy.

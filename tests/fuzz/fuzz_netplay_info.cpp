@@ -47,15 +47,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     local_count = data[0] % (NETPLAY_SETTINGS_MAX + 1);
     // The payload in a buffer of its own size, so that a read past it is caught.
     std::vector<uint8_t> payload(data + 1, data + size);
     int delay = -1;
     char reason[NETPLAY_REASON_MAX];
     bool ok = netplay_check_info(payload.data(), (uint32_t)payload.size(), &delay, reason);
-    if (!ok && (reason[0] == 0 || std::strlen(reason) >= NETPLAY_REASON_MAX))
-        std::abort();
+    if (!ok && (reason[0] == 0 || std::strlen(reason) >= NETPLAY_REASON_MAX)) std::abort();
     return 0;
 }

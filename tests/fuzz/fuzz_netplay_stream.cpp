@@ -55,8 +55,7 @@ std::vector<uint8_t> msg(int type, std::vector<uint8_t> payload)
 std::vector<uint8_t> seed(uint8_t mode, uint8_t split, std::vector<std::vector<uint8_t>> msgs)
 {
     std::vector<uint8_t> out = {mode, split};
-    for (auto &m : msgs)
-        out.insert(out.end(), m.begin(), m.end());
+    for (auto &m : msgs) out.insert(out.end(), m.begin(), m.end());
     return out;
 }
 
@@ -69,20 +68,20 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     netplay_init(&callbacks);
     std::vector<uint8_t> hello(17, 3);
     hello[0] = 1;
-    fuzz_seed_corpus(*argc, *argv,
-                     {seed(0, 0, {msg(1, hello), msg(3, std::vector<uint8_t>(32, 1))}),
-                      seed(3, 5, {msg(2, std::vector<uint8_t>(48, 2)), msg(8, {'n', 'o'})}),
-                      seed(4, 63, {msg(4, std::vector<uint8_t>(74, 0)), msg(5, {2})}),
-                      seed(7, 1, {msg(6, {2, 0, 0, 0, 1, 0}), msg(7, std::vector<uint8_t>(12, 0xFF)), msg(10, {1, 2, 3, 4})}),
-                      seed(8, 2, {msg(1, hello), msg(12, std::vector<uint8_t>(8, 0))}),
-                      seed(9, 1, {msg(2, std::vector<uint8_t>(48, 0)), msg(12, {0, 0, 0, 0, 2, 0, 0, 0})})});
+    fuzz_seed_corpus(
+        *argc, *argv,
+        {seed(0, 0, {msg(1, hello), msg(3, std::vector<uint8_t>(32, 1))}),
+         seed(3, 5, {msg(2, std::vector<uint8_t>(48, 2)), msg(8, {'n', 'o'})}),
+         seed(4, 63, {msg(4, std::vector<uint8_t>(74, 0)), msg(5, {2})}),
+         seed(7, 1, {msg(6, {2, 0, 0, 0, 1, 0}), msg(7, std::vector<uint8_t>(12, 0xFF)), msg(10, {1, 2, 3, 4})}),
+         seed(8, 2, {msg(1, hello), msg(12, std::vector<uint8_t>(8, 0))}),
+         seed(9, 1, {msg(2, std::vector<uint8_t>(48, 0)), msg(12, {0, 0, 0, 0, 2, 0, 0, 0})})});
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 2)
-        return 0;
+    if (size < 2) return 0;
     netplay_init(&callbacks);
     NetplaySession &s = np();
     int mode = data[0] % 10;
@@ -109,21 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (at < size && s.state != NETPLAY_IDLE && s.peer != NET_INVALID) {
         uint32_t room = NETPLAY_RECEIVE_BUFFER - s.receive_fill;
         uint32_t n = (uint32_t)(size - at);
-        if (n > chunk)
-            n = chunk;
-        if (n > room)
-            n = room;
+        if (n > chunk) n = chunk;
+        if (n > room) n = room;
         std::memcpy(s.receive + s.receive_fill, data + at, n);
         s.receive_fill += n;
         at += n;
         netplay_parse_messages();
         if (s.state != NETPLAY_IDLE && s.receive_fill > NETPLAY_RECEIVE_BUFFER - 1)
             netplay_fail("Bad data from the other player.", true);
-        if (s.receive_fill > NETPLAY_RECEIVE_BUFFER || s.send_fill > NETPLAY_SEND_QUEUE)
-            std::abort();
+        if (s.receive_fill > NETPLAY_RECEIVE_BUFFER || s.send_fill > NETPLAY_SEND_QUEUE) std::abort();
     }
-    if (s.peer == dead_stream)
-        s.peer = NET_INVALID;
+    if (s.peer == dead_stream) s.peer = NET_INVALID;
     netplay_stop(nullptr);
     return 0;
 }

@@ -5,4 +5,4 @@
 #include <cstddef>
 #include <cstdint>
 
-void fuzz_paprium_setup(const uint8_t* rom, size_t size);
+void fuzz_paprium_setup(const uint8_t *rom, size_t size);

@@ -10,14 +10,15 @@
 #include "fuzz_corpus.h"
 #include "fuzz_paprium.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
     fuzz_seed_corpus(*argc, *argv, {std::vector<uint8_t>(4096, 0x81), std::vector<uint8_t>(4096, 0x00)});
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 64)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 64) return 0;
     const size_t head = size < 2048 ? size / 2 : 2048;
     fuzz_paprium_setup(data + head, size - head);
     // Commands are six bytes: the word, then two parameter words written before it.
@@ -29,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t address = (p & 1) ? 0x1E10 + 2 * ((p >> 1) % 14) : 0x0F80 + 2 * ((p >> 1) % 64);
         paprium_write16(address, v);
         paprium_write16(0x1FEA, word);
-        if ((word & 0xFF00) == 0)
-            paprium_read16(0xC000);
+        if ((word & 0xFF00) == 0) paprium_read16(0xC000);
     }
     paprium_mix(800);
     return 0;

@@ -10,7 +10,8 @@
 #include "fuzz_corpus.h"
 #include "fuzz_paprium.h"
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
     fuzz_paprium_setup(nullptr, 0);
     std::vector<uint8_t> saved(PAPRIUM_BLOCK_BYTES);
     paprium_save_state(saved.data());
@@ -18,11 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     static std::vector<uint8_t> block(PAPRIUM_BLOCK_BYTES);
     static std::vector<uint8_t> rom(0x1000);
-    for (size_t i = 0; i < rom.size(); ++i)
-        rom[i] = uint8_t(i * 37);
+    for (size_t i = 0; i < rom.size(); ++i) rom[i] = uint8_t(i * 37);
     fuzz_paprium_setup(rom.data(), rom.size());
     paprium_save_state(block.data());
     // The input overwrites the saved block from its start, then again from its end, so
@@ -30,10 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(block.data(), data, size < block.size() ? size : block.size());
     const size_t tail = size < 0x1000 ? size : 0x1000;
     std::memcpy(block.data() + block.size() - tail, data, tail);
-    if (paprium_load_state(block.data(), uint32_t(block.size())) != PAPRIUM_BLOCK_BYTES)
-        __builtin_trap();
-    for (int frame = 0; frame < 5; ++frame)
-        paprium_mix(800);
+    if (paprium_load_state(block.data(), uint32_t(block.size())) != PAPRIUM_BLOCK_BYTES) __builtin_trap();
+    for (int frame = 0; frame < 5; ++frame) paprium_mix(800);
     paprium_read16(0xC000);
     paprium_write16(0x1FEA, 0xAD00);
     paprium_write16(0x1FEA, 0xAF00);

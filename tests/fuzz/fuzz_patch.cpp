@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     game = (uint8_t *)std::malloc(PATCH_GAME_MAX);
     fill_game();
-    std::vector<uint8_t> ips = {'P', 'A', 'T', 'C', 'H', 0, 0, 1, 0, 2, 'a', 'b', 0, 0x20, 0, 0, 0,
-                                0, 9, 'z', 'E', 'O', 'F', 0, 0x08, 0};
+    std::vector<uint8_t> ips = {'P',  'A', 'T', 'C', 'H', 0, 0,   1,   0,   2,   'a', 'b',  0,
+                                0x20, 0,   0,   0,   0,   9, 'z', 'E', 'O', 'F', 0,   0x08, 0};
     // BPS: read 16 bytes of the source, a literal, a source copy and a target copy.
     std::vector<uint8_t> bps = {'B', 'P', 'S', '1'};
     number(bps, game_size);

@@ -14,9 +14,10 @@
 
 namespace {
 
-std::vector<uint8_t> bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> bytes(const std::string &s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-std::vector<uint8_t> utf16le(const std::string& s) {
+std::vector<uint8_t> utf16le(const std::string &s)
+{
     std::vector<uint8_t> v = {0xFF, 0xFE};
     for (char c : s) v.insert(v.end(), {(uint8_t)c, 0});
     return v;
@@ -24,18 +25,21 @@ std::vector<uint8_t> utf16le(const std::string& s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
     const std::string text =
         "[general]\r\nlanguage=pt_BR\r\nvolume=80\r\n[video]\r\nscale=3\r\nfilter=xbrz 4x\r\n"
         "[folders]\r\ncount=2\r\ndir0=C:\\Games\r\ndir1=D:\\Roms\r\n[history]\r\ncount=1\r\ngame0=1700000000|C:\\a.md\r\n"
         "[favorites]\r\ncount=3\r\ngame0=C:\\a.md\r\n";
     std::string cr = text;
     for (size_t i = 0; (i = cr.find("\r\n", i)) != std::string::npos;) cr.erase(i + 1, 1);
-    fuzz_seed_corpus(*argc, *argv, {bytes(text), utf16le(text), bytes("\xEF\xBB\xBF" + cr), bytes("[general]\nvolume=")});
+    fuzz_seed_corpus(*argc, *argv,
+                     {bytes(text), utf16le(text), bytes("\xEF\xBB\xBF" + cr), bytes("[general]\nvolume=")});
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     static std::string path;
     if (path.empty()) {
         path = fuzz_scratch_folder() + "vantrel.ini";
@@ -44,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_scratch_file("vantrel.ini", data, size);
 
     // The parser on an exact-size copy, so a read past the text is caught.
-    char* exact = new char[size ? size : 1];
+    char *exact = new char[size ? size : 1];
     if (size) std::memcpy(exact, data, size);
     const std::string decoded = ini_text_decode(exact, size);
     delete[] exact;
@@ -55,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     settings_load();
     settings_load_history();
-    const char* problem = settings_load_problem();
+    const char *problem = settings_load_problem();
     if (!problem || !std::memchr(problem, 0, 4096)) __builtin_trap();
     settings_load_problem_forget();
     std::remove((path + ".bak").c_str());

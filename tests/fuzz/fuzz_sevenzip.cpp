@@ -30,9 +30,9 @@ FILE *serve(const char *, const char *mode)
 std::vector<uint8_t> tool_archive(const char *switches)
 {
     std::string folder = scratch + ".seed";
-    std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "/docs' && printf 'read me' > '" +
-                          folder + "/docs/readme.txt' && head -c 3000 /dev/urandom > '" + folder +
-                          "/Game.md' && cd '" + folder + "' && 7zz a -bso0 -bsp0 " + switches + " seed.7z docs Game.md >/dev/null 2>&1";
+    std::string command = "rm -rf '" + folder + "' && mkdir -p '" + folder + "/docs' && printf 'read me' > '" + folder +
+                          "/docs/readme.txt' && head -c 3000 /dev/urandom > '" + folder + "/Game.md' && cd '" + folder +
+                          "' && 7zz a -bso0 -bsp0 " + switches + " seed.7z docs Game.md >/dev/null 2>&1";
     std::vector<uint8_t> bytes;
     if (std::system(command.c_str()) == 0) {
         if (FILE *f = std::fopen((folder + "/seed.7z").c_str(), "rb")) {

@@ -24,22 +24,18 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > UPNP_SOAP_ANSWER_MAX)
-        size = UPNP_SOAP_ANSWER_MAX;
+    if (size > UPNP_SOAP_ANSWER_MAX) size = UPNP_SOAP_ANSWER_MAX;
     std::vector<char> answer(data, data + size);
     answer.push_back(0);
     int status = upnp_http_status(answer.data(), (int)size);
-    if (status < 0 || status > 999)
-        std::abort();
+    if (status < 0 || status > 999) std::abort();
     upnp_error_code(answer.data());
     char external[UPNP_ADDRESS_MAX + 1], client[UPNP_ADDRESS_MAX + 1];
     upnp_xml_value(answer.data(), "NewInternalClient", client, sizeof client);
     upnp_xml_value(answer.data(), "NewExternalIPAddress", external, sizeof external);
-    if (std::strlen(external) > UPNP_ADDRESS_MAX || std::strlen(client) > UPNP_ADDRESS_MAX)
-        std::abort();
+    if (std::strlen(external) > UPNP_ADDRESS_MAX || std::strlen(client) > UPNP_ADDRESS_MAX) std::abort();
     char text[UPNP_TEXT_MAX + 1];
     upnp_opened_text(text, sizeof text, 55455, external);
-    if (std::strncmp(text, "Router port 55455 opened", 24) != 0)
-        std::abort();
+    if (std::strncmp(text, "Router port 55455 opened", 24) != 0) std::abort();
     return 0;
 }

@@ -22,20 +22,15 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > UPNP_SSDP_ANSWER_MAX)
-        size = UPNP_SSDP_ANSWER_MAX;
+    if (size > UPNP_SSDP_ANSWER_MAX) size = UPNP_SSDP_ANSWER_MAX;
     std::vector<char> answer(data, data + size);
     answer.push_back(0);
     char location[UPNP_LOCATION_MAX + 1], host[UPNP_HOST_MAX + 1], path[UPNP_LOCATION_MAX + 1];
-    if (!upnp_ssdp_location(answer.data(), location, sizeof location))
-        return 0;
-    if (!location[0] || std::strlen(location) > UPNP_LOCATION_MAX || std::strpbrk(location, "\r\n"))
-        std::abort();
+    if (!upnp_ssdp_location(answer.data(), location, sizeof location)) return 0;
+    if (!location[0] || std::strlen(location) > UPNP_LOCATION_MAX || std::strpbrk(location, "\r\n")) std::abort();
     int port = 0;
-    if (!upnp_split_location(location, host, sizeof host, &port, path, sizeof path))
-        return 0;
-    if (port < 1 || port > 65535 || path[0] != '/' || !host[0] || std::strlen(host) > UPNP_HOST_MAX)
-        std::abort();
+    if (!upnp_split_location(location, host, sizeof host, &port, path, sizeof path)) return 0;
+    if (port < 1 || port > 65535 || path[0] != '/' || !host[0] || std::strlen(host) > UPNP_HOST_MAX) std::abort();
     upnp_location_trusted(host, 0xC0A80101u);
     return 0;
 }

@@ -26,7 +26,8 @@ std::vector<uint8_t> own_state[3][2];
 std::vector<uint8_t> known;
 
 // Saved into room made once, so that no input clears a buffer of the largest state's size.
-void remember_machine(void) {
+void remember_machine(void)
+{
     static std::vector<uint8_t> room(CORE_STATE_MAX_SIZE);
     known.assign(room.begin(), room.begin() + core_state_save(room.data()));
 }
@@ -34,8 +35,9 @@ void remember_machine(void) {
 int kind_of(uint8_t mode) { return (mode & 4) ? KIND_MEGA_CD : (mode & 1); }
 
 // The main CPU's reset vectors and a branch to itself at $200 of the BIOS area.
-void idle_bios(void) {
-    uint16_t* w = reinterpret_cast<uint16_t*>(megacd_bios_area());
+void idle_bios(void)
+{
+    uint16_t *w = reinterpret_cast<uint16_t *>(megacd_bios_area());
     std::memset(w, 0, MEGACD_BIOS_SIZE);
     w[0] = 0x00FF;
     w[1] = 0xFE00;
@@ -44,10 +46,11 @@ void idle_bios(void) {
 }
 
 // The machine of a kind with its program loaded and reset.
-void load_machine(int kind, bool exact) {
+void load_machine(int kind, bool exact)
+{
     fuzz_machine_fm_exact = exact;
     static const std::vector<uint8_t> md = fuzz_md_program(), eight_bit = fuzz_8bit_program();
-    const std::vector<uint8_t>& image = kind == KIND_8BIT ? eight_bit : md;
+    const std::vector<uint8_t> &image = kind == KIND_8BIT ? eight_bit : md;
     if (!fuzz_machine_load(image.data(), image.size(), kind == KIND_8BIT ? ".sms" : ".bin",
                            kind == KIND_MEGA_CD ? MODEL_MEGA_CD : 0))
         __builtin_trap();
@@ -59,10 +62,11 @@ void load_machine(int kind, bool exact) {
     }
 }
 
-void build_machine(int kind, bool exact) {
+void build_machine(int kind, bool exact)
+{
     load_machine(kind, exact);
     fuzz_machine_run(3);
-    std::vector<uint8_t>& own = own_state[kind][exact];
+    std::vector<uint8_t> &own = own_state[kind][exact];
     own.assign(CORE_STATE_MAX_SIZE, 0);
     own.resize((size_t)core_state_save(own.data()));
 }
@@ -70,31 +74,34 @@ void build_machine(int kind, bool exact) {
 // The machines run the table-driven FM chips; the states of the cycle-exact ones are
 // made once, by a machine of their own. A machine built before comes back from its own
 // state instead of running its first frames again.
-void use_machine(int kind) {
+void use_machine(int kind)
+{
     if (kind == machine_kind) return;
     if (own_state[kind][1].empty()) build_machine(kind, true);
     if (own_state[kind][0].empty()) {
         build_machine(kind, false);
     } else {
         load_machine(kind, false);
-        const std::vector<uint8_t>& own = own_state[kind][0];
+        const std::vector<uint8_t> &own = own_state[kind][0];
         if (core_state_load(own.data(), (uint32_t)own.size()) == 0) __builtin_trap();
     }
     machine_kind = kind;
     remember_machine();
 }
 
-uint32_t get24(const uint8_t* p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16); }
+uint32_t get24(const uint8_t *p) { return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16); }
 
-std::vector<uint8_t> patch(uint32_t at, uint8_t value) {
+std::vector<uint8_t> patch(uint32_t at, uint8_t value)
+{
     return {(uint8_t)at, (uint8_t)(at >> 8), (uint8_t)(at >> 16), value};
 }
 
 // The stream is placed at the end of one heap block, so that a read past it is caught
 // without an allocation per input.
 const size_t kStreamRoom = CORE_STATE_MAX_SIZE;
-uint8_t* stream_at(size_t length) {
-    static uint8_t* room = new uint8_t[kStreamRoom];
+uint8_t *stream_at(size_t length)
+{
+    static uint8_t *room = new uint8_t[kStreamRoom];
     return room + kStreamRoom - length;
 }
 
@@ -103,7 +110,8 @@ uint8_t* stream_at(size_t length) {
 // Seeds, kept small so that every input runs fast: for each machine its own state and the
 // cycle-exact chip's, as empty patch lists and with a few bytes changed; for the Mega CD
 // patches of its drive, ASIC and PCM fields too; and a short raw stream.
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
     std::vector<std::vector<uint8_t>> seeds;
     for (int kind = 0; kind < 3; kind++) {
         const uint8_t mode = kind == KIND_MEGA_CD ? 4 : (uint8_t)kind;
@@ -120,7 +128,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     use_machine(KIND_MEGA_CD);
     const uint32_t block = (uint32_t)own_state[KIND_MEGA_CD][0].size() - 871576;
     std::vector<uint8_t> patches = {4, 0xFF, 0xFF, 0xFF};
-    for (uint32_t at : {block + 19323 + 8, block + 19323 + 12, block + 526 + 4, block + 526 + 12, block + 19356 + 132}) {
+    for (uint32_t at :
+         {block + 19323 + 8, block + 19323 + 12, block + 526 + 4, block + 526 + 12, block + 19356 + 132}) {
         const std::vector<uint8_t> e = patch(at, 0x7F);
         patches.insert(patches.end(), e.begin(), e.end());
     }
@@ -133,7 +142,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     if (size < 1) return 0;
     const uint8_t mode = data[0];
     const int kind = kind_of(mode);
@@ -141,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data++;
     size--;
 
-    uint8_t* stream;
+    uint8_t *stream;
     size_t length;
     if (mode & 2) {
         if (size > kStreamRoom) return 0;
@@ -151,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         // Patches on one of the machine's own states (bit 3 the cycle-exact chip's): a
         // 3-byte length, then 4-byte entries of a 3-byte offset and a value.
-        const std::vector<uint8_t>& own = own_state[kind][(mode >> 3) & 1];
+        const std::vector<uint8_t> &own = own_state[kind][(mode >> 3) & 1];
         length = own.size();
         if (size >= 3 && get24(data) < length) length = get24(data);
         stream = stream_at(length);
@@ -173,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz_machine_run(1);
     // Back to a known machine for the next input.
-    const std::vector<uint8_t>& own = own_state[kind][0];
+    const std::vector<uint8_t> &own = own_state[kind][0];
     if (core_state_load(own.data(), (uint32_t)own.size()) == 0) __builtin_trap();
     remember_machine();
     return 0;

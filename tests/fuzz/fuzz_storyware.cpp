@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     put(bmp, 32, 2);
     for (int i = 0; i < 6; i++) put(bmp, 0, 4);
     for (uint32_t p : {0xFFFF0000u, 0x80FFFFFFu, 0x00FFFFFFu, 0xFF0000FFu}) put(bmp, p, 4);
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                0, 0, 0, 4, 0, 0, 0, 4, 8, 6, 0, 0, 0};
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D',
+                                'R',  0,   0,   0,   4,  0,  0,  0,  4, 8, 6, 0,  0,   0};
     fuzz_seed_corpus(*argc, *argv, {bmp, png});
     return 0;
 }

@@ -103,7 +103,8 @@ int close_read(FILE *f) { return std::fclose(f); }
 std::vector<uint8_t> bmp(void)
 {
     std::vector<uint8_t> b(54 + 2 * 12, 0);
-    b[0] = 'B', b[1] = 'M', b[2] = (uint8_t)b.size(), b[10] = 54, b[14] = 40, b[18] = 3, b[22] = 2, b[26] = 1, b[28] = 24;
+    b[0] = 'B', b[1] = 'M', b[2] = (uint8_t)b.size(), b[10] = 54, b[14] = 40, b[18] = 3, b[22] = 2, b[26] = 1,
+    b[28] = 24;
     for (size_t i = 54; i < b.size(); i++) b[i] = (uint8_t)(i * 37);
     return b;
 }
@@ -139,7 +140,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     std::vector<uint8_t> empty = {'T', 'M', 'B', '2', 1, 0, 0, 0};
     dat = empty;
     uint8_t place = COVER_NOT_LOOKED_UP;
-    for (int side : {8, 16}) cover_system.bitmap_delete(cover_get_thumbnail("C:\\g\\Sonic.md", "Mega Drive / Genesis", side, &place));
+    for (int side : {8, 16})
+        cover_system.bitmap_delete(cover_get_thumbnail("C:\\g\\Sonic.md", "Mega Drive / Genesis", side, &place));
     std::vector<uint8_t> two = dat, stale = dat;
     if (stale.size() > 40) put32(stale, 8 + 28, 0);  // another source time
     thumbs_cache_reset();
@@ -156,12 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < 4; i++) {
         uint8_t place = COVER_NOT_LOOKED_UP;
         cover_set_shape(i == 3 ? COVER_BOX : COVER_SQUARE, i == 3);
-        void *b = cover_get_thumbnail(i & 1 ? "D:\\x\\Sonic.bin" : "C:\\g\\Sonic.md", "Mega Drive / Genesis", sides[i], &place);
+        void *b = cover_get_thumbnail(i & 1 ? "D:\\x\\Sonic.bin" : "C:\\g\\Sonic.md", "Mega Drive / Genesis", sides[i],
+                                      &place);
         if (!b) __builtin_trap();  // the picture is sound: a thumbnail always comes
         cover_system.bitmap_delete(b);
         if (dat.size() > THUMBS_FILE_MAX) __builtin_trap();
-        if (thumbs_cache.state == 1 && (thumbs_cache.append_offset != dat.size() || dat.size() < 8 ||
-                                        std::memcmp(dat.data(), "TMB2", 4)))
+        if (thumbs_cache.state == 1 &&
+            (thumbs_cache.append_offset != dat.size() || dat.size() < 8 || std::memcmp(dat.data(), "TMB2", 4)))
             __builtin_trap();
     }
     thumbs_cache_reset();

@@ -23,17 +23,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > UPNP_DESCRIPTION_BYTES - 1)
-        size = UPNP_DESCRIPTION_BYTES - 1;
+    if (size > UPNP_DESCRIPTION_BYTES - 1) size = UPNP_DESCRIPTION_BYTES - 1;
     std::vector<char> text(data, data + size);
     text.push_back(0);
     char service[UPNP_SERVICE_MAX + 1], control[UPNP_CONTROL_MAX + 1];
-    if (!upnp_find_control(text.data(), service, sizeof service, control, sizeof control))
-        return 0;
+    if (!upnp_find_control(text.data(), service, sizeof service, control, sizeof control)) return 0;
     if (control[0] != '/' || std::strlen(control) > UPNP_CONTROL_MAX || std::strlen(service) > UPNP_SERVICE_MAX)
         std::abort();
     for (const char *p = control; *p; p++)
-        if ((unsigned char)*p <= ' ')
-            std::abort();
+        if ((unsigned char)*p <= ' ') std::abort();
     return 0;
 }

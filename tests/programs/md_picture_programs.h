@@ -13,10 +13,9 @@ const int SH_BAND_SPRITE_X[3] = {40, 150, 260};
 const int SH_ROWS = 7;
 inline int sh_row_y(int row) { return 24 + 20 * row; }
 const uint16_t SH_CRAM[64] = {
-    0x0000, 0x0864, 0x026A, 0, 0, 0,      0, 0, 0, 0, 0, 0, 0, 0, 0,      0,
-    0,      0,      0,      0, 0, 0x0C28, 0, 0, 0, 0, 0, 0, 0, 0, 0x04AC, 0,
-    0,      0,      0,      0, 0, 0,      0, 0, 0, 0, 0, 0, 0, 0, 0,      0,
-    0,      0,      0,      0, 0, 0,      0, 0, 0, 0, 0, 0, 0, 0, 0x0EEE, 0x0EEE,
+    0x0000, 0x0864, 0x026A, 0, 0, 0, 0, 0, 0,      0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      0,      0, 0x0C28,
+    0,      0,      0,      0, 0, 0, 0, 0, 0x04AC, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      0,      0, 0,
+    0,      0,      0,      0, 0, 0, 0, 0, 0,      0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0EEE, 0x0EEE,
 };
 
 // The colour (CRAM index) and intensity the hardware shows.
@@ -30,7 +29,7 @@ struct ShPixel {
 const ShPixel SH_BACKGROUND[3] = {{1, SH_SHADOW}, {2, SH_NORMAL}, {1, SH_NORMAL}};
 
 struct ShRowCase {
-    const char* name;
+    const char *name;
     ShPixel band[3];
 };
 

@@ -14,7 +14,7 @@
 namespace {
 
 struct VintCase {
-    const char* name;
+    const char *name;
     std::vector<std::string> settings;
     int pal;
     uint8_t version;
@@ -27,10 +27,9 @@ const VintCase ntsc_and_pal[] = {
 
 TEST(MegaDriveInterrupts, FrameAndLineInterruptsOverTenFrames)
 {
-    for (const VintCase& c : ntsc_and_pal) {
+    for (const VintCase &c : ntsc_and_pal) {
         SCOPED_TRACE(c.name);
-        if (!start("md_vint.bin", c.settings))
-            continue;
+        if (!start("md_vint.bin", c.settings)) continue;
         run(10);
         EXPECT_EQ(pal_mode, c.pal);
         // The 68000 starts 229 (NTSC) or 253 (PAL) lines into the first frame, after its
@@ -55,8 +54,7 @@ TEST(MegaDriveInterrupts, FrameAndLineInterruptsOverTenFrames)
 // runs the same program.
 TEST(MegaDriveInterrupts, LineInterruptAcknowledgedWithTheFramePending)
 {
-    if (!start("md_irq_ack.bin"))
-        return;
+    if (!start("md_irq_ack.bin")) return;
     run(10);
     ASSERT_EQ(headless_md_ram_word(0xFF0002), 1) << "the checks never ran";
     EXPECT_EQ(headless_md_ram_word(0xFF0000), 0)
@@ -67,10 +65,9 @@ TEST(MegaDriveInterrupts, LineInterruptAcknowledgedWithTheFramePending)
 
 TEST(MegaDriveInterrupts, H32LineAndBothLevelsUnmaskedAtOnceAlikeOnNtscAndPal)
 {
-    for (const VintCase& c : ntsc_and_pal) {
+    for (const VintCase &c : ntsc_and_pal) {
         SCOPED_TRACE(c.name);
-        if (!start("md_h32_timing.bin", c.settings))
-            continue;
+        if (!start("md_h32_timing.bin", c.settings)) continue;
         run(6);
         ASSERT_EQ(pal_mode, c.pal);
         ASSERT_EQ(headless_md_ram_word(0xFF000A), 0x600D) << "the program did not finish";
@@ -109,15 +106,13 @@ struct ColourRun {
     int colour;
 };
 
-std::vector<ColourRun> colour_runs(const HeadlessPicture& p, int32_t row)
+std::vector<ColourRun> colour_runs(const HeadlessPicture &p, int32_t row)
 {
-    const uint16_t* px = (const uint16_t*)((const uint8_t*)p.pixels + (size_t)row * (size_t)p.pitch);
+    const uint16_t *px = (const uint16_t *)((const uint8_t *)p.pixels + (size_t)row * (size_t)p.pitch);
     std::vector<ColourRun> runs;
     for (int32_t x = 0; x < p.width; x++) {
-        if (x > 0 && px[x] == px[x - 1])
-            runs.back().width++;
-        else
-            runs.push_back(ColourRun{x, 1, mode5_colour(px[x])});
+        if (x > 0 && px[x] == px[x - 1]) runs.back().width++;
+        else runs.push_back(ColourRun{x, 1, mode5_colour(px[x])});
     }
     return runs;
 }
@@ -129,7 +124,7 @@ TEST(MegaDrivePicture, DirectColourDmaShowsEachWordWhereTheBeamIs)
 {
     const int words = 145;
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<std::string> settings;
         int32_t width, top;
     };
@@ -137,10 +132,9 @@ TEST(MegaDrivePicture, DirectColourDmaShowsEachWordWhereTheBeamIs)
         {"borders", {"overscan=3"}, 348, 8},
         {"no borders", {}, 320, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start("md_direct_colour.bin", c.settings))
-            continue;
+        if (!start("md_direct_colour.bin", c.settings)) continue;
         run(10);
         ASSERT_GE(headless_md_ram_word(0xFFFF80), 4) << "the program's frames";
         HeadlessPicture p = headless_picture();
@@ -171,8 +165,7 @@ TEST(MegaDrivePicture, DirectColourDmaShowsEachWordWhereTheBeamIs)
 
 TEST(MegaDriveZ80, BusHandOverAndWindowOntoWorkRam)
 {
-    if (!start("md_z80.bin"))
-        return;
+    if (!start("md_z80.bin")) return;
     run(3);
     EXPECT_EQ(headless_md_ram_byte(0xFF0010) & 1, 1) << "held in reset, bus not requested";
     EXPECT_EQ(headless_md_ram_byte(0xFF0011) & 1, 1) << "requested while in reset: not granted";
@@ -188,17 +181,16 @@ TEST(MegaDriveZ80, BusHandOverAndWindowOntoWorkRam)
 TEST(MegaDriveZ80, BankWindowAccessCostsThreeStates)
 {
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<std::string> settings;
         uint32_t frame;
     } cases[] = {
         {"NTSC", {}, FRAME_NTSC},
         {"PAL", {"region=2"}, FRAME_PAL},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start("md_z80.bin", c.settings))
-            continue;
+        if (!start("md_z80.bin", c.settings)) continue;
         run(20);
         // Intervals 1-7 loop over a window read, 8 on over a Z80 RAM read; the first of
         // each phase may be cut short.
@@ -206,7 +198,7 @@ TEST(MegaDriveZ80, BankWindowAccessCostsThreeStates)
         double plain = mean_passes(z80_ram_word, 0x1E00, 10, 14);
         ASSERT_GT(window, 0);
         ASSERT_GT(plain, 0);
-        double plain_cost = c.frame / plain;   // 25 T-states a pass, plus the handler's share
+        double plain_cost = c.frame / plain;  // 25 T-states a pass, plus the handler's share
         double window_cost = c.frame / window;
         EXPECT_GT(plain_cost, 375.0);
         EXPECT_LT(plain_cost, 380.0);
@@ -216,8 +208,7 @@ TEST(MegaDriveZ80, BankWindowAccessCostsThreeStates)
 
 TEST(MegaDriveZ80, BankWindowWaitsForA68000BusDma)
 {
-    if (!start("md_z80_dma.bin"))
-        return;
+    if (!start("md_z80_dma.bin")) return;
     run(14);
     ASSERT_GE(headless_md_ram_word(0xFF0000), 12);
     // Intervals 1-5 run without a DMA, 6 on with one DMA each.
@@ -233,8 +224,7 @@ TEST(MegaDriveZ80, BankWindowWaitsForA68000BusDma)
 
 TEST(MegaDriveZ80, FrameInterruptHeldToTheEndOfItsLine)
 {
-    if (!start("md_z80_irq.bin"))
-        return;
+    if (!start("md_z80_irq.bin")) return;
     run(10);
     // The line is asserted at 770 (32 cells) and released at the line's end, 2,650 master
     // clocks later. A handler that takes 33 states (495 clocks) and re-enables at once is
@@ -246,8 +236,7 @@ TEST(MegaDriveZ80, FrameInterruptHeldToTheEndOfItsLine)
 
 TEST(MegaDriveZ80, Z80AreaAccessCostsTheMainCpuOneClock)
 {
-    if (!start("md_z80_cost.bin"))
-        return;
+    if (!start("md_z80_cost.bin")) return;
     run(14);
     ASSERT_EQ(z80_bus_state, 3);
     // Intervals 0-5 read Z80 RAM, 6 on work RAM. Refresh stalls and the interrupt scale
@@ -265,7 +254,7 @@ TEST(MegaDrivePad, ThPulsesThroughTheIoChip)
     // Up, B and Start held. TH high: C B R L D U in bits 5-0; TH low: Start A 0 0 D U.
     // Bit 6 reads TH as the console drives it, bit 7 the data register's 0.
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<std::string> settings;
         int expect[8];  // -1: not checked
     } cases[] = {
@@ -274,10 +263,9 @@ TEST(MegaDrivePad, ThPulsesThroughTheIoChip)
         // low, at step 6 TH high reads Z Y X Mode (none held) and TH low bits 0-3 high.
         {"6-button pad", {"pad_type=1"}, {0x6E, 0x12, 0x6E, 0x10, 0x6F, 0x1F, 0x6E, 0x12}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start("md_pad.bin", c.settings))
-            continue;
+        if (!start("md_pad.bin", c.settings)) continue;
         run(3, PAD_UP | PAD_B | PAD_START);
         ASSERT_EQ(headless_md_ram_byte(0xFF0028), 1);
         for (int i = 0; i < 8; i++) {
@@ -292,12 +280,11 @@ TEST(MegaDrivePad, ThPulsesThroughTheIoChip)
 // registers and flags cleared (the program leaves them all set for the next game).
 TEST(MegaDrivePowerOn, RegistersClearedWhateverRanBefore)
 {
-    const char* names[] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
+    const char *names[] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
                            "A0", "A1", "A2", "A3", "A4", "A5", "A6", "USP"};
     for (int load = 1; load <= 2; load++) {
         SCOPED_TRACE(testing::Message() << "load " << load);
-        if (!start("md_power_on.bin"))
-            return;
+        if (!start("md_power_on.bin")) return;
         run(2);
         for (uint32_t r = 0; r < 16; r++) {
             const uint32_t at = 0xFF0000 + 4 * r;
@@ -311,7 +298,7 @@ TEST(MegaDrivePowerOn, RegistersClearedWhateverRanBefore)
 
 struct LockupCase {
     int number;
-    const char* what;
+    const char *what;
     int locks;  // 1: the access locks the machine up while lock-ups are on
 };
 
@@ -326,12 +313,11 @@ TEST(MegaDriveLockUps, AccessesThatHaltAndTheirLockUpFreeResults)
         {7, "byte read of $A0FF00 while holding the Z80 bus", 0},
         {8, "byte write to $A0FF00 while holding the Z80 bus", 1},
     };
-    for (const LockupCase& c : cases) {
+    for (const LockupCase &c : cases) {
         for (int no_lock_ups = 0; no_lock_ups <= 1; no_lock_ups++) {
             SCOPED_TRACE(testing::Message() << c.what << (no_lock_ups ? ", lock-ups off" : ", lock-ups on"));
             std::string file = "md_lockup_" + std::to_string(c.number) + ".bin";
-            if (!start(file.c_str(), {no_lock_ups ? "lock_ups=0" : "lock_ups=1"}))
-                continue;
+            if (!start(file.c_str(), {no_lock_ups ? "lock_ups=0" : "lock_ups=1"})) continue;
             run(4);
             bool halted = c.locks && !no_lock_ups;
             EXPECT_EQ(headless_md_ram_word(0xFF0000), halted ? 1 : 2);
@@ -347,8 +333,7 @@ TEST(MegaDriveLockUps, Z80WindowPastTheVideoPortsStopsTheZ80)
 {
     for (int no_lock_ups = 0; no_lock_ups <= 1; no_lock_ups++) {
         SCOPED_TRACE(no_lock_ups ? "lock-ups off" : "lock-ups on");
-        if (!start("md_lockup_6.bin", {no_lock_ups ? "lock_ups=0" : "lock_ups=1"}))
-            continue;
+        if (!start("md_lockup_6.bin", {no_lock_ups ? "lock_ups=0" : "lock_ups=1"})) continue;
         run(4);
         EXPECT_EQ(headless_md_ram_word(0xFF0000), 2) << "the 68000 goes on";
         if (no_lock_ups) {
@@ -377,15 +362,14 @@ uint16_t md_colour(uint16_t cram, ShIntensity k)
                       level((cram >> 9) & 7, false));
 }
 
-uint16_t picture_pixel(const HeadlessPicture& p, int x, int y) { return p.pixels[y * (p.pitch / 2) + x]; }
+uint16_t picture_pixel(const HeadlessPicture &p, int x, int y) { return p.pixels[y * (p.pitch / 2) + x]; }
 
 // Each sprite kind over the three kinds of background, in both places the table takes in
 // turn, written every frame below the sprites: the lines above show the table of the
 // frame before.
 TEST(MegaDrivePicture, SpritesInShadowHighlightWithTheirTableRewrittenBelowThem)
 {
-    if (!start("md_sprites_sh.bin"))
-        return;
+    if (!start("md_sprites_sh.bin")) return;
     run(6);
     for (int turn = 0; turn < 2; turn++, run(1)) {
         const int shown = headless_md_ram_word(0xFF0002);
@@ -393,13 +377,13 @@ TEST(MegaDrivePicture, SpritesInShadowHighlightWithTheirTableRewrittenBelowThem)
         ASSERT_GE(headless_md_ram_word(0xFF0004), 3) << "tables written";
         const HeadlessPicture p = headless_picture();
         ASSERT_EQ(p.width, 320);
-        for (const ShRowCase& row : SH_ROW_CASES) {
+        for (const ShRowCase &row : SH_ROW_CASES) {
             SCOPED_TRACE(row.name);
             const int y = sh_row_y((int)(&row - SH_ROW_CASES)) + 4;
             for (int b = 0; b < 3; b++) {
                 const int x = SH_BAND_SPRITE_X[b] + 4;
-                const ShPixel& s = row.band[b];
-                const ShPixel& bg = SH_BACKGROUND[b];
+                const ShPixel &s = row.band[b];
+                const ShPixel &bg = SH_BACKGROUND[b];
                 EXPECT_EQ(picture_pixel(p, x + shown, y), md_colour(SH_CRAM[s.index], s.intensity)) << "band " << b;
                 EXPECT_EQ(picture_pixel(p, x + (shown ^ 16), y), md_colour(SH_CRAM[bg.index], bg.intensity))
                     << "band " << b << ", where the other table puts the sprite";
@@ -413,17 +397,16 @@ TEST(MegaDrivePicture, SpritesInShadowHighlightWithTheirTableRewrittenBelowThem)
 TEST(MegaDrivePicture, NameTablesWrittenInTheBlankingServeTheWholeNextLine)
 {
     struct Case {
-        const char* name;
-        const char* file;
+        const char *name;
+        const char *file;
         int width;
     } cases[] = {
         {"H40", "md_nametable_hblank.bin", 320},
         {"H32", "md_nametable_hblank_h32.bin", 256},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start(c.file))
-            continue;
+        if (!start(c.file)) continue;
         run(6);
         ASSERT_GE(headless_md_ram_word(0xFF0004), 3) << "frame interrupts";
         ASSERT_GE(headless_md_ram_word(0xFF0002), 6) << "line interrupts";
@@ -438,8 +421,7 @@ TEST(MegaDrivePicture, NameTablesWrittenInTheBlankingServeTheWholeNextLine)
             for (int x = 0; x < c.width; x++)
                 ASSERT_EQ(picture_pixel(p, x, y), colour(x < c.width / 2 ? NT_LEFT[t] : NT_RIGHT[t]))
                     << "line " << y << " x " << x;
-            if (t && first < 0)
-                first = y;
+            if (t && first < 0) first = y;
             count += t;
         }
         EXPECT_TRUE(first == 99 || first == 100) << first;
@@ -451,11 +433,9 @@ TEST(MegaDrivePicture, NameTablesWrittenInTheBlankingServeTheWholeNextLine)
 // it: every later frame shows it.
 TEST(MegaDrivePicture, ASpriteTableWrittenOnceInTheFirstFrameShowsInTheNext)
 {
-    if (!start("md_sprite_power_on.bin"))
-        return;
+    if (!start("md_sprite_power_on.bin")) return;
     int n = 0;
-    for (; n < 5 && !headless_md_ram_word(0xFF0000); n++)
-        run(1);
+    for (; n < 5 && !headless_md_ram_word(0xFF0000); n++) run(1);
     ASSERT_EQ(headless_md_ram_word(0xFF0000), 1) << "the table was never written";
     for (int later = 1; later <= 2; later++) {
         run(1);

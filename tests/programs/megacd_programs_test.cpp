@@ -25,45 +25,47 @@
 
 namespace {
 
-constexpr int SECTOR_HOST = 16;   // the sectors the sub program fetches: 16, 17, 18
+constexpr int SECTOR_HOST = 16;  // the sectors the sub program fetches: 16, 17, 18
 constexpr int HANDSHAKES = 64;
 constexpr int AUDIO_FRAMES = 600;  // 8 s of the tone
 
 
-std::string temp_folder(void) {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+std::string temp_folder(void)
+{
+    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     return ::testing::TempDir() + "mcd_" + t->name() + "_";
 }
 
 // The BIN and its sheet; the sheet's path.
-std::string make_bin_cue(void) {
+std::string make_bin_cue(void)
+{
     const std::string base = temp_folder();
     const std::vector<uint8_t> bin = mcd_disc_bin(AUDIO_FRAMES);
-    if (!mcd_disc_write_file(base + "game.bin", bin.data(), bin.size()))
-        return "";
+    if (!mcd_disc_write_file(base + "game.bin", bin.data(), bin.size())) return "";
     const std::string cue = mcd_disc_cue(base.substr(base.find_last_of("/\\") + 1) + "game.bin");
-    if (!mcd_disc_write_file(base + "game.cue", cue.data(), cue.size()))
-        return "";
+    if (!mcd_disc_write_file(base + "game.cue", cue.data(), cue.size())) return "";
     return base + "game.cue";
 }
 
-bool start_disc(const std::string& path) {
+bool start_disc(const std::string &path)
+{
     host_min_bios_folder = VANTREL_MCD_BIOS;
     const bool ok = start_path(path);
     host_min_bios_folder = nullptr;
     return ok && console_model == MODEL_MEGA_CD;
 }
 
-uint32_t prg_long(uint32_t address) {
-    const uint8_t* p = megacd_hw.prg_ram;
+uint32_t prg_long(uint32_t address)
+{
+    const uint8_t *p = megacd_hw.prg_ram;
     return (uint32_t)p[address ^ 1] << 24 | (uint32_t)p[(address + 1) ^ 1] << 16 | (uint32_t)p[(address + 2) ^ 1] << 8 |
            p[(address + 3) ^ 1];
 }
 
 // Runs until the BIOS says it is done (at most the given frames); false on an exception.
-bool run_until_done(int frames) {
-    for (int i = 0; i < frames && headless_md_ram_word(0xFFFE00) != 0x600D; i++)
-        run(1);
+bool run_until_done(int frames)
+{
+    for (int i = 0; i < frames && headless_md_ram_word(0xFFFE00) != 0x600D; i++) run(1);
     EXPECT_EQ(headless_md_ram_word(0xFFFE02), 0) << "exception on the main CPU";
     EXPECT_EQ(megacd_hw.regs[0x17], 0) << "exception on the sub CPU";
     return headless_md_ram_word(0xFFFE00) == 0x600D;
@@ -71,7 +73,8 @@ bool run_until_done(int frames) {
 
 // The three sectors in the work RAM dump (what --ram writes), in the order the BIOS
 // fetched them, and the handshake's answers.
-void expect_sectors_in_work_ram(void) {
+void expect_sectors_in_work_ram(void)
+{
     std::vector<uint8_t> dump(0x10000);
     ASSERT_EQ(headless_work_ram(dump.data()), dump.size());
     const uint32_t where[3] = {0x0000, 0x0800, 0x1000};
@@ -88,41 +91,40 @@ void expect_sectors_in_work_ram(void) {
 
 // Frequency of one channel (0 left, 1 right) over the frames' sound, by its rising zero
 // crossings.
-double tone_pitch(int frames, int channel = 0) {
+double tone_pitch(int frames, int channel = 0)
+{
     std::vector<int16_t> left;
     for (int i = 0; i < frames; i++) {
         run(1);
         int32_t n = 0;
-        const int16_t* s = headless_frame_sound(&n);
-        for (int32_t k = 0; k < n; k++)
-            left.push_back(s[2 * k + channel]);
+        const int16_t *s = headless_frame_sound(&n);
+        for (int32_t k = 0; k < n; k++) left.push_back(s[2 * k + channel]);
     }
     int first = -1, last = -1, crossings = 0;
     for (size_t k = 1; k < left.size(); k++) {
         if (left[k - 1] < 0 && left[k] >= 0) {
-            if (first < 0)
-                first = (int)k;
+            if (first < 0) first = (int)k;
             last = (int)k;
             crossings++;
         }
     }
-    if (crossings < 2)
-        return 0;
+    if (crossings < 2) return 0;
     return (crossings - 1) * (double)HEADLESS_SAMPLE_RATE / (last - first);
 }
 
 // Removes what the test wrote.
 struct DiscFiles {
-    ~DiscFiles() {
-        for (const char* name : {"game.iso", "game.bin", "game.cue", "game.chd"})
+    ~DiscFiles()
+    {
+        for (const char *name : {"game.iso", "game.bin", "game.cue", "game.chd"})
             std::remove((temp_folder() + name).c_str());
     }
 };
 
 // The BIOS's steps on the disc, then (with an audio track) the tone of track 2.
-void check_disc(const std::string& path, bool has_audio) {
-    if (!start_disc(path))
-        return;
+void check_disc(const std::string &path, bool has_audio)
+{
+    if (!start_disc(path)) return;
     ASSERT_TRUE(run_until_done(300));
     expect_sectors_in_work_ram();
     if (has_audio) {
@@ -139,7 +141,8 @@ void check_disc(const std::string& path, bool has_audio) {
     }
 }
 
-TEST(MegaCdStandInBios, IsoSectorsReachWorkRam) {
+TEST(MegaCdStandInBios, IsoSectorsReachWorkRam)
+{
     DiscFiles files;
     const std::vector<uint8_t> iso = mcd_disc_iso(3000);
     const std::string path = temp_folder() + "game.iso";
@@ -147,14 +150,16 @@ TEST(MegaCdStandInBios, IsoSectorsReachWorkRam) {
     check_disc(path, false);
 }
 
-TEST(MegaCdStandInBios, BinCueSectorsReachWorkRamAndTrackTwoSounds) {
+TEST(MegaCdStandInBios, BinCueSectorsReachWorkRamAndTrackTwoSounds)
+{
     DiscFiles files;
     const std::string path = make_bin_cue();
     ASSERT_FALSE(path.empty());
     check_disc(path, true);
 }
 
-TEST(MegaCdStandInBios, ChdOfTheBinCueGivesTheSame) {
+TEST(MegaCdStandInBios, ChdOfTheBinCueGivesTheSame)
+{
     DiscFiles files;
     const std::string cue = make_bin_cue();
     ASSERT_FALSE(cue.empty());
@@ -167,7 +172,8 @@ TEST(MegaCdStandInBios, ChdOfTheBinCueGivesTheSame) {
 
 // Both CPUs spin on the communication registers; with the polling detection the sub CPU
 // sleeps through most of its waiting reads.
-TEST(MegaCdStandInBios, HandshakeGivesTheSameResultsWithPollingDetectionOnAndOff) {
+TEST(MegaCdStandInBios, HandshakeGivesTheSameResultsWithPollingDetectionOnAndOff)
+{
     DiscFiles files;
     const std::vector<uint8_t> iso = mcd_disc_iso(200);
     const std::string path = temp_folder() + "game.iso";
@@ -183,8 +189,7 @@ TEST(MegaCdStandInBios, HandshakeGivesTheSameResultsWithPollingDetectionOnAndOff
         ASSERT_TRUE(done);
         expect_sectors_in_work_ram();
         waits[on] = prg_long(0x7FF00);
-        for (uint32_t a = 0xFF0000; a < 0xFF2000 + 2 * HANDSHAKES; a++)
-            ram[on].push_back(headless_md_ram_byte(a));
+        for (uint32_t a = 0xFF0000; a < 0xFF2000 + 2 * HANDSHAKES; a++) ram[on].push_back(headless_md_ram_byte(a));
     }
     EXPECT_EQ(ram[0], ram[1]);
     EXPECT_GT(waits[0], 0u);
@@ -197,14 +202,15 @@ TEST(MegaCdStandInBios, HandshakeGivesTheSameResultsWithPollingDetectionOnAndOff
 // the 68000 and the Z80: the writes are ignored, also after a game whose cartridge decoded
 // them (an SSF mapper would page its ROM over the boot ROM; the MegaSD's flag would take
 // the CD audio) ran in the same process.
-TEST(MegaCdNoCartridge, TheTimeRegistersOfAnEmptySlotIgnoreBothCpus) {
+TEST(MegaCdNoCartridge, TheTimeRegistersOfAnEmptySlotIgnoreBothCpus)
+{
     std::vector<uint8_t> ssf = read_program("md_vint.bin");
     ASSERT_GE(ssf.size(), 0x200u);
     std::memcpy(&ssf[0x100], "SEGA SSF        ", 16);
     std::string ssf_path;
     ASSERT_TRUE(write_temp("ssf_cartridge.bin", ssf, &ssf_path));
     const std::string before[] = {"", ssf_path, std::string(VANTREL_PROGRAMS) + "/md_megasd.bin"};
-    for (const std::string& game : before) {
+    for (const std::string &game : before) {
         SCOPED_TRACE(game.empty() ? "first" : game);
         if (!game.empty()) {
             ASSERT_TRUE(start_path(game));

@@ -35,31 +35,32 @@ constexpr double TONE_HZ = 1000.0;
 uint32_t port_read(uint32_t address) { return megasd_read16(address); }
 void port_write(uint32_t address, uint32_t word) { megasd_write16(address, word); }
 void command(uint32_t word) { port_write(0x03F7FE, word); }
-void overlay_long(uint32_t at, uint32_t v) {
+void overlay_long(uint32_t at, uint32_t v)
+{
     port_write(0x03F800 + at, v >> 16);
     port_write(0x03F802 + at, v & 0xFFFF);
 }
-uint32_t status_now(void) {
+uint32_t status_now(void)
+{
     command(0x1600);
     return port_read(0x03F7FC);
 }
 bool stop_bit(void) { return mcd_reg_high(MCD_REG_CDD_CONTROL) & 1; }
 
 // The left channel's pitch over that many frames, by its rising zero crossings.
-double pitch(int frames) {
+double pitch(int frames)
+{
     std::vector<int16_t> left;
     for (int i = 0; i < frames; i++) {
         run(1);
         int32_t n = 0;
-        const int16_t* s = headless_frame_sound(&n);
-        for (int32_t k = 0; k < n; k++)
-            left.push_back(s[2 * k]);
+        const int16_t *s = headless_frame_sound(&n);
+        for (int32_t k = 0; k < n; k++) left.push_back(s[2 * k]);
     }
     int first = -1, last = -1, crossings = 0;
     for (size_t k = 1; k < left.size(); k++)
         if (left[k - 1] < 0 && left[k] >= 0) {
-            if (first < 0)
-                first = (int)k;
+            if (first < 0) first = (int)k;
             last = (int)k;
             crossings++;
         }
@@ -72,7 +73,8 @@ protected:
     static bool have_ogg;
 
     // The cartridge and its disc, written once for the suite.
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         // One folder per process: CTest runs the cases side by side.
         folder = ::testing::TempDir() + "vantrel_megasd_" + std::to_string(getpid()) + "/";
         std::filesystem::remove_all(folder);
@@ -81,23 +83,22 @@ protected:
         disc_write(folder + "megasd.iso", mcd_disc_iso(DATA_SECTORS));
         have_ogg = disc_write_ogg(folder + "megasd 02.ogg", 0, TRACK2_SECTORS * 588, TONE_HZ) &&
                    disc_write_ogg(folder + "megasd 03.ogg", 0, TRACK3_SECTORS * 588, TONE_HZ);
-        disc_write_text(folder + "megasd.cue",
-                        "FILE \"megasd.iso\" BINARY\n"
-                        "  TRACK 01 MODE1/2048\n"
-                        "    INDEX 01 00:00:00\n"
-                        "FILE \"megasd 02.ogg\" OGG\n"
-                        "  TRACK 02 AUDIO\n"
-                        "    REM LOOP\n"
-                        "    INDEX 01 00:00:00\n"
-                        "FILE \"megasd 03.ogg\" OGG\n"
-                        "  TRACK 03 AUDIO\n"
-                        "    REM NOLOOP\n"
-                        "    INDEX 01 00:00:00\n");
+        disc_write_text(folder + "megasd.cue", "FILE \"megasd.iso\" BINARY\n"
+                                               "  TRACK 01 MODE1/2048\n"
+                                               "    INDEX 01 00:00:00\n"
+                                               "FILE \"megasd 02.ogg\" OGG\n"
+                                               "  TRACK 02 AUDIO\n"
+                                               "    REM LOOP\n"
+                                               "    INDEX 01 00:00:00\n"
+                                               "FILE \"megasd 03.ogg\" OGG\n"
+                                               "  TRACK 03 AUDIO\n"
+                                               "    REM NOLOOP\n"
+                                               "    INDEX 01 00:00:00\n");
     }
 
-    void SetUp() override {
-        if (!have_ogg)
-            GTEST_SKIP() << "oggenc (vorbis-tools) is not installed";
+    void SetUp() override
+    {
+        if (!have_ogg) GTEST_SKIP() << "oggenc (vorbis-tools) is not installed";
         ASSERT_EQ(read_program("md_megasd.bin").size(), 0x10000u);
         ASSERT_TRUE(start_path(folder + "megasd.bin"));
         ASSERT_EQ(console_model, MODEL_MEGA_DRIVE);
@@ -110,15 +111,15 @@ protected:
 std::string MegaSd::folder;
 bool MegaSd::have_ogg;
 
-TEST_F(MegaSd, TheProgramUnlocksThePortReadsTheIdentityAndWritesItsRom) {
+TEST_F(MegaSd, TheProgramUnlocksThePortReadsTheIdentityAndWritesItsRom)
+{
     run(2);
     ASSERT_EQ(headless_md_ram_word(0xFF0020), 0x600D);
     EXPECT_EQ(headless_md_ram_word(0xFF0000), 0x5A5A) << "before the unlock: the ROM";
     EXPECT_EQ(headless_md_ram_word(0xFF0002), 0x4241);
     EXPECT_EQ(headless_md_ram_word(0xFF0004), 0xCD54);
     const uint8_t id[16] = {'M', 'E', 'G', 'A', 'S', 'D', 0x01, 0x04, 0x07, 0x00, 0xFF, 0xFF, 0x12, 0x34, 0x56, 0x78};
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(headless_md_ram_byte(0xFF0008 + i), id[i]) << "identity byte " << i;
+    for (int i = 0; i < 16; i++) EXPECT_EQ(headless_md_ram_byte(0xFF0008 + i), id[i]) << "identity byte " << i;
     EXPECT_EQ(headless_md_ram_word(0xFF0018), 0x1111) << "locked ROM";
     EXPECT_EQ(headless_md_ram_word(0xFF001A), 0xBEEF) << "after 0x57 at $A130FF";
     EXPECT_EQ(headless_md_ram_word(0xFF001C), 0xBEEF) << "locked again";
@@ -127,9 +128,10 @@ TEST_F(MegaSd, TheProgramUnlocksThePortReadsTheIdentityAndWritesItsRom) {
     EXPECT_EQ(port_read(0x03F7F6), 0x5A5Au);
 }
 
-TEST_F(MegaSd, TracksPlayOnceOrFadeAndResumeWithTheirVolume) {
+TEST_F(MegaSd, TracksPlayOnceOrFadeAndResumeWithTheirVolume)
+{
     run(2);
-    const CdDriveState& d = megacd_hw.drive;
+    const CdDriveState &d = megacd_hw.drive;
     // Track 3 once: it ends by itself and the status says so.
     command(0x1103);
     EXPECT_EQ(d.status, CDD_PLAYING);
@@ -166,7 +168,8 @@ TEST_F(MegaSd, TracksPlayOnceOrFadeAndResumeWithTheirVolume) {
     EXPECT_NEAR(pitch(10), TONE_HZ, TONE_HZ * 0.005);
 }
 
-TEST_F(MegaSd, DataSectorsReadIntoTheOverlay) {
+TEST_F(MegaSd, DataSectorsReadIntoTheOverlay)
+{
     port_write(0x03F7FA, 0xCD54);
     overlay_long(0, 17 + 150);
     command(0x1700);
@@ -185,11 +188,12 @@ TEST_F(MegaSd, DataSectorsReadIntoTheOverlay) {
     EXPECT_EQ(megacd_hw.drive.lba, 18);
 }
 
-TEST_F(MegaSd, TheMapperShowsBatteryRamReadOnlyInTheTopWindow) {
-    Cpu68kMapEntry* map = cpu68k_main_state.memory_map;
+TEST_F(MegaSd, TheMapperShowsBatteryRamReadOnlyInTheTopWindow)
+{
+    Cpu68kMapEntry *map = cpu68k_main_state.memory_map;
     backup_ram.data[0x11] = 0x3C;
     megasd_mapper_write(0xA130FF, 0x80);
-    EXPECT_EQ(map[0x38].base, (uint16_t*)backup_ram.data);
+    EXPECT_EQ(map[0x38].base, (uint16_t *)backup_ram.data);
     EXPECT_EQ(map[0x38].read8(0x380011), 0x3Cu);
     map[0x3F].write8(0x3F0011, 0x77);
     EXPECT_EQ(backup_ram.data[0x11], 0x3C) << "write enable clear";
@@ -203,7 +207,8 @@ TEST_F(MegaSd, TheMapperShowsBatteryRamReadOnlyInTheTopWindow) {
     EXPECT_EQ(map[0x03].write16, megasd_write16) << "the port keeps bank $03";
 }
 
-TEST_F(MegaSd, StateRoundTripsAndRefusesWhatDoesNotFit) {
+TEST_F(MegaSd, StateRoundTripsAndRefusesWhatDoesNotFit)
+{
     run(2);
     command(0x1580);
     command(0x1102);

@@ -28,7 +28,8 @@ namespace {
 constexpr double MP3_OUT_RATE = HEADLESS_SAMPLE_RATE;
 
 // A sine tone of the given length as an MP3 file (mono, 44.1 kHz, 128 kbit/s).
-bool mp3_write_tone(const std::string& path, double hz, double seconds) {
+bool mp3_write_tone(const std::string &path, double hz, double seconds)
+{
     const std::string raw = path + ".raw";
     {
         std::ofstream out(raw, std::ios::binary);
@@ -46,45 +47,45 @@ bool mp3_write_tone(const std::string& path, double hz, double seconds) {
     return rc == 0 && std::filesystem::exists(path);
 }
 
-void mp3_send_byte(uint8_t value, int stop = 1) {
+void mp3_send_byte(uint8_t value, int stop = 1)
+{
     mp3_cart_time_write(0xA13000, 0);
-    for (int i = 0; i < 8; ++i)
-        mp3_cart_time_write(0xA13000, (value >> i) & 1);
+    for (int i = 0; i < 8; ++i) mp3_cart_time_write(0xA13000, (value >> i) & 1);
     mp3_cart_time_write(0xA13000, uint32_t(stop));
 }
 
-void mp3_command(uint8_t c, uint16_t n = 0) {
+void mp3_command(uint8_t c, uint16_t n = 0)
+{
     const uint8_t packet[10] = {0, 0, 0, c, 0, uint8_t(n >> 8), uint8_t(n), 0, 0, 0};
-    for (uint8_t b : packet)
-        mp3_send_byte(b);
+    for (uint8_t b : packet) mp3_send_byte(b);
 }
 
 // The left channel of that many frames.
-std::vector<int16_t> mp3_left_of(int frames) {
+std::vector<int16_t> mp3_left_of(int frames)
+{
     std::vector<int16_t> left;
     for (int i = 0; i < frames; ++i) {
         run(1);
         int32_t n = 0;
-        const int16_t* s = headless_frame_sound(&n);
-        for (int32_t k = 0; k < n; ++k)
-            left.push_back(s[2 * k]);
+        const int16_t *s = headless_frame_sound(&n);
+        for (int32_t k = 0; k < n; ++k) left.push_back(s[2 * k]);
     }
     return left;
 }
 
-double mp3_rms(const std::vector<int16_t>& v) {
+double mp3_rms(const std::vector<int16_t> &v)
+{
     double sum = 0;
-    for (int16_t s : v)
-        sum += double(s) * s;
+    for (int16_t s : v) sum += double(s) * s;
     return v.empty() ? 0 : std::sqrt(sum / v.size());
 }
 
-uint64_t mp3_decoder_position(void) {
+uint64_t mp3_decoder_position(void)
+{
     uint8_t block[MP3_CART_STATE_BYTES];
     mp3_cart_save_state(block);
     uint64_t at = 0;
-    for (int i = 0; i < 8; ++i)
-        at |= uint64_t(block[22 + i]) << (8 * i);
+    for (int i = 0; i < 8; ++i) at |= uint64_t(block[22 + i]) << (8 * i);
     return at;
 }
 
@@ -93,7 +94,8 @@ protected:
     static std::string folder;
     static bool have_lame;
 
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         folder = ::testing::TempDir() + "vantrel_mp3cart_" + std::to_string(getpid()) + "/";
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -101,22 +103,21 @@ protected:
         if (rom.size() == 0x10000) {
             // The filler word brings the computed checksum to the cartridge's.
             uint32_t sum = 0;
-            for (size_t i = 0x200; i + 1 < rom.size() - 2; i += 2)
-                sum += uint32_t(rom[i] << 8 | rom[i + 1]);
+            for (size_t i = 0x200; i + 1 < rom.size() - 2; i += 2) sum += uint32_t(rom[i] << 8 | rom[i + 1]);
             const uint16_t filler = uint16_t(0x8DCF - sum);
             rom[0xFFFE] = uint8_t(filler >> 8);
             rom[0xFFFF] = uint8_t(filler);
         }
         std::ofstream(folder + "mp3cart.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(rom.data()), std::streamsize(rom.size()));
+            .write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
         have_lame = mp3_write_tone(folder + "0005.mp3", 440.0, 1.0) && mp3_write_tone(folder + "7.mp3", 1000.0, 0.5) &&
                     mp3_write_tone(folder + "07.mp3", 300.0, 0.5);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
 
-    void SetUp() override {
-        if (!have_lame)
-            GTEST_SKIP() << "lame is not installed";
+    void SetUp() override
+    {
+        if (!have_lame) GTEST_SKIP() << "lame is not installed";
         ASSERT_TRUE(start_path(folder + "mp3cart.bin"));
         ASSERT_EQ(rom_header_info.header_checksum, 0x2284);
         ASSERT_EQ(rom_header_info.computed_checksum, 0x8DCF);
@@ -128,8 +129,9 @@ protected:
 std::string Mp3Cart::folder;
 bool Mp3Cart::have_lame;
 
-TEST_F(Mp3Cart, TheProgramsPacketPlaysTrackFiveFromItsFourDigitFile) {
-    const Mp3CartState& s = mp3_cart_state;
+TEST_F(Mp3Cart, TheProgramsPacketPlaysTrackFiveFromItsFourDigitFile)
+{
+    const Mp3CartState &s = mp3_cart_state;
     EXPECT_EQ(s.packet[3], 0x03) << "the command byte arrived whole";
     EXPECT_EQ(s.byte_count, 0) << "ten bytes: the dropped one did not count";
     EXPECT_EQ(s.bit_pos, 0);
@@ -140,7 +142,8 @@ TEST_F(Mp3Cart, TheProgramsPacketPlaysTrackFiveFromItsFourDigitFile) {
     EXPECT_NEAR(tone_pitch_hz(left.data(), left.size(), MP3_OUT_RATE), 440.0, 440.0 * 0.005);
 }
 
-TEST_F(Mp3Cart, AByteWithoutItsStopBitIsDropped) {
+TEST_F(Mp3Cart, AByteWithoutItsStopBitIsDropped)
+{
     mp3_send_byte(0x55);
     EXPECT_EQ(mp3_cart_state.byte_count, 1);
     mp3_send_byte(0x66, 0);
@@ -150,7 +153,8 @@ TEST_F(Mp3Cart, AByteWithoutItsStopBitIsDropped) {
     EXPECT_EQ(mp3_cart_state.bit_pos, 0);
 }
 
-TEST_F(Mp3Cart, TheShortestTrackNameIsTakenFirst) {
+TEST_F(Mp3Cart, TheShortestTrackNameIsTakenFirst)
+{
     mp3_command(8, 7);
     ASSERT_EQ(mp3_cart_state.track, 7);
     const std::vector<int16_t> left = mp3_left_of(10);
@@ -160,7 +164,8 @@ TEST_F(Mp3Cart, TheShortestTrackNameIsTakenFirst) {
     EXPECT_EQ(mp3_cart_state.playing, 0);
 }
 
-TEST_F(Mp3Cart, VolumeCommands) {
+TEST_F(Mp3Cart, VolumeCommands)
+{
     struct Step {
         uint8_t c;
         uint16_t n;
@@ -168,13 +173,14 @@ TEST_F(Mp3Cart, VolumeCommands) {
     } steps[] = {
         {6, 31, 30}, {4, 0, 30}, {5, 0, 29}, {4, 0, 30}, {6, 0, 0}, {5, 0, 0}, {6, 12, 12}, {6, 31, 12},
     };
-    for (const Step& st : steps) {
+    for (const Step &st : steps) {
         mp3_command(st.c, st.n);
         EXPECT_EQ(mp3_cart_state.volume, st.volume) << "command " << int(st.c) << " n " << st.n;
     }
 }
 
-TEST_F(Mp3Cart, ALoopedTrackPlaysOnAndATrackPlayedOnceCloses) {
+TEST_F(Mp3Cart, ALoopedTrackPlaysOnAndATrackPlayedOnceCloses)
+{
     mp3_left_of(75);  // past the end of the 1-second track
     EXPECT_EQ(mp3_cart_state.track, 5);
     EXPECT_EQ(mp3_cart_state.playing, 1);
@@ -187,7 +193,8 @@ TEST_F(Mp3Cart, ALoopedTrackPlaysOnAndATrackPlayedOnceCloses) {
     EXPECT_LT(mp3_rms(mp3_left_of(5)), 50.0);
 }
 
-TEST_F(Mp3Cart, WithTheOutputOffTheTrackAdvancesUnheard) {
+TEST_F(Mp3Cart, WithTheOutputOffTheTrackAdvancesUnheard)
+{
     mp3_command(26, 1);
     EXPECT_EQ(mp3_cart_state.output_on, 0);
     mp3_left_of(2);
@@ -198,9 +205,10 @@ TEST_F(Mp3Cart, WithTheOutputOffTheTrackAdvancesUnheard) {
     EXPECT_GT(mp3_rms(mp3_left_of(5)), 1000.0);
 }
 
-TEST_F(Mp3Cart, TheWavHasTheTonesPitchAndHalfItsLevelAtVolumeFifteen) {
+TEST_F(Mp3Cart, TheWavHasTheTonesPitchAndHalfItsLevelAtVolumeFifteen)
+{
     mp3_left_of(3);
-    auto wav_of = [&](const char* name) {
+    auto wav_of = [&](const char *name) {
         const std::string path = folder + name;
         HeadlessWavFile wav{};
         char error[256];
@@ -208,7 +216,7 @@ TEST_F(Mp3Cart, TheWavHasTheTonesPitchAndHalfItsLevelAtVolumeFifteen) {
         for (int i = 0; i < 20; ++i) {
             run(1);
             int32_t n = 0;
-            const int16_t* s = headless_frame_sound(&n);
+            const int16_t *s = headless_frame_sound(&n);
             headless_wav_append(&wav, s, size_t(n));
         }
         EXPECT_TRUE(headless_wav_close(&wav, error, sizeof error)) << error;
@@ -228,7 +236,8 @@ TEST_F(Mp3Cart, TheWavHasTheTonesPitchAndHalfItsLevelAtVolumeFifteen) {
     EXPECT_NEAR(mp3_rms(half) / mp3_rms(full), 0.5, 0.03);
 }
 
-TEST_F(Mp3Cart, ASavedTrackResumesNearItsPosition) {
+TEST_F(Mp3Cart, ASavedTrackResumesNearItsPosition)
+{
     mp3_left_of(20);
     uint8_t saved[MP3_CART_STATE_BYTES], again[MP3_CART_STATE_BYTES];
     ASSERT_EQ(mp3_cart_save_state(saved), MP3_CART_STATE_BYTES);

@@ -70,8 +70,7 @@ pid_t spawn(const std::vector<std::string> &args, const std::string &out, const 
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
@@ -85,8 +84,7 @@ int wait_for(pid_t pid, int seconds)
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGKILL);
@@ -141,14 +139,12 @@ struct Squatters {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         for (int fd : fds)
-            if (fd >= 0)
-                close(fd);
+            if (fd >= 0) close(fd);
     }
     ~Squatters()
     {
         stop = true;
-        if (thread.joinable())
-            thread.join();
+        if (thread.joinable()) thread.join();
     }
 };
 
@@ -174,8 +170,7 @@ struct Relay {
         int a = -1, b = -1;
         while (!stop) {
             pollfd p[3] = {{listener, POLLIN, 0}, {a, POLLIN, 0}, {b, POLLIN, 0}};
-            if (poll(p, 3, 20) <= 0)
-                continue;
+            if (poll(p, 3, 20) <= 0) continue;
             if (p[0].revents & POLLIN) {
                 int c = accept(listener, nullptr, nullptr);
                 int h = socket(AF_INET, SOCK_STREAM, 0);
@@ -191,8 +186,7 @@ struct Relay {
                     a = c;
                     b = h;
                 } else {
-                    if (c >= 0)
-                        close(c);
+                    if (c >= 0) close(c);
                     close(h);
                 }
                 continue;
@@ -215,8 +209,7 @@ struct Relay {
                 from_host = 0;
                 if (!broken) {
                     drops++;
-                    if (after_drop)
-                        after_drop();
+                    if (after_drop) after_drop();
                 }
             }
         }
@@ -228,10 +221,8 @@ struct Relay {
     ~Relay()
     {
         stop = true;
-        if (thread.joinable())
-            thread.join();
-        if (listener >= 0)
-            close(listener);
+        if (thread.joinable()) thread.join();
+        if (listener >= 0) close(listener);
     }
 };
 

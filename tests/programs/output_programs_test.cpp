@@ -17,8 +17,8 @@ namespace {
 TEST(PictureSize, ActiveLinesAndBordersPerConsole)
 {
     struct Case {
-        const char* name;
-        const char* file;
+        const char *name;
+        const char *file;
         std::vector<std::string> settings;
         int32_t width, height;
     } cases[] = {
@@ -35,10 +35,9 @@ TEST(PictureSize, ActiveLinesAndBordersPerConsole)
         {"Game Gear PAL, borders", "gg_start.gg", {"overscan=1", "region=2"}, 160, 288},
         {"Game Gear, extended screen", "gg_start.gg", {"gg_extended_screen=1"}, 256, 192},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start(c.file, c.settings))
-            continue;
+        if (!start(c.file, c.settings)) continue;
         run(3);
         HeadlessPicture p = headless_picture();
         EXPECT_EQ(p.width, c.width);
@@ -47,21 +46,19 @@ TEST(PictureSize, ActiveLinesAndBordersPerConsole)
 }
 
 // Reads a 16-bit stereo WAV file back: its rate and channels; false when it is not one.
-bool read_wav(const std::string& path, int32_t* rate, std::vector<int16_t>* left, std::vector<int16_t>* right)
+bool read_wav(const std::string &path, int32_t *rate, std::vector<int16_t> *left, std::vector<int16_t> *right)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
     std::vector<uint8_t> d;
     int c;
-    while ((c = std::fgetc(f)) != EOF)
-        d.push_back((uint8_t)c);
+    while ((c = std::fgetc(f)) != EOF) d.push_back((uint8_t)c);
     std::fclose(f);
-    if (d.size() < 44 || std::memcmp(d.data(), "RIFF", 4) || std::memcmp(&d[8], "WAVEfmt ", 8) || d[22] != 2 || d[34] != 16)
+    if (d.size() < 44 || std::memcmp(d.data(), "RIFF", 4) || std::memcmp(&d[8], "WAVEfmt ", 8) || d[22] != 2 ||
+        d[34] != 16)
         return false;
     uint32_t size = get_le32(&d[40]);
-    if (44 + (size_t)size != d.size())
-        return false;
+    if (44 + (size_t)size != d.size()) return false;
     *rate = (int32_t)get_le32(&d[24]);
     left->clear();
     right->clear();
@@ -73,7 +70,7 @@ bool read_wav(const std::string& path, int32_t* rate, std::vector<int16_t>* left
 }
 
 // Frequency from the crossings of the mean, with a hysteresis of a quarter of the swing.
-double tone_frequency(const std::vector<int16_t>& s, int32_t rate, int* swing)
+double tone_frequency(const std::vector<int16_t> &s, int32_t rate, int *swing)
 {
     double mean = 0;
     int lo = 32767, hi = -32768;
@@ -90,8 +87,7 @@ double tone_frequency(const std::vector<int16_t>& s, int32_t rate, int* swing)
     for (size_t i = 0; i < s.size(); i++) {
         if (s[i] > mean + band && state <= 0) {
             if (state < 0) {
-                if (!rises)
-                    first = i;
+                if (!rises) first = i;
                 rises++;
                 last = i;
             }
@@ -100,16 +96,15 @@ double tone_frequency(const std::vector<int16_t>& s, int32_t rate, int* swing)
             state = -1;
         }
     }
-    if (rises < 2)
-        return 0;
+    if (rises < 2) return 0;
     return (rises - 1) * (double)rate / (double)(last - first);
 }
 
 TEST(Sound, ProgramsToneThroughTheWavFile)
 {
     struct Case {
-        const char* name;
-        const char* file;
+        const char *name;
+        const char *file;
         std::vector<std::string> settings;
         double frequency;
         int right_silent;
@@ -120,10 +115,9 @@ TEST(Sound, ProgramsToneThroughTheWavFile)
         {"FM, cycle-exact core", "md_tone.bin", {"ym3438=1"}, 1083 * 8 * (53693175.0 / 7) / (144 * 1048576.0), 0},
         {"FM, table-driven core", "md_tone.bin", {"ym3438=0"}, 1083 * 8 * (53693175.0 / 7) / (144 * 1048576.0), 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start(c.file, c.settings))
-            continue;
+        if (!start(c.file, c.settings)) continue;
         run(30);
         std::string path = testing::TempDir() + "vantrel_tone.wav";
         char error[600];
@@ -132,7 +126,7 @@ TEST(Sound, ProgramsToneThroughTheWavFile)
         for (int f = 0; f < 120; f++) {
             headless_run_frame(0);
             int32_t n = 0;
-            const int16_t* s = headless_frame_sound(&n);
+            const int16_t *s = headless_frame_sound(&n);
             headless_wav_append(&wav, s, (size_t)n);
         }
         ASSERT_EQ(headless_wav_close(&wav, error, sizeof error), 1) << error;

@@ -22,7 +22,8 @@ namespace {
 class PapriumProgram : public ::testing::Test {
 protected:
     static std::string path;
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         std::vector<uint8_t> rom = read_program("md_paprium.bin");
         rom.resize(0x100000, 0);
         std::memcpy(rom.data() + 0x180, "GM T-574120-00", 14);
@@ -35,10 +36,12 @@ protected:
         data.push_back(0);
         std::memcpy(rom.data() + 0x80000, data.data(), data.size());
         path = ::testing::TempDir() + "vantrel_paprium_" + std::to_string(getpid()) + ".bin";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(rom.data()), std::streamsize(rom.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(rom.data()), std::streamsize(rom.size()));
     }
     static void TearDownTestSuite() { std::filesystem::remove(path); }
-    void SetUp() override {
+    void SetUp() override
+    {
         paprium_random_seed = 1;
         ASSERT_TRUE(start_path(path));
         ASSERT_TRUE(paprium_is_active());
@@ -48,14 +51,14 @@ protected:
 };
 std::string PapriumProgram::path;
 
-TEST_F(PapriumProgram, TheProgramReadsTheControllersWordsStreamAndSaveSlot) {
+TEST_F(PapriumProgram, TheProgramReadsTheControllersWordsStreamAndSaveSlot)
+{
     EXPECT_EQ(headless_md_ram_word(0xFF0000), 0xFFBB);
     EXPECT_EQ(headless_md_ram_word(0xFF0002), 0x7FFF);
     // The generator from seed 1, stepped once by the set-up at start and once by the
     // set-up of the reset.
     uint32_t seed = 1;
-    for (int i = 0; i < 2; ++i)
-        seed = seed * 1103515245u + 12345u;
+    for (int i = 0; i < 2; ++i) seed = seed * 1103515245u + 12345u;
     uint16_t random = 0;
     for (int i = 0; i < 2; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -68,7 +71,8 @@ TEST_F(PapriumProgram, TheProgramReadsTheControllersWordsStreamAndSaveSlot) {
     EXPECT_EQ(headless_md_ram_word(0xFF000A), 0x7FFF);
 }
 
-TEST_F(PapriumProgram, TheCoreStateCarriesTheBlock) {
+TEST_F(PapriumProgram, TheCoreStateCarriesTheBlock)
+{
     std::vector<uint8_t> first(CORE_STATE_MAX_SIZE), again(CORE_STATE_MAX_SIZE);
     const int32_t n = core_state_save(first.data());
     ASSERT_GT(n, int32_t(PAPRIUM_BLOCK_BYTES));

@@ -10,11 +10,11 @@
 
 namespace {
 
-bool load(const std::string& path, const std::vector<std::string>& settings)
+bool load(const std::string &path, const std::vector<std::string> &settings)
 {
     char error[600];
     headless_settings_clear();
-    for (const std::string& s : settings) {
+    for (const std::string &s : settings) {
         if (!headless_settings_add(s.c_str(), error, sizeof error)) {
             ADD_FAILURE() << error;
             return false;
@@ -33,20 +33,16 @@ bool load(const std::string& path, const std::vector<std::string>& settings)
 
 }  // namespace
 
-bool start(const char* file, const std::vector<std::string>& settings)
+bool start(const char *file, const std::vector<std::string> &settings)
 {
     return load(std::string(VANTREL_PROGRAMS) + "/" + file, settings);
 }
 
-bool start_path(const std::string& path)
-{
-    return load(path, {});
-}
+bool start_path(const std::string &path) { return load(path, {}); }
 
 void run(int frames, uint16_t pad)
 {
-    for (int i = 0; i < frames; i++)
-        headless_run_frame(pad);
+    for (int i = 0; i < frames; i++) headless_run_frame(pad);
 }
 
 uint8_t ram8(uint32_t address) { return work_ram[address & 0x1FFF]; }
@@ -56,31 +52,27 @@ uint16_t z80_ram_word(uint32_t address) { return (uint16_t)(z80_ram[address] | z
 double mean_passes(uint16_t (*word)(uint32_t), uint32_t table, int first, int last)
 {
     double sum = 0;
-    for (int i = first; i <= last; i++)
-        sum += word(table + 2 * (uint32_t)i);
+    for (int i = first; i <= last; i++) sum += word(table + 2 * (uint32_t)i);
     return sum / (last - first + 1);
 }
 
-std::vector<uint8_t> read_program(const char* file)
+std::vector<uint8_t> read_program(const char *file)
 {
     std::vector<uint8_t> d;
     std::string path = std::string(VANTREL_PROGRAMS) + "/" + file;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return d;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return d;
     int c;
-    while ((c = std::fgetc(f)) != EOF)
-        d.push_back((uint8_t)c);
+    while ((c = std::fgetc(f)) != EOF) d.push_back((uint8_t)c);
     std::fclose(f);
     return d;
 }
 
-bool write_temp(const std::string& name, const std::vector<uint8_t>& d, std::string* path)
+bool write_temp(const std::string &name, const std::vector<uint8_t> &d, std::string *path)
 {
     *path = testing::TempDir() + name;
-    FILE* f = std::fopen(path->c_str(), "wb");
-    if (!f)
-        return false;
+    FILE *f = std::fopen(path->c_str(), "wb");
+    if (!f) return false;
     bool ok = std::fwrite(d.data(), 1, d.size(), f) == d.size();
     return std::fclose(f) == 0 && ok;
 }

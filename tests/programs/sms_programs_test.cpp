@@ -14,7 +14,7 @@ namespace {
 TEST(MasterSystemInterrupts, LineInterruptsBetweenFrameInterrupts)
 {
     struct Case {
-        const char* file;
+        const char *file;
         int reload;
         int per_frame;
     } cases[] = {
@@ -23,23 +23,21 @@ TEST(MasterSystemInterrupts, LineInterruptsBetweenFrameInterrupts)
         {"sms_irq_15.sms", 15, 12},
         {"sms_irq_0.sms", 0, 193},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        if (!start(c.file))
-            continue;
+        if (!start(c.file)) continue;
         run(10);
         // The Z80 starts 229 lines into the first frame: nine frame interrupts follow.
         EXPECT_EQ(ram8_word(0xC012), 9);
-        for (int i = 1; i <= 7; i++)
-            EXPECT_EQ(ram8_word(0xC100 + 2 * i), c.per_frame) << "interval " << i;
+        for (int i = 1; i <= 7; i++) EXPECT_EQ(ram8_word(0xC100 + 2 * i), c.per_frame) << "interval " << i;
     }
 }
 
 TEST(MasterSystemPause, OneNmiPerPressOfStart)
 {
     struct Case {
-        const char* name;
-        const char* file;
+        const char *name;
+        const char *file;
         std::vector<std::string> settings;
         int nmis;
     } cases[] = {
@@ -48,10 +46,9 @@ TEST(MasterSystemPause, OneNmiPerPressOfStart)
         {"Game Gear in Master System mode", "sms_pause.sms", {"console=64"}, 2},
         {"Game Gear", "gg_pause.gg", {}, 0},  // its Start is a button on port $00, not pause
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start(c.file, c.settings))
-            continue;
+        if (!start(c.file, c.settings)) continue;
         for (int f = 0; f < 14; f++) {
             bool held = (f >= 3 && f <= 6) || (f >= 9 && f <= 10);
             headless_run_frame(held ? PAD_START : (uint16_t)0);
@@ -63,7 +60,7 @@ TEST(MasterSystemPause, OneNmiPerPressOfStart)
 TEST(MasterSystemRegion, ThLevelsThroughPort3FReadBackOnDD)
 {
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<std::string> settings;
         uint8_t expect[4];
     } cases[] = {
@@ -72,31 +69,28 @@ TEST(MasterSystemRegion, ThLevelsThroughPort3FReadBackOnDD)
         // Japan: output levels read back low, and $3D is not decoded.
         {"Japan", {"region=3"}, {0x00, 0x00, 0x00, 0xC0}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start("sms_region.sms", c.settings))
-            continue;
+        if (!start("sms_region.sms", c.settings)) continue;
         run(3);
         ASSERT_EQ(ram8(0xC1FF), 1);
-        for (int i = 0; i < 4; i++)
-            EXPECT_EQ(ram8(0xC100 + (uint32_t)i), c.expect[i]) << "step " << i;
+        for (int i = 0; i < 4; i++) EXPECT_EQ(ram8(0xC100 + (uint32_t)i), c.expect[i]) << "step " << i;
     }
 }
 
 TEST(MasterSystemRegion, JapaneseConsoleStartsWithRamFilled)
 {
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<std::string> settings;
         uint8_t fill;
     } cases[] = {
         {"export", {}, 0x00},
         {"Japan", {"region=3"}, 0xF0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start("sms_pause.sms", c.settings))
-            continue;
+        if (!start("sms_pause.sms", c.settings)) continue;
         run(2);
         // The program touches only $C010-$C011 and its stack below $DFF0.
         EXPECT_EQ(ram8(0xD000), c.fill);
@@ -107,7 +101,7 @@ TEST(MasterSystemRegion, JapaneseConsoleStartsWithRamFilled)
 TEST(GameGearStart, Port00ShowsStartAndRegion)
 {
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<std::string> settings;
         uint8_t idle;
     } cases[] = {
@@ -115,20 +109,17 @@ TEST(GameGearStart, Port00ShowsStartAndRegion)
         {"Europe", {"region=2"}, 0xE0},
         {"Japan", {"region=3"}, 0x80},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start("gg_start.gg", c.settings))
-            continue;
-        for (int f = 0; f < 12; f++)
-            headless_run_frame(f >= 5 && f <= 7 ? PAD_START : (uint16_t)0);
+        if (!start("gg_start.gg", c.settings)) continue;
+        for (int f = 0; f < 12; f++) headless_run_frame(f >= 5 && f <= 7 ? PAD_START : (uint16_t)0);
         int frames = ram8_word(0xC012);
         ASSERT_GE(frames, 10);
         int held = 0, first_held = -1;
         for (int i = 0; i < frames; i++) {
             uint8_t v = ram8(0xC100 + (uint32_t)i);
             if (v == (c.idle & 0x7F)) {
-                if (first_held < 0)
-                    first_held = i;
+                if (first_held < 0) first_held = i;
                 held++;
             } else {
                 EXPECT_EQ(v, c.idle) << "frame " << i;
@@ -145,33 +136,53 @@ TEST(PortReads, UnusedAndModelPortsPerConsole)
     // Ports in the program's order; -1: not checked (a counter).
     static const uint8_t ports[13] = {0x00, 0x01, 0x02, 0x05, 0x06, 0x20, 0x3F, 0x7E, 0xC2, 0xDC, 0xDD, 0xDE, 0xF2};
     struct Case {
-        const char* name;
-        const char* file;
+        const char *name;
+        const char *file;
         std::vector<std::string> settings;
         uint8_t model;
         int expect[13];
     } cases[] = {
-        {"SG-1000", "unused_ports.sms", {"console=1"}, 0x01,
+        {"SG-1000",
+         "unused_ports.sms",
+         {"console=1"},
+         0x01,
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFE, 0xFF, 0xFE, 0xFE}},
-        {"Mark III", "unused_ports.sms", {"console=16"}, 0x10,
+        {"Mark III",
+         "unused_ports.sms",
+         {"console=16"},
+         0x10,
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, -1, 0xFE, 0xFE, 0xFF, 0xFE, 0xFE}},
         // The first Master System's open bus is the IN instruction's last byte: the port.
-        {"Master System", "unused_ports.sms", {"console=32"}, 0x20,
+        {"Master System",
+         "unused_ports.sms",
+         {"console=32"},
+         0x20,
          {0x00, 0x01, 0x02, 0x05, 0x06, 0x20, 0x3F, -1, 0xFE, 0xFE, 0xFF, 0xFE, 0xFE}},
-        {"Master System II", "unused_ports.sms", {}, 0x21,
+        {"Master System II",
+         "unused_ports.sms",
+         {},
+         0x21,
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, -1, 0xFE, 0xFE, 0xFF, 0xFE, 0xFE}},
-        {"Game Gear", "unused_ports.gg", {}, 0x40,
+        {"Game Gear",
+         "unused_ports.gg",
+         {},
+         0x40,
          {0xC0, 0x7F, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, -1, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}},
-        {"Game Gear in Master System mode", "unused_ports.sms", {"console=64"}, 0x41,
+        {"Game Gear in Master System mode",
+         "unused_ports.sms",
+         {"console=64"},
+         0x41,
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, -1, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}},
         // The Power Base Converter's $DD has the reset button line (bit 5) low.
-        {"Power Base Converter", "unused_ports.sms", {"console=128"}, 0x81,
+        {"Power Base Converter",
+         "unused_ports.sms",
+         {"console=128"},
+         0x81,
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, -1, 0xFF, 0xFE, 0xDF, 0xFF, 0xFF}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start(c.file, c.settings))
-            continue;
+        if (!start(c.file, c.settings)) continue;
         run(3, PAD_UP);
         ASSERT_EQ(console_model, c.model);
         ASSERT_EQ(ram8(0xC1FF), 1) << "the program did not finish";
@@ -186,7 +197,7 @@ TEST(PortReads, UnusedAndModelPortsPerConsole)
 TEST(SgPsg, EachPsgWriteWaits32StatesOnTheSgConsoles)
 {
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<std::string> settings;
         uint8_t model;
         double wait;  // master clocks a PSG write adds
@@ -196,10 +207,9 @@ TEST(SgPsg, EachPsgWriteWaits32StatesOnTheSgConsoles)
         {"SG-1000 II with the RAM adapter", {"console=3"}, MODEL_SG1000_II_RAM, 480},
         {"Mark III", {"console=16"}, MODEL_MARK3, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start("sg_psg.sg", c.settings))
-            continue;
+        if (!start("sg_psg.sg", c.settings)) continue;
         run(14);
         ASSERT_EQ(console_model, c.model);
         // Intervals 0-5 run the PSG loop, 6 on the unused-port loop.
@@ -218,12 +228,11 @@ TEST(SgPsg, EachPsgWriteWaits32StatesOnTheSgConsoles)
 
 TEST(SegaMapper, BankSwitchReadsTheRightPages)
 {
-    if (!start("sms_mapper.sms"))
-        return;
+    if (!start("sms_mapper.sms")) return;
     run(3);
     ASSERT_EQ(ram8(0xC1FF), 1) << "the program did not finish";
     for (int slot = 0; slot < 3; slot++) {
-        static const char* names[3] = {"$FFFF -> $8000", "$FFFE -> $4000", "$FFFD -> $0000"};
+        static const char *names[3] = {"$FFFF -> $8000", "$FFFE -> $4000", "$FFFD -> $0000"};
         for (int n = 0; n < 8; n++)
             EXPECT_EQ(ram8(0xC100 + (uint32_t)(slot * 8 + n)), 0xB0 + n) << names[slot] << ", bank " << n;
     }
@@ -240,11 +249,10 @@ TEST(SegaMapper, BankSwitchReadsTheRightPages)
 // the chip ignores the address lines above its size: the ROM repeats at $4000 and $8000.
 TEST(SmallCartridge, RomRepeatsThroughTheCartridgeArea)
 {
-    const char* files[] = {"sms_small_rom.sms", "sg_small_rom.sg"};
-    for (const char* file : files) {
+    const char *files[] = {"sms_small_rom.sms", "sg_small_rom.sg"};
+    for (const char *file : files) {
         SCOPED_TRACE(file);
-        if (!start(file))
-            continue;
+        if (!start(file)) continue;
         run(2);
         ASSERT_EQ(ram8(0xC1FF), 1) << "the program did not finish";
         EXPECT_EQ(ram8(0xC100), 0xA5) << "the code at its $8000 repeat ran ($EE: an RST $38 was taken)";
@@ -261,8 +269,8 @@ TEST(BiosLessStart, SpritesFromTheLowerPatternHalfWithoutWritingRegister6)
     // it as the BIOS does (0xFB, patterns from $0000). Sprites 0 and 1 overlap at
     // (96, 81)-(105, 90); the Game Gear's picture starts at (48, 24) of the 256 x 192.
     struct Case {
-        const char* name;
-        const char* file;
+        const char *name;
+        const char *file;
         std::vector<std::string> settings;
         int32_t left, top;
     } cases[] = {
@@ -271,10 +279,9 @@ TEST(BiosLessStart, SpritesFromTheLowerPatternHalfWithoutWritingRegister6)
         {"Game Gear", "gg_sprites.gg", {}, 48, 24},
         {"Game Gear in Master System mode", "sms_sprites.sms", {"console=64"}, 0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (!start(c.file, c.settings))
-            continue;
+        if (!start(c.file, c.settings)) continue;
         run(4);
         ASSERT_GE(ram8_word(0xC012), 2) << "no frame interrupts";
         EXPECT_EQ(ram8(0xC010) & 0x20, 0x20) << "no sprite collision";

@@ -19,9 +19,8 @@ TEST(SsfCartridge, StartUpWritesMapTheWindowsAndTheBatteryPageKeepsTheSongs)
     std::vector<uint8_t> save;
     for (int run_number = 0; run_number < 2; run_number++) {
         SCOPED_TRACE(run_number == 0 ? "fresh battery RAM" : "battery RAM of the first run");
-        if (!start("md_ssf.bin"))
-            return;
-        uint8_t* battery = backup_ram_data();
+        if (!start("md_ssf.bin")) return;
+        uint8_t *battery = backup_ram_data();
         if (!save.empty()) {
             ASSERT_NE(battery, nullptr);
             std::memcpy(battery, save.data(), save.size());

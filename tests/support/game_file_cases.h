@@ -59,8 +59,8 @@ inline Bytes gzip(const Bytes &data) { return deflated(data, 16 + MAX_WBITS); }
 
 struct ZipMember {
     std::string name;
-    Bytes data;          // unpacked
-    uint16_t method = 0; // 0 stored, 8 deflated; anything else is written as stored bytes
+    Bytes data;           // unpacked
+    uint16_t method = 0;  // 0 stored, 8 deflated; anything else is written as stored bytes
     uint16_t flags = 0;
     uint32_t crc_xor = 0;  // spoils the check sum
 };
@@ -246,7 +246,8 @@ inline std::vector<SetRefusal> set_refusals(const std::string &prefix)
         {{{prefix + "utf16.cue", utf16(sheet_for("utf16.bin", "\r\n"), false)}}, missing("utf16.bin")},
         {{{prefix + "cr_read.cue", text(sheet_for("cr_read.iso", "\r"))}, {prefix + "cr_read.iso", iso_track()}},
          NO_BIOS},
-        {{{prefix + "lower.cue", text("file \"" + prefix + "lower.iso\" binary\n  track 01 mode1/2048\n    index 01 00:00:00\n")},
+        {{{prefix + "lower.cue",
+           text("file \"" + prefix + "lower.iso\" binary\n  track 01 mode1/2048\n    index 01 00:00:00\n")},
           {prefix + "lower.iso", iso_track()}},
          NO_BIOS},
         {{{prefix + "utf16be.cue", utf16(sheet_for("utf16be.iso", "\r\n"), true)},
@@ -257,14 +258,16 @@ inline std::vector<SetRefusal> set_refusals(const std::string &prefix)
         {{{prefix + "no_tracks.cue", text("FILE \"" + prefix + "no_tracks.iso\" BINARY\r\n")},
           {prefix + "no_tracks.iso", iso_track()}},
          "The sheet lists no tracks: no TRACK line with its INDEX 01 follows the FILE line."},
-        {{{prefix + "huge.iso", iso_track(), 445501l * 2048}}, "The disc is longer than 99 minutes, more than a CD holds."},
+        {{{prefix + "huge.iso", iso_track(), 445501l * 2048}},
+         "The disc is longer than 99 minutes, more than a CD holds."},
         {{{prefix + "not_a_disc.iso", text(std::string(4096, 'x'))}}, NOT_A_DISC},
         {{{prefix + "one_byte.iso", one}}, NOT_A_DISC},
         {{{prefix + "one_byte.cue", text(sheet_for("one_byte.bin", "\r\n"))}, {prefix + "one_byte.bin", one}},
          NOT_A_DISC},
         {{{prefix + "folder.cue", text("FILE \".\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n")}},
          "The sheet asks for the file '.', which is not beside it."},
-        {{{prefix + "damaged.chd", chd_damaged_map()}}, "The CHD image is damaged: its map of hunks does not check out."},
+        {{{prefix + "damaged.chd", chd_damaged_map()}},
+         "The CHD image is damaged: its map of hunks does not check out."},
         {{{prefix + "readme_only.zip", zip({{"readme.txt", text("read me")}, {"notes.nfo", text("n")}})}},
          "The archive holds no game file."},
         {{{prefix + "inner.zip", zip({{"readme.txt", text("r")}, {"game.zip", inner}})}}, NESTED},

@@ -16,24 +16,25 @@
 
 // A test name keeps the letters and digits of the case's name; anything else becomes '_'
 // ("start above 8M" names the test start_above_8M).
-inline std::string test_name_of(const char* name) {
+inline std::string test_name_of(const char *name)
+{
     std::string s = name;
-    for (char& ch : s)
+    for (char &ch : s)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return s;
 }
 
-template <typename Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+template <typename Case> std::string case_name(const ::testing::TestParamInfo<Case> &info)
+{
     return test_name_of(info.param.name);
 }
 
 // The case's name and its place in the table.
-template <typename Case>
-std::string numbered_case_name(const ::testing::TestParamInfo<Case>& info) {
+template <typename Case> std::string numbered_case_name(const ::testing::TestParamInfo<Case> &info)
+{
     return test_name_of(info.param.name) + "_" + std::to_string(info.index);
 }
 
 // Declared beside the case record, so that GoogleTest finds it.
 #define VANTREL_PRINT_CASE_BY_NAME(Case) \
-    inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+    inline void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }

@@ -6,11 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-inline double tone_pitch_hz(const int16_t* samples, size_t count, double rate, int* crossings = nullptr)
+inline double tone_pitch_hz(const int16_t *samples, size_t count, double rate, int *crossings = nullptr)
 {
     double mean = 0;
-    for (size_t i = 0; i < count; i++)
-        mean += samples[i];
+    for (size_t i = 0; i < count; i++) mean += samples[i];
     mean /= count ? (double)count : 1.0;
     int n = 0;
     size_t first = 0, last = 0;
@@ -21,7 +20,6 @@ inline double tone_pitch_hz(const int16_t* samples, size_t count, double rate, i
             n++;
         }
     }
-    if (crossings)
-        *crossings = n;
+    if (crossings) *crossings = n;
     return n < 2 ? 0.0 : (n - 1) * rate / (double)(last - first);
 }

@@ -5,10 +5,10 @@
 #include <string>
 
 struct Utf8CutCase {
-    const char* name;
-    const char* tail;
+    const char *name;
+    const char *tail;
     int before;
-    const char* kept;
+    const char *kept;
 };
 
 const Utf8CutCase utf8_cut_cases[] = {
@@ -26,12 +26,12 @@ const Utf8CutCase utf8_cut_cases[] = {
 };
 
 // The case's text for a limit of `limit` bytes, and what a cut there must leave.
-inline std::string utf8_cut_text(const Utf8CutCase& c, int limit)
+inline std::string utf8_cut_text(const Utf8CutCase &c, int limit)
 {
     return std::string((size_t)(limit - c.before), 'x') + c.tail + "tail";
 }
 
-inline std::string utf8_cut_expected(const Utf8CutCase& c, int limit)
+inline std::string utf8_cut_expected(const Utf8CutCase &c, int limit)
 {
     return std::string((size_t)(limit - c.before), 'x') + c.kept;
 }

@@ -116,7 +116,8 @@ inline bool test_program_start_game(TestProgramRun *run, const char *prefix, con
 inline DWORD test_program_finish(TestProgramRun *run)
 {
     DWORD code = 0xDEAD;
-    if (WaitForSingleObject(run->pi.hProcess, TEST_HANG_MS) == WAIT_OBJECT_0) GetExitCodeProcess(run->pi.hProcess, &code);
+    if (WaitForSingleObject(run->pi.hProcess, TEST_HANG_MS) == WAIT_OBJECT_0)
+        GetExitCodeProcess(run->pi.hProcess, &code);
     else TerminateProcess(run->pi.hProcess, 99);
     CloseHandle(run->pi.hThread);
     CloseHandle(run->pi.hProcess);

@@ -44,7 +44,6 @@ double bench_68000(void)
 
     // Emulated 68000 clocks per second against the console's 7.67 MHz.
     double clocks = (double)frame_clocks * bench_68000_frames / 7.0;
-    if (seconds <= 0)
-        seconds = 1e-9;
+    if (seconds <= 0) seconds = 1e-9;
     return clocks / seconds / 7.67e6;
 }

@@ -10,9 +10,9 @@
 static uint16_t bench_corelib_68000_rom[0x8000];
 static uint16_t bench_corelib_68000_ram[0x8000];
 
-static uint16_t* bench_corelib_68000_word(uint32_t a)
+static uint16_t *bench_corelib_68000_word(uint32_t a)
 {
-    uint16_t* block = (a & 0xFFFFFF) >= 0xE00000 ? bench_corelib_68000_ram : bench_corelib_68000_rom;
+    uint16_t *block = (a & 0xFFFFFF) >= 0xE00000 ? bench_corelib_68000_ram : bench_corelib_68000_rom;
     return &block[(a & 0xFFFE) >> 1];
 }
 static uint8_t bench_corelib_68000_read8(uint32_t a)
@@ -20,25 +20,20 @@ static uint8_t bench_corelib_68000_read8(uint32_t a)
     uint16_t w = *bench_corelib_68000_word(a);
     return (uint8_t)(a & 1 ? w : w >> 8);
 }
-static uint16_t bench_corelib_68000_read16(uint32_t a)
-{
-    return *bench_corelib_68000_word(a);
-}
+static uint16_t bench_corelib_68000_read16(uint32_t a) { return *bench_corelib_68000_word(a); }
 static uint32_t bench_corelib_68000_read32(uint32_t a)
 {
     return (uint32_t)*bench_corelib_68000_word(a) << 16 | *bench_corelib_68000_word(a + 2);
 }
 static void bench_corelib_68000_write8(uint32_t a, uint8_t v)
 {
-    if ((a & 0xFFFFFF) < 0xE00000)
-        return;
-    uint16_t* w = bench_corelib_68000_word(a);
+    if ((a & 0xFFFFFF) < 0xE00000) return;
+    uint16_t *w = bench_corelib_68000_word(a);
     *w = a & 1 ? (uint16_t)((*w & 0xFF00) | v) : (uint16_t)((*w & 0x00FF) | v << 8);
 }
 static void bench_corelib_68000_write16(uint32_t a, uint16_t v)
 {
-    if ((a & 0xFFFFFF) >= 0xE00000)
-        *bench_corelib_68000_word(a) = v;
+    if ((a & 0xFFFFFF) >= 0xE00000) *bench_corelib_68000_word(a) = v;
 }
 static void bench_corelib_68000_write32(uint32_t a, uint32_t v)
 {
@@ -55,7 +50,7 @@ double bench_corelib_68000(void)
     std::memset(bench_corelib_68000_rom, 0, sizeof bench_corelib_68000_rom);
     std::memset(bench_corelib_68000_ram, 0, sizeof bench_corelib_68000_ram);
     std::memcpy(bench_corelib_68000_rom, bench_68000_program, sizeof bench_68000_program);
-    Fm68kContext* c = &LumoCpuFM68k;
+    Fm68kContext *c = &LumoCpuFM68k;
     std::memset(c, 0, sizeof *c);
     fm68k_init();
     c->stored_sr = 0x2704;
@@ -66,7 +61,7 @@ double bench_corelib_68000(void)
     c->write16 = bench_corelib_68000_write16;
     c->write32 = bench_corelib_68000_write32;
     for (uint32_t page = 0; page < FM68K_PAGES; page++) {
-        uint16_t* block = page >= 0xE0 ? bench_corelib_68000_ram : bench_corelib_68000_rom;
+        uint16_t *block = page >= 0xE0 ? bench_corelib_68000_ram : bench_corelib_68000_rom;
         c->fetch_pages[page] = (uintptr_t)block - (page << 16);
     }
     fm68k_reset(c);
@@ -76,8 +71,7 @@ double bench_corelib_68000(void)
     int32_t done = 0;
     double start = bench_now();
     for (int frame = 0; frame < frames; frame++) {
-        for (int32_t n = 1; n <= lines_per_frame; n++)
-            done += fm68k_emulate(c, n * line - done);
+        for (int32_t n = 1; n <= lines_per_frame; n++) done += fm68k_emulate(c, n * line - done);
         total += lines_per_frame * line;
         done -= lines_per_frame * line;
     }

@@ -19,7 +19,7 @@ double bench_corelib_z80(void)
     const double z80_clock = 3579545.0;
     const int32_t line = 228;  // Z80 cycles per video line
     const int32_t lines_per_frame = 262;
-    const int frames = 600;    // ten seconds at 60 frames a second
+    const int frames = 600;  // ten seconds at 60 frames a second
 
     std::memset(bench_corelib_z80_memory, 0, sizeof bench_corelib_z80_memory);
     std::memcpy(bench_corelib_z80_memory, bench_z80_program, sizeof bench_z80_program);
@@ -39,8 +39,7 @@ double bench_corelib_z80(void)
     int32_t done = 0;
     double start = bench_now();
     for (int frame = 0; frame < frames; frame++) {
-        for (int32_t n = 1; n <= lines_per_frame; n++)
-            done += Cz80_Exec(&CZ80, n * line - done);
+        for (int32_t n = 1; n <= lines_per_frame; n++) done += Cz80_Exec(&CZ80, n * line - done);
         total += lines_per_frame * line;
         done -= lines_per_frame * line;
     }

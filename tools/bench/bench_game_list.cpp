@@ -106,8 +106,10 @@ void make_folder_of_games(void)
     }
     for (int i = 0; i < 450; i++, files += 2) {
         char sheet[200];
-        int n = std::snprintf(sheet, sizeof sheet, "FILE \"Disc %04d (Track 01).bin\" BINARY\n  TRACK 01 MODE1/2352\n"
-                                                  "    INDEX 01 00:00:00\n", i);
+        int n = std::snprintf(sheet, sizeof sheet,
+                              "FILE \"Disc %04d (Track 01).bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+                              "    INDEX 01 00:00:00\n",
+                              i);
         std::snprintf(name, sizeof name, "Discs/Disc %04d (Japan).cue", i);
         put(name, sheet, (size_t)n);
         std::snprintf(name, sizeof name, "Discs/Disc %04d (Track 01).bin", i);
@@ -125,7 +127,8 @@ void make_folder_of_games(void)
 double bench_game_list(void)
 {
     const char *tmp = std::getenv("TMPDIR");
-    folder = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/vantrel-bench-games-" + std::to_string((unsigned long)platform_process_id());
+    folder = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/vantrel-bench-games-" +
+             std::to_string((unsigned long)platform_process_id());
     path_delete_tree(folder.c_str());
     make_folder_of_games();
     settings_defaults();

@@ -57,8 +57,7 @@ static const struct {
 static const char *bench_display_name(const char *fn)
 {
     for (const auto &row : bench_names)
-        if (strcmp(row.fn, fn) == 0)
-            return row.name;
+        if (strcmp(row.fn, fn) == 0) return row.name;
     return fn + 6;
 }
 
@@ -66,8 +65,7 @@ static int bench_order(const char *fn)
 {
     int i = 0;
     for (const auto &row : bench_names) {
-        if (strcmp(row.fn, fn) == 0)
-            return i;
+        if (strcmp(row.fn, fn) == 0) return i;
         i++;
     }
     return i;
@@ -77,27 +75,21 @@ int main(int argc, char **argv)
 {
     const char *only = argc > 1 ? argv[1] : nullptr;
     int count = 0;
-    while (bench_linked[count].fn)
-        count++;
+    while (bench_linked[count].fn) count++;
     int ran = 0;
     // Print in the fixed order of the name table, unknown ones last.
     for (int rank = 0; rank <= (int)(sizeof bench_names / sizeof bench_names[0]); rank++) {
         for (int i = 0; i < count; i++) {
             const BenchFn &b = bench_linked[i];
-            if (bench_order(b.fn) != rank)
-                continue;
+            if (bench_order(b.fn) != rank) continue;
             const char *name = bench_display_name(b.fn);
-            if (only && strcmp(only, name) != 0)
-                continue;
+            if (only && strcmp(only, name) != 0) continue;
             bench_note[0] = 0;
             bench_line[0] = 0;
             double ratio = b.run();
-            if (bench_line[0])
-                printf("%s: %s\n", name, bench_line);
-            else if (bench_note[0])
-                printf("%s: %.1fx real time (%s)\n", name, ratio, bench_note);
-            else
-                printf("%s: %.1fx real time\n", name, ratio);
+            if (bench_line[0]) printf("%s: %s\n", name, bench_line);
+            else if (bench_note[0]) printf("%s: %.1fx real time (%s)\n", name, ratio, bench_note);
+            else printf("%s: %.1fx real time\n", name, ratio);
             fflush(stdout);
             ran++;
         }

@@ -20,14 +20,16 @@
 namespace {
 
 // The sub program's count of graphics operations (PRG-RAM $7FF04).
-uint32_t asic_operations(void) {
-    const uint16_t* w = reinterpret_cast<const uint16_t*>(megacd_hw.prg_ram);
+uint32_t asic_operations(void)
+{
+    const uint16_t *w = reinterpret_cast<const uint16_t *>(megacd_hw.prg_ram);
     return (uint32_t)w[0x7FF04 >> 1] << 16 | w[0x7FF06 >> 1];
 }
 
 }  // namespace
 
-double bench_mega_cd(void) {
+double bench_mega_cd(void)
+{
     const std::vector<uint8_t> bin = mcd_disc_bin(2400);  // 32 s of audio
     const std::string cue = mcd_disc_cue("vantrel_bench_disc.bin");
     if (!mcd_disc_write_file("vantrel_bench_disc.bin", bin.data(), bin.size()) ||

@@ -8,16 +8,19 @@
 #define VANTREL_TESTDATA "../shared/testdata"
 #endif
 
-double bench_mega_drive_debugger_hooks(void) {
-    if (!machine_run_load(VANTREL_TESTDATA "/md/sega-logo.bin"))
-        return 0;
+double bench_mega_drive_debugger_hooks(void)
+{
+    if (!machine_run_load(VANTREL_TESTDATA "/md/sega-logo.bin")) return 0;
     static int window_stand_in;
     cpu_debugger_reset();
-    if (!cpu_debugger_open_check())
-        return 0;
+    if (!cpu_debugger_open_check()) return 0;
     // Unmapped addresses and video memory the demo never touches there.
     for (uint32_t i = 0; i < BREAKPOINT_LIMIT; i++) {
-        Breakpoint b{0xA20000 + 4 * i, 0xA20001 + 4 * i, BREAK_EXECUTE | BREAK_READ | BREAK_WRITE, 1, 0,
+        Breakpoint b{0xA20000 + 4 * i,
+                     0xA20001 + 4 * i,
+                     BREAK_EXECUTE | BREAK_READ | BREAK_WRITE,
+                     1,
+                     0,
                      i < 48 ? BREAK_KIND_68000 : BREAK_KIND_VSRAM};
         if (b.kind == BREAK_KIND_VSRAM) b.from = b.to = 0x50 + (i & 7);
         breakpoint_add(b);

@@ -6,8 +6,8 @@
 #define VANTREL_TESTDATA "../shared/testdata"
 #endif
 
-double bench_mega_drive_run_ahead(void) {
-    if (!machine_run_load(VANTREL_TESTDATA "/md/sega-logo.bin"))
-        return 0;
+double bench_mega_drive_run_ahead(void)
+{
+    if (!machine_run_load(VANTREL_TESTDATA "/md/sega-logo.bin")) return 0;
     return machine_run_speed_ahead(40, 1000, 2);
 }

@@ -7,12 +7,10 @@
 #define VANTREL_TESTDATA "../shared/testdata"
 #endif
 
-static void table_fm(void) {
-    core_config.ym3438 = 0;
-}
+static void table_fm(void) { core_config.ym3438 = 0; }
 
-double bench_mega_drive_table_fm(void) {
-    if (!machine_run_load(VANTREL_TESTDATA "/md/sega-logo.bin", table_fm))
-        return 0;
+double bench_mega_drive_table_fm(void)
+{
+    if (!machine_run_load(VANTREL_TESTDATA "/md/sega-logo.bin", table_fm)) return 0;
     return machine_run_speed(120, 3000);
 }

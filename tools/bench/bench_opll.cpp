@@ -17,8 +17,7 @@ void run(int steps)
     while (steps > 0) {
         int n = steps < 1024 ? steps : 1024;
         opll_run(&bench_chip, bench_out, (uint32_t)n);
-        for (int i = 0; i < n; i++)
-            bench_sum += bench_out[i][0] + bench_out[i][1];
+        for (int i = 0; i < n; i++) bench_sum += bench_out[i][0] + bench_out[i][1];
         steps -= n;
     }
 }
@@ -52,12 +51,10 @@ double bench_opll(void)
         reg(0x0E, 0x20 | (w & 0x1F));
         done += 28;
         int n = steps_per_second - done < 18 * 256 ? steps_per_second - done : 18 * 256;
-        if (n > 0)
-            run(n);
+        if (n > 0) run(n);
         done += n > 0 ? n : 0;
     }
     double elapsed = bench_now() - t0;
-    if (bench_sum == 0x7FFFFFFFFFFFFFFF)
-        return 0.0;
+    if (bench_sum == 0x7FFFFFFFFFFFFFFF) return 0.0;
     return elapsed > 0 ? 1.0 / elapsed : 0.0;
 }

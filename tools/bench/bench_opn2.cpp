@@ -17,8 +17,7 @@ void run(int cycles)
     while (cycles > 0) {
         int n = cycles < 256 ? cycles : 256;
         opn2_run(&bench_chip, bench_out, (uint32_t)n);
-        for (int i = 0; i < n; i++)
-            bench_sum += bench_out[i][0] + bench_out[i][1];
+        for (int i = 0; i < n; i++) bench_sum += bench_out[i][0] + bench_out[i][1];
         cycles -= n;
     }
 }
@@ -69,7 +68,6 @@ double bench_opn2(void)
         run(cycles_per_second / (60 * 16) - 36);
     }
     double elapsed = bench_now() - t0;
-    if (bench_sum == 0x7FFFFFFFFFFFFFFF)
-        return 0.0;
+    if (bench_sum == 0x7FFFFFFFFFFFFFFF) return 0.0;
     return elapsed > 0 ? 1.0 / elapsed : 0.0;
 }

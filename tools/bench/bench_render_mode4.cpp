@@ -9,7 +9,8 @@
 #include "core/machine.h"
 #include "core/vdp.h"
 
-static void bench_m4_scene(void) {
+static void bench_m4_scene(void)
+{
     console_model = MODEL_SMS2;
     memset(&core_config, 0, sizeof core_config);
     frame_bitmap.viewport.w = 256;
@@ -31,12 +32,9 @@ static void bench_m4_scene(void) {
     for (uint32_t bg = 0; bg < 256; bg++) {
         for (uint32_t sc = 0; sc < 256; sc++) {
             uint8_t r;
-            if (!(sc & 15) || (bg & 0x80))
-                r = (uint8_t)bg;
-            else if ((bg & 0x20) && (bg & 15))
-                r = (uint8_t)((bg | 0x80) & ~0x40u);
-            else
-                r = (uint8_t)(0x90 | (sc & 15));
+            if (!(sc & 15) || (bg & 0x80)) r = (uint8_t)bg;
+            else if ((bg & 0x20) && (bg & 15)) r = (uint8_t)((bg | 0x80) & ~0x40u);
+            else r = (uint8_t)(0x90 | (sc & 15));
             render_tables.sprite_merge_8bit[(bg << 8) | sc] = r;
         }
     }
@@ -56,7 +54,8 @@ static void bench_m4_scene(void) {
     sprite_dot_overflow = 0;
 }
 
-double bench_render_mode4(void) {
+double bench_render_mode4(void)
+{
     bench_m4_scene();
     const int frames = 600;
     parse_sprites_m4(-1);

@@ -11,12 +11,14 @@
 
 static uint16_t bench_bitmap[320 * 240];
 
-static void put_word(uint32_t a, uint32_t v) {
+static void put_word(uint32_t a, uint32_t v)
+{
     vdp.vram[a & 0xFFFE] = (uint8_t)v;
     vdp.vram[(a & 0xFFFE) + 1] = (uint8_t)(v >> 8);
 }
 
-static void bench_scene(void) {
+static void bench_scene(void)
+{
     render_init_tables();
     memset(&core_config, 0, sizeof core_config);
     console_model = MODEL_MEGA_DRIVE;
@@ -81,7 +83,8 @@ static void bench_scene(void) {
     vdp.dirty_count = 2048;
 }
 
-double bench_render_mode5(void) {
+double bench_render_mode5(void)
+{
     bench_scene();
     const int frames = 600;
     double start = bench_now();

@@ -17,15 +17,15 @@ static const uint16_t bench_sh2_program[] = {
 
 alignas(4) static uint8_t bench_sh2_memory[0x10000];
 
-static void bench_sh2_write8(uint32_t a, uint32_t v, Sh2Context*) { bench_sh2_memory[(a & 0xFFFF) ^ 1] = (uint8_t)v; }
+static void bench_sh2_write8(uint32_t a, uint32_t v, Sh2Context *) { bench_sh2_memory[(a & 0xFFFF) ^ 1] = (uint8_t)v; }
 
-static void bench_sh2_write16(uint32_t a, uint32_t v, Sh2Context*)
+static void bench_sh2_write16(uint32_t a, uint32_t v, Sh2Context *)
 {
     const uint16_t w = (uint16_t)v;
     std::memcpy(bench_sh2_memory + (a & 0xFFFE), &w, 2);
 }
 
-static void bench_sh2_write32(uint32_t a, uint32_t v, Sh2Context* sh2)
+static void bench_sh2_write32(uint32_t a, uint32_t v, Sh2Context *sh2)
 {
     bench_sh2_write16(a & ~3u, v >> 16, sh2);
     bench_sh2_write16((a & ~3u) + 2, v, sh2);
@@ -53,7 +53,7 @@ double bench_sh2(void)
     for (uint32_t i = 0; i < 0x100; i++)  // the source block: a pattern
         bench_sh2_memory[0x4000 + i] = (uint8_t)(i * 37 + 11);
 
-    Sh2Context* sh2 = &sh2s[0];
+    Sh2Context *sh2 = &sh2s[0];
     sh2_init(sh2, 0, &sh2s[1]);
     sh2->read8_map = read8;
     sh2->read16_map = read16;

@@ -12,10 +12,7 @@ namespace {
 
 BandLimitedBuffer *bench_buffer;
 
-void bench_psg_step(uint32_t time, int32_t left, int32_t right)
-{
-    bandbuf_add_delta(bench_buffer, time, left, right);
-}
+void bench_psg_step(uint32_t time, int32_t left, int32_t right) { bandbuf_add_delta(bench_buffer, time, left, right); }
 
 void fm_reg(int reg, int value)
 {
@@ -68,8 +65,7 @@ double bench_sound_chips(void)
     const uint32_t frame = 896040;  // NTSC frame in master clocks
     const int frames = 60;          // one emulated second
     bench_buffer = bandbuf_create(4800);
-    if (!bench_buffer)
-        return 0.0;
+    if (!bench_buffer) return 0.0;
     bandbuf_set_rates(bench_buffer, 53693175.0, 48000.0);
     bandbuf_clear(bench_buffer);
     start_notes();

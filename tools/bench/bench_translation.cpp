@@ -20,7 +20,8 @@ double bench_translation(void)
 {
     const int pairs = 4000;
     tr_catalogue_drop();
-    for (int i = 0; i < pairs; i++) tr_catalogue_insert(heap_text("Menu item number %d...", i), heap_text("Voce %d", i));
+    for (int i = 0; i < pairs; i++)
+        tr_catalogue_insert(heap_text("Menu item number %d...", i), heap_text("Voce %d", i));
     tr_catalogue_active = 1;
     static char keys[8192][40];
     for (int i = 0; i < 8192; i++)

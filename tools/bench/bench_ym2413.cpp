@@ -41,7 +41,6 @@ double bench_ym2413(void)
         done += n;
     }
     double elapsed = bench_now() - t0;
-    if (sum == 0x7FFFFFFFFFFFFFFF)
-        return 0.0;
+    if (sum == 0x7FFFFFFFFFFFFFFF) return 0.0;
     return elapsed > 0 ? 1.0 / elapsed : 0.0;
 }

@@ -20,7 +20,7 @@ double bench_z80(void)
     const double z80_clock = 3579545.0;
     const uint32_t line = 3420;  // master clocks per video line
     const uint32_t lines_per_frame = 262;
-    const int frames = 600;      // ten seconds at 60 frames a second
+    const int frames = 600;  // ten seconds at 60 frames a second
 
     memset(bench_z80_memory, 0, sizeof bench_z80_memory);
     memcpy(bench_z80_memory, bench_z80_program, sizeof bench_z80_program);
@@ -38,8 +38,7 @@ double bench_z80(void)
     uint64_t total = 0;
     double start = bench_now();
     for (int frame = 0; frame < frames; frame++) {
-        for (uint32_t n = 1; n <= lines_per_frame; n++)
-            z80_execute_until(n * line);
+        for (uint32_t n = 1; n <= lines_per_frame; n++) z80_execute_until(n * line);
         // Rebase once per frame, as the machine's frame loops do.
         uint32_t frame_end = lines_per_frame * line;
         total += frame_end;

@@ -3,4 +3,4 @@
 
 // Frames of game per second of wall time, over 60 (real time 1.0); -1 with the reason in
 // bench_note when the library or the game cannot be loaded.
-double bench_corelib_run(const char* game, int frames);
+double bench_corelib_run(const char *game, int frames);

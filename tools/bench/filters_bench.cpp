@@ -21,8 +21,7 @@ void bench_tile_picture(std::vector<uint16_t> &pic)
             seed = seed * 1103515245u + 12345u;
             int kind = (seed >> 16) % 10;
             uint16_t a = palette[(seed >> 8) % 6], b = palette[(seed >> 20) % 6];
-            if (a == b)
-                b = palette[((seed >> 20) + 1) % 6];
+            if (a == b) b = palette[((seed >> 20) + 1) % 6];
             for (int y = 0; y < TILE; y++)
                 for (int x = 0; x < TILE; x++) {
                     int dx = 2 * x - TILE + 1, dy = 2 * y - TILE + 1, r2 = dx * dx + dy * dy;
@@ -54,8 +53,7 @@ double filters_bench_family(const char *const *rows, int count)
     for (int i = 0; i < count; i++) {
         int index = render_filter_find(rows[i]);
         const RenderFilterRow *row = render_filter_get(index);
-        if (!row)
-            continue;
+        if (!row) continue;
         render_filter_select(index);
         const int pitch = PIC_W * row->scale * 2;
         if (!render_filter_apply(index, pic.data(), PIC_W * 2, PIC_W, PIC_H, out.data(), pitch)) {

@@ -20,10 +20,10 @@
 static uint16_t bench_picture[720 * 576];
 static int16_t bench_sound[2 * 4096];
 
-bool machine_run_load(const char *path, void (*adjust)(void)) {
+bool machine_run_load(const char *path, void (*adjust)(void))
+{
     core_config_set_defaults(&core_config);
-    if (adjust)
-        adjust();
+    if (adjust) adjust();
     memset(&input_state, 0, sizeof input_state);
     input_state.system[0] = input_state.system[1] = PORT_PAD;
     memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);
@@ -45,12 +45,12 @@ bool machine_run_load(const char *path, void (*adjust)(void)) {
     return true;
 }
 
-bool machine_run_load_image(const uint8_t *image, uint32_t size, const char *ext) {
+bool machine_run_load_image(const uint8_t *image, uint32_t size, const char *ext)
+{
     char path[64];
     snprintf(path, sizeof path, "vantrel_bench_game%s", ext);
     FILE *f = fopen(path, "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     bool written = fwrite(image, 1, size, f) == size;
     written = fclose(f) == 0 && written;
     bool loaded = written && machine_run_load(path);
@@ -58,72 +58,64 @@ bool machine_run_load_image(const uint8_t *image, uint32_t size, const char *ext
     return loaded;
 }
 
-static void bench_frame(void) {
+static void bench_frame(void)
+{
     test_machine_run_frame(0);
     core_audio_mix_frame(bench_sound, 4096);
 }
 
-double machine_run_speed(int warm_up, int frames) {
-    for (int i = 0; i < warm_up; i++)
-        bench_frame();
+double machine_run_speed(int warm_up, int frames)
+{
+    for (int i = 0; i < warm_up; i++) bench_frame();
     double start = bench_now();
-    for (int i = 0; i < frames; i++)
-        bench_frame();
+    for (int i = 0; i < frames; i++) bench_frame();
     double seconds = bench_now() - start;
     core_audio_free();
-    if (seconds <= 0)
-        return 0;
+    if (seconds <= 0) return 0;
     return frames / seconds / 60.0;
 }
 
 static uint8_t *bench_state;
 
-static void bench_frame_ahead(int ahead) {
+static void bench_frame_ahead(int ahead)
+{
     // As in the shell, only the last frame ahead is shown.
     core_config.picture_unseen = ahead > 0;
     bench_frame();
     int32_t saved = core_state_save(bench_state);
     for (int i = 0; i < ahead; i++) {
-        if (i == ahead - 1)
-            core_config.picture_unseen = 0;
+        if (i == ahead - 1) core_config.picture_unseen = 0;
         bench_frame();
     }
     core_config.picture_unseen = 0;
     // The load leaves the hidden frame's picture, the one shown.
     core_config.keep_sound_on_reset = 1;
     core_config.keep_picture_on_reset = 1;
-    if (saved > 0)
-        core_state_load(bench_state, (uint32_t)saved);
+    if (saved > 0) core_state_load(bench_state, (uint32_t)saved);
     core_config.keep_picture_on_reset = 0;
     core_config.keep_sound_on_reset = 0;
 }
 
-double machine_run_speed_ahead(int warm_up, int frames, int ahead) {
-    if (!bench_state)
-        bench_state = (uint8_t *)malloc(CORE_STATE_MAX_SIZE);
-    if (!bench_state)
-        return 0;
-    for (int i = 0; i < warm_up; i++)
-        bench_frame_ahead(ahead);
+double machine_run_speed_ahead(int warm_up, int frames, int ahead)
+{
+    if (!bench_state) bench_state = (uint8_t *)malloc(CORE_STATE_MAX_SIZE);
+    if (!bench_state) return 0;
+    for (int i = 0; i < warm_up; i++) bench_frame_ahead(ahead);
     double start = bench_now();
-    for (int i = 0; i < frames; i++)
-        bench_frame_ahead(ahead);
+    for (int i = 0; i < frames; i++) bench_frame_ahead(ahead);
     double seconds = bench_now() - start;
     core_audio_free();
-    if (seconds <= 0)
-        return 0;
+    if (seconds <= 0) return 0;
     return frames / seconds / 60.0;
 }
 
-bool machine_run_picture(const char *path, int frames, uint16_t *out, int width, int height) {
-    if (!machine_run_load(path))
-        return false;
-    for (int i = 0; i < frames; i++)
-        bench_frame();
+bool machine_run_picture(const char *path, int frames, uint16_t *out, int width, int height)
+{
+    if (!machine_run_load(path)) return false;
+    for (int i = 0; i < frames; i++) bench_frame();
     core_audio_free();
     const FrameViewport &view = frame_bitmap.viewport;
-    if (view.w < width || view.h < height)
-        return false;
+    if (view.w < width || view.h < height) return false;
     const int x0 = view.x > 0 ? view.x : 0, y0 = view.y > 0 ? view.y : 0;
     for (int y = 0; y < height; y++)
         memcpy(out + (size_t)y * width,

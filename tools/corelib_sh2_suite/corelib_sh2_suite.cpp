@@ -46,13 +46,11 @@ struct SuiteTest {
     uint32_t opcode[5];
 };
 
-bool read_state(const uint8_t* p, uint32_t tag, SuiteState& s)
+bool read_state(const uint8_t *p, uint32_t tag, SuiteState &s)
 {
-    if (get32(p) != STATE_SIZE || get32(p + 4) != tag)
-        return false;
-    const uint8_t* v = p + 8;
-    for (int i = 0; i < 16; i++)
-        s.r[i] = get32(v + 4 * i);
+    if (get32(p) != STATE_SIZE || get32(p + 4) != tag) return false;
+    const uint8_t *v = p + 8;
+    for (int i = 0; i < 16; i++) s.r[i] = get32(v + 4 * i);
     s.pc = get32(v + 4 * 56);
     s.gbr = get32(v + 4 * 57);
     s.sr = get32(v + 4 * 58);
@@ -63,22 +61,19 @@ bool read_state(const uint8_t* p, uint32_t tag, SuiteState& s)
     return true;
 }
 
-bool read_test(const uint8_t* p, SuiteTest& t)
+bool read_test(const uint8_t *p, SuiteTest &t)
 {
     if (get32(p) != RECORD_SIZE || !read_state(p + 4, 1, t.initial) || !read_state(p + 288, 2, t.final_state))
         return false;
-    const uint8_t* b = p + 572;
-    if (get32(b) != BUS_SIZE || get32(b + 4) != 3 || get32(b + 8) != STEPS)
-        return false;
+    const uint8_t *b = p + 572;
+    if (get32(b) != BUS_SIZE || get32(b + 4) != 3 || get32(b + 8) != STEPS) return false;
     for (uint32_t k = 0; k < STEPS; k++) {
-        const uint8_t* e = b + 12 + 36 * k;
+        const uint8_t *e = b + 12 + 36 * k;
         t.step[k] = {get32(e), get32(e + 4), get32(e + 12), get32(e + 16), get32(e + 24), get32(e + 28)};
     }
-    const uint8_t* o = p + 728;
-    if (get32(o) != OPCODE_SIZE || get32(o + 4) != 4)
-        return false;
-    for (int i = 0; i < 5; i++)
-        t.opcode[i] = get32(o + 8 + 4 * i) & 0xFFFF;
+    const uint8_t *o = p + 728;
+    if (get32(o) != OPCODE_SIZE || get32(o + 4) != 4) return false;
+    for (int i = 0; i < 5; i++) t.opcode[i] = get32(o + 8 + 4 * i) & 0xFFFF;
     return true;
 }
 
@@ -88,7 +83,7 @@ struct Access {
 };
 
 struct Bus {
-    const SuiteTest* test;
+    const SuiteTest *test;
     uint32_t hooks;  // instructions started
     uint32_t fetch[STEPS];
     bool read_done[STEPS];
@@ -99,8 +94,7 @@ struct Bus {
 uint32_t fetch_at(uint32_t address)
 {
     const uint32_t off = address - bus.test->initial.pc;
-    if (!(off & 1) && off < 8)
-        return bus.test->opcode[off / 2];
+    if (!(off & 1) && off < 8) return bus.test->opcode[off / 2];
     return bus.test->opcode[4];
 }
 
@@ -122,35 +116,30 @@ uint32_t bus_read(uint32_t address, bool word)
     return fetch_at(address);
 }
 
-uint32_t read8(uint32_t a, Sh2Context*) { return bus_read(a, false); }
-uint32_t read16(uint32_t a, Sh2Context*) { return bus_read(a, true); }
-uint32_t read32(uint32_t a, Sh2Context*) { return bus_read(a, false); }
+uint32_t read8(uint32_t a, Sh2Context *) { return bus_read(a, false); }
+uint32_t read16(uint32_t a, Sh2Context *) { return bus_read(a, true); }
+uint32_t read32(uint32_t a, Sh2Context *) { return bus_read(a, false); }
 
 void bus_write(uint32_t address, uint32_t value)
 {
     const uint32_t k = bus.hooks - 1;
-    if (k < STEPS)
-        bus.writes[k].push_back({address, value});
-    else
-        bus.extra = true;
+    if (k < STEPS) bus.writes[k].push_back({address, value});
+    else bus.extra = true;
 }
-void write_any(uint32_t a, uint32_t v, Sh2Context*) { bus_write(a, v); }
+void write_any(uint32_t a, uint32_t v, Sh2Context *) { bus_write(a, v); }
 
 void hook(int, uint32_t pc)
 {
-    if (bus.hooks < STEPS)
-        bus.fetch[bus.hooks] = pc;
-    else
-        bus.extra = true;
+    if (bus.hooks < STEPS) bus.fetch[bus.hooks] = pc;
+    else bus.extra = true;
     bus.hooks++;
-    if (bus.hooks == STEPS)
-        sh2s[0].cycles_left = 0;  // the fourth instruction ends the run
+    if (bus.hooks == STEPS) sh2s[0].cycles_left = 0;  // the fourth instruction ends the run
 }
 
 Sh2MapEntry read8_map[SH2_MAP_ENTRIES], read16_map[SH2_MAP_ENTRIES], read32_map[SH2_MAP_ENTRIES];
 Sh2WriteHandler write_map[SH2_MAP_ENTRIES];
 
-void setup_maps(Sh2Context* sh2)
+void setup_maps(Sh2Context *sh2)
 {
     for (int i = 0; i < SH2_MAP_ENTRIES; i++) {
         read8_map[i] = {lumo_map_handler((uintptr_t)read8), 0};
@@ -166,11 +155,11 @@ void setup_maps(Sh2Context* sh2)
 
 // ---------------------------------------------------------------- comparing
 enum {
-    CHECK_REGS = 1,    // R0-R15, GBR, VBR, PR, MACH, MACL
+    CHECK_REGS = 1,  // R0-R15, GBR, VBR, PR, MACH, MACL
     CHECK_SR = 2,
     CHECK_PC = 4,
-    CHECK_FETCH = 8,   // the four fetch addresses
-    CHECK_DATA = 16,   // the data reads and writes
+    CHECK_FETCH = 8,  // the four fetch addresses
+    CHECK_DATA = 16,  // the data reads and writes
 };
 
 struct Outcome {
@@ -179,9 +168,9 @@ struct Outcome {
     std::string text;
 };
 
-Outcome run_test(const SuiteTest& t)
+Outcome run_test(const SuiteTest &t)
 {
-    Sh2Context* sh2 = &sh2s[0];
+    Sh2Context *sh2 = &sh2s[0];
     Outcome o{};
     bus.test = &t;
     bus.hooks = 0;
@@ -205,7 +194,7 @@ Outcome run_test(const SuiteTest& t)
     sh2_execute_interpreter(sh2, 1000);
     o.cpu = *sh2;
 
-    const SuiteState& f = t.final_state;
+    const SuiteState &f = t.final_state;
     char buf[96];
     for (int i = 0; i < 16; i++)
         if (sh2->r[i] != f.r[i]) {
@@ -214,11 +203,14 @@ Outcome run_test(const SuiteTest& t)
             o.text += buf;
         }
     const struct {
-        const char* name;
+        const char *name;
         uint32_t got, want;
-    } regs[] = {{"GBR", sh2->gbr, f.gbr}, {"VBR", sh2->vbr, f.vbr}, {"PR", sh2->pr, f.pr},
-                {"MACH", sh2->mach, f.mach}, {"MACL", sh2->macl, f.macl}};
-    for (const auto& r : regs)
+    } regs[] = {{"GBR", sh2->gbr, f.gbr},
+                {"VBR", sh2->vbr, f.vbr},
+                {"PR", sh2->pr, f.pr},
+                {"MACH", sh2->mach, f.mach},
+                {"MACL", sh2->macl, f.macl}};
+    for (const auto &r : regs)
         if (r.got != r.want) {
             o.failed |= CHECK_REGS;
             std::snprintf(buf, sizeof buf, " %s=%08X want %08X", r.name, r.got, r.want);
@@ -240,10 +232,9 @@ Outcome run_test(const SuiteTest& t)
             std::snprintf(buf, sizeof buf, " fetch%u=%08X want %08X", k, bus.fetch[k], t.step[k].fetch_address);
             o.text += buf;
         }
-    if (bus.extra)
-        o.failed |= CHECK_DATA, o.text += " extra access";
+    if (bus.extra) o.failed |= CHECK_DATA, o.text += " extra access";
     for (uint32_t k = 0; k < STEPS; k++) {
-        const SuiteStep& s = t.step[k];
+        const SuiteStep &s = t.step[k];
         const size_t want_reads = (s.flags & BUS_READ) ? 1 : 0, want_writes = (s.flags & BUS_WRITE) ? 1 : 0;
         if (bus.reads[k].size() != want_reads || bus.writes[k].size() != want_writes) {
             o.failed |= CHECK_DATA;
@@ -271,30 +262,29 @@ Outcome run_test(const SuiteTest& t)
 // Where the interpreter differs from the suite's generator on purpose. A row matches by
 // file prefix and a rule that checks what the row still compares.
 struct Difference {
-    const char* file;
-    bool (*rule)(const SuiteTest& t, const Outcome& o);
+    const char *file;
+    bool (*rule)(const SuiteTest &t, const Outcome &o);
     unsigned excused;
-    const char* reason;
+    const char *reason;
 };
 
 // STC SR,Rn: the SH-4 SR has bits an SH-2 reads as 0. The stored value must agree under
 // 0x3F3; for STC SR,R1 the ADD R1,R1 after it doubles it (0x7E6).
-bool rule_stc_sr(const SuiteTest& t, const Outcome& o)
+bool rule_stc_sr(const SuiteTest &t, const Outcome &o)
 {
     const uint32_t n = (t.opcode[1] >> 8) & 15;
     const uint32_t mask = n == 1 ? 0x7E6 : SH2_SR_BITS;
     for (int i = 0; i < 16; i++) {
         const uint32_t m = i == (int)n ? mask : 0xFFFFFFFF;
-        if ((o.cpu.r[i] & m) != (t.final_state.r[i] & m))
-            return false;
+        if ((o.cpu.r[i] & m) != (t.final_state.r[i] & m)) return false;
     }
     return true;
 }
 
 // STC.L SR,@-Rn: the written long agrees under 0x3F3.
-bool rule_stc_l_sr(const SuiteTest& t, const Outcome&)
+bool rule_stc_l_sr(const SuiteTest &t, const Outcome &)
 {
-    const std::vector<Access>& w = bus.writes[1];
+    const std::vector<Access> &w = bus.writes[1];
     return w.size() == 1 && bus.reads[1].empty() && w[0].address == t.step[1].write_address &&
            (w[0].value & SH2_SR_BITS) == (t.step[1].write_value & SH2_SR_BITS);
 }
@@ -306,27 +296,23 @@ const Difference expected_differences[] = {
      "STC.L SR,@-Rn stores the SH-2's SR: the SH-4 bits outside 0x3F3 read as 0"},
 };
 
-const char* expected_reason(const std::string& file, const SuiteTest& t, const Outcome& o)
+const char *expected_reason(const std::string &file, const SuiteTest &t, const Outcome &o)
 {
-    for (const Difference& d : expected_differences) {
-        if (file.compare(0, std::strlen(d.file), d.file) != 0)
-            continue;
-        if ((o.failed & ~d.excused) == 0 && d.rule(t, o))
-            return d.reason;
+    for (const Difference &d : expected_differences) {
+        if (file.compare(0, std::strlen(d.file), d.file) != 0) continue;
+        if ((o.failed & ~d.excused) == 0 && d.rule(t, o)) return d.reason;
     }
     return nullptr;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& out)
+bool read_file(const std::string &path, std::vector<uint8_t> &out)
 {
     out.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
     uint8_t chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        out.insert(out.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -334,7 +320,7 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: corelib_sh2_suite FOLDER [--show N] [--only PREFIX]\n");
@@ -344,17 +330,14 @@ int main(int argc, char** argv)
     int show = 0;
     std::string only;
     for (int i = 2; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--show"))
-            show = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--only"))
-            only = argv[i + 1];
+        if (!std::strcmp(argv[i], "--show")) show = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
     }
     std::vector<std::string> files;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* e = readdir(dir)) {
+    if (DIR *dir = opendir(folder.c_str())) {
+        while (dirent *e = readdir(dir)) {
             const std::string n = e->d_name;
-            if (n.size() > 9 && n.compare(n.size() - 9, 9, ".json.bin") == 0)
-                files.push_back(n);
+            if (n.size() > 9 && n.compare(n.size() - 9, 9, ".json.bin") == 0) files.push_back(n);
         }
         closedir(dir);
     } else {
@@ -366,9 +349,8 @@ int main(int argc, char** argv)
 
     unsigned long passed = 0, failed = 0, expected = 0;
     std::vector<uint8_t> data;
-    for (const std::string& file : files) {
-        if (!only.empty() && file.compare(0, only.size(), only) != 0)
-            continue;
+    for (const std::string &file : files) {
+        if (!only.empty() && file.compare(0, only.size(), only) != 0) continue;
         if (!read_file(folder + "/" + file, data) || data.empty() || data.size() % RECORD_SIZE) {
             std::printf("%s: not a file of 756-byte test records\n", file.c_str());
             failed++;
@@ -398,17 +380,14 @@ int main(int argc, char** argv)
             }
         }
         std::printf("%s: %u/%u passed", file.c_str(), file_pass, count);
-        if (file_expected)
-            std::printf(", %u expected differences", file_expected);
-        if (file_fail)
-            std::printf(", %u FAILED", file_fail);
+        if (file_expected) std::printf(", %u expected differences", file_expected);
+        if (file_fail) std::printf(", %u FAILED", file_fail);
         std::printf("\n");
         passed += file_pass;
         failed += file_fail;
         expected += file_expected;
     }
-    if (expected)
-        std::printf("%lu expected differences\n", expected);
+    if (expected) std::printf("%lu expected differences\n", expected);
     std::printf("%lu passed, %lu failed\n", passed, failed);
     return failed ? 1 : 0;
 }

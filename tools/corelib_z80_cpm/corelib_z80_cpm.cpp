@@ -28,10 +28,9 @@ void cpm_out(uint16_t port, uint8_t value)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
-    if (int rc = cpm_load(argc, argv, "corelib_z80_cpm", cpm_expected_differences))
-        return rc;
+    if (int rc = cpm_load(argc, argv, "corelib_z80_cpm", cpm_expected_differences)) return rc;
 
     Cz80_Init(&CZ80);
     for (int p = 0; p < CZ80_PAGES; p++) {

@@ -25,7 +25,10 @@ using Paint = std::function<Colour(float x, float y)>;
 Colour rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1}; }
 const Colour none = {0, 0, 0, 0};
 
-bool in_circle(float x, float y, float cx, float cy, float r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
+bool in_circle(float x, float y, float cx, float cy, float r)
+{
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+}
 
 // A five-pointed star of outer radius r, one point up (rotated by turn).
 bool in_star(float x, float y, float cx, float cy, float r, float turn = 0)
@@ -104,7 +107,8 @@ Colour korea(float x, float y)
 
 Colour brazil(float x, float y)
 {
-    if (in_circle(x, y, 16, 11, 4.6f)) return near_segment(x, y, 11.5f, 10, 20.5f, 12.5f, 0.5f) ? rgb(255, 255, 255) : rgb(0, 40, 120);
+    if (in_circle(x, y, 16, 11, 4.6f))
+        return near_segment(x, y, 11.5f, 10, 20.5f, 12.5f, 0.5f) ? rgb(255, 255, 255) : rgb(0, 40, 120);
     if (std::fabs(x - 16) / 13 + std::fabs(y - 11) / 8.5f <= 1) return rgb(255, 210, 0);
     return rgb(0, 150, 60);
 }
@@ -225,9 +229,9 @@ int main(int argc, char **argv)
     struct Flag {
         Colour (*paint)(float, float);
         bool card;
-    } flags[13] = {{usa, true},     {europe, true},    {japan, true},   {world, false},  {korea, true},
-                   {brazil, true},  {unknown, false},  {australia, true}, {canada, true}, {china, true},
-                   {hong_kong, true}, {russia, true},  {taiwan, true}};
+    } flags[13] = {{usa, true},       {europe, true},   {japan, true},     {world, false}, {korea, true},
+                   {brazil, true},    {unknown, false}, {australia, true}, {canada, true}, {china, true},
+                   {hong_kong, true}, {russia, true},   {taiwan, true}};
     if (argc != 14) {
         std::fprintf(stderr, "usage: flag_png OUT0.png ... OUT12.png\n");
         return 2;

@@ -29,23 +29,20 @@ uint16_t frame_pixels[HEADLESS_FRAME_WIDTH * HEADLESS_FRAME_HEIGHT];
 int16_t frame_sound[SOUND_CAPACITY * 2];
 int32_t frame_sound_frames;
 
-void put_error(char* error, size_t size, const char* text)
+void put_error(char *error, size_t size, const char *text)
 {
-    if (error && size)
-        std::snprintf(error, size, "%s", text);
+    if (error && size) std::snprintf(error, size, "%s", text);
 }
 
 // core_config_read asks for every key it knows; this answers from the collected list.
-int settings_reader(void* context, const char* section, const char* key, long* value)
+int settings_reader(void *context, const char *section, const char *key, long *value)
 {
     (void)context;
-    HeadlessSettings& s = headless_settings;
+    HeadlessSettings &s = headless_settings;
     int found = 0;
     for (int i = 0; i < s.count; i++) {
-        if (std::strcmp(s.key[i], key) != 0)
-            continue;
-        if (s.section[i][0] && std::strcmp(s.section[i], section) != 0)
-            continue;
+        if (std::strcmp(s.key[i], key) != 0) continue;
+        if (s.section[i][0] && std::strcmp(s.section[i], section) != 0) continue;
         s.used[i] = 1;
         *value = s.value[i];  // the last assignment of a key wins
         found = 1;
@@ -58,38 +55,33 @@ struct RangeRefusal {
     char message[200];
 };
 
-void note_out_of_range(void* context, const char* section, const char* key, long value, const char* allowed)
+void note_out_of_range(void *context, const char *section, const char *key, long value, const char *allowed)
 {
-    RangeRefusal* r = (RangeRefusal*)context;
+    RangeRefusal *r = (RangeRefusal *)context;
     if (!r->message[0])
         std::snprintf(r->message, sizeof r->message, "%s.%s=%ld is out of range (%s)", section, key, value, allowed);
 }
 
-bool parse_integer(const char* text, long* out)
+bool parse_integer(const char *text, long *out)
 {
-    if (!*text)
-        return false;
+    if (!*text) return false;
     errno = 0;
-    char* end = nullptr;
+    char *end = nullptr;
     long v = std::strtol(text, &end, 0);
-    if (errno || !end || *end)
-        return false;
+    if (errno || !end || *end) return false;
     *out = v;
     return true;
 }
 
 }  // namespace
 
-void headless_settings_clear(void)
-{
-    std::memset(&headless_settings, 0, sizeof headless_settings);
-}
+void headless_settings_clear(void) { std::memset(&headless_settings, 0, sizeof headless_settings); }
 
-int headless_settings_add(const char* assignment, char* error, size_t error_size)
+int headless_settings_add(const char *assignment, char *error, size_t error_size)
 {
-    HeadlessSettings& s = headless_settings;
+    HeadlessSettings &s = headless_settings;
     char message[160];
-    const char* eq = assignment ? std::strchr(assignment, '=') : nullptr;
+    const char *eq = assignment ? std::strchr(assignment, '=') : nullptr;
     if (!eq || eq == assignment) {
         std::snprintf(message, sizeof message, "setting \"%s\" is not KEY=VALUE", assignment ? assignment : "");
         put_error(error, error_size, message);
@@ -99,8 +91,8 @@ int headless_settings_add(const char* assignment, char* error, size_t error_size
         put_error(error, error_size, "too many settings");
         return 0;
     }
-    const char* dot = static_cast<const char*>(std::memchr(assignment, '.', (size_t)(eq - assignment)));
-    const char* key = dot ? dot + 1 : assignment;
+    const char *dot = static_cast<const char *>(std::memchr(assignment, '.', (size_t)(eq - assignment)));
+    const char *key = dot ? dot + 1 : assignment;
     size_t section_len = dot ? (size_t)(dot - assignment) : 0;
     size_t key_len = (size_t)(eq - key);
     long value = 0;
@@ -124,11 +116,10 @@ int headless_settings_add(const char* assignment, char* error, size_t error_size
     return 1;
 }
 
-int headless_settings_apply(char* error, size_t error_size)
+int headless_settings_apply(char *error, size_t error_size)
 {
-    HeadlessSettings& s = headless_settings;
-    for (int i = 0; i < s.count; i++)
-        s.used[i] = 0;
+    HeadlessSettings &s = headless_settings;
+    for (int i = 0; i < s.count; i++) s.used[i] = 0;
     RangeRefusal refusal{};
     core_config_read_noting(&core_config, settings_reader, &refusal, note_out_of_range);
     if (refusal.message[0]) {
@@ -136,8 +127,7 @@ int headless_settings_apply(char* error, size_t error_size)
         return 0;
     }
     for (int i = 0; i < s.count; i++) {
-        if (s.used[i])
-            continue;
+        if (s.used[i]) continue;
         char message[160];
         std::snprintf(message, sizeof message, "\"%s%s%s\" is not a core setting", s.section[i],
                       s.section[i][0] ? "." : "", s.key[i]);
@@ -147,7 +137,7 @@ int headless_settings_apply(char* error, size_t error_size)
     return 1;
 }
 
-int headless_load(const char* path, char* error, size_t error_size)
+int headless_load(const char *path, char *error, size_t error_size)
 {
     game_running = 0;
     std::memset(frame_pixels, 0, sizeof frame_pixels);
@@ -160,7 +150,7 @@ int headless_load(const char* path, char* error, size_t error_size)
 
     // Loaded as the program loads games, so that the Paprium cartridge is recognised.
     if (!core_load_game(path)) {
-        const char* why = rom_load_error();
+        const char *why = rom_load_error();
         char message[512];
         std::snprintf(message, sizeof message, "cannot load \"%s\": %s", path,
                       why && *why ? why : "the file was refused");
@@ -180,8 +170,7 @@ int headless_restart(void)
     core_init();
     // As the program does: with the buffers of a cartridge's add-on sound, and the Pico's
     // speech chip on its I/O ports.
-    if (addon_audio_init(HEADLESS_SAMPLE_RATE, 0) != 0)
-        return 0;
+    if (addon_audio_init(HEADLESS_SAMPLE_RATE, 0) != 0) return 0;
     pico_pcm_install();
     core_reset();
     pico_pcm_reset();
@@ -196,44 +185,33 @@ void headless_run_frame_pads(uint16_t player1, uint16_t player2)
     input_state.pad[4] = player2;  // port B's first slot
     test_machine_run_frame(0);
     frame_sound_frames = core_audio_mix_frame(frame_sound, SOUND_CAPACITY);
-    if (frame_sound_frames < 0)
-        frame_sound_frames = 0;
-    if (console_model == MODEL_PICO)
-        pico_pcm_mix(frame_sound, frame_sound_frames);
+    if (frame_sound_frames < 0) frame_sound_frames = 0;
+    if (console_model == MODEL_PICO) pico_pcm_mix(frame_sound, frame_sound_frames);
 }
 
 HeadlessPicture headless_picture(void)
 {
-    const FrameViewport& vp = frame_bitmap.viewport;
+    const FrameViewport &vp = frame_bitmap.viewport;
     // Borders are drawn on both sides; a negative border crops (the Game Gear window).
     int32_t w = vp.w + 2 * vp.x;
     int32_t h = vp.h + 2 * vp.y;
-    if (vdp.interlaced && core_config.interlaced_double_height)
-        h *= 2;
-    if (w < 0)
-        w = 0;
-    if (h < 0)
-        h = 0;
-    if (w > frame_bitmap.width)
-        w = frame_bitmap.width;
-    if (h > frame_bitmap.height)
-        h = frame_bitmap.height;
+    if (vdp.interlaced && core_config.interlaced_double_height) h *= 2;
+    if (w < 0) w = 0;
+    if (h < 0) h = 0;
+    if (w > frame_bitmap.width) w = frame_bitmap.width;
+    if (h > frame_bitmap.height) h = frame_bitmap.height;
     return HeadlessPicture{frame_pixels, w, h, frame_bitmap.pitch};
 }
 
-uint32_t headless_picture_crc(void)
-{
-    return headless_crc_of_picture(headless_picture());
-}
+uint32_t headless_picture_crc(void) { return headless_crc_of_picture(headless_picture()); }
 
-const int16_t* headless_frame_sound(int32_t* frames)
+const int16_t *headless_frame_sound(int32_t *frames)
 {
-    if (frames)
-        *frames = frame_sound_frames;
+    if (frames) *frames = frame_sound_frames;
     return frame_sound;
 }
 
-size_t headless_work_ram(uint8_t* out)
+size_t headless_work_ram(uint8_t *out)
 {
     if (model_is_md_family(console_model)) {
         for (size_t i = 0; i < 0x10000; i += 2) {
@@ -246,7 +224,7 @@ size_t headless_work_ram(uint8_t* out)
     return 0x2000;
 }
 
-size_t headless_vram(uint8_t* out)
+size_t headless_vram(uint8_t *out)
 {
     if (model_is_md_family(console_model)) {
         for (size_t i = 0; i < 0x10000; i += 2) {
@@ -259,10 +237,7 @@ size_t headless_vram(uint8_t* out)
     return 0x10000;
 }
 
-uint8_t headless_md_ram_byte(uint32_t address)
-{
-    return work_ram[(address & 0xFFFF) ^ 1];
-}
+uint8_t headless_md_ram_byte(uint32_t address) { return work_ram[(address & 0xFFFF) ^ 1]; }
 
 uint16_t headless_md_ram_word(uint32_t address)
 {

@@ -46,8 +46,7 @@ uint64_t state_hash(void)
 
 void started(void)
 {
-    if (!headless_restart())
-        netplay_stop(nullptr);
+    if (!headless_restart()) netplay_stop(nullptr);
 }
 
 // Every text of the session is in the log (stderr) already.
@@ -91,14 +90,12 @@ bool connect(const HeadlessNetplay &o, const char *code)
             return false;
         }
         int r = 0;
-        while ((r = netplay_join_poll(error, sizeof error)) == 0 && net_tick() - start < connect_limit_ms)
-            net_sleep(2);
+        while ((r = netplay_join_poll(error, sizeof error)) == 0 && net_tick() - start < connect_limit_ms) net_sleep(2);
         if (r == 0) {
             netplay_join_cancel();
             break;
         }
-        if (r == 1 && handshake_done(start))
-            return true;
+        if (r == 1 && handshake_done(start)) return true;
         net_sleep(100);
     }
     log_line("no session in time");
@@ -116,8 +113,7 @@ int headless_netplay_read_code(const char *path, char *code, int size, char *err
         return 0;
     }
     char line[128] = "";
-    if (!std::fgets(line, sizeof line, f))
-        line[0] = 0;
+    if (!std::fgets(line, sizeof line, f)) line[0] = 0;
     std::fclose(f);
     line[std::strcspn(line, "\r\n")] = 0;
     if (std::strlen(line) > NETPLAY_CODE_MAX) {
@@ -158,25 +154,21 @@ int headless_netplay_run(const HeadlessNetplay &options, unsigned long frames, c
                 status = HEADLESS_NETPLAY_FAILED;
                 break;
             }
-            if (netplay_frame_ready())
-                break;
+            if (netplay_frame_ready()) break;
             if (net_tick() - wait_start > stall_limit_ms) {
                 status = HEADLESS_NETPLAY_TIMEOUT;
                 break;
             }
             net_sleep(1);
         }
-        if (status)
-            break;
+        if (status) break;
         netplay_begin_frame();
         uint16_t p1 = headless_input_at(script, (uint32_t)f), p2 = 0;
         netplay_exchange_input(&p1, &p2);
         headless_run_frame_pads(p1, p2);
-        if (!options.quiet)
-            std::fprintf(out, "%08x\n", (unsigned)headless_picture_crc());
+        if (!options.quiet) std::fprintf(out, "%08x\n", (unsigned)headless_picture_crc());
         netplay_end_frame();
-        if (f % 60 == 59)
-            std::fprintf(out, "hash %lu %016llx\n", f, (unsigned long long)state_hash());
+        if (f % 60 == 59) std::fprintf(out, "hash %lu %016llx\n", f, (unsigned long long)state_hash());
     }
     std::fflush(out);
     // The other side may still be running its last frames: stay until it leaves, a while.

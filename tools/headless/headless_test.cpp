@@ -23,39 +23,33 @@
 
 namespace {
 
-uint32_t be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
+uint32_t be32(const uint8_t *p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 
-std::vector<uint8_t> read_file(const std::string& path)
+std::vector<uint8_t> read_file(const std::string &path)
 {
     std::vector<uint8_t> data;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return data;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return data;
     int c;
-    while ((c = std::fgetc(f)) != EOF)
-        data.push_back((uint8_t)c);
+    while ((c = std::fgetc(f)) != EOF) data.push_back((uint8_t)c);
     std::fclose(f);
     return data;
 }
 
-bool file_exists(const std::string& path)
+bool file_exists(const std::string &path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f)
-        std::fclose(f);
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
     return f != nullptr;
 }
 
-std::string temp_path(const char* name)
-{
-    return testing::TempDir() + "vantrel_headless_" + name;
-}
+std::string temp_path(const char *name) { return testing::TempDir() + "vantrel_headless_" + name; }
 
 TEST(HeadlessSettings, KeysReachTheCoreConfigReader)
 {
     struct Case {
-        std::vector<const char*> assignments;
-        const char* error;  // null: taken
+        std::vector<const char *> assignments;
+        const char *error;  // null: taken
         uint8_t console, region, no_lock_ups;
     } cases[] = {
         {{"console=32"}, nullptr, 32, 0, 0},
@@ -65,19 +59,18 @@ TEST(HeadlessSettings, KeysReachTheCoreConfigReader)
         {{"console=4"}, "system.console=4 is out of range (0, 1, 2, 3, 16, 32, 33, 64 or 128)", 0, 0, 0},
         {{"system.region=2"}, nullptr, 0, 2, 0},
         {{"region=0x03"}, nullptr, 0, 3, 0},
-        {{"lock_ups=0"}, nullptr, 0, 0, 1},         // stored inverted
-        {{"region=1", "region=2"}, nullptr, 0, 2, 0},  // the last one wins
+        {{"lock_ups=0"}, nullptr, 0, 0, 1},                                   // stored inverted
+        {{"region=1", "region=2"}, nullptr, 0, 2, 0},                         // the last one wins
         {{"region=9"}, "system.region=9 is out of range (0 to 4)", 0, 0, 0},  // refused, not clamped
         {{"region=-1"}, "system.region=-1 is out of range (0 to 4)", 0, 0, 0},
-        {{"audio.region=2"}, "not a core setting", 0, 0, 0},     // wrong section
+        {{"audio.region=2"}, "not a core setting", 0, 0, 0},  // wrong section
         {{"no_such_key=1"}, "not a core setting", 0, 0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.assignments[0]);
         char error[200] = "";
         headless_settings_clear();
-        for (const char* a : c.assignments)
-            ASSERT_EQ(headless_settings_add(a, error, sizeof error), 1) << error;
+        for (const char *a : c.assignments) ASSERT_EQ(headless_settings_add(a, error, sizeof error), 1) << error;
         EXPECT_EQ(headless_settings_apply(error, sizeof error), c.error ? 0 : 1);
         if (c.error) {
             EXPECT_NE(std::strstr(error, c.error), nullptr) << error;
@@ -91,8 +84,8 @@ TEST(HeadlessSettings, KeysReachTheCoreConfigReader)
 
 TEST(HeadlessSettings, MalformedAssignmentsAreRefused)
 {
-    const char* bad[] = {"region", "=2", "region=", "region=two", "region=2x", ".region=2", "a.=2"};
-    for (const char* a : bad) {
+    const char *bad[] = {"region", "=2", "region=", "region=two", "region=2x", ".region=2", "a.=2"};
+    for (const char *a : bad) {
         SCOPED_TRACE(a);
         char error[200] = "";
         headless_settings_clear();
@@ -110,7 +103,7 @@ TEST(HeadlessSettings, MalformedAssignmentsAreRefused)
 TEST(HeadlessInput, ScriptLines)
 {
     struct Case {
-        const char* text;
+        const char *text;
         int ok;
         std::vector<std::pair<uint32_t, uint16_t>> changes;
     } cases[] = {
@@ -118,17 +111,17 @@ TEST(HeadlessInput, ScriptLines)
         {"# start\n\n  5 0x80\r\n7 start,up\n", 1, {{5, 0x80}, {7, 0x81}}},
         {"3 U+D+L+R+B+C+A+S+Z+Y+X+M", 1, {{3, 0x0FFF}}},
         {"3 Left+Right+Mode", 1, {{3, 0x080C}}},
-        {"4 1\n4 2", 1, {{4, 1}, {4, 2}}},     // the same frame twice: the later holds
+        {"4 1\n4 2", 1, {{4, 1}, {4, 2}}},  // the same frame twice: the later holds
         {"5", 0, {}},
         {"5 Q", 0, {}},
         {"5 A+", 0, {}},
         {"5 A B", 0, {}},
-        {"10 A\n5 B", 0, {}},                   // backwards
+        {"10 A\n5 B", 0, {}},  // backwards
         {"-1 A", 0, {}},
         {"x A", 0, {}},
         {"5 0x10000", 0, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         static HeadlessInputScript script;
         char error[200] = "";
@@ -152,14 +145,13 @@ TEST(HeadlessInput, PadHeldUntilTheNextChange)
     char error[200];
     ASSERT_EQ(headless_parse_input(text, sizeof text - 1, &script, error, sizeof error), 1);
     const uint16_t expect[11] = {0, 0, 0x40, 0x40, 0x40, 0x10, 0x10, 0x10, 0x10, 0, 0};
-    for (uint32_t f = 0; f < 11; f++)
-        EXPECT_EQ(headless_input_at(script, f), expect[f]) << "frame " << f;
+    for (uint32_t f = 0; f < 11; f++) EXPECT_EQ(headless_input_at(script, f), expect[f]) << "frame " << f;
 }
 
 TEST(HeadlessPicture, VisibleAreaFollowsTheViewport)
 {
     struct Case {
-        const char* name;
+        const char *name;
         FrameViewport viewport;
         int interlaced;
         int32_t width, height;
@@ -175,7 +167,7 @@ TEST(HeadlessPicture, VisibleAreaFollowsTheViewport)
     ASSERT_EQ(headless_settings_apply(error, sizeof error), 1);
     frame_bitmap.width = HEADLESS_FRAME_WIDTH;
     frame_bitmap.height = HEADLESS_FRAME_HEIGHT;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         frame_bitmap.viewport = c.viewport;
         vdp.interlaced = (uint8_t)c.interlaced;
@@ -227,7 +219,7 @@ TEST(HeadlessFiles, PngHoldsThePictureAsRgb)
     const uint16_t pixels[2][4] = {{0xF800, 0x07E0, 0x001F, 0xAAAA}, {0xFFFF, 0x0000, 0x8410, 0xAAAA}};
     const uint8_t rgb[2][9] = {{255, 0, 0, 0, 255, 0, 0, 0, 255}, {255, 255, 255, 0, 0, 0, 132, 130, 132}};
     HeadlessPicture picture{&pixels[0][0], 3, 2, 8};
-    uint8_t* file = nullptr;
+    uint8_t *file = nullptr;
     size_t size = headless_encode_png(picture, &file);
     ASSERT_GT(size, 8u + 25 + 12 + 12);
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -239,7 +231,7 @@ TEST(HeadlessFiles, PngHoldsThePictureAsRgb)
     while (pos + 12 <= size) {
         uint32_t len = be32(file + pos);
         ASSERT_LE(pos + 12 + len, size);
-        std::string type((const char*)file + pos + 4, 4);
+        std::string type((const char *)file + pos + 4, 4);
         types.push_back(type);
         uint32_t crc = (uint32_t)crc32(0L, file + pos + 4, 4 + len);
         EXPECT_EQ(be32(file + pos + 8 + len), crc) << type << " chunk CRC";
@@ -249,8 +241,7 @@ TEST(HeadlessFiles, PngHoldsThePictureAsRgb)
             EXPECT_EQ(file[pos + 16], 8);  // bit depth
             EXPECT_EQ(file[pos + 17], 2);  // RGB
         }
-        if (type == "IDAT")
-            idat.insert(idat.end(), file + pos + 8, file + pos + 8 + len);
+        if (type == "IDAT") idat.insert(idat.end(), file + pos + 8, file + pos + 8 + len);
         pos += 12 + len;
     }
     EXPECT_EQ(pos, size);
@@ -291,8 +282,7 @@ TEST(HeadlessFiles, WavIsLittleEndianStereoPcm)
     EXPECT_EQ(get_le16(&f[34]), 16);
     EXPECT_EQ(std::memcmp(&f[36], "data", 4), 0);
     EXPECT_EQ(get_le32(&f[40]), 12u);
-    for (int i = 0; i < 6; i++)
-        EXPECT_EQ((int16_t)get_le16(&f[44 + 2 * i]), samples[i]);
+    for (int i = 0; i < 6; i++) EXPECT_EQ((int16_t)get_le16(&f[44 + 2 * i]), samples[i]);
     EXPECT_FALSE(file_exists(path + ".tmp"));
     std::remove(path.c_str());
 }
@@ -302,7 +292,7 @@ TEST(HeadlessFiles, FailedWriteLeavesTheOldFile)
     // A target whose temporary file cannot be created: the existing file stays as it was.
     std::string dir_as_file = temp_path("not_a_folder");
     std::remove(dir_as_file.c_str());
-    FILE* f = std::fopen(dir_as_file.c_str(), "wb");
+    FILE *f = std::fopen(dir_as_file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("old", f);
     std::fclose(f);
@@ -327,25 +317,23 @@ TEST(HeadlessBios, BiosNamesResolveInTheNamedFolder)
 {
     const std::string long_folder(600, 'x');
     struct Case {
-        const char* name;
-        const char* folder;
-        const char* asked;
-        const char* resolved;  // null: refused
+        const char *name;
+        const char *folder;
+        const char *asked;
+        const char *resolved;  // null: refused
     } cases[] = {
         {"no_folder", nullptr, "BIOS\\bios_CD_U.bin", "BIOS\\bios_CD_U.bin"},
         {"folder", "/tmp/bios", "BIOS\\bios_CD_E.bin", "/tmp/bios/bios_CD_E.bin"},
         {"other_names_as_given", "/tmp/bios", "game.cue", "game.cue"},
         {"too_long", long_folder.c_str(), "BIOS\\bios_CD_J.bin", nullptr},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         host_min_bios_folder = c.folder;
-        const char* got = path_resolve(c.asked);
+        const char *got = path_resolve(c.asked);
         host_min_bios_folder = nullptr;
-        if (c.resolved)
-            EXPECT_STREQ(got, c.resolved);
-        else
-            EXPECT_EQ(got, nullptr);
+        if (c.resolved) EXPECT_STREQ(got, c.resolved);
+        else EXPECT_EQ(got, nullptr);
     }
 }
 
@@ -362,7 +350,7 @@ TEST(HeadlessLoad, GamesOpenThroughTheProgramsReaderAndRefusalsNameTheirReason)
     for (uint8_t b : game) mdx.push_back((uint8_t)(b ^ 0x40));
     mdx.push_back(0);
     const struct {
-        const char* file;
+        const char *file;
         Bytes bytes;
     } opens[] = {
         {"readme_first.zip", zip({{"readme.txt", {'h', 'i'}}, {"Game (USA).md", game, 8}})},
@@ -370,10 +358,10 @@ TEST(HeadlessLoad, GamesOpenThroughTheProgramsReaderAndRefusalsNameTheirReason)
         {"game.mdx", mdx},
         {"game.68k", game},
     };
-    for (const auto& o : opens) {
+    for (const auto &o : opens) {
         SCOPED_TRACE(o.file);
         std::string path = temp_path(o.file);
-        FILE* f = std::fopen(path.c_str(), "wb");
+        FILE *f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(o.bytes.data(), 1, o.bytes.size(), f);
         std::fclose(f);
@@ -387,13 +375,13 @@ TEST(HeadlessLoad, GamesOpenThroughTheProgramsReaderAndRefusalsNameTheirReason)
     std::vector<Refusal> cases = refusals();
     cases.push_back({"missing.md", {}, UNREADABLE});
     cases.push_back({"huge.bin", {}, TOO_LARGE});
-    for (const Refusal& r : cases) {
+    for (const Refusal &r : cases) {
         SCOPED_TRACE(r.file);
         std::string path = temp_path(r.file);
         if (!std::strcmp(r.file, "huge.bin")) {
             ASSERT_TRUE(sparse_file(path, (long)GAME_FILE_SIZE_LIMIT + 1));
         } else if (std::strcmp(r.file, "missing.md") != 0) {
-            FILE* f = std::fopen(path.c_str(), "wb");
+            FILE *f = std::fopen(path.c_str(), "wb");
             ASSERT_NE(f, nullptr);
             if (!r.bytes.empty()) std::fwrite(r.bytes.data(), 1, r.bytes.size(), f);
             std::fclose(f);
@@ -405,7 +393,7 @@ TEST(HeadlessLoad, GamesOpenThroughTheProgramsReaderAndRefusalsNameTheirReason)
 
     // Discs, sheets and archives: each refused with its true cause, never run as a cartridge.
     const std::string folder = testing::TempDir();
-    for (const SetRefusal& r : set_refusals("vantrel_headless_")) {
+    for (const SetRefusal &r : set_refusals("vantrel_headless_")) {
         const std::string path = folder + r.files[0].name;
         SCOPED_TRACE(path);
         ASSERT_TRUE(write_set(folder, r));

@@ -1,7 +1,7 @@
 // The shell services the machine core needs, for hosts that are not the Windows program
 // (test tools, the benchmark): plain files (read through the program's game-file reader),
-// the log on stderr, no run-ahead counting, no host input devices. The NTSC blitters are the program's own (core/ntsc); a host that
-// builds no tables gets the plain line.
+// the log on stderr, no run-ahead counting, no host input devices. The NTSC blitters are the program's own (core/ntsc);
+// a host that builds no tables gets the plain line.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,27 +19,29 @@
 // Paths are taken as given (relative to the working folder), except that a name in the
 // program's "BIOS" folder is looked up in host_min_bios_folder when one is set. A name
 // that does not fit the buffer is refused rather than cut short.
-const char* host_min_bios_folder;
+const char *host_min_bios_folder;
 
-const char* path_resolve(const char* name) {
+const char *path_resolve(const char *name)
+{
     static char buffers[4][512];
     static int next;
     if (!name) return nullptr;
-    const char* folder = "";
-    const char* separator = "";
+    const char *folder = "";
+    const char *separator = "";
     if (host_min_bios_folder && std::strncmp(name, "BIOS\\", 5) == 0) {
         folder = host_min_bios_folder;
         separator = "/";
         name += 5;
     }
-    char* out = buffers[next];
+    char *out = buffers[next];
     int n = std::snprintf(out, sizeof buffers[0], "%s%s%s", folder, separator, name);
     if (n < 0 || (size_t)n >= sizeof buffers[0]) return nullptr;
     next = (next + 1) & 3;
     return out;
 }
 
-int log_printf(const char* format, ...) {
+int log_printf(const char *format, ...)
+{
     char line[1024];
     va_list args;
     va_start(args, format);
@@ -55,19 +57,20 @@ int log_printf(const char* format, ...) {
 // No register shadow: PSG bytes go straight to the chip, and the reset of a state load is
 // the machine's, keeping the sound chips when the core options ask for it.
 void sound_shadow_psg_write(uint32_t time, uint8_t data) { sn76489_write(time, data); }
-void sound_shadow_system_reset(void) {
-    if (core_config.keep_sound_on_reset)
-        core_reset_except_sound();
-    else
-        core_reset();
+void sound_shadow_system_reset(void)
+{
+    if (core_config.keep_sound_on_reset) core_reset_except_sound();
+    else core_reset();
 }
 
 int32_t runahead_run_sound_chips(uint32_t frame_end) { return soundchips_run_frame(frame_end); }
 void runahead_reset_sound_chips(void) { soundchips_reset(); }
-int runahead_add_delta(BandLimitedBuffer* buffer, uint32_t time, int32_t left, int32_t right) {
+int runahead_add_delta(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right)
+{
     return bandbuf_add_delta(buffer, time, left, right);
 }
-int runahead_add_delta_linear(BandLimitedBuffer* buffer, uint32_t time, int32_t left, int32_t right) {
+int runahead_add_delta_linear(BandLimitedBuffer *buffer, uint32_t time, int32_t left, int32_t right)
+{
     return bandbuf_add_delta_linear(buffer, time, left, right);
 }
 void runahead_psg_end_frame(uint32_t time) { sn76489_end_frame(time); }
@@ -75,7 +78,8 @@ void runahead_psg_end_frame(uint32_t time) { sn76489_end_frame(time); }
 // No one is there to change the disc.
 void disc_change_on_request(void) {}
 
-double runloop_frame_rate(void) {
+double runloop_frame_rate(void)
+{
     if (core_audio_state.frame_rate > 1) return core_audio_state.frame_rate;
     if (system_clock_hz && vdp.frame_lines) return (double)system_clock_hz / (vdp.frame_lines * 3420.0);
     return 60.0;

@@ -1,7 +1,7 @@
 // kestrune_host: the core library's test host (see kestrune_host.h).
 #include "kestrune_host.h"
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     KestruneHostSetup setup;
     kestrune_host_setup_defaults(&setup);

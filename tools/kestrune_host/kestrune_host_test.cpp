@@ -28,8 +28,8 @@ namespace {
 // Each test has a folder of its own: CTest runs them at the same time.
 std::string test_folder(void)
 {
-    std::string path = std::string(KESTRUNE_HOST_TEST_DIR) + "/" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string path =
+        std::string(KESTRUNE_HOST_TEST_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
 #ifdef _WIN32
     CreateDirectoryA(path.c_str(), nullptr);
 #else
@@ -38,29 +38,27 @@ std::string test_folder(void)
     return path;
 }
 
-std::string read_text(const std::string& path)
+std::string read_text(const std::string &path)
 {
     std::string text;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return text;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return text;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
     std::fclose(f);
     return text;
 }
 
-void write_text(const std::string& path, const std::string& text)
+void write_text(const std::string &path, const std::string &text)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
 }
 
-std::vector<std::string> lines_of(const std::string& text)
+std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -78,7 +76,7 @@ struct HostResult {
 
 // One host run with the given arguments after the program name, the library's log kept
 // apart from the host's messages.
-HostResult run_host(const std::string& dir, std::vector<std::string> args, const char* refuse = nullptr,
+HostResult run_host(const std::string &dir, std::vector<std::string> args, const char *refuse = nullptr,
                     uint32_t version = 2, uint32_t language = 0)
 {
     const std::string out_path = dir + "/out.txt", err_path = dir + "/err.txt", log_path = dir + "/log.txt";
@@ -92,9 +90,8 @@ HostResult run_host(const std::string& dir, std::vector<std::string> args, const
     setup.language = language;
     char error[200];
     EXPECT_EQ(kestrune_host_refuse(&setup, refuse, error, sizeof error), 1) << error;
-    std::vector<const char*> argv{"kestrune_host"};
-    for (const std::string& a : args)
-        argv.push_back(a.c_str());
+    std::vector<const char *> argv{"kestrune_host"};
+    for (const std::string &a : args) argv.push_back(a.c_str());
     HostResult r;
     r.status = kestrune_host_run((int)argv.size(), argv.data(), &setup);
     std::fclose(setup.out);
@@ -114,11 +111,10 @@ protected:
         write_text(dir + "/bad.bin", "BAD GAME");
         write_text(dir + "/state.bad", "FAKE0123");
     }
-    std::string at_dir(const char* text) const
+    std::string at_dir(const char *text) const
     {
         std::string s = text;
-        for (size_t at; (at = s.find('@')) != std::string::npos;)
-            s.replace(at, 1, dir);
+        for (size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, dir);
         return s;
     }
     std::string dir;
@@ -131,14 +127,12 @@ std::vector<uint16_t> fake_picture(uint16_t pad_word, unsigned frame)
     static const uint16_t bars[8] = {0xFFFF, 0xFFE0, 0x07FF, 0x07E0, 0xF81F, 0xF800, 0x001F, 0x0000};
     std::vector<uint16_t> p(96 * 64);
     for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 96; x++)
-            p[y * 96 + x] = y < 8 && x < 8 ? pad_word : bars[x / 12];
-    for (int x = 0; x < 16; x++)
-        p[63 * 96 + x] = (frame >> x) & 1 ? 0xFFFF : 0;
+        for (int x = 0; x < 96; x++) p[y * 96 + x] = y < 8 && x < 8 ? pad_word : bars[x / 12];
+    for (int x = 0; x < 16; x++) p[63 * 96 + x] = (frame >> x) & 1 ? 0xFFFF : 0;
     return p;
 }
 
-std::string crc_text(const std::vector<uint16_t>& picture)
+std::string crc_text(const std::vector<uint16_t> &picture)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%08x",
@@ -147,66 +141,171 @@ std::string crc_text(const std::vector<uint16_t>& picture)
 }
 
 struct RunCase {
-    const char* name;
-    std::vector<std::string> args;   // after LIBRARY GAME FRAMES; "@" is the test folder
-    const char* library;             // NULL: the fake core
-    const char* game;                // in the test folder
-    const char* refuse;
+    const char *name;
+    std::vector<std::string> args;  // after LIBRARY GAME FRAMES; "@" is the test folder
+    const char *library;            // NULL: the fake core
+    const char *game;               // in the test folder
+    const char *refuse;
     uint32_t version;
     uint32_t language;
     int status;
-    std::vector<const char*> log_has;   // "@" is the test folder
-    std::vector<const char*> log_lacks;
-    const char* err_has;
+    std::vector<const char *> log_has;  // "@" is the test folder
+    std::vector<const char *> log_lacks;
+    const char *err_has;
 };
 
 TEST_F(KestruneHost, AnswersAndRefusalsReachTheLibrary)
 {
     const RunCase cases[] = {
-        {"defaults", {}, nullptr, "game.bin", nullptr, 2, 0, 0,
+        {"defaults",
+         {},
+         nullptr,
+         "game.bin",
+         nullptr,
+         2,
+         0,
+         0,
          {"fake: options version 2, language 0\n", "fake: fake_bars=normal\n", "fake: system folder @\n",
           "fake: game game.bin in @\n", "host: library version 2\n", "fake: deinit after 3 frames\n"},
-         {"host files", "not answered"}, ""},
-        {"options version 1 and a language", {"--set", "fake_bars=reversed"}, nullptr, "game.bin", nullptr, 1, 3, 0,
-         {"fake: options version 1, language 3\n", "fake: fake_bars=reversed\n"}, {}, ""},
-        {"plain variables", {"--set", "fake_bars=reversed"}, nullptr, "game.bin", nullptr, 0, 5, 0,
-         {"fake: options version 0, language 0\n", "fake: fake_bars=reversed\n"}, {}, ""},
-        {"refused option version", {}, nullptr, "game.bin", "52", 2, 0, 0,
-         {"fake: options version 0, language 0\n", "fake: fake_bars=normal\n"}, {}, ""},
+         {"host files", "not answered"},
+         ""},
+        {"options version 1 and a language",
+         {"--set", "fake_bars=reversed"},
+         nullptr,
+         "game.bin",
+         nullptr,
+         1,
+         3,
+         0,
+         {"fake: options version 1, language 3\n", "fake: fake_bars=reversed\n"},
+         {},
+         ""},
+        {"plain variables",
+         {"--set", "fake_bars=reversed"},
+         nullptr,
+         "game.bin",
+         nullptr,
+         0,
+         5,
+         0,
+         {"fake: options version 0, language 0\n", "fake: fake_bars=reversed\n"},
+         {},
+         ""},
+        {"refused option version",
+         {},
+         nullptr,
+         "game.bin",
+         "52",
+         2,
+         0,
+         0,
+         {"fake: options version 0, language 0\n", "fake: fake_bars=normal\n"},
+         {},
+         ""},
         {"refused variable", {}, nullptr, "game.bin", "15", 2, 0, 0, {"fake: fake_bars unanswered\n"}, {}, ""},
-        {"system folder given", {"--system", "@/bios"}, nullptr, "game.bin", nullptr, 2, 0, 0,
-         {"fake: system folder @/bios\n"}, {}, ""},
-        {"refused system folder", {"--system", "@/bios"}, nullptr, "game.bin", "9", 2, 0, 0,
-         {"fake: no system folder\n"}, {}, ""},
+        {"system folder given",
+         {"--system", "@/bios"},
+         nullptr,
+         "game.bin",
+         nullptr,
+         2,
+         0,
+         0,
+         {"fake: system folder @/bios\n"},
+         {},
+         ""},
+        {"refused system folder",
+         {"--system", "@/bios"},
+         nullptr,
+         "game.bin",
+         "9",
+         2,
+         0,
+         0,
+         {"fake: no system folder\n"},
+         {},
+         ""},
         {"refused log", {}, nullptr, "game.bin", "27", 2, 0, 0, {"host: library version 2\n"}, {"fake:"}, ""},
-        {"refused pixel format", {}, nullptr, "game.bin", "10", 2, 0, 2, {"fake: RGB565 refused\n"}, {},
+        {"refused pixel format",
+         {},
+         nullptr,
+         "game.bin",
+         "10",
+         2,
+         0,
+         2,
+         {"fake: RGB565 refused\n"},
+         {},
          "refused the game"},
         {"refused game", {}, nullptr, "bad.bin", nullptr, 2, 0, 2, {}, {}, "refused the game"},
         {"missing game", {}, nullptr, "none.bin", nullptr, 2, 0, 1, {}, {}, "cannot open"},
-        {"unknown option", {"--set", "fake_colour=red"}, nullptr, "game.bin", nullptr, 2, 0, 1, {}, {},
+        {"unknown option",
+         {"--set", "fake_colour=red"},
+         nullptr,
+         "game.bin",
+         nullptr,
+         2,
+         0,
+         1,
+         {},
+         {},
          "no core option \"fake_colour\""},
-        {"unknown value", {"--set", "fake_bars=sideways"}, nullptr, "game.bin", nullptr, 2, 0, 1, {}, {},
+        {"unknown value",
+         {"--set", "fake_bars=sideways"},
+         nullptr,
+         "game.bin",
+         nullptr,
+         2,
+         0,
+         1,
+         {},
+         {},
          "\"sideways\" is not a value of the core option \"fake_bars\""},
-        {"bad state", {"--load-state", "@/state.bad"}, nullptr, "game.bin", nullptr, 2, 0, 2, {}, {},
+        {"bad state",
+         {"--load-state", "@/state.bad"},
+         nullptr,
+         "game.bin",
+         nullptr,
+         2,
+         0,
+         2,
+         {},
+         {},
          "refused the state"},
-        {"save after the last frame", {"--save-state", "4", "@/s.bin"}, nullptr, "game.bin", nullptr, 2, 0, 1, {},
-         {}, "after the last"},
+        {"save after the last frame",
+         {"--save-state", "4", "@/s.bin"},
+         nullptr,
+         "game.bin",
+         nullptr,
+         2,
+         0,
+         1,
+         {},
+         {},
+         "after the last"},
         {"missing library", {}, "@/none.so", "game.bin", nullptr, 2, 0, 4, {}, {}, "cannot load"},
-        {"missing entry point", {}, KESTRUNE_FAKE_CORE_PARTIAL, "game.bin", nullptr, 2, 0, 4, {}, {},
+        {"missing entry point",
+         {},
+         KESTRUNE_FAKE_CORE_PARTIAL,
+         "game.bin",
+         nullptr,
+         2,
+         0,
+         4,
+         {},
+         {},
          "lacks the entry point retro_reset"},
     };
-    for (const RunCase& c : cases) {
+    for (const RunCase &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args{c.library ? at_dir(c.library) : KESTRUNE_FAKE_CORE, dir + "/" + c.game, "3"};
-        for (const std::string& a : c.args)
-            args.push_back(at_dir(a.c_str()));
+        for (const std::string &a : c.args) args.push_back(at_dir(a.c_str()));
         HostResult r = run_host(dir, args, c.refuse, c.version, c.language);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.crcs.size(), c.status == 0 ? 3u : 0u);
-        for (const char* text : c.log_has)
+        for (const char *text : c.log_has)
             EXPECT_NE(r.log.find(at_dir(text)), std::string::npos) << text << " in\n" << r.log;
-        for (const char* text : c.log_lacks)
-            EXPECT_EQ(r.log.find(text), std::string::npos) << text << " in\n" << r.log;
+        for (const char *text : c.log_lacks) EXPECT_EQ(r.log.find(text), std::string::npos) << text << " in\n" << r.log;
         EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
     }
 }
@@ -214,14 +313,21 @@ TEST_F(KestruneHost, AnswersAndRefusalsReachTheLibrary)
 TEST_F(KestruneHost, BadArgumentsAreRefused)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {KESTRUNE_FAKE_CORE, "game.bin"}, {KESTRUNE_FAKE_CORE, "game.bin", "0"},
-        {KESTRUNE_FAKE_CORE, "game.bin", "-3"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "--png"},
-        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--set", "novalue"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "--save-state", "0", "x"},
-        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--frames"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "extra"},
-        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--swap-disc", "0", "x"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "--swap-disc", "4", "x"},
-        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--swap-disc", "2"}, {KESTRUNE_FAKE_CORE, "game.bin", "3", "--ram"},
+        {},
+        {KESTRUNE_FAKE_CORE, "game.bin"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "0"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "-3"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--png"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--set", "novalue"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--save-state", "0", "x"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--frames"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "extra"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--swap-disc", "0", "x"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--swap-disc", "4", "x"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--swap-disc", "2"},
+        {KESTRUNE_FAKE_CORE, "game.bin", "3", "--ram"},
     };
-    for (const std::vector<std::string>& args : cases) {
+    for (const std::vector<std::string> &args : cases) {
         HostResult r = run_host(dir, args);
         EXPECT_EQ(r.status, KESTRUNE_HOST_BAD_ARGUMENTS) << r.err;
         EXPECT_NE(r.err.find("usage: kestrune_host LIBRARY GAME FRAMES"), std::string::npos) << r.err;
@@ -230,7 +336,7 @@ TEST_F(KestruneHost, BadArgumentsAreRefused)
     KestruneHostSetup setup;
     kestrune_host_setup_defaults(&setup);
     char error[200];
-    for (const char* list : {"", "15,", "x", "-1", "0x", "15,,9"})
+    for (const char *list : {"", "15,", "x", "-1", "0x", "15,,9"})
         EXPECT_EQ(kestrune_host_refuse(&setup, list, error, sizeof error), list[0] ? 0 : 1) << list;
     EXPECT_EQ(kestrune_host_refuse(&setup, "15,0x10033", error, sizeof error), 1);
     ASSERT_EQ(setup.refused_count, 2);
@@ -245,28 +351,28 @@ TEST_F(KestruneHost, FramesPictureAndSound)
     // A (0x40) and Start (0x80) are the libretro Y and Start buttons (ids 1 and 3); Up,
     // C and Mode are Up, A and Select (ids 4, 8 and 2).
     const uint16_t words[6] = {0, 0, 0x000A, 0x000A, 0x0114, 0x0114};
-    for (const char* refuse : {(const char*)nullptr, "0x10033"}) {
+    for (const char *refuse : {(const char *)nullptr, "0x10033"}) {
         SCOPED_TRACE(refuse ? "button by button" : "whole words");
         std::remove((dir + "/last.png").c_str());
         std::remove((dir + "/sound.wav").c_str());
-        HostResult r = run_host(dir, {KESTRUNE_FAKE_CORE, dir + "/game.bin", "6", "--input", dir + "/pad.txt", "--png",
+        HostResult r = run_host(dir,
+                                {KESTRUNE_FAKE_CORE, dir + "/game.bin", "6", "--input", dir + "/pad.txt", "--png",
                                  dir + "/last.png", "--wav", dir + "/sound.wav"},
                                 refuse);
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(r.crcs.size(), 6u);
-        for (unsigned f = 0; f < 6; f++)
-            EXPECT_EQ(r.crcs[f], crc_text(fake_picture(words[f], f))) << "frame " << f;
+        for (unsigned f = 0; f < 6; f++) EXPECT_EQ(r.crcs[f], crc_text(fake_picture(words[f], f))) << "frame " << f;
 
         std::vector<uint16_t> last = fake_picture(words[5], 5);
-        uint8_t* png = nullptr;
+        uint8_t *png = nullptr;
         size_t png_size = headless_encode_png(HeadlessPicture{last.data(), 96, 64, 192}, &png);
         ASSERT_GT(png_size, 0u);
-        EXPECT_EQ(read_text(dir + "/last.png"), std::string((const char*)png, png_size));
+        EXPECT_EQ(read_text(dir + "/last.png"), std::string((const char *)png, png_size));
         std::free(png);
 
         std::string wav = read_text(dir + "/sound.wav");
         ASSERT_EQ(wav.size(), 44u + 6 * 735 * 4);
-        const uint8_t* w = (const uint8_t*)wav.data();
+        const uint8_t *w = (const uint8_t *)wav.data();
         EXPECT_EQ(w[24] | w[25] << 8 | w[26] << 16, 44100);
         // The square wave goes on across frames: sample 735 is of period 14, low.
         int16_t left = (int16_t)(w[44 + 735 * 4] | w[45 + 735 * 4] << 8);
@@ -284,9 +390,9 @@ struct SeenFrames {
     bool ram_shown;
 };
 
-int note_frame(void* context, uint32_t frame, const HeadlessPicture& picture, const uint8_t* ram, size_t ram_size)
+int note_frame(void *context, uint32_t frame, const HeadlessPicture &picture, const uint8_t *ram, size_t ram_size)
 {
-    SeenFrames* seen = static_cast<SeenFrames*>(context);
+    SeenFrames *seen = static_cast<SeenFrames *>(context);
     char text[16];
     std::snprintf(text, sizeof text, "%08x", (unsigned)headless_crc_of_picture(picture));
     seen->crcs.push_back(text);
@@ -307,13 +413,13 @@ TEST_F(KestruneHost, EachFrameReachesTheCaller)
         setup.frame_done = note_frame;
         setup.frame_context = &seen;
         const std::string game = dir + "/game.bin", pad = dir + "/pad.txt";
-        const char* argv[] = {"kestrune_host", KESTRUNE_FAKE_CORE, game.c_str(), "5", "--input", pad.c_str()};
+        const char *argv[] = {"kestrune_host", KESTRUNE_FAKE_CORE, game.c_str(), "5", "--input", pad.c_str()};
         EXPECT_EQ(kestrune_host_run(6, argv, &setup), KESTRUNE_HOST_DONE);
         const size_t frames = stop < 5 ? stop + 1 : 5;
         ASSERT_EQ(seen.crcs.size(), frames);
         for (unsigned f = 0; f < frames; f++)
             EXPECT_EQ(seen.crcs[f], crc_text(fake_picture(f ? 0x000A : 0, f))) << "frame " << f;
-        EXPECT_FALSE(seen.ram_shown);   // the fake core shows no work RAM
+        EXPECT_FALSE(seen.ram_shown);  // the fake core shows no work RAM
     }
 }
 
@@ -330,7 +436,8 @@ TEST_F(KestruneHost, StatesContinueTheRun)
     EXPECT_EQ(rest.crcs, std::vector<std::string>(whole.crcs.begin() + 4, whole.crcs.end()));
     EXPECT_NE(rest.crcs[0], whole.crcs[0]);
     // The fake core has no disc control: a swap ends the run after its frame.
-    HostResult swap = run_host(dir, {KESTRUNE_FAKE_CORE, dir + "/game.bin", "3", "--swap-disc", "2", dir + "/game.bin"});
+    HostResult swap =
+        run_host(dir, {KESTRUNE_FAKE_CORE, dir + "/game.bin", "3", "--swap-disc", "2", dir + "/game.bin"});
     EXPECT_EQ(swap.status, KESTRUNE_HOST_REFUSED);
     EXPECT_EQ(swap.crcs.size(), 2u);
     EXPECT_NE(swap.err.find("the library has no disc control"), std::string::npos) << swap.err;
@@ -341,7 +448,7 @@ TEST_F(KestruneHost, StatesContinueTheRun)
 TEST(KestruneLibrary, Loads)
 {
     char error[300] = "";
-    void* library = host_library_open(KESTRUNE_LIBRARY, error, sizeof error);
+    void *library = host_library_open(KESTRUNE_LIBRARY, error, sizeof error);
     EXPECT_NE(library, nullptr) << KESTRUNE_LIBRARY << ": " << error;
     host_library_close(library);
 }
@@ -352,10 +459,10 @@ TEST(KestruneLibrary, Loads)
 // a digest and the last frame's CRC. A state saved after frame 300 and loaded into a new
 // run gives the last 300 frames again.
 struct DemoCase {
-    const char* name;
+    const char *name;
     uint64_t digest;  // FNV-1a of the 600 CRC lines
-    const char* last;
-    const char* game;  // null: the test data's md/NAME.bin
+    const char *last;
+    const char *game;  // null: the test data's md/NAME.bin
 };
 VANTREL_PRINT_CASE_BY_NAME(DemoCase)
 
@@ -370,7 +477,7 @@ class KestruneDemo : public ::testing::TestWithParam<DemoCase> {};
 
 TEST_P(KestruneDemo, FramesGiveTheirCrcs)
 {
-    const DemoCase& c = GetParam();
+    const DemoCase &c = GetParam();
     const std::string dir = std::string(KESTRUNE_HOST_TEST_DIR) + "/demo_" + c.name;
 #ifdef _WIN32
     CreateDirectoryA(dir.c_str(), nullptr);
@@ -381,22 +488,19 @@ TEST_P(KestruneDemo, FramesGiveTheirCrcs)
     const std::string state = dir + "/frame300.state";
     std::remove(state.c_str());
     std::vector<std::string> whole;
-    for (const char* renderer : {"kestrune_renderer=accurate", "kestrune_renderer=good"}) {
+    for (const char *renderer : {"kestrune_renderer=accurate", "kestrune_renderer=good"}) {
         SCOPED_TRACE(renderer);
         std::vector<std::string> args = {KESTRUNE_LIBRARY, game, "600", "--set", renderer};
-        if (whole.empty())
-            args.insert(args.end(), {"--save-state", "300", state});
+        if (whole.empty()) args.insert(args.end(), {"--save-state", "300", state});
         HostResult r = run_host(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(r.crcs.size(), 600u);
         uint64_t h = 0xcbf29ce484222325ull;
-        for (const std::string& line : r.crcs)
-            for (char ch : line + "\n")
-                h = (h ^ (uint8_t)ch) * 0x100000001b3ull;
+        for (const std::string &line : r.crcs)
+            for (char ch : line + "\n") h = (h ^ (uint8_t)ch) * 0x100000001b3ull;
         EXPECT_EQ(h, c.digest);
         EXPECT_EQ(r.crcs.back(), c.last);
-        if (whole.empty())
-            whole = r.crcs;
+        if (whole.empty()) whole = r.crcs;
     }
     HostResult rest = run_host(dir, {KESTRUNE_LIBRARY, game, "300", "--load-state", state});
     ASSERT_EQ(rest.status, 0) << rest.err;
@@ -405,14 +509,13 @@ TEST_P(KestruneDemo, FramesGiveTheirCrcs)
 
 INSTANTIATE_TEST_SUITE_P(Roms, KestruneDemo, ::testing::ValuesIn(demo_cases), case_name<DemoCase>);
 
-uint64_t fnv1a(const std::string& bytes, uint64_t h = 0xcbf29ce484222325ull)
+uint64_t fnv1a(const std::string &bytes, uint64_t h = 0xcbf29ce484222325ull)
 {
-    for (char ch : bytes)
-        h = (h ^ (uint8_t)ch) * 0x100000001b3ull;
+    for (char ch : bytes) h = (h ^ (uint8_t)ch) * 0x100000001b3ull;
     return h;
 }
 
-std::string own_folder(const char* name)
+std::string own_folder(const char *name)
 {
     const std::string dir = std::string(KESTRUNE_HOST_TEST_DIR) + "/" + name;
 #ifdef _WIN32
@@ -424,9 +527,9 @@ std::string own_folder(const char* name)
 }
 
 // A word of the 68000's work RAM in the library's dump: 16-bit words in host order.
-uint16_t ram_word(const std::string& dump, uint32_t address)
+uint16_t ram_word(const std::string &dump, uint32_t address)
 {
-    const uint8_t* d = (const uint8_t*)dump.data() + (address & 0xFFFE);
+    const uint8_t *d = (const uint8_t *)dump.data() + (address & 0xFFFE);
     uint16_t w;
     std::memcpy(&w, d, 2);
     return w;
@@ -449,8 +552,7 @@ TEST(Kestrune32x, FramesAndSoundAreTheSameInEveryBuild)
     ASSERT_EQ(whole.crcs.size(), 120u);
     EXPECT_NE(whole.crcs[60], whole.crcs[61]);  // the picture moves
     std::string lines;
-    for (const std::string& line : whole.crcs)
-        lines += line + "\n";
+    for (const std::string &line : whole.crcs) lines += line + "\n";
     EXPECT_EQ(fnv1a(lines), 0x59c9b2365a4f9cd2ull) << std::hex << fnv1a(lines);
     const std::string sound = read_text(wav);
     ASSERT_EQ(sound.size(), 44u + 120 * 735 * 4);
@@ -477,7 +579,7 @@ TEST(Kestrune32x, AnUndefinedOpcodeInALoopLeavesAShortLog)
     EXPECT_LT(lines.size(), 2000u);
     size_t illegal = 0, counts = 0;
     unsigned long counted = 0;
-    for (const std::string& line : lines) {
+    for (const std::string &line : lines) {
         illegal += line.find("SH2: Illegal opcode at 0600") != std::string::npos;
         unsigned n = 0;
         if (std::sscanf(line.c_str(), "[info] (the last message was repeated %u times)", &n) == 1) {
@@ -512,43 +614,39 @@ TEST(Kestrune32x, SlaveTakesTheVInterruptHeldWhileMasked)
 
 #if defined(KESTRUNE_MCD_BOOT)
 // The left channel of a 16-bit stereo WAV file.
-std::vector<int16_t> wav_left(const std::string& wav)
+std::vector<int16_t> wav_left(const std::string &wav)
 {
     std::vector<int16_t> left;
-    const uint8_t* w = (const uint8_t*)wav.data();
-    for (size_t at = 44; at + 4 <= wav.size(); at += 4)
-        left.push_back((int16_t)(w[at] | w[at + 1] << 8));
+    const uint8_t *w = (const uint8_t *)wav.data();
+    for (size_t at = 44; at + 4 <= wav.size(); at += 4) left.push_back((int16_t)(w[at] | w[at + 1] << 8));
     return left;
 }
 
 // The first sample at or after from that is plainly not silence.
-size_t first_sound(const std::vector<int16_t>& s, size_t from)
+size_t first_sound(const std::vector<int16_t> &s, size_t from)
 {
-    while (from < s.size() && std::abs(s[from]) < 1000)
-        from++;
+    while (from < s.size() && std::abs(s[from]) < 1000) from++;
     return from;
 }
 
 // A sine's pitch and peak level (from its mean square) over count samples from from.
-void tone_of(const std::vector<int16_t>& s, size_t from, size_t count, double* hz, double* level)
+void tone_of(const std::vector<int16_t> &s, size_t from, size_t count, double *hz, double *level)
 {
     ASSERT_LE(from + count, s.size());
     double sum = 0;
-    for (size_t i = from; i < from + count; i++)
-        sum += (double)s[i] * s[i];
+    for (size_t i = from; i < from + count; i++) sum += (double)s[i] * s[i];
     *level = std::sqrt(2 * sum / (double)count);
     *hz = tone_pitch_hz(&s[from], count, 44100);
 }
 
 // The data of the first chunk id in a library state ("LumoSEXT", version, then chunks of
 // an id byte and a 32-bit length).
-std::string state_chunk(const std::string& state, int id)
+std::string state_chunk(const std::string &state, int id)
 {
     for (size_t at = 12; at + 5 <= state.size();) {
-        const uint8_t* h = (const uint8_t*)state.data() + at;
+        const uint8_t *h = (const uint8_t *)state.data() + at;
         const size_t length = h[1] | h[2] << 8 | h[3] << 16 | (size_t)h[4] << 24;
-        if (h[0] == id)
-            return state.substr(at + 5, length);
+        if (h[0] == id) return state.substr(at + 5, length);
         at += 5 + length;
     }
     return "";
@@ -586,9 +684,9 @@ TEST(KestruneMegaCd, DiscReadsPlaysSwapsAndResumesFromAState)
 #endif
     const std::string state = dir + "/frame150.state", wav = dir + "/whole.wav", rest_wav = dir + "/rest.wav";
     std::remove(state.c_str());
-    HostResult whole = run_host(dir, {KESTRUNE_LIBRARY, dir + "/a.cue", "450", "--system", bios, "--wav", wav,
-                                      "--ram", dir + "/ram.bin", "--save-state", "150", state, "--swap-disc",
-                                      "270", dir + "/b.cue"});
+    HostResult whole =
+        run_host(dir, {KESTRUNE_LIBRARY, dir + "/a.cue", "450", "--system", bios, "--wav", wav, "--ram",
+                       dir + "/ram.bin", "--save-state", "150", state, "--swap-disc", "270", dir + "/b.cue"});
     ASSERT_EQ(whole.status, 0) << whole.err << whole.log;
     ASSERT_EQ(whole.crcs.size(), 450u);
     EXPECT_NE(whole.log.find("switching to disk 1: \"" + dir + "/b.cue\""), std::string::npos) << whole.log;
@@ -602,8 +700,12 @@ TEST(KestruneMegaCd, DiscReadsPlaysSwapsAndResumesFromAState)
     for (uint32_t k = 0; k < 3; k++) {
         bool same = true;
         for (uint32_t j = 0; j < 2048 && same; j += 2)
-            same = ram_word(ram, 0xFF0000 + k * 0x800 + j) == (iso_a[(16 + k) * 2048 + j] << 8 | iso_a[(16 + k) * 2048 + j + 1]);
-        EXPECT_TRUE(same) << "sector " << 16 + k << (k == 0 ? " (host port)" : k == 1 ? " (DMA, program RAM)" : " (DMA, word RAM)");
+            same = ram_word(ram, 0xFF0000 + k * 0x800 + j) ==
+                   (iso_a[(16 + k) * 2048 + j] << 8 | iso_a[(16 + k) * 2048 + j + 1]);
+        EXPECT_TRUE(same) << "sector " << 16 + k
+                          << (k == 0   ? " (host port)"
+                              : k == 1 ? " (DMA, program RAM)"
+                                       : " (DMA, word RAM)");
     }
     // The drive's table is the second disc's: 400 + 630 sectors end at 00:15:55 (+ 2 s),
     // two tracks; track 2 was played on each disc, and the DMAs went on.
@@ -663,8 +765,7 @@ TEST(KestruneMegaCd, DiscReadsPlaysSwapsAndResumesFromAState)
         << "the sound after the second disc started";
 
     std::string lines;
-    for (const std::string& line : whole.crcs)
-        lines += line + "\n";
+    for (const std::string &line : whole.crcs) lines += line + "\n";
     // The same in every build (kept from the native one's run).
     if (with_ogg) {
         EXPECT_EQ(fnv1a(lines), 0xb300aaa36d4593fdull) << std::hex << fnv1a(lines);
@@ -691,8 +792,8 @@ TEST(KestruneMegaCd32x, ADiscStartsBothSh2sThroughTheFrameBuffer)
     std::fill(iso.begin() + 18 * 2048, iso.begin() + 19 * 2048, 0);
     std::copy(program.begin(), program.end(), iso.begin() + 18 * 2048);
     ASSERT_TRUE(mcd_disc_write_file(dir + "/x32.iso", iso.data(), iso.size()));
-    HostResult r = run_host(dir, {KESTRUNE_LIBRARY, dir + "/x32.iso", "60", "--system", bios, "--ram",
-                                  dir + "/ram.bin"});
+    HostResult r =
+        run_host(dir, {KESTRUNE_LIBRARY, dir + "/x32.iso", "60", "--system", bios, "--ram", dir + "/ram.bin"});
     ASSERT_EQ(r.status, 0) << r.err << r.log;
     EXPECT_NE(r.log.find("32X startup\n"), std::string::npos) << r.log;
     // With the 32X on, the sub CPU runs on (the 32X frame loop runs the Mega CD's) and the
@@ -709,22 +810,21 @@ TEST(KestruneMegaCd32x, ADiscStartsBothSh2sThroughTheFrameBuffer)
             want[n * 320 + x] = (uint16_t)(((e << 11) & 0xF800) | ((e << 1) & 0x07C0) | ((e >> 10) & 0x3F));
         }
     char crc[16];
-    std::snprintf(crc, sizeof crc, "%08x", (unsigned)headless_crc_of_picture(HeadlessPicture{want.data(), 320, 224, 640}));
+    std::snprintf(crc, sizeof crc, "%08x",
+                  (unsigned)headless_crc_of_picture(HeadlessPicture{want.data(), 320, 224, 640}));
     EXPECT_EQ(r.crcs.back(), crc);
 }
 #endif
 
 #if defined(KESTRUNE_MEGASD_CART)
 // The stretches of at least 300 samples that are plainly silent: {first, length}.
-std::vector<std::pair<size_t, size_t>> silences(const std::vector<int16_t>& s)
+std::vector<std::pair<size_t, size_t>> silences(const std::vector<int16_t> &s)
 {
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t i = 0; i < s.size();) {
         size_t j = i;
-        while (j < s.size() && std::abs(s[j]) < 300)
-            j++;
-        if (j - i >= 300)
-            runs.push_back({i, j - i});
+        while (j < s.size() && std::abs(s[j]) < 300) j++;
+        if (j - i >= 300) runs.push_back({i, j - i});
         i = j + 1;
     }
     return runs;
@@ -753,10 +853,10 @@ TEST(KestruneMegaSd, TheCartridgeProgramRunsEveryCommandAndTheTracksPlayAsTold)
     ASSERT_EQ(ram.size(), 0x10000u);
     ASSERT_EQ(ram_word(ram, 0xFF007E), 0x600D) << "the program ran to its end";
     const uint16_t want[] = {
-        0x5A5A, 0x6B6B, 0x5241, 0x5445, 0xCD54, 0, 0xBEEF, 0x0077,   // port and data area
-        0, 0, 0x4D45, 0x4741, 0x5344, 0x0104, 0x0700, 0xFFFF, 0x1234, 0x5678,  // identify
-        0, 0x0300, 0, 0, 0, 0x0300, 0, 0, 0, 0,                   // count, track 9, unknown, status
-        0x1103, 0,                                                // track 3 once
+        0x5A5A, 0x6B6B, 0x5241, 0x5445, 0xCD54, 0,      0xBEEF, 0x0077,                  // port and data area
+        0,      0,      0x4D45, 0x4741, 0x5344, 0x0104, 0x0700, 0xFFFF, 0x1234, 0x5678,  // identify
+        0,      0x0300, 0,      0,      0,      0x0300, 0,      0,      0,      0,  // count, track 9, unknown, status
+        0x1103, 0,                                                                  // track 3 once
     };
     for (size_t i = 0; i < sizeof want / sizeof *want; i++)
         EXPECT_EQ(ram_word(ram, 0xFF0000 + 2 * (uint32_t)i), want[i]) << "word " << i;
@@ -764,9 +864,9 @@ TEST(KestruneMegaSd, TheCartridgeProgramRunsEveryCommandAndTheTracksPlayAsTold)
     EXPECT_GE(frames_played, 23);  // 29 sectors: the last one is not played
     EXPECT_LE(frames_played, 24);
     const uint16_t want_after[] = {
-        0x1202, 0, 0, 0x100,        // track 2 looped; playing
-        0, 0x100, 0, 0x100,         // pause; still playing
-        0, 0x100, 0x1A02, 0x100,    // resume; looped from sector 20
+        0x1202, 0,     0,      0x100,        // track 2 looped; playing
+        0,      0x100, 0,      0x100,        // pause; still playing
+        0,      0x100, 0x1A02, 0x100,        // resume; looped from sector 20
         0x1B01, 0x100, 0x1B00, 0x100, 0, 0,  // sectors 165-175 looped, then once; stopped
     };
     for (size_t i = 0; i < sizeof want_after / sizeof *want_after; i++)
@@ -814,13 +914,12 @@ TEST(KestrunePico, AStreamedToneKeepsItsPitchInTheFramesSound)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string wav = read_text(dir + "/tone.wav");
     ASSERT_GT(wav.size(), 44u);
-    const uint8_t* w = (const uint8_t*)wav.data();
+    const uint8_t *w = (const uint8_t *)wav.data();
     const uint32_t rate = (uint32_t)(w[24] | w[25] << 8 | w[26] << 16);
     const size_t frames = (wav.size() - 44) / 4;
     ASSERT_GT(frames, 2 * (size_t)rate - 2000);
     std::vector<int16_t> left;
-    for (size_t i = frames - rate; i < frames; i++)
-        left.push_back((int16_t)(w[44 + 4 * i] | w[45 + 4 * i] << 8));
+    for (size_t i = frames - rate; i < frames; i++) left.push_back((int16_t)(w[44 + 4 * i] | w[45 + 4 * i] << 8));
     int crossings = 0;
     const double hz = tone_pitch_hz(left.data(), left.size(), rate, &crossings);
     ASSERT_GT(crossings, 400);
@@ -828,15 +927,14 @@ TEST(KestrunePico, AStreamedToneKeepsItsPitchInTheFramesSound)
 }
 
 // The records of a library state, id and length, up to its end record.
-std::vector<std::pair<int, uint32_t>> state_records(const std::string& state)
+std::vector<std::pair<int, uint32_t>> state_records(const std::string &state)
 {
     std::vector<std::pair<int, uint32_t>> records;
     for (size_t at = 12; at + 5 <= state.size();) {
-        const uint8_t* h = (const uint8_t*)state.data() + at;
+        const uint8_t *h = (const uint8_t *)state.data() + at;
         const uint32_t length = (uint32_t)(h[1] | h[2] << 8 | h[3] << 16 | (uint32_t)h[4] << 24);
         records.push_back({h[0], length});
-        if (h[0] == 0 && length == 0)
-            break;
+        if (h[0] == 0 && length == 0) break;
         at += 5 + length;
     }
     return records;
@@ -848,23 +946,23 @@ std::vector<std::pair<int, uint32_t>> state_records(const std::string& state)
 TEST(KestruneStateLayout, EachMachineWritesTheRecordsOfTheWrittenLayout)
 {
     typedef std::vector<std::pair<int, uint32_t>> Records;
-    const Records md = {{1, 96},    {2, 65536}, {6, 128}, {24, 16}, {61, 80}, {60, 683}, {59, 21}, {10, 112},
-                        {9, 96},    {4, 8192},  {3, 65536}, {5, 128}, {7, 32}, {58, 376}, {8, 64}};
+    const Records md = {{1, 96}, {2, 65536}, {6, 128},   {24, 16}, {61, 80}, {60, 683}, {59, 21}, {10, 112},
+                        {9, 96}, {4, 8192},  {3, 65536}, {5, 128}, {7, 32},  {58, 376}, {8, 64}};
     const Records sms = {{25, 96}, {10, 112}, {9, 96}, {4, 8192}, {3, 65536}, {5, 128}, {7, 32}, {58, 376}, {8, 64}};
-    const Records pico = {{1, 96},  {2, 65536}, {6, 128}, {24, 16}, {61, 80},  {55, 52}, {56, 152},
-                          {10, 112}, {3, 65536}, {5, 128}, {7, 32}, {58, 376}, {8, 64}};
-    const Records x32 = {{26, 160}, {27, 4096}, {28, 512}, {29, 160}, {30, 4096}, {31, 512}, {32, 192},
+    const Records pico = {{1, 96},   {2, 65536}, {6, 128}, {24, 16}, {61, 80},  {55, 52}, {56, 152},
+                          {10, 112}, {3, 65536}, {5, 128}, {7, 32},  {58, 376}, {8, 64}};
+    const Records x32 = {{26, 160}, {27, 4096}, {28, 512},  {29, 160},    {30, 4096},   {31, 512}, {32, 192},
                          {33, 256}, {34, 2048}, {35, 1024}, {36, 262144}, {37, 262144}, {38, 512}, {39, 64}};
     const Records mcd = {{12, 96}, {13, 524288}, {14, 262144}, {15, 65536}, {16, 8192}, {17, 512}, {18, 136},
                          {23, 64}, {50, 64},     {51, 28},     {52, 18769}, {53, 25},   {57, 2104}};
-    auto with = [](Records a, const Records& b) {
+    auto with = [](Records a, const Records &b) {
         a.insert(a.end(), b.begin(), b.end());
         a.push_back({0, 0});
         return a;
     };
     const std::string dir = own_folder("state_layout"), system = own_folder("state_layout/system");
     struct Machine {
-        const char* name;
+        const char *name;
         std::string game;
         Records records;
     };
@@ -882,7 +980,7 @@ TEST(KestruneStateLayout, EachMachineWritesTheRecordsOfTheWrittenLayout)
     ASSERT_TRUE(mcd_disc_write_file(dir + "/disc.iso", iso.data(), iso.size()));
     machines.push_back({"Mega CD", dir + "/disc.iso", with(md, mcd)});
 #endif
-    for (const Machine& m : machines) {
+    for (const Machine &m : machines) {
         SCOPED_TRACE(m.name);
         const std::string state = dir + "/state.bin";
         std::remove(state.c_str());

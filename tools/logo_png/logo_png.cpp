@@ -17,7 +17,7 @@ struct Point {
 };
 
 // Straight R, G, B, A in 0-1.
-std::vector<float> canvas(W * H * 4, 0.0f);
+std::vector<float> canvas(W *H * 4, 0.0f);
 
 float coverage(float distance) { return distance <= -0.5f ? 1.0f : distance >= 0.5f ? 0.0f : 0.5f - distance; }
 

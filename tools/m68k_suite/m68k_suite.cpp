@@ -17,9 +17,9 @@ namespace {
 // Core state after the run that the rules may look at.
 struct RunInfo {
     bool stopped;
-    uint32_t sr_diff;       // bits where the status register differs
-    bool other_regs_differ; // a register other than SR differs
-    int clock_delta;        // core clocks minus the suite's
+    uint32_t sr_diff;        // bits where the status register differs
+    bool other_regs_differ;  // a register other than SR differs
+    int clock_delta;         // core clocks minus the suite's
 };
 
 // The instance under test: the main CPU, or the sub CPU with --sub.
@@ -44,11 +44,13 @@ bool rule_link_a7(const SuiteTest &t, const RunInfo &) { return t.initial.prefet
 bool rule_stopped(const SuiteTest &, const RunInfo &run) { return run.stopped; }
 bool rule_main_instance(const SuiteTest &, const RunInfo &) { return !use_sub; }
 // Division overflow: only Z differs, and the suite's result has V set.
-bool rule_div_overflow_z(const SuiteTest &t, const RunInfo &run) {
+bool rule_div_overflow_z(const SuiteTest &t, const RunInfo &run)
+{
     return (t.final_state.reg[17] & 2) && run.sr_diff == 4 && !run.other_regs_differ;
 }
 // CHK: only the N bit and a two-clock trap difference.
-bool rule_chk_trap(const SuiteTest &, const RunInfo &run) {
+bool rule_chk_trap(const SuiteTest &, const RunInfo &run)
+{
     return (run.sr_diff & ~8u) == 0 && !run.other_regs_differ &&
            (run.clock_delta == 0 || run.clock_delta == 2 || run.clock_delta == -2);
 }
@@ -75,8 +77,8 @@ const Difference expected_differences[] = {
      "word fetched past the immediate"},
 };
 
-const char *expected_reason(const std::string &file, const SuiteTest &t, const RunInfo &run,
-                            unsigned failed_parts) {
+const char *expected_reason(const std::string &file, const SuiteTest &t, const RunInfo &run, unsigned failed_parts)
+{
     for (const Difference &d : expected_differences) {
         if (file.compare(0, strlen(d.file), d.file) != 0) continue;
         if (d.rule && !d.rule(t, run)) continue;
@@ -91,15 +93,18 @@ std::vector<uint16_t> memory(0x800000);
 void poke(uint32_t address, uint16_t value) { memory[(address & 0xFFFFFF) >> 1] = value; }
 uint16_t peek(uint32_t address) { return memory[(address & 0xFFFFFF) >> 1]; }
 
-void write_register(int index, uint32_t v) {
+void write_register(int index, uint32_t v)
+{
     if (use_sub) cpu68k_sub_write_register(index, v);
     else cpu68k_main_write_register(index, v);
 }
-uint32_t read_register(int index) {
+uint32_t read_register(int index)
+{
     return use_sub ? cpu68k_sub_read_register(index) : cpu68k_main_read_register(index);
 }
 
-void setup_map(void) {
+void setup_map(void)
+{
     if (use_sub) cpu68k_sub_init(fake_sub_irq_ack);
     else cpu68k_main_init(fake_vdp_irq_ack);
     cpu = use_sub ? &cpu68k_sub_state : &cpu68k_main_state;
@@ -112,14 +117,16 @@ void setup_map(void) {
     cpu->address_error_check = 1;
 }
 
-bool has_ram(const SuiteState &s, uint32_t address) {
+bool has_ram(const SuiteState &s, uint32_t address)
+{
     for (const SuiteRam &w : s.ram)
         if (w.address == (address & 0xFFFFFF)) return true;
     return false;
 }
 
 // Returns the CHECK_* parts that differ, with a description in diff.
-unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
+unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run)
+{
     Cpu68kState &c = *cpu;
     const SuiteState &in = t.initial;
     uint32_t start = in.reg[18] - 4;
@@ -154,7 +161,7 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
     run.other_regs_differ = false;
     run.clock_delta = (int)(c.cycles / clock_mul) - (int)t.clocks;
     char buf[160];
-    static const char *names[19] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "a0", "a1",
+    static const char *names[19] = {"d0", "d1", "d2", "d3", "d4", "d5",  "d6",  "d7", "a0", "a1",
                                     "a2", "a3", "a4", "a5", "a6", "usp", "ssp", "sr", "pc"};
     uint32_t got[19];
     for (int i = 0; i < 8; i++) got[i] = c.d[i];
@@ -194,7 +201,8 @@ unsigned run_test(const SuiteTest &t, std::string &diff, RunInfo &run) {
     return failed;
 }
 
-SuiteVerdict run_one(const std::string &file, const SuiteTest &t, std::string &diff) {
+SuiteVerdict run_one(const std::string &file, const SuiteTest &t, std::string &diff)
+{
     RunInfo run;
     unsigned failed_parts = run_test(t, diff, run);
     if (!failed_parts) return SUITE_PASS;
@@ -203,7 +211,8 @@ SuiteVerdict run_one(const std::string &file, const SuiteTest &t, std::string &d
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     std::string folder;
     SuiteOptions options;
     if (!suite_parse_args(argc, argv, folder, options, use_sub)) {

@@ -30,7 +30,7 @@ struct SuiteTest {
 
 // Bounds-checked little-endian reader over one file.
 struct SuiteReader {
-    const uint8_t* p;
+    const uint8_t *p;
     size_t left;
     bool ok = true;
     uint32_t u32();
@@ -39,11 +39,11 @@ struct SuiteReader {
     void skip(size_t n);
 };
 
-bool suite_read_test(SuiteReader& r, SuiteTest& t);
+bool suite_read_test(SuiteReader &r, SuiteTest &t);
 
 // What a comparison looks at; a runner's difference row names the parts it excuses.
 enum {
-    CHECK_DREGS = 1,   // d0-d7
+    CHECK_DREGS = 1,  // d0-d7
     CHECK_PC = 2,
     CHECK_RAM = 4,
     CHECK_CLOCKS = 8,
@@ -57,17 +57,17 @@ enum SuiteVerdict { SUITE_PASS, SUITE_EXPECTED, SUITE_FAIL };
 
 struct SuiteOptions {
     std::vector<std::string> only;  // file name prefixes (--only, repeatable); empty: every file
-    int show = 0;                // failing tests to print per file
-    bool show_expected = false;  // print expected differences too (up to show)
+    int show = 0;                   // failing tests to print per file
+    bool show_expected = false;     // print expected differences too (up to show)
 };
 
 // Runs one test; diff receives a description of what differs.
-typedef SuiteVerdict (*SuiteRunOne)(const std::string& file, const SuiteTest& t, std::string& diff);
+typedef SuiteVerdict (*SuiteRunOne)(const std::string &file, const SuiteTest &t, std::string &diff);
 
 // Every .json.bin file of the folder in name order: one line per file, then the expected
 // differences and "N passed, N failed". Returns the failed count, or -1 when the folder
 // cannot be read.
-long suite_run_folder(const std::string& folder, const SuiteOptions& options, SuiteRunOne run_one);
+long suite_run_folder(const std::string &folder, const SuiteOptions &options, SuiteRunOne run_one);
 
 // Parses FOLDER [--show N] [--only PREFIX]... [--expected 1] [--sub]; false on a usage error.
-bool suite_parse_args(int argc, char** argv, std::string& folder, SuiteOptions& options, bool& sub);
+bool suite_parse_args(int argc, char **argv, std::string &folder, SuiteOptions &options, bool &sub);

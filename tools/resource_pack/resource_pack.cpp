@@ -35,8 +35,7 @@ bool read_all(const char *path, std::string *out)
 }
 
 // Calls check(row, line number) for every line from `at` on; the first refusal stops.
-template <typename Check>
-int each_line(const std::string &text, size_t at, int line, Check check)
+template <typename Check> int each_line(const std::string &text, size_t at, int line, Check check)
 {
     for (; at < text.size(); line++) {
         size_t end = text.find('\n', at);
@@ -90,12 +89,11 @@ bool controller_value(const std::string &v)
 
 int check_controllers(const std::string &text)
 {
-    static const char *const names[] = {"a",     "b",           "x",            "y",           "back",
-                                        "start", "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger"};
+    static const char *const names[] = {
+        "a", "b", "x", "y", "back", "start", "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger"};
     std::set<std::string> keys;
     return each_line(text, 0, 1, [&](const std::string &row, int line) {
-        if (row.size() < 10 || row[4] != ':' || row[9] != '|' ||
-            row.find_first_not_of("0123456789ABCDEF") != 4 ||
+        if (row.size() < 10 || row[4] != ':' || row[9] != '|' || row.find_first_not_of("0123456789ABCDEF") != 4 ||
             row.substr(5, 4).find_first_not_of("0123456789ABCDEF") != std::string::npos)
             return fail(line, "a line starts with VVVV:PPPP| in upper-case hex");
         if (!keys.insert(row.substr(0, 9)).second) return fail(line, "each vendor:product has one line");
@@ -106,8 +104,8 @@ int check_controllers(const std::string &text)
             std::string pair = pairs.substr(at, comma - at);
             size_t eq = pair.find('=');
             bool known = false;
-            for (const char *n : names) known = known || (eq != std::string::npos && pair.compare(0, eq, n) == 0 &&
-                                                         std::strlen(n) == eq);
+            for (const char *n : names)
+                known = known || (eq != std::string::npos && pair.compare(0, eq, n) == 0 && std::strlen(n) == eq);
             if (!known || !controller_value(pair.substr(eq + 1))) return fail(line, "a pair is not name=value");
             at = comma + 1;
         }

@@ -29,8 +29,7 @@ int main(int argc, char **argv)
     }
     fclose(in);
     std::vector<uint32_t> src(pixels), dst(out_pixels);
-    for (size_t i = 0; i < pixels; i++)
-        src[i] = rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16);
+    for (size_t i = 0; i < pixels; i++) src[i] = rgb[3 * i] | (rgb[3 * i + 1] << 8) | (rgb[3 * i + 2] << 16);
     const XbrzConfig config = {30.0, 3.6, 2.2};
     if (!xbrz_prepare()) {
         fprintf(stderr, "no memory for the distance table\n");

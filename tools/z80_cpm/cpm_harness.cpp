@@ -12,23 +12,21 @@ namespace {
 std::string cpm_line;
 int cpm_passed, cpm_failed, cpm_expected;
 bool cpm_complete;
-const CpmExpectedDifference* cpm_differences;
+const CpmExpectedDifference *cpm_differences;
 
-const char* cpm_expected_reason(const std::string& line)
+const char *cpm_expected_reason(const std::string &line)
 {
-    for (const CpmExpectedDifference* d = cpm_differences; d && d->group; d++)
-        if (line.compare(0, std::strlen(d->group), d->group) == 0)
-            return d->reason;
+    for (const CpmExpectedDifference *d = cpm_differences; d && d->group; d++)
+        if (line.compare(0, std::strlen(d->group), d->group) == 0) return d->reason;
     return nullptr;
 }
 
 void cpm_end_line(void)
 {
-    const std::string& line = cpm_line;
-    if (line.find("Tests complete") != std::string::npos)
-        cpm_complete = true;
+    const std::string &line = cpm_line;
+    if (line.find("Tests complete") != std::string::npos) cpm_complete = true;
     if (line.find("ERROR") != std::string::npos) {
-        if (const char* reason = cpm_expected_reason(line)) {
+        if (const char *reason = cpm_expected_reason(line)) {
             std::printf("  (expected difference: %s)\n", reason);
             cpm_expected++;
         } else {
@@ -53,14 +51,14 @@ void cpm_put_char(uint8_t c)
 
 }  // namespace
 
-int cpm_load(int argc, char** argv, const char* tool, const CpmExpectedDifference* expected)
+int cpm_load(int argc, char **argv, const char *tool, const CpmExpectedDifference *expected)
 {
     cpm_differences = expected;
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s program.com\n", tool);
         return 2;
     }
-    FILE* f = std::fopen(argv[1], "rb");
+    FILE *f = std::fopen(argv[1], "rb");
     if (!f) {
         std::fprintf(stderr, "%s: cannot open %s\n", tool, argv[1]);
         return 2;
@@ -88,19 +86,17 @@ void cpm_port_write(uint8_t port, uint8_t c, uint16_t de)
         cpm_done = true;
         return;
     }
-    if (port != CPM_PORT_BDOS)
-        return;
+    if (port != CPM_PORT_BDOS) return;
     if (c == 2) {
         cpm_put_char((uint8_t)de);
     } else if (c == 9) {
         // A string without '$' stops after one pass over memory.
         uint32_t a = de;
-        for (int n = 0; n < 0x10000 && cpm_memory[a] != '$'; n++, a = (a + 1) & 0xFFFF)
-            cpm_put_char(cpm_memory[a]);
+        for (int n = 0; n < 0x10000 && cpm_memory[a] != '$'; n++, a = (a + 1) & 0xFFFF) cpm_put_char(cpm_memory[a]);
     }
 }
 
-int cpm_finish(const char* tool, uint64_t tstates)
+int cpm_finish(const char *tool, uint64_t tstates)
 {
     if (!cpm_line.empty()) {
         std::fputc('\n', stdout);
@@ -111,8 +107,7 @@ int cpm_finish(const char* tool, uint64_t tstates)
         std::printf("run ended before \"Tests complete\"\n");
         cpm_failed++;
     }
-    if (cpm_expected)
-        std::printf("%d expected differences\n", cpm_expected);
+    if (cpm_expected) std::printf("%d expected differences\n", cpm_expected);
     std::printf("%d passed, %d failed\n", cpm_passed, cpm_failed);
     return cpm_failed == 0 ? 0 : 1;
 }

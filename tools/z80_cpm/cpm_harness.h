@@ -24,8 +24,8 @@ const uint64_t CPM_LIMIT_TSTATES = 200000000000ull;
 // A group whose result the runner's Z80 changes on purpose, with the reason; a table of
 // them ends with a null group.
 struct CpmExpectedDifference {
-    const char* group;
-    const char* reason;
+    const char *group;
+    const char *reason;
 };
 
 // The memory the runner maps for its Z80 (aligned to its 1 KB pages).
@@ -35,8 +35,8 @@ extern bool cpm_done;
 
 // Loads the program named by argv[1] and the stubs. 0 on success; otherwise the message
 // is printed and the exit status (2) returned.
-int cpm_load(int argc, char** argv, const char* tool, const CpmExpectedDifference* expected);
+int cpm_load(int argc, char **argv, const char *tool, const CpmExpectedDifference *expected);
 // A port write of the Z80 with its C and DE at the time.
 void cpm_port_write(uint8_t port, uint8_t c, uint16_t de);
 // Ends the output, prints the totals ("N passed, N failed") and returns the exit status.
-int cpm_finish(const char* tool, uint64_t tstates);
+int cpm_finish(const char *tool, uint64_t tstates);

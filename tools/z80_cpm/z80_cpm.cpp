@@ -31,8 +31,7 @@ uint32_t cpm_irq_ack(int line) { return 0xFFFFFFFFu; }
 
 int main(int argc, char **argv)
 {
-    if (int rc = cpm_load(argc, argv, "z80_cpm", cpm_expected_differences))
-        return rc;
+    if (int rc = cpm_load(argc, argv, "z80_cpm", cpm_expected_differences)) return rc;
 
     for (int p = 0; p < 64; p++) {
         z80_bus.read_pages[p] = cpm_memory + p * 0x400;

@@ -38,19 +38,19 @@ TEST_F(MdBus, OpenBusShowsTheWordAtThePcOnTheAddressLane)
     EXPECT_FALSE(m68k_halted());
 
     // The value follows the PC.
-    reinterpret_cast<uint16_t*>(work_ram)[0x1002 >> 1] = 0x4E71;
+    reinterpret_cast<uint16_t *>(work_ram)[0x1002 >> 1] = 0x4E71;
     cpu68k_main_state.pc = TEST_PC + 2;
     EXPECT_EQ(m68k_r16(0xA00000), 0x4E71u);
 }
 
 struct LockupCase {
-    const char* what;
+    const char *what;
     uint32_t address;
-    int size;       // 8 or 16
+    int size;  // 8 or 16
     bool write;
     bool hold_bus;  // with the Z80 bus held by the 68000
     bool locks;
-    uint32_t value; // expected read value (ignored for writes)
+    uint32_t value;  // expected read value (ignored for writes)
 };
 
 const LockupCase lockup_cases[] = {
@@ -79,19 +79,16 @@ const LockupCase lockup_cases[] = {
 
 TEST_F(MdBus, LockUpsHaltTheCpuAndReadTheOpenBus)
 {
-    for (const LockupCase& c : lockup_cases) {
+    for (const LockupCase &c : lockup_cases) {
         for (int no_lock_ups = 0; no_lock_ups < 2; no_lock_ups++) {
             SCOPED_TRACE(std::string(c.what) + (no_lock_ups ? " (lock-ups off)" : ""));
             bus_test_machine(MODEL_MEGA_DRIVE);
             core_config.no_lock_ups = (uint8_t)no_lock_ups;
-            if (c.hold_bus)
-                hold_z80_bus();
+            if (c.hold_bus) hold_z80_bus();
             uint32_t got = 0;
             if (c.write) {
-                if (c.size == 8)
-                    m68k_w8(c.address, 0x55);
-                else
-                    m68k_w16(c.address, 0x5555);
+                if (c.size == 8) m68k_w8(c.address, 0x55);
+                else m68k_w16(c.address, 0x5555);
             } else {
                 got = c.size == 8 ? m68k_r8(c.address) : m68k_r16(c.address);
                 EXPECT_EQ(got, c.value);
@@ -197,8 +194,7 @@ TEST_F(MdBus, EveryZ80AreaAccessCostsOneClock)
 {
     hold_z80_bus();
     uint32_t start = cpu68k_main_state.cycles;
-    for (int i = 0; i < 100; i++)
-        m68k_r8(0xA00000 + i);
+    for (int i = 0; i < 100; i++) m68k_r8(0xA00000 + i);
     EXPECT_EQ(cpu68k_main_state.cycles - start, 700u);
 
     start = cpu68k_main_state.cycles;
@@ -219,8 +215,7 @@ TEST_F(MdBus, BankRegisterShiftsInOneBitPerWrite)
     hold_z80_bus();
     // Nine writes, lowest address bit (A15) first, load $9A8000 = bits 1,0,0,1,1,0,1,0,1 of A23-A15.
     const uint32_t target = 0x9A8000;
-    for (int bit = 15; bit <= 23; bit++)
-        m68k_w8(0xA06000 + (bit & 0xFF), (target >> bit) & 1);
+    for (int bit = 15; bit <= 23; bit++) m68k_w8(0xA06000 + (bit & 0xFF), (target >> bit) & 1);
     EXPECT_EQ(z80_bank, target);
     // Only bit 0 of the byte counts; a word write uses its high byte.
     m68k_w8(0xA060FF, 0xFE);
@@ -286,7 +281,7 @@ TEST_F(MdBus, BootRomSwitchOnlyWithTheBiosOption)
 {
     std::memset(boot_rom, 0xEE, sizeof boot_rom);
     bios_state = BIOS_MD_BOOT_ROM;
-    uint16_t* cart_bank0 = cpu68k_main_state.memory_map[0].base;
+    uint16_t *cart_bank0 = cpu68k_main_state.memory_map[0].base;
 
     // Option off: open bus, writes ignored.
     EXPECT_EQ(m68k_r8(0xA14101), TEST_OPEN_WORD & 0xFF);
@@ -298,7 +293,7 @@ TEST_F(MdBus, BootRomSwitchOnlyWithTheBiosOption)
     m68k_w8(0xA14100, 0);  // even address: ignored
     EXPECT_EQ(cpu68k_main_state.memory_map[0].base, cart_bank0);
     m68k_w8(0xA14101, 0);
-    EXPECT_EQ(cpu68k_main_state.memory_map[0].base, reinterpret_cast<uint16_t*>(boot_rom));
+    EXPECT_EQ(cpu68k_main_state.memory_map[0].base, reinterpret_cast<uint16_t *>(boot_rom));
     EXPECT_EQ(m68k_r8(0xA14101), (TEST_OPEN_WORD >> 8) & 0xFE);
     m68k_w8(0xA14101, 1);
     EXPECT_EQ(cpu68k_main_state.memory_map[0].base, cart_bank0);
@@ -428,12 +423,21 @@ TEST(PicoBus, IoAreaByteTable)
     struct {
         uint32_t address, value;
     } cases[] = {
-        {0x800001, 0x60}, {0x800003, 0x7E}, {0x800005, 0x01}, {0x800007, 0x23},
-        {0x800009, 0x02}, {0x80000B, 0xF4}, {0x80000D, 0x07}, {0x800010, 0xFF},
-        {0x800011, 0xFF}, {0x800012, 0x80}, {0x800013, TEST_OPEN_WORD & 0xFF},
-        {0x800000, TEST_OPEN_WORD >> 8}, {0x80010D, 0x07},
+        {0x800001, 0x60},
+        {0x800003, 0x7E},
+        {0x800005, 0x01},
+        {0x800007, 0x23},
+        {0x800009, 0x02},
+        {0x80000B, 0xF4},
+        {0x80000D, 0x07},
+        {0x800010, 0xFF},
+        {0x800011, 0xFF},
+        {0x800012, 0x80},
+        {0x800013, TEST_OPEN_WORD & 0xFF},
+        {0x800000, TEST_OPEN_WORD >> 8},
+        {0x80010D, 0x07},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(m68k_r8(c.address), c.value);
     }

@@ -6,7 +6,7 @@
 
 namespace {
 
-FmRecorder* active_recorder;
+FmRecorder *active_recorder;
 
 void record_write(uint32_t time, uint32_t address, uint32_t data)
 {
@@ -44,12 +44,12 @@ void bus_test_machine(uint8_t model, uint8_t region)
     pal_mode = 0;
     bios_state = 0;
 
-    uint8_t* rom = cart_rom_buffer();
+    uint8_t *rom = cart_rom_buffer();
     const uint32_t size = 0x20000;
     std::memset(rom, 0, size);
     if (model_is_md_family(model)) {
         // Stack at $FFFE00, entry at $200: a branch to itself.
-        uint16_t* w = reinterpret_cast<uint16_t*>(rom);
+        uint16_t *w = reinterpret_cast<uint16_t *>(rom);
         w[0] = 0x00FF;
         w[1] = 0xFE00;
         w[2] = 0x0000;
@@ -62,7 +62,7 @@ void bus_test_machine(uint8_t model, uint8_t region)
     core_reset();
     console_model = model;  // the 8-bit game database must not move the test's model
 
-    reinterpret_cast<uint16_t*>(work_ram)[(TEST_PC & 0xFFFF) >> 1] = TEST_OPEN_WORD;
+    reinterpret_cast<uint16_t *>(work_ram)[(TEST_PC & 0xFFFF) >> 1] = TEST_OPEN_WORD;
     cpu68k_main_state.pc = TEST_PC;
     cpu68k_main_state.stopped = 0;
     cpu68k_main_state.run_target = 0;
@@ -70,35 +70,33 @@ void bus_test_machine(uint8_t model, uint8_t region)
 
 uint32_t m68k_r8(uint32_t address)
 {
-    const Cpu68kMapEntry& e = cpu68k_main_state.memory_map[(address >> 16) & 0xFF];
-    if (e.read8)
-        return e.read8(address) & 0xFF;
+    const Cpu68kMapEntry &e = cpu68k_main_state.memory_map[(address >> 16) & 0xFF];
+    if (e.read8) return e.read8(address) & 0xFF;
     uint16_t w = e.base[(address & 0xFFFF) >> 1];
     return (address & 1) ? (w & 0xFF) : (w >> 8);
 }
 
 uint32_t m68k_r16(uint32_t address)
 {
-    const Cpu68kMapEntry& e = cpu68k_main_state.memory_map[(address >> 16) & 0xFF];
-    if (e.read16)
-        return e.read16(address) & 0xFFFF;
+    const Cpu68kMapEntry &e = cpu68k_main_state.memory_map[(address >> 16) & 0xFF];
+    if (e.read16) return e.read16(address) & 0xFFFF;
     return e.base[(address & 0xFFFF) >> 1];
 }
 
 void m68k_w8(uint32_t address, uint32_t data)
 {
-    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[(address >> 16) & 0xFF];
+    Cpu68kMapEntry &e = cpu68k_main_state.memory_map[(address >> 16) & 0xFF];
     if (e.write8) {
         e.write8(address, data & 0xFF);
         return;
     }
-    uint16_t& w = e.base[(address & 0xFFFF) >> 1];
+    uint16_t &w = e.base[(address & 0xFFFF) >> 1];
     w = (address & 1) ? (uint16_t)((w & 0xFF00) | (data & 0xFF)) : (uint16_t)((w & 0xFF) | ((data & 0xFF) << 8));
 }
 
 void m68k_w16(uint32_t address, uint32_t data)
 {
-    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[(address >> 16) & 0xFF];
+    Cpu68kMapEntry &e = cpu68k_main_state.memory_map[(address >> 16) & 0xFF];
     if (e.write16) {
         e.write16(address, data & 0xFFFF);
         return;

@@ -16,8 +16,7 @@ namespace {
 // Loads the bank register with nine writes from the Z80 side, A15 first.
 void z80_set_bank(uint32_t address)
 {
-    for (int bit = 15; bit <= 23; bit++)
-        z80_md_write_memory(0x6000, (uint8_t)((address >> bit) & 1));
+    for (int bit = 15; bit <= 23; bit++) z80_md_write_memory(0x6000, (uint8_t)((address >> bit) & 1));
 }
 
 bool z80_locked_up(void) { return z80_state.cycles == 0xFFFFFFFFu && z80_bus_state == 0; }
@@ -69,7 +68,7 @@ TEST_F(MdZ80, WindowIntoWorkRamWritesButReadsFF)
     uint32_t start = z80_state.cycles;
     z80_md_write_memory(0x8001, 0x5A);
     z80_md_write_memory(0x8002, 0xC3);
-    const uint16_t* words = reinterpret_cast<const uint16_t*>(work_ram);
+    const uint16_t *words = reinterpret_cast<const uint16_t *>(work_ram);
     EXPECT_EQ(words[0x8000 >> 1] & 0xFF, 0x5A);
     EXPECT_EQ(words[0x8002 >> 1] >> 8, 0xC3);
     EXPECT_EQ(z80_md_read_memory(0x8001), 0xFF);
@@ -96,7 +95,7 @@ TEST_F(MdZ80, WindowIntoControlPage)
 {
     z80_set_bank(0xA10000);
     EXPECT_EQ(z80_md_read_memory(0x8001), io_registers[0]);  // $A10001 version
-    z80_md_write_memory(0x800F, 0x21);                        // $A1000F
+    z80_md_write_memory(0x800F, 0x21);                       // $A1000F
     EXPECT_EQ(io_registers[7], 0x21);
     z80_md_write_memory(0x800E, 0x43);  // even: ignored
     EXPECT_EQ(io_registers[7], 0x21);
@@ -141,7 +140,7 @@ TEST_F(MdZ80, WindowIntoTimeAndBootRomRegisters)
     // The boot ROM switch answers only with the BIOS option on.
     std::memset(boot_rom, 0xEE, sizeof boot_rom);
     bios_state = BIOS_MD_BOOT_ROM;
-    uint16_t* cart_bank0 = cpu68k_main_state.memory_map[0].base;
+    uint16_t *cart_bank0 = cpu68k_main_state.memory_map[0].base;
     EXPECT_EQ(z80_md_read_memory(0xC101), 0xFF);  // cartridge in bank $00
     z80_md_write_memory(0xC101, 0);
     EXPECT_EQ(cpu68k_main_state.memory_map[0].base, cart_bank0);
@@ -149,7 +148,7 @@ TEST_F(MdZ80, WindowIntoTimeAndBootRomRegisters)
     z80_md_write_memory(0xC100, 0);  // even: ignored
     EXPECT_EQ(cpu68k_main_state.memory_map[0].base, cart_bank0);
     z80_md_write_memory(0xC101, 0);
-    EXPECT_EQ(cpu68k_main_state.memory_map[0].base, reinterpret_cast<uint16_t*>(boot_rom));
+    EXPECT_EQ(cpu68k_main_state.memory_map[0].base, reinterpret_cast<uint16_t *>(boot_rom));
     EXPECT_EQ(z80_md_read_memory(0xC101), 0xFE);
     z80_md_write_memory(0xC101, 1);
     EXPECT_EQ(cpu68k_main_state.memory_map[0].base, cart_bank0);
@@ -179,9 +178,9 @@ TEST_F(MdZ80, WindowIntoVideoChip)
 }
 
 struct Z80LockCase {
-    const char* what;
-    uint32_t bank;    // bank register value
-    uint16_t address; // Z80 address
+    const char *what;
+    uint32_t bank;     // bank register value
+    uint16_t address;  // Z80 address
     bool write;
     bool locks;
 };
@@ -203,30 +202,27 @@ const Z80LockCase z80_lock_cases[] = {
 
 TEST_F(MdZ80, LockUpsStopTheZ80)
 {
-    for (const Z80LockCase& c : z80_lock_cases) {
+    for (const Z80LockCase &c : z80_lock_cases) {
         for (int no_lock_ups = 0; no_lock_ups < 2; no_lock_ups++) {
             SCOPED_TRACE(std::string(c.what) + (no_lock_ups ? " (lock-ups off)" : ""));
             SetUp();
             core_config.no_lock_ups = (uint8_t)no_lock_ups;
             z80_set_bank(c.bank);
-            if (c.write)
-                z80_md_write_memory(c.address, 0x55);
-            else
-                EXPECT_EQ(z80_md_read_memory(c.address), 0xFF);
+            if (c.write) z80_md_write_memory(c.address, 0x55);
+            else EXPECT_EQ(z80_md_read_memory(c.address), 0xFF);
             EXPECT_EQ(z80_locked_up(), c.locks && !no_lock_ups);
-            if (!(c.locks && !no_lock_ups))
-                EXPECT_EQ(z80_bus_state, 1);
+            if (!(c.locks && !no_lock_ups)) EXPECT_EQ(z80_bus_state, 1);
         }
     }
 }
 
 struct DmaWaitCase {
-    const char* what;
+    const char *what;
     int32_t end_ahead;  // dma_end_cycle - Z80 time
     uint8_t kind;
     uint32_t remaining;
-    uint32_t advance;   // expected Z80 time step
-    bool parked;        // bus state bit 2
+    uint32_t advance;  // expected Z80 time step
+    bool parked;       // bus state bit 2
 };
 
 const DmaWaitCase dma_cases[] = {
@@ -239,7 +235,7 @@ const DmaWaitCase dma_cases[] = {
 
 TEST_F(MdZ80, WindowWaitsForDmaFromThe68000Bus)
 {
-    for (const DmaWaitCase& c : dma_cases) {
+    for (const DmaWaitCase &c : dma_cases) {
         for (int write = 0; write < 2; write++) {
             SCOPED_TRACE(std::string(c.what) + (write ? " (write)" : " (read)"));
             SetUp();
@@ -248,10 +244,8 @@ TEST_F(MdZ80, WindowWaitsForDmaFromThe68000Bus)
             vdp.dma_end_cycle = start + (uint32_t)c.end_ahead;
             vdp.dma_kind = c.kind;
             vdp.dma_remaining = c.remaining;
-            if (write)
-                z80_md_write_memory(0x8000, 1);
-            else
-                z80_md_read_memory(0x8000);
+            if (write) z80_md_write_memory(0x8000, 1);
+            else z80_md_read_memory(0x8000);
             EXPECT_EQ(z80_state.cycles - start, c.advance);
             EXPECT_EQ((z80_bus_state & Z80_DMA_WAIT) != 0, c.parked);
             vdp.dma_remaining = 0;
@@ -263,8 +257,7 @@ TEST_F(MdZ80, WindowWaitsForDmaFromThe68000Bus)
 TEST_F(MdZ80, RealDmaFromWorkRamStallsTheWindow)
 {
     // 68000 starts a 4 KB DMA from work RAM to VRAM with the display on.
-    for (uint32_t w : {0x8154u, 0x8F02u, 0x9300u, 0x9408u, 0x9500u, 0x9680u, 0x977Fu})
-        m68k_w16(0xC00004, w);
+    for (uint32_t w : {0x8154u, 0x8F02u, 0x9300u, 0x9408u, 0x9500u, 0x9680u, 0x977Fu}) m68k_w16(0xC00004, w);
     // Line 10 of the active display, 100 clocks in.
     vdp.current_line = 10;
     vdp.status &= ~8u;
@@ -309,15 +302,15 @@ struct UnusedPortCase {
 
 // Ports that no chip answers on the model: 0xFF, except on the first Master System.
 const UnusedPortCase unused_ports[] = {
-    {MODEL_SG1000, 0x00}, {MODEL_SG1000, 0x3F}, {MODEL_SG1000, 0x40}, {MODEL_SG1000_II, 0x7F},
-    {MODEL_MARK3, 0x00}, {MODEL_MARK3, 0x3E}, {MODEL_SMS2, 0x00}, {MODEL_SMS2, 0x3F},
+    {MODEL_SG1000, 0x00},    {MODEL_SG1000, 0x3F},    {MODEL_SG1000, 0x40},    {MODEL_SG1000_II, 0x7F},
+    {MODEL_MARK3, 0x00},     {MODEL_MARK3, 0x3E},     {MODEL_SMS2, 0x00},      {MODEL_SMS2, 0x3F},
     {MODEL_GAME_GEAR, 0x07}, {MODEL_GAME_GEAR, 0x3F}, {MODEL_GAME_GEAR, 0xC2}, {MODEL_GAME_GEAR, 0xF0},
-    {MODEL_GG_SMS, 0x00}, {MODEL_GG_SMS, 0x05}, {MODEL_PBC, 0x00}, {MODEL_PBC, 0xC2},
+    {MODEL_GG_SMS, 0x00},    {MODEL_GG_SMS, 0x05},    {MODEL_PBC, 0x00},       {MODEL_PBC, 0xC2},
 };
 
 TEST(EightBitPorts, UnusedPortsReadFF)
 {
-    for (const UnusedPortCase& c : unused_ports) {
+    for (const UnusedPortCase &c : unused_ports) {
         SCOPED_TRACE(testing::Message() << "model " << std::hex << int(c.model) << " port " << int(c.port));
         bus_test_machine(c.model);
         EXPECT_EQ(port_in(c.port), 0xFF);
@@ -329,7 +322,7 @@ TEST(EightBitPorts, FirstMasterSystemReadsTheInstructionByte)
     for (uint8_t model : {MODEL_SMS, MODEL_SMS2}) {
         bus_test_machine(model);
         // IN A,($3F) at $C000: the bus keeps the port byte that was fetched last.
-        uint8_t* page = z80_bus.read_pages[0xC001 >> 10];
+        uint8_t *page = z80_bus.read_pages[0xC001 >> 10];
         ASSERT_NE(page, nullptr);
         page[0xC001 & 0x3FF] = 0x3F;
         z80_state.pc = 0xC002;
@@ -387,8 +380,7 @@ TEST(EightBitPorts, SgPsgWritesHoldTheBus)
     for (uint8_t model : {MODEL_SG1000, MODEL_SMS2}) {
         bus_test_machine(model);
         z80_state.cycles = 1000;
-        for (int i = 0; i < 10; i++)
-            port_out(0x7F, 0x9F);
+        for (int i = 0; i < 10; i++) port_out(0x7F, 0x9F);
         EXPECT_EQ(z80_state.cycles - 1000, model == MODEL_SG1000 ? 4800u : 0u);
     }
 }
@@ -399,10 +391,9 @@ TEST(EightBitPorts, VideoPortsRepeatOverTheirGroup)
         uint8_t model;
         uint8_t control_port;
     } cases[] = {
-        {MODEL_SG1000, 0xBF}, {MODEL_MARK3, 0x81}, {MODEL_SMS2, 0xBD},
-        {MODEL_GAME_GEAR, 0x99}, {MODEL_PBC, 0xBF},
+        {MODEL_SG1000, 0xBF}, {MODEL_MARK3, 0x81}, {MODEL_SMS2, 0xBD}, {MODEL_GAME_GEAR, 0x99}, {MODEL_PBC, 0xBF},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(int(c.model));
         bus_test_machine(c.model);
         port_out(c.control_port, 0x0A);
@@ -436,8 +427,7 @@ TEST(EightBitPorts, PowerBaseConverterIoControlOnOddPorts)
 bool psg_muted(void)
 {
     for (int c = 0; c < 4; c++)
-        if (sn76489_state.chan_amp[c][0] || sn76489_state.chan_amp[c][1])
-            return false;
+        if (sn76489_state.chan_amp[c][0] || sn76489_state.chan_amp[c][1]) return false;
     return true;
 }
 

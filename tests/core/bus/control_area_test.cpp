@@ -15,7 +15,7 @@ namespace control_area_test {
 namespace {
 
 enum Path { R8_68K, R16_68K, W8_68K, W16_68K, READ_Z80, WRITE_Z80, PATHS };
-const char* const path_names[PATHS] = {"68000 byte read", "68000 word read", "68000 byte write",
+const char *const path_names[PATHS] = {"68000 byte read",  "68000 word read", "68000 byte write",
                                        "68000 word write", "Z80 window read", "Z80 window write"};
 
 uint32_t time_write_address, time_write_data;
@@ -37,7 +37,7 @@ const uint16_t OPEN_WORD = 0xA4C2;
 void set_up(bool fitted)
 {
     bus_test_machine(MODEL_MEGA_DRIVE);
-    reinterpret_cast<uint16_t*>(work_ram)[(TEST_PC & 0xFFFF) >> 1] = OPEN_WORD;
+    reinterpret_cast<uint16_t *>(work_ram)[(TEST_PC & 0xFFFF) >> 1] = OPEN_WORD;
     m68k_w16(0xA11200, 0x0100);  // the Z80 runs, its bus not taken
     z80_state.cycles = 30000;
     md_cart.hw.time_read = fitted ? time_read : nullptr;
@@ -103,7 +103,7 @@ struct Snapshot {
     }
 };
 
-void fnv(uint32_t* hash, uint32_t value)
+void fnv(uint32_t *hash, uint32_t value)
 {
     for (int i = 0; i < 4; i++) {
         *hash ^= (value >> (8 * i)) & 0xFF;
@@ -115,7 +115,7 @@ bool locked_up(Path path) { return path >= READ_Z80 ? z80_state.cycles == 0xFFFF
 
 // A read: 'L' a lock-up that reads the open bus (the 68000) or 0xFF (the Z80), 'o' the open
 // bus, 'F' 0xFF, 'v' any other value. The value goes into the hash.
-char read_token(Path path, uint32_t address, uint32_t* hash)
+char read_token(Path path, uint32_t address, uint32_t *hash)
 {
     Snapshot before;
     before.take();
@@ -126,10 +126,8 @@ char read_token(Path path, uint32_t address, uint32_t* hash)
     uint32_t open = path == R16_68K ? OPEN_WORD : (address & 1) ? OPEN_WORD & 0xFF : OPEN_WORD >> 8;
     uint32_t ff = path == R16_68K ? 0xFFFF : 0xFF;
     char token;
-    if (locked_up(path))
-        token = value == (z80 ? 0xFF : open) ? 'L' : '?';
-    else
-        token = !z80 && value == open ? 'o' : value == ff ? 'F' : 'v';
+    if (locked_up(path)) token = value == (z80 ? 0xFF : open) ? 'L' : '?';
+    else token = !z80 && value == open ? 'o' : value == ff ? 'F' : 'v';
     fnv(hash, value);
     before.restore();
     return token;
@@ -137,30 +135,27 @@ char read_token(Path path, uint32_t address, uint32_t* hash)
 
 // A write of bit 0 clear and of bit 0 set: 'L' a lock-up, 'e' when either changed the
 // machine, '-' when neither did. What each left goes into the hash.
-char write_token(Path path, uint32_t address, uint32_t* hash)
+char write_token(Path path, uint32_t address, uint32_t *hash)
 {
     bool changed = false, locked = false;
     for (uint32_t data : {0x0000u, 0x0101u}) {
         Snapshot before;
         before.take();
-        if (path == W8_68K)
-            mem68k_write8_ctrl_io(address, data & 0xFF);
-        else if (path == W16_68K)
-            mem68k_write16_ctrl_io(address, data);
-        else
-            zbank_write_ctrl_io(address, data & 0xFF);
+        if (path == W8_68K) mem68k_write8_ctrl_io(address, data & 0xFF);
+        else if (path == W16_68K) mem68k_write16_ctrl_io(address, data);
+        else zbank_write_ctrl_io(address, data & 0xFF);
         locked |= locked_up(path);
         changed |= before.differs();
         fnv(hash, z80_bus_state | io_registers[1] << 8 | io_registers[7] << 16 | io_registers[4] << 24);
         fnv(hash, time_write_address ^ time_write_data << 24);
         fnv(hash, svp_fake.ssp.gr[SSP_XST] ^ svp_fake.ssp.gr[SSP_PM0] ^ svp_fake.ssp.emu_status);
-        fnv(hash, cpu68k_main_state.memory_map[0].base == reinterpret_cast<uint16_t*>(boot_rom));
+        fnv(hash, cpu68k_main_state.memory_map[0].base == reinterpret_cast<uint16_t *>(boot_rom));
         before.restore();
     }
     return locked ? 'L' : changed ? 'e' : '-';
 }
 
-char access(Path path, uint32_t address, uint32_t* hash)
+char access(Path path, uint32_t address, uint32_t *hash)
 {
     bool read = path == R8_68K || path == R16_68K || path == READ_Z80;
     return read ? read_token(path, address, hash) : write_token(path, address, hash);
@@ -168,7 +163,7 @@ char access(Path path, uint32_t address, uint32_t* hash)
 
 // A page's accesses as runs: "vv*16 oo*112" is sixteen even/odd byte pairs that read a
 // value, then 112 pairs of open bus; word paths go by even addresses, one token each.
-std::string page_runs(Path path, uint32_t page, uint32_t* hash)
+std::string page_runs(Path path, uint32_t page, uint32_t *hash)
 {
     bool word = path == R16_68K || path == W16_68K;
     std::string out, last;
@@ -176,14 +171,12 @@ std::string page_runs(Path path, uint32_t page, uint32_t* hash)
     for (uint32_t offset = 0; offset < 0x100; offset += 2) {
         uint32_t address = 0xA10000 | page << 8 | offset;
         std::string unit(1, access(path, address, hash));
-        if (!word)
-            unit += access(path, address | 1, hash);
+        if (!word) unit += access(path, address | 1, hash);
         if (unit == last) {
             count++;
             continue;
         }
-        if (count)
-            out += (out.empty() ? "" : " ") + last + "*" + std::to_string(count);
+        if (count) out += (out.empty() ? "" : " ") + last + "*" + std::to_string(count);
         last = unit;
         count = 1;
     }
@@ -195,18 +188,19 @@ enum Fit { BOTH, FITTED, BARE };
 struct PageRow {
     uint32_t page;
     Fit fit;
-    const char* runs[PATHS];
+    const char *runs[PATHS];
 };
 
-const char* const all_lock[PATHS] = {"LL*128", "L*128", "LL*128", "L*128", "LL*128", "LL*128"};
+const char *const all_lock[PATHS] = {"LL*128", "L*128", "LL*128", "L*128", "LL*128", "LL*128"};
 
 // By path: 68000 byte read, word read, byte write, word write, Z80 read, Z80 write. Pages
 // not listed lock both CPUs up. On $A100 the serial transmit registers (7, 10) read 0xFF,
 // and writes change the data, control and transmit registers.
 const PageRow rows[] = {
-    {0x00, BOTH, {"vv*7 FF*1 vv*2 FF*1 vv*5 oo*112", "v*7 F*1 v*2 F*1 v*5 o*112",
-                  "--*1 -e*7 --*2 -e*1 --*2 -e*1 --*114", "-*1 e*7 -*2 e*1 -*2 e*1 -*114",
-                  "vv*7 FF*1 vv*2 FF*1 vv*5 FF*112", "--*1 -e*7 --*2 -e*1 --*2 -e*1 --*114"}},
+    {0x00,
+     BOTH,
+     {"vv*7 FF*1 vv*2 FF*1 vv*5 oo*112", "v*7 F*1 v*2 F*1 v*5 o*112", "--*1 -e*7 --*2 -e*1 --*2 -e*1 --*114",
+      "-*1 e*7 -*2 e*1 -*2 e*1 -*114", "vv*7 FF*1 vv*2 FF*1 vv*5 FF*112", "--*1 -e*7 --*2 -e*1 --*2 -e*1 --*114"}},
     {0x10, BOTH, {"oo*128", "o*128", "--*128", "-*128", "FF*128", "--*128"}},
     {0x11, BOTH, {"vo*128", "v*128", "e-*128", "e*128", "FF*128", "e-*128"}},
     {0x12, BOTH, {"oo*128", "o*128", "e-*128", "e*128", "FF*128", "e-*128"}},
@@ -222,11 +216,10 @@ const PageRow rows[] = {
     {0x50, BARE, {"oo*128", "o*128", "--*128", "-*128", "FF*128", "--*128"}},
 };
 
-const PageRow* row_for(uint32_t page, bool fitted)
+const PageRow *row_for(uint32_t page, bool fitted)
 {
-    for (const PageRow& r : rows)
-        if (r.page == page && (r.fit == BOTH || (r.fit == FITTED) == fitted))
-            return &r;
+    for (const PageRow &r : rows)
+        if (r.page == page && (r.fit == BOTH || (r.fit == FITTED) == fitted)) return &r;
     return nullptr;
 }
 
@@ -241,7 +234,7 @@ TEST(ControlArea, EveryPageAnswersBothCpusAsDecoded)
             for (uint32_t page = 0; page < 0x100; page++) {
                 SCOPED_TRACE(std::string(path_names[path]) + (fitted ? ", fitted" : ", bare") + ", page $A1" +
                              "0123456789ABCDEF"[page >> 4] + "0123456789ABCDEF"[page & 15]);
-                const PageRow* row = row_for(page, fitted != 0);
+                const PageRow *row = row_for(page, fitted != 0);
                 EXPECT_EQ(page_runs((Path)path, page, &hash), row ? row->runs[path] : all_lock[path]);
             }
         }

@@ -11,17 +11,17 @@
 namespace {
 
 uint16_t rom_word(uint32_t a) { return uint16_t((fake_rom_get(a) << 8) | fake_rom_get(a + 1)); }
-Cpu68kMapEntry& bank(uint32_t n) { return cpu68k_main_state.memory_map[n]; }
-uint16_t* cart_bank0(void) { return reinterpret_cast<uint16_t*>(md_cart.rom); }
-uint16_t* addon(void) { return reinterpret_cast<uint16_t*>(md_cart.addon_rom); }
+Cpu68kMapEntry &bank(uint32_t n) { return cpu68k_main_state.memory_map[n]; }
+uint16_t *cart_bank0(void) { return reinterpret_cast<uint16_t *>(md_cart.rom); }
+uint16_t *addon(void) { return reinterpret_cast<uint16_t *>(md_cart.addon_rom); }
 
 class GameGenie : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fake_cart_reset(0x200000);
         std::vector<uint8_t> file(0x8000);
-        for (size_t i = 0; i < file.size(); ++i)
-            file[i] = uint8_t(i * 3);
+        for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 3);
         fake_files.clear();
         fake_files["BIOS\\ggenie.bin"] = file;
         core_config.lock_on = 1;
@@ -30,7 +30,8 @@ protected:
         mdcart_hw_init();
         mdcart_hw_reset(1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         game_genie_shutdown();
         core_config.lock_on = 0;
         fake_files.clear();
@@ -38,14 +39,16 @@ protected:
     static void reg(uint32_t r, uint16_t v) { bank(0).write16(r * 2, v); }
 };
 
-TEST_F(GameGenie, RomAtBankZeroInStoredOrder) {
+TEST_F(GameGenie, RomAtBankZeroInStoredOrder)
+{
     ASSERT_EQ(game_genie.enabled, 1);
     EXPECT_EQ(bank(0).base, addon());
     EXPECT_EQ(addon()[0], uint16_t((0 << 8) | 3));  // file bytes 0, 3 as one big-endian word
-    EXPECT_EQ(addon()[0x4000], addon()[0]);        // second half mirrors the first
+    EXPECT_EQ(addon()[0x4000], addon()[0]);         // second half mirrors the first
 }
 
-TEST_F(GameGenie, ControlAppliesCodesAndHandsOver) {
+TEST_F(GameGenie, ControlAppliesCodesAndHandsOver)
+{
     reg(2, 0x12);
     reg(3, 0x3456);
     reg(4, 0xBEEF);
@@ -66,7 +69,8 @@ TEST_F(GameGenie, ControlAppliesCodesAndHandsOver) {
     EXPECT_EQ(rom_word(0x000100), 0x3344);
 }
 
-TEST_F(GameGenie, HandOverWithoutPatching) {
+TEST_F(GameGenie, HandOverWithoutPatching)
+{
     reg(2, 0x12);
     reg(3, 0x3456);
     reg(4, 0xBEEF);
@@ -76,7 +80,8 @@ TEST_F(GameGenie, HandOverWithoutPatching) {
     EXPECT_EQ(bank(0).write16, game_genie_write16);
 }
 
-TEST_F(GameGenie, RegisterReadsAndByteWrites) {
+TEST_F(GameGenie, RegisterReadsAndByteWrites)
+{
     bank(0).write8(0x0003, 0x00);  // low byte of register 1
     EXPECT_EQ(game_genie.regs[1], 0x0001);
     bank(0).write8(0x0004, 0xAB);
@@ -88,7 +93,8 @@ TEST_F(GameGenie, RegisterReadsAndByteWrites) {
     EXPECT_EQ(bank(0).read8(0x0045), 0xCDu);  // 32 registers repeat
 }
 
-TEST_F(GameGenie, ResetPutsWordsBack) {
+TEST_F(GameGenie, ResetPutsWordsBack)
+{
     reg(2, 0x00);
     reg(3, 0x0100);
     reg(4, 0x9999);
@@ -102,7 +108,8 @@ TEST_F(GameGenie, ResetPutsWordsBack) {
     EXPECT_EQ(game_genie.regs[3], 0);
 }
 
-TEST(GameGenieMissing, StaysAbsent) {
+TEST(GameGenieMissing, StaysAbsent)
+{
     fake_cart_reset(0x100000);
     fake_files.clear();
     core_config.lock_on = 1;
@@ -115,7 +122,8 @@ TEST(GameGenieMissing, StaysAbsent) {
 
 class ActionReplay : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fake_cart_reset(0x200000);
         std::vector<uint8_t> file(0x10000, 0);
         file[1] = 0x42;
@@ -127,29 +135,33 @@ protected:
         mdcart_hw_init();
         mdcart_hw_reset(1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         action_replay_shutdown();
         core_config.lock_on = 0;
         fake_files.clear();
     }
     static void reg(uint32_t r, uint16_t v) { bank(1).write16(0x010000 + r * 2, v); }
-    static void enter_code(void) {
+    static void enter_code(void)
+    {
         reg(0, 0xABCD);  // patch word
         reg(1, 0x0100);  // word address low: byte address 0x200
         reg(2, 0x0000);
     }
 };
 
-TEST_F(ActionReplay, RamByteWritesFillTheWord) {
+TEST_F(ActionReplay, RamByteWritesFillTheWord)
+{
     ASSERT_EQ(action_replay.type, 0x12);
-    EXPECT_EQ(bank(0x42).base, reinterpret_cast<uint16_t*>(action_replay.ram));
+    EXPECT_EQ(bank(0x42).base, reinterpret_cast<uint16_t *>(action_replay.ram));
     EXPECT_EQ(action_replay.ram[0], 0xFF);
     bank(0x42).write8(0x420011, 0x5A);
     EXPECT_EQ(action_replay.ram[0x10], 0x5A);
     EXPECT_EQ(action_replay.ram[0x11], 0x5A);
 }
 
-TEST_F(ActionReplay, HandOverWithSwitchOffDoesNotPatch) {
+TEST_F(ActionReplay, HandOverWithSwitchOffDoesNotPatch)
+{
     action_replay_set_switch(0);
     enter_code();
     reg(3, 0xFFFF);
@@ -157,7 +169,8 @@ TEST_F(ActionReplay, HandOverWithSwitchOffDoesNotPatch) {
     EXPECT_EQ(rom_word(0x200), 0x1234);
 }
 
-TEST_F(ActionReplay, HandOverWithSwitchOnPatchesAndSoftResetKeepsIt) {
+TEST_F(ActionReplay, HandOverWithSwitchOnPatchesAndSoftResetKeepsIt)
+{
     enter_code();
     reg(3, 0xFFFF);
     EXPECT_EQ(rom_word(0x200), 0xABCD);
@@ -172,7 +185,8 @@ TEST_F(ActionReplay, HandOverWithSwitchOnPatchesAndSoftResetKeepsIt) {
     EXPECT_EQ(rom_word(0x200), 0x1234);
 }
 
-TEST_F(ActionReplay, HardResetPutsWordsBack) {
+TEST_F(ActionReplay, HardResetPutsWordsBack)
+{
     enter_code();
     reg(3, 0xFFFF);
     mdcart_hw_reset(1);
@@ -183,7 +197,8 @@ TEST_F(ActionReplay, HardResetPutsWordsBack) {
     EXPECT_EQ(rom_word(0x200), 0x1234);
 }
 
-TEST_F(ActionReplay, TrainerPositionRestartsTheAdaptorOnSoftReset) {
+TEST_F(ActionReplay, TrainerPositionRestartsTheAdaptorOnSoftReset)
+{
     enter_code();
     reg(3, 0xFFFF);
     action_replay_set_switch(2);
@@ -202,25 +217,25 @@ TEST_F(ActionReplay, TrainerPositionRestartsTheAdaptorOnSoftReset) {
     EXPECT_EQ(action_replay.sw, 0);
 }
 
-TEST_F(ActionReplay, RegistersPastTheFileAreIgnored) {
+TEST_F(ActionReplay, RegistersPastTheFileAreIgnored)
+{
     bank(1).write16(0x01001A, 0xFFFF);
     EXPECT_EQ(bank(0).base, addon());
 }
 
-TEST(ActionReplayFiles, KindsByText) {
+TEST(ActionReplayFiles, KindsByText)
+{
     struct Case {
         uint8_t byte1;
         uint32_t text_at;
-        const char* text;
+        const char *text;
         uint8_t type;
     } cases[] = {
-        {0x00, 0x120, "ACTION REPLAY   ", 2},
-        {0x42, 0x120, "ACTION REPLAY 2 ", 0x12},
-        {0x43, 0x120, "ACTION REPLAY 2 ", 0},
-        {0x60, 0x3C6, "ACTION REPLAY II", 0x22},
+        {0x00, 0x120, "ACTION REPLAY   ", 2}, {0x42, 0x120, "ACTION REPLAY 2 ", 0x12},
+        {0x43, 0x120, "ACTION REPLAY 2 ", 0}, {0x60, 0x3C6, "ACTION REPLAY II", 0x22},
         {0x60, 0x120, "PRO ACTION CART ", 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(int(c.type));
         fake_cart_reset(0x100000);
         std::vector<uint8_t> file(0x10000, 0);

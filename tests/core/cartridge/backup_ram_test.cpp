@@ -10,13 +10,13 @@
 namespace {
 
 struct DetectCase {
-    const char* name;
+    const char *name;
     uint32_t rom_size;
-    const char* tag;  // bytes $1B0-$1B1, or null
+    const char *tag;  // bytes $1B0-$1B1, or null
     uint32_t start, end;
-    const char* product;
-    const char* overseas;
-    const char* type;
+    const char *product;
+    const char *overseas;
+    const char *type;
     uint16_t header_sum, computed_sum;
     uint8_t want_on, want_kind;
     uint32_t want_start, want_end;
@@ -31,10 +31,10 @@ const DetectCase detect_cases[] = {
     {"start above 8M", 0x100000, "RA", 0x800001, 0x80FFFF, "", "", "GM", 0, 0, 1, 0, 0x200000, 0x20FFFF},
     {"start masked to 24 bits", 0x100000, "RA", 0xF8200001, 0x00203FFF, "", "", "GM", 0, 0, 1, 0, 0x200001, 0x203FFF},
     {"T-26013 override", 0x100000, "RA", 0x200000, 0x20FFFF, "T-26013", "", "GM", 0, 0, 1, 0, 0x200001, 0x203FFF},
-    {"flash by checksums", 0x400000, "RA", 0x200000, 0x20FFFF, "00000000-00", "", "GM", 0x6BD5, 0x1FEA, 1, 5,
-     0x3F0000, 0x3FFFFF},
-    {"wrong checksum pair is RAM", 0x400000, "RA", 0x200001, 0x203FFF, "00000000-00", "", "GM", 0x6BD5, 0x603A, 1,
-     0, 0x200001, 0x203FFF},
+    {"flash by checksums", 0x400000, "RA", 0x200000, 0x20FFFF, "00000000-00", "", "GM", 0x6BD5, 0x1FEA, 1, 5, 0x3F0000,
+     0x3FFFFF},
+    {"wrong checksum pair is RAM", 0x400000, "RA", 0x200001, 0x203FFF, "00000000-00", "", "GM", 0x6BD5, 0x603A, 1, 0,
+     0x200001, 0x203FFF},
     {"FL block", 0x400000, "FL", 0x3F0000, 0x3FFFFF, "", "", "GM", 0, 0, 1, 5, 0x3F0000, 0x3FFFFF},
     {"2M without block", 0x200000, nullptr, 0, 0, "", "", "GM", 0, 0, 1, 0, 0x200000, 0x20FFFF},
     {"3M without block", 0x300000, nullptr, 0, 0, "", "", "GM", 0, 0, 0, 0, 0, 0},
@@ -54,8 +54,9 @@ const DetectCase detect_cases[] = {
 
 class BackupRamDetect : public ::testing::TestWithParam<DetectCase> {};
 
-TEST_P(BackupRamDetect, RangeAndKind) {
-    const DetectCase& c = GetParam();
+TEST_P(BackupRamDetect, RangeAndKind)
+{
+    const DetectCase &c = GetParam();
     fake_cart_reset(c.rom_size);
     if (c.tag) {
         fake_rom_put(0x1B0, c.tag, 2);
@@ -80,7 +81,8 @@ TEST_P(BackupRamDetect, RangeAndKind) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BackupRamDetect, ::testing::ValuesIn(detect_cases), case_name<DetectCase>);
 
-TEST(BackupRam, SecondBlockAtHalfMegabyteNeedsZeroChecksum) {
+TEST(BackupRam, SecondBlockAtHalfMegabyteNeedsZeroChecksum)
+{
     fake_cart_reset(0x100000 + 0x300000);
     fake_rom_put(0x801B0, "RA", 2);
     rom_header_info.computed_checksum = 0x1F7F;
@@ -93,7 +95,8 @@ TEST(BackupRam, SecondBlockAtHalfMegabyteNeedsZeroChecksum) {
     EXPECT_EQ(backup_ram.on, 0);
 }
 
-TEST(BackupRam, FillValue) {
+TEST(BackupRam, FillValue)
+{
     fake_cart_reset(0x100000);
     backup_ram_init();
     EXPECT_EQ(backup_ram.data[0], 0xFF);
@@ -104,7 +107,8 @@ TEST(BackupRam, FillValue) {
     EXPECT_EQ(backup_ram.data[0xFFFF], 0x00);
 }
 
-TEST(BackupRam, HandlersUseCartridgeByteOrderAndRepeatEvery64K) {
+TEST(BackupRam, HandlersUseCartridgeByteOrderAndRepeatEvery64K)
+{
     std::memset(backup_ram.data, 0, sizeof backup_ram.data);
     sram_write16(0x200000, 0x1234);
     EXPECT_EQ(backup_ram.data[0], 0x12);

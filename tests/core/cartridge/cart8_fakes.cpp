@@ -32,7 +32,7 @@ int saved_port1_kind = -1;
 BackupRam backup_ram;
 Eeprom93cState eeprom93c;
 
-uint8_t* cart_rom_buffer(void) { return rom_buffer.data(); }
+uint8_t *cart_rom_buffer(void) { return rom_buffer.data(); }
 uint32_t cart_rom_size(void) { return rom_size; }
 MdCartridge md_cart;
 void backup_ram_init(void) { memset(backup_ram.data, 0, sizeof backup_ram.data); }
@@ -46,11 +46,20 @@ void cart_tablet_select_axis(uint8_t data) { cart8.tablet_axis = data; }
 // The machine's table as the 8-bit mappers reach it: the tablet, the memory-control port
 // and the BIOS loader of the fakes above.
 const CartMachineHooks cart_machine_hooks = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, cart_tablet_read, cart_tablet_select_axis,
-    [] { return io_registers[0x0E]; }, rom_load_bios, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    cart_tablet_read,
+    cart_tablet_select_axis,
+    [] { return io_registers[0x0E]; },
+    rom_load_bios,
+    nullptr,
 };
 
-uint8_t* cart8_buffer(void) { return rom_buffer.data(); }
+uint8_t *cart8_buffer(void) { return rom_buffer.data(); }
 
 void cart8_reset_fakes(void)
 {
@@ -77,7 +86,7 @@ void cart8_reset_fakes(void)
     eightbit_slot = EightBitSlot();
 }
 
-void cart8_load_rom(const std::vector<uint8_t>& rom)
+void cart8_load_rom(const std::vector<uint8_t> &rom)
 {
     memcpy(rom_buffer.data(), rom.data(), rom.size());
     rom_size = (uint32_t)rom.size();
@@ -93,7 +102,7 @@ std::vector<uint8_t> cart8_page_rom(uint32_t size)
 
 // The CRC register after the image is known; four more bytes can steer it to any value
 // because the CRC step is invertible: run the wanted final register backwards four bytes.
-void cart8_force_crc(std::vector<uint8_t>& rom, uint32_t crc)
+void cart8_force_crc(std::vector<uint8_t> &rom, uint32_t crc)
 {
     uint32_t table[256];
     uint8_t top_index[256];  // table entry whose top byte is the key

@@ -33,10 +33,7 @@ protected:
     void wr(uint32_t a, uint8_t v) { z80_bus.write_memory(a, v); }
 
     // Offset inside the ROM buffer that the read page table shows at address a.
-    int64_t offset_of(uint32_t a)
-    {
-        return (z80_bus.read_pages[a >> 10] + (a & 0x3FF)) - cart8_buffer();
-    }
+    int64_t offset_of(uint32_t a) { return (z80_bus.read_pages[a >> 10] + (a & 0x3FF)) - cart8_buffer(); }
 
     std::vector<uint8_t> rom;
 };

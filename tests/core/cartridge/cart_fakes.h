@@ -20,7 +20,7 @@ extern std::map<std::string, std::vector<uint8_t>> fake_files;
 // Clears the header, the ROM and both bank maps (every bank: ROM base, no handlers).
 void fake_cart_reset(uint32_t rom_size);
 // Writes cartridge bytes into the ROM buffer in its host-order word layout.
-void fake_rom_put(uint32_t address, const char* bytes, uint32_t count);
+void fake_rom_put(uint32_t address, const char *bytes, uint32_t count);
 void fake_rom_put_be32(uint32_t address, uint32_t value);
 uint8_t fake_rom_get(uint32_t address);
 

@@ -11,24 +11,26 @@ namespace eeprom_93c46_test {
 namespace {
 
 // Data bits: 2 CS, 1 CLK, 0 DI.
-void clock_bit(uint8_t b) {
+void clock_bit(uint8_t b)
+{
     eeprom93c_write(0x4 | b);
     eeprom93c_write(0x4 | 0x2 | b);
 }
-void op(uint8_t opcode) {
+void op(uint8_t opcode)
+{
     eeprom93c_write(0);
     clock_bit(1);  // start bit
-    for (int i = 7; i >= 0; --i)
-        clock_bit((opcode >> i) & 1);
+    for (int i = 7; i >= 0; --i) clock_bit((opcode >> i) & 1);
 }
 void end(void) { eeprom93c_write(0); }
-void write_word(uint8_t opcode, uint16_t value) {
+void write_word(uint8_t opcode, uint16_t value)
+{
     op(opcode);
-    for (int i = 15; i >= 0; --i)
-        clock_bit((value >> i) & 1);
+    for (int i = 15; i >= 0; --i) clock_bit((value >> i) & 1);
     end();
 }
-uint16_t read_next(void) {
+uint16_t read_next(void)
+{
     uint16_t v = 0;
     for (int i = 0; i < 16; ++i) {
         clock_bit(0);
@@ -40,15 +42,17 @@ uint16_t word_at(int i) { return uint16_t(backup_ram.data[i * 2] | backup_ram.da
 
 class Eeprom93c : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::memset(&backup_ram, 0, sizeof backup_ram);
         eeprom93c_init();
     }
 };
 
-TEST_F(Eeprom93c, WritesNeedEnable) {
+TEST_F(Eeprom93c, WritesNeedEnable)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint8_t opcode;
         bool is_write;
         int word;       // checked word
@@ -59,7 +63,7 @@ TEST_F(Eeprom93c, WritesNeedEnable) {
         {"erase", 0xC0 | 7, false, 7, 0xFFFF},
         {"erase all", 0x20, false, 40, 0xFFFF},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (int enable = 0; enable < 2; ++enable) {
             std::memset(backup_ram.data, 0, 256);
@@ -80,7 +84,8 @@ TEST_F(Eeprom93c, WritesNeedEnable) {
     }
 }
 
-TEST_F(Eeprom93c, DisableStopsWrites) {
+TEST_F(Eeprom93c, DisableStopsWrites)
+{
     op(0x30);
     end();
     write_word(0x40 | 1, 0xAAAA);
@@ -90,7 +95,8 @@ TEST_F(Eeprom93c, DisableStopsWrites) {
     EXPECT_EQ(word_at(1), 0xAAAA);
 }
 
-TEST_F(Eeprom93c, WordsAreLittleEndianAndReadsContinue) {
+TEST_F(Eeprom93c, WordsAreLittleEndianAndReadsContinue)
+{
     op(0x30);
     end();
     write_word(0x40 | 63, 0xBEEF);
@@ -106,7 +112,8 @@ TEST_F(Eeprom93c, WordsAreLittleEndianAndReadsContinue) {
     EXPECT_EQ(eeprom93c_read(), 3u);  // CS low, DO high, CLK bit reads 1
 }
 
-TEST_F(Eeprom93c, ReadValueShowsChipSelect) {
+TEST_F(Eeprom93c, ReadValueShowsChipSelect)
+{
     eeprom93c_write(0x4);
     EXPECT_EQ(eeprom93c_read(), 0x7u);
 }

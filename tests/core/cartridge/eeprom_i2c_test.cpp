@@ -14,38 +14,43 @@ namespace {
 // Drives SDA and SCL through the handlers on bits 1/0 (SCL bit 1, SDA bit 0).
 struct I2cHost {
     uint8_t sda = 1, scl = 1;
-    void lines(uint8_t d, uint8_t c) {
+    void lines(uint8_t d, uint8_t c)
+    {
         sda = d;
         scl = c;
         i2c_write_lines(0x200001, uint32_t(c << 1) | d);
     }
-    void start() {
+    void start()
+    {
         lines(1, scl);
         lines(1, 1);
         lines(0, 1);
         lines(0, 0);
     }
-    void stop() {
+    void stop()
+    {
         lines(0, 0);
         lines(0, 1);
         lines(1, 1);
     }
-    void bit(uint8_t b) {
+    void bit(uint8_t b)
+    {
         lines(b, 0);
         lines(b, 1);
         lines(b, 0);
     }
     // Returns the chip's acknowledge (0 = acknowledged).
-    uint32_t byte(uint8_t v) {
-        for (int i = 7; i >= 0; --i)
-            bit((v >> i) & 1);
+    uint32_t byte(uint8_t v)
+    {
+        for (int i = 7; i >= 0; --i) bit((v >> i) & 1);
         lines(1, 0);
         lines(1, 1);
         const uint32_t ack = i2c_output_bit();
         lines(1, 0);
         return ack;
     }
-    uint8_t read(bool ack) {
+    uint8_t read(bool ack)
+    {
         uint8_t v = 0;
         lines(1, 0);
         for (int i = 0; i < 8; ++i) {
@@ -58,7 +63,8 @@ struct I2cHost {
     }
 };
 
-void setup_chip(int chip) {
+void setup_chip(int chip)
+{
     fake_cart_reset(0x100000);
     std::memset(&backup_ram, 0, sizeof backup_ram);
     i2c_eeprom_detect();  // resets the lines; no product matches
@@ -66,19 +72,20 @@ void setup_chip(int chip) {
 }
 
 // Writes bytes from address (8- or 16-bit address chips) in one page cycle.
-void write_bytes(I2cHost& h, uint8_t device, uint32_t address, const std::vector<uint8_t>& bytes, int addr_bytes) {
+void write_bytes(I2cHost &h, uint8_t device, uint32_t address, const std::vector<uint8_t> &bytes, int addr_bytes)
+{
     h.start();
     EXPECT_EQ(h.byte(device), 0u);
     if (addr_bytes == 2) {
         EXPECT_EQ(h.byte(uint8_t(address >> 8)), 0u);
     }
     EXPECT_EQ(h.byte(uint8_t(address)), 0u);
-    for (uint8_t b : bytes)
-        EXPECT_EQ(h.byte(b), 0u);
+    for (uint8_t b : bytes) EXPECT_EQ(h.byte(b), 0u);
     h.stop();
 }
 
-TEST(I2cEeprom, PageWriteWrapsInsideItsPage) {
+TEST(I2cEeprom, PageWriteWrapsInsideItsPage)
+{
     setup_chip(1);  // 8-bit address, page mask 3
     I2cHost h;
     write_bytes(h, 0xA0, 2, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15}, 1);
@@ -89,7 +96,8 @@ TEST(I2cEeprom, PageWriteWrapsInsideItsPage) {
     EXPECT_EQ(backup_ram.data[4], 0x00);
 }
 
-TEST(I2cEeprom, BlockBitsOfTheDeviceByteSelectTheBlock) {
+TEST(I2cEeprom, BlockBitsOfTheDeviceByteSelectTheBlock)
+{
     setup_chip(6);  // 2 KiB, 8-bit address: device bits A2-A0 pick 256-byte blocks
     I2cHost h;
     write_bytes(h, 0xA0 | (5 << 1), 0x40, {0x77}, 1);
@@ -104,10 +112,10 @@ TEST(I2cEeprom, BlockBitsOfTheDeviceByteSelectTheBlock) {
     h.stop();
 }
 
-TEST(I2cEeprom, SequentialReadAdvancesWithinSizeMask) {
+TEST(I2cEeprom, SequentialReadAdvancesWithinSizeMask)
+{
     setup_chip(0);  // 7-bit address chip, 128 bytes
-    for (int i = 0; i < 128; ++i)
-        backup_ram.data[i] = uint8_t(i ^ 0x5A);
+    for (int i = 0; i < 128; ++i) backup_ram.data[i] = uint8_t(i ^ 0x5A);
     I2cHost h;
     h.start();
     EXPECT_EQ(h.byte(uint8_t((0x7E << 1) | 1)), 0u);
@@ -117,7 +125,8 @@ TEST(I2cEeprom, SequentialReadAdvancesWithinSizeMask) {
     h.stop();
 }
 
-TEST(I2cEeprom, SevenBitChipWrite) {
+TEST(I2cEeprom, SevenBitChipWrite)
+{
     setup_chip(0);
     I2cHost h;
     h.start();
@@ -127,7 +136,8 @@ TEST(I2cEeprom, SevenBitChipWrite) {
     EXPECT_EQ(backup_ram.data[0x21], 0xC3);
 }
 
-TEST(I2cEeprom, SixteenBitChipIgnoresAddressLinesItLacks) {
+TEST(I2cEeprom, SixteenBitChipIgnoresAddressLinesItLacks)
+{
     setup_chip(8);  // size mask 0x1FFF
     I2cHost h;
     write_bytes(h, 0xA0, 0xE123, {0x99}, 2);
@@ -136,7 +146,8 @@ TEST(I2cEeprom, SixteenBitChipIgnoresAddressLinesItLacks) {
     EXPECT_EQ(i2c_eeprom.device_mask, 0);
 }
 
-TEST(I2cEeprom, NotAcknowledgedReadWaitsForStopAndEchoesSda) {
+TEST(I2cEeprom, NotAcknowledgedReadWaitsForStopAndEchoesSda)
+{
     setup_chip(1);
     backup_ram.data[0] = 0x00;
     I2cHost h;
@@ -155,7 +166,8 @@ TEST(I2cEeprom, NotAcknowledgedReadWaitsForStopAndEchoesSda) {
     EXPECT_EQ(i2c_eeprom.state, I2C_STANDBY);
 }
 
-TEST(I2cEeprom, LineHandlersOfEachWiring) {
+TEST(I2cEeprom, LineHandlersOfEachWiring)
+{
     setup_chip(1);
     // Bits 1/0 wiring: byte writes only at odd addresses.
     i2c_write_lines_odd(0x200000, 0);  // ignored: both lines stay high
@@ -172,7 +184,8 @@ TEST(I2cEeprom, LineHandlersOfEachWiring) {
     EXPECT_EQ(i2c_eeprom.cycles, 1);
 }
 
-TEST(I2cEeprom, ReadHandlersPlaceTheOutputBit) {
+TEST(I2cEeprom, ReadHandlersPlaceTheOutputBit)
+{
     setup_chip(1);
     i2c_eeprom.sda_out_bit = 7;
     EXPECT_EQ(i2c_read16(0x200000), 0x80u);
@@ -186,7 +199,7 @@ TEST(I2cEeprom, ReadHandlersPlaceTheOutputBit) {
 }
 
 struct WiringCase {
-    const char* product;
+    const char *product;
     uint32_t ram_end;  // backup_ram.end with start 0x200001; 0 = no RA block
     int chip;          // -1 none
     uint8_t scl, sda, out;
@@ -194,18 +207,15 @@ struct WiringCase {
 };
 
 const WiringCase wiring_cases[] = {
-    {"T-50396", 0, 0, 6, 7, 7, false},
-    {"G-4524", 0, 0, 1, 0, 0, false},
-    {"T-081326", 0, 1, 1, 0, 1, false},
-    {"T-120096", 0, 6, 1, 0, 7, true},
-    {"T-120146", 0, 9, 1, 0, 7, false},
-    {"T-123456", 0, -1, 1, 0, 7, true},
-    {" T-12046", 0x200002, 0, 1, 0, 0, false},  // tiny header range: the EEPROM board
+    {"T-50396", 0, 0, 6, 7, 7, false},          {"G-4524", 0, 0, 1, 0, 0, false},   {"T-081326", 0, 1, 1, 0, 1, false},
+    {"T-120096", 0, 6, 1, 0, 7, true},          {"T-120146", 0, 9, 1, 0, 7, false}, {"T-123456", 0, -1, 1, 0, 7, true},
+    {" T-12046", 0x200002, 0, 1, 0, 0, false},   // tiny header range: the EEPROM board
     {" T-12046", 0x203FFF, -1, 1, 1, 1, false},  // real RAM: the search stops
 };
 
-TEST(I2cEeprom, DetectionPicksChipAndWiring) {
-    for (const WiringCase& c : wiring_cases) {
+TEST(I2cEeprom, DetectionPicksChipAndWiring)
+{
+    for (const WiringCase &c : wiring_cases) {
         SCOPED_TRACE(c.product);
         fake_cart_reset(0x100000);
         std::memset(&backup_ram, 0, sizeof backup_ram);
@@ -216,8 +226,8 @@ TEST(I2cEeprom, DetectionPicksChipAndWiring) {
             backup_ram.end = c.ram_end;
         }
         i2c_eeprom_detect();
-        const Cpu68kMapEntry& e20 = cpu68k_main_state.memory_map[0x20];
-        const Cpu68kMapEntry& e38 = cpu68k_main_state.memory_map[0x38];
+        const Cpu68kMapEntry &e20 = cpu68k_main_state.memory_map[0x20];
+        const Cpu68kMapEntry &e38 = cpu68k_main_state.memory_map[0x38];
         if (c.chip < 0) {
             EXPECT_EQ(backup_ram.kind, 0);
             EXPECT_EQ(backup_ram.on, 0);
@@ -246,13 +256,14 @@ TEST(I2cEeprom, DetectionPicksChipAndWiring) {
     }
 }
 
-TEST(I2cEeprom, ByAddressWiringSwitchesBanksBetweenRomAndChip) {
+TEST(I2cEeprom, ByAddressWiringSwitchesBanksBetweenRomAndChip)
+{
     fake_cart_reset(0x100000);
     std::memset(&backup_ram, 0, sizeof backup_ram);
     std::strcpy(rom_header_info.product_code, "T-81406");
     i2c_eeprom_detect();
     EXPECT_EQ(i2c_eeprom.remap_on_reset, 1);
-    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[0x2F];
+    Cpu68kMapEntry &e = cpu68k_main_state.memory_map[0x2F];
     EXPECT_EQ(e.write8, i2c_write_line_by_address);
     EXPECT_EQ(e.write16, i2c_bank_mode_write16);
     e.write16(0x200000, 0);
@@ -263,7 +274,8 @@ TEST(I2cEeprom, ByAddressWiringSwitchesBanksBetweenRomAndChip) {
     EXPECT_EQ(z80_bank_map[0x20].read, nullptr);
 }
 
-TEST(I2cEeprom, HeaderFallbackGivesSmallChipOnBits1And0) {
+TEST(I2cEeprom, HeaderFallbackGivesSmallChipOnBits1And0)
+{
     fake_cart_reset(0x100000);
     fake_rom_put(0x1B0, "RA\xE8", 3);
     fake_rom_put_be32(0x1B4, 0x200001);

@@ -9,17 +9,19 @@
 namespace {
 
 // Data bits: 3 chip select (low active), 2 hold (high = run), 1 clock, 0 serial in.
-void clock_bit(uint8_t b) {
+void clock_bit(uint8_t b)
+{
     spi_eeprom_write(0x4 | b);
     spi_eeprom_write(0x4 | 0x2 | b);
 }
 void select(void) { spi_eeprom_write(0x4); }
 void deselect(void) { spi_eeprom_write(0xC); }
-void send(uint32_t value, int bits) {
-    for (int i = bits - 1; i >= 0; --i)
-        clock_bit((value >> i) & 1);
+void send(uint32_t value, int bits)
+{
+    for (int i = bits - 1; i >= 0; --i) clock_bit((value >> i) & 1);
 }
-uint8_t receive(void) {
+uint8_t receive(void)
+{
     uint8_t v = 0;
     for (int i = 0; i < 8; ++i) {
         clock_bit(0);
@@ -27,35 +29,39 @@ uint8_t receive(void) {
     }
     return v;
 }
-void command(uint8_t op) {
+void command(uint8_t op)
+{
     select();
     send(op, 8);
     deselect();
 }
-void write_bytes(uint16_t address, const uint8_t* bytes, int n) {
+void write_bytes(uint16_t address, const uint8_t *bytes, int n)
+{
     select();
     send(2, 8);
     send(address, 16);
-    for (int i = 0; i < n; ++i)
-        send(bytes[i], 8);
+    for (int i = 0; i < n; ++i) send(bytes[i], 8);
     deselect();
 }
 
 class SpiEeprom : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::memset(&backup_ram, 0, sizeof backup_ram);
         spi_eeprom_init();
     }
 };
 
-TEST_F(SpiEeprom, InitMarksBatterySave) {
+TEST_F(SpiEeprom, InitMarksBatterySave)
+{
     EXPECT_EQ(backup_ram.on, 1);
     EXPECT_EQ(backup_ram.kind, BACKUP_KIND_SPI);
     EXPECT_EQ(spi_eeprom_read_bit(), 1u);
 }
 
-TEST_F(SpiEeprom, WriteNeedsEnableAndReadStreams) {
+TEST_F(SpiEeprom, WriteNeedsEnableAndReadStreams)
+{
     const uint8_t v[3] = {0xA5, 0x5A, 0x3C};
     write_bytes(0x1230, v, 3);
     EXPECT_EQ(backup_ram.data[0x1230], 0);
@@ -76,7 +82,8 @@ TEST_F(SpiEeprom, WriteNeedsEnableAndReadStreams) {
     EXPECT_EQ(backup_ram.data[0x1230], 0xA5);
 }
 
-TEST_F(SpiEeprom, WriteAcrossPageBoundaryWraps) {
+TEST_F(SpiEeprom, WriteAcrossPageBoundaryWraps)
+{
     command(6);
     const uint8_t v[3] = {1, 2, 3};
     write_bytes(0x017F, v, 3);
@@ -86,12 +93,13 @@ TEST_F(SpiEeprom, WriteAcrossPageBoundaryWraps) {
     EXPECT_EQ(backup_ram.data[0x0180], 0);
 }
 
-TEST_F(SpiEeprom, ProtectionBitsGuardTheirBlocks) {
+TEST_F(SpiEeprom, ProtectionBitsGuardTheirBlocks)
+{
     struct Case {
         uint8_t bp;
         bool low, high, top;  // writable at 0x0000, 0x8000, 0xC000
     } cases[] = {{0, true, true, true}, {1, true, true, false}, {2, true, false, false}, {3, false, false, false}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.bp);
         std::memset(backup_ram.data, 0, sizeof backup_ram.data);
         command(6);
@@ -114,7 +122,8 @@ TEST_F(SpiEeprom, ProtectionBitsGuardTheirBlocks) {
     }
 }
 
-TEST_F(SpiEeprom, HoldLowFreezesTheTransfer) {
+TEST_F(SpiEeprom, HoldLowFreezesTheTransfer)
+{
     command(6);
     select();
     send(2, 8);

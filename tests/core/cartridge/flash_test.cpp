@@ -10,7 +10,8 @@
 namespace {
 
 void cycle(uint32_t a, uint32_t d) { flash_command(a, d); }
-void unlock(void) {
+void unlock(void)
+{
     cycle(0x555, 0xAA);
     cycle(0x2AA, 0x55);
 }
@@ -18,23 +19,25 @@ void unlock(void) {
 // Banks $3E and $3F are flash; $3F starts as the data window.
 class Flash : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fake_cart_reset(0x400000);
         std::memset(&backup_ram, 0, sizeof backup_ram);
         for (uint32_t b = 0x3E; b <= 0x3F; ++b) {
-            Cpu68kMapEntry& e = cpu68k_main_state.memory_map[b];
+            Cpu68kMapEntry &e = cpu68k_main_state.memory_map[b];
             e.read8 = flash_bus_read8;
             e.read16 = flash_bus_read16;
             e.write8 = flash_bus_write8;
             e.write16 = flash_bus_write16;
         }
-        cpu68k_main_state.memory_map[0x3F].base = reinterpret_cast<uint16_t*>(backup_ram.data);
+        cpu68k_main_state.memory_map[0x3F].base = reinterpret_cast<uint16_t *>(backup_ram.data);
         flash_init(1, nullptr);
     }
     static uint32_t word(uint32_t address) { return (address >> 1); }
 };
 
-TEST_F(Flash, AutoselectWordsRepeatByIdMask) {
+TEST_F(Flash, AutoselectWordsRepeatByIdMask)
+{
     EXPECT_EQ(flash_init(1, nullptr), 15u);
     unlock();
     cycle(0x555, 0x90);
@@ -56,7 +59,8 @@ TEST_F(Flash, AutoselectWordsRepeatByIdMask) {
     EXPECT_EQ(flash_read(5), 0x2257u);
 }
 
-TEST_F(Flash, CfiQuery) {
+TEST_F(Flash, CfiQuery)
+{
     cycle(0x55, 0x98);
     const uint32_t base = word(0x3F0000);
     EXPECT_EQ(flash_read(base + 0x10), 0x51u);
@@ -71,7 +75,8 @@ TEST_F(Flash, CfiQuery) {
     EXPECT_EQ(flash_chip.mode, FLASH_READ_ARRAY);
 }
 
-TEST_F(Flash, ProgramOnlyClearsBits) {
+TEST_F(Flash, ProgramOnlyClearsBits)
+{
     backup_ram.data[0x10] = 0xF0;
     backup_ram.data[0x11] = 0xF0;
     unlock();
@@ -83,27 +88,29 @@ TEST_F(Flash, ProgramOnlyClearsBits) {
     EXPECT_EQ(flash_bus_read16(0x3F0010), 0x00F0u);
 }
 
-TEST_F(Flash, ProgramAtBankZeroDoesNothing) {
-    uint8_t* rom = cart_rom_buffer();
+TEST_F(Flash, ProgramAtBankZeroDoesNothing)
+{
+    uint8_t *rom = cart_rom_buffer();
     rom[0x10] = 0x0F;
     unlock();
     cycle(0x555, 0xA0);
     flash_command(0x8, 0x0000);
     EXPECT_EQ(rom[0x10], 0x0F);
     EXPECT_EQ(flash_chip.mode, FLASH_READ_ARRAY);
-    EXPECT_EQ(cpu68k_main_state.memory_map[0].base, reinterpret_cast<uint16_t*>(rom));
+    EXPECT_EQ(cpu68k_main_state.memory_map[0].base, reinterpret_cast<uint16_t *>(rom));
 }
 
-TEST_F(Flash, ProgramInAnotherBankMovesTheWindow) {
+TEST_F(Flash, ProgramInAnotherBankMovesTheWindow)
+{
     backup_ram.data[0] = 0xAB;  // word 0xABCD at $3F0000
     backup_ram.data[1] = 0xCD;
     fake_rom_put(0x3E0004, "\x12\x34", 2);
     unlock();
     cycle(0x555, 0xA0);
     flash_bus_write16(0x3E0006, 0x5A5A);
-    Cpu68kMapEntry* map = cpu68k_main_state.memory_map;
-    EXPECT_EQ(map[0x3E].base, reinterpret_cast<uint16_t*>(backup_ram.data));
-    EXPECT_EQ(map[0x3F].base, reinterpret_cast<uint16_t*>(cart_rom_buffer() + 0x3F0000));
+    Cpu68kMapEntry *map = cpu68k_main_state.memory_map;
+    EXPECT_EQ(map[0x3E].base, reinterpret_cast<uint16_t *>(backup_ram.data));
+    EXPECT_EQ(map[0x3F].base, reinterpret_cast<uint16_t *>(cart_rom_buffer() + 0x3F0000));
     // The old window's bytes are back in the ROM image, in the image's byte order.
     EXPECT_EQ(fake_rom_get(0x3F0000), 0xAB);
     EXPECT_EQ(fake_rom_get(0x3F0001), 0xCD);
@@ -114,7 +121,8 @@ TEST_F(Flash, ProgramInAnotherBankMovesTheWindow) {
     EXPECT_EQ(flash_bus_read16(0x3E0006), 0x0000u);  // ROM held 0, programming clears only
 }
 
-TEST_F(Flash, SectorAndChipErase) {
+TEST_F(Flash, SectorAndChipErase)
+{
     fake_rom_put(0x3E0100, "\x01\x02", 2);
     backup_ram.data[0x200] = 0x11;
     // Sector erase of bank $3E through its ROM base.
@@ -144,10 +152,10 @@ TEST_F(Flash, SectorAndChipErase) {
     EXPECT_EQ(backup_ram.data[0x200], 0x22);
 }
 
-TEST_F(Flash, SecuredSectorIgnoresResetAndLeavesByExitSequence) {
+TEST_F(Flash, SecuredSectorIgnoresResetAndLeavesByExitSequence)
+{
     uint8_t block[256];
-    for (int i = 0; i < 256; ++i)
-        block[i] = uint8_t(i);
+    for (int i = 0; i < 256; ++i) block[i] = uint8_t(i);
     flash_init(1, block);
     unlock();
     cycle(0x555, 0x88);
@@ -161,7 +169,8 @@ TEST_F(Flash, SecuredSectorIgnoresResetAndLeavesByExitSequence) {
     EXPECT_EQ(flash_chip.mode, FLASH_READ_ARRAY);
 }
 
-TEST_F(Flash, ByteAccessHandlers) {
+TEST_F(Flash, ByteAccessHandlers)
+{
     backup_ram.data[0x20] = 0xC3;
     backup_ram.data[0x21] = 0x3C;
     EXPECT_EQ(flash_bus_read8(0x3F0020), 0xC3u);
@@ -174,7 +183,8 @@ TEST_F(Flash, ByteAccessHandlers) {
     EXPECT_EQ(flash_chip.mode, FLASH_UNLOCKED);
 }
 
-TEST_F(Flash, StateBlockRoundTrip) {
+TEST_F(Flash, StateBlockRoundTrip)
+{
     unlock();
     cycle(0x555, 0x90);
     uint8_t buf[FLASH_STATE_SIZE];

@@ -19,27 +19,28 @@
 
 namespace {
 
-uint32_t bus_read8(uint32_t a) {
-    const Cpu68kMapEntry& e = cpu68k_main_state.memory_map[(a >> 16) & 0xFF];
-    if (e.read8)
-        return e.read8(a) & 0xFF;
-    return reinterpret_cast<const uint8_t*>(e.base)[(a & 0xFFFF) ^ 1];
+uint32_t bus_read8(uint32_t a)
+{
+    const Cpu68kMapEntry &e = cpu68k_main_state.memory_map[(a >> 16) & 0xFF];
+    if (e.read8) return e.read8(a) & 0xFF;
+    return reinterpret_cast<const uint8_t *>(e.base)[(a & 0xFFFF) ^ 1];
 }
 
-void bus_write8(uint32_t a, uint32_t v) {
-    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[(a >> 16) & 0xFF];
-    if (e.write8)
-        e.write8(a, v);
-    else
-        reinterpret_cast<uint8_t*>(e.base)[(a & 0xFFFF) ^ 1] = uint8_t(v);
+void bus_write8(uint32_t a, uint32_t v)
+{
+    Cpu68kMapEntry &e = cpu68k_main_state.memory_map[(a >> 16) & 0xFF];
+    if (e.write8) e.write8(a, v);
+    else reinterpret_cast<uint8_t *>(e.base)[(a & 0xFFFF) ^ 1] = uint8_t(v);
 }
 
-uint32_t bank_offset(uint32_t bank) {
-    return uint32_t(reinterpret_cast<uint8_t*>(cpu68k_main_state.memory_map[bank].base) - md_cart.rom);
+uint32_t bank_offset(uint32_t bank)
+{
+    return uint32_t(reinterpret_cast<uint8_t *>(cpu68k_main_state.memory_map[bank].base) - md_cart.rom);
 }
 
 // A ROM whose every 64 KiB bank starts with its own number.
-void make_rom(uint32_t size) {
+void make_rom(uint32_t size)
+{
     fake_cart_reset(size);
     core_config.lock_on = 0;
     for (uint32_t b = 0; b * 0x10000 < size; ++b) {
@@ -48,15 +49,17 @@ void make_rom(uint32_t size) {
     }
 }
 
-void put_ram_block(uint32_t start, uint32_t end) {
+void put_ram_block(uint32_t start, uint32_t end)
+{
     fake_rom_put(0x1B0, "RA", 2);
     fake_rom_put_be32(0x1B4, start);
     fake_rom_put_be32(0x1B8, end);
 }
 
-TEST(MdCart, MirroringOfOddSizes) {
+TEST(MdCart, MirroringOfOddSizes)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint32_t size;
         bool lock_on_title;
         uint32_t mask;
@@ -68,11 +71,10 @@ TEST(MdCart, MirroringOfOddSizes) {
         {"2M lock-on title", 0x200000, true, 0x3FFFFF},
         {"40K lock-on title", 40 * 1024, true, 0x3FFFFF},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         make_rom(c.size);
-        if (c.lock_on_title)
-            std::strcpy(rom_header_info.overseas_name, "SONIC & KNUCKLES");
+        if (c.lock_on_title) std::strcpy(rom_header_info.overseas_name, "SONIC & KNUCKLES");
         mdcart_hw_init();
         EXPECT_EQ(md_cart.rom_mask, c.mask);
         // Filler past the image up to the mirror size.
@@ -94,7 +96,8 @@ TEST(MdCart, MirroringOfOddSizes) {
     EXPECT_EQ(bus_read8(0x3FA000), 0xFFu);
 }
 
-TEST(MdCart, HighBanksReadOpenBus) {
+TEST(MdCart, HighBanksReadOpenBus)
+{
     make_rom(0x100000);
     mdcart_hw_init();
     fake_open_bus_value = 0x4E;
@@ -103,7 +106,8 @@ TEST(MdCart, HighBanksReadOpenBus) {
     EXPECT_EQ(z80_bank_map[0x40].read(0x400000), 0xFFu);
 }
 
-TEST(MdCart, BatteryRamSwitchAtA130F1) {
+TEST(MdCart, BatteryRamSwitchAtA130F1)
+{
     make_rom(0x400000);
     put_ram_block(0x200001, 0x20FFFF);
     mdcart_hw_init();
@@ -123,7 +127,8 @@ TEST(MdCart, BatteryRamSwitchAtA130F1) {
     EXPECT_EQ(bus_read8(0x200001), 0x5Au);
 }
 
-TEST(MdCart, SmallRomGetsItsRamMappedAtStart) {
+TEST(MdCart, SmallRomGetsItsRamMappedAtStart)
+{
     make_rom(0x100000);
     put_ram_block(0x200001, 0x203FFF);
     mdcart_hw_init();
@@ -133,9 +138,10 @@ TEST(MdCart, SmallRomGetsItsRamMappedAtStart) {
     EXPECT_EQ(bank_offset(0x20), 0u);
 }
 
-TEST(MdCart, PageRegisters) {
+TEST(MdCart, PageRegisters)
+{
     struct Case {
-        const char* console;
+        const char *console;
         uint32_t address, data;
         uint32_t first_bank, offset;
     } cases[] = {
@@ -144,19 +150,19 @@ TEST(MdCart, PageRegisters) {
         {"SEGA SSF", 0xA130F1, 1, 0x00, 0x080000},
         {"SEGA SSF", 0xA130F3, 0x15, 0x08, 0x280000},  // page masked to the image
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.console);
         make_rom(0x400000);
         std::strcpy(rom_header_info.console, c.console);
         mdcart_hw_init();
         md_cart.hw.time_write(c.address, c.data);
-        for (uint32_t i = 0; i < 8; ++i)
-            EXPECT_EQ(bank_offset(c.first_bank + i), c.offset + i * 0x10000);
+        for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(bank_offset(c.first_bank + i), c.offset + i * 0x10000);
         EXPECT_EQ(bus_read8(c.first_bank << 16), c.offset >> 16);
     }
 }
 
-TEST(MdCart, SsfRemapsOnResetAndSsf2IgnoresFirstSlot) {
+TEST(MdCart, SsfRemapsOnResetAndSsf2IgnoresFirstSlot)
+{
     make_rom(0x400000);
     std::strcpy(rom_header_info.console, "SEGA SSF");
     mdcart_hw_init();
@@ -177,7 +183,8 @@ TEST(MdCart, SsfRemapsOnResetAndSsf2IgnoresFirstSlot) {
 
 // The extended SSF cartridge: 16-bit registers at $A130F0-$A130FE only; words, and bytes
 // into the half their address names.
-void ssf_cart(uint32_t size) {
+void ssf_cart(uint32_t size)
+{
     make_rom(size);
     std::strcpy(rom_header_info.console, "SEGA SSF");
     mdcart_hw_init();
@@ -185,10 +192,11 @@ void ssf_cart(uint32_t size) {
 
 uint32_t window_page(uint32_t window) { return bank_offset(window * 8) / 0x80000; }
 
-TEST(MdCartSsf, RegisterDecode) {
+TEST(MdCartSsf, RegisterDecode)
+{
     const uint32_t SAME = 0xFF;  // every window shows its own page
     struct Case {
-        const char* name;
+        const char *name;
         bool byte;
         uint32_t address, data;
         uint32_t window, page;
@@ -208,21 +216,20 @@ TEST(MdCartSsf, RegisterDecode) {
         {"window 0, word with the control bits", false, 0xA130F0, 0xA003, 0, 3},
         {"window 0, word without the unlock", false, 0xA130F0, 0x2003, 0, 3},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ssf_cart(0x400000);
-        if (c.byte)
-            cart_time_write8(c.address, c.data);
-        else
-            md_cart.hw.time_write(c.address, c.data);
+        if (c.byte) cart_time_write8(c.address, c.data);
+        else md_cart.hw.time_write(c.address, c.data);
         for (uint32_t w = 0; w < 8; ++w)
             EXPECT_EQ(window_page(w), c.page != SAME && w == c.window ? c.page : w) << "window " << w;
     }
 }
 
-TEST(MdCartSsf, RomWritesFollowTheControlBits) {
+TEST(MdCartSsf, RomWritesFollowTheControlBits)
+{
     struct Step {
-        const char* name;
+        const char *name;
         bool byte;
         uint32_t data;
         bool writes;
@@ -236,13 +243,11 @@ TEST(MdCartSsf, RomWritesFollowTheControlBits) {
     };
     ssf_cart(0x400000);
     uint8_t value = 0x40;
-    for (const Step& s : steps) {
+    for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
         if (&s != steps) {
-            if (s.byte)
-                cart_time_write8(0xA130F0, s.data);
-            else
-                md_cart.hw.time_write(0xA130F0, s.data);
+            if (s.byte) cart_time_write8(0xA130F0, s.data);
+            else md_cart.hw.time_write(0xA130F0, s.data);
         }
         const uint32_t before = bus_read8(0x090001);
         bus_write8(0x090001, ++value);
@@ -254,12 +259,12 @@ TEST(MdCartSsf, RomWritesFollowTheControlBits) {
     EXPECT_NE(bus_read8(0x090001), 0x11u) << "reset clears the control bits";
 }
 
-TEST(MdCartSsf, LastPageIsTheBatteryRam) {
+TEST(MdCartSsf, LastPageIsTheBatteryRam)
+{
     ssf_cart(0x400000);
     ASSERT_NE(backup_ram_data(), nullptr) << "a game without its own battery RAM keeps the cartridge's";
     md_cart.hw.time_write(0xA130FE, 31);
-    for (uint32_t b = 0x38; b < 0x40; ++b)
-        EXPECT_EQ(cpu68k_main_state.memory_map[b].read8, sram_read8) << b;
+    for (uint32_t b = 0x38; b < 0x40; ++b) EXPECT_EQ(cpu68k_main_state.memory_map[b].read8, sram_read8) << b;
     backup_ram.data[0x0003] = 0x77;
     EXPECT_EQ(bus_read8(0x3A0003), 0x77u) << "64 KiB repeated through the window";
     bus_write8(0x380004, 0x12);
@@ -294,16 +299,17 @@ TEST(MdCartSsf, LastPageIsTheBatteryRam) {
     EXPECT_EQ(bus_read8(0x380000), 0x38u);
 }
 
-TEST(MdCartSsf, LastPageStaysRomWhereTheImageOrAnotherSaveHasIt) {
+TEST(MdCartSsf, LastPageStaysRomWhereTheImageOrAnotherSaveHasIt)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint32_t size;
         bool eeprom;
     } cases[] = {
         {"16 MiB image", 0x1000000, false},
         {"EEPROM save", 0x400000, true},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         make_rom(c.size);
         std::strcpy(rom_header_info.console, "SEGA SSF");
@@ -319,7 +325,8 @@ TEST(MdCartSsf, LastPageStaysRomWhereTheImageOrAnotherSaveHasIt) {
     }
 }
 
-TEST(MdCart, DatabaseRowIsFollowedByHeaderTests) {
+TEST(MdCart, DatabaseRowIsFollowedByHeaderTests)
+{
     make_rom(0x400000);
     rom_header_info.header_checksum = 0x0000;
     rom_header_info.computed_checksum = 0xF9D1;  // the ROM write-enable row
@@ -328,19 +335,19 @@ TEST(MdCart, DatabaseRowIsFollowedByHeaderTests) {
     EXPECT_EQ(md_cart.hw.time_write, mapper_ssf_ext_write);
 }
 
-TEST(MdCart, BootBlockRowStartsFromItsCopy) {
+TEST(MdCart, BootBlockRowStartsFromItsCopy)
+{
     make_rom(0x100000);
     fake_rom_put(0x7E000, "\xB0\x07", 2);
     rom_header_info.computed_checksum = 0x06AB;
     mdcart_hw_init();
     EXPECT_EQ(md_cart.hw.boot_block, 1);
     mdcart_hw_reset(1);
-    for (uint32_t b = 0; b < 0x40; ++b)
-        EXPECT_EQ(bank_offset(b), 0x400000u);
+    for (uint32_t b = 0; b < 0x40; ++b) EXPECT_EQ(bank_offset(b), 0x400000u);
     EXPECT_EQ(bus_read8(0x000000), 0xB0u);
     EXPECT_EQ(bus_read8(0x00E000), 0xB0u);  // eight copies fill the bank
     // Writes at $40xxxx choose the mapping once.
-    Cpu68kMapEntry& reg = cpu68k_main_state.memory_map[0x40];
+    Cpu68kMapEntry &reg = cpu68k_main_state.memory_map[0x40];
     reg.write8(0x402000, 1);
     reg.write8(0x404000, 3);
     reg.write8(0x400000, 1);
@@ -350,7 +357,8 @@ TEST(MdCart, BootBlockRowStartsFromItsCopy) {
     EXPECT_EQ(bank_offset(0), 2u * 0x10000);
 }
 
-TEST(MdCart, StateBlockRestoresBankMap) {
+TEST(MdCart, StateBlockRestoresBankMap)
+{
     make_rom(0x400000);
     put_ram_block(0x200001, 0x20FFFF);
     mdcart_hw_init();
@@ -376,12 +384,13 @@ TEST(MdCart, StateBlockRestoresBankMap) {
     EXPECT_EQ(cpu68k_main_state.memory_map[0x20].read8, nullptr);
     EXPECT_EQ(bus_read8(0x200000), 0x20u);
     // The boot ROM has its own id.
-    cpu68k_main_state.memory_map[0].base = reinterpret_cast<uint16_t*>(boot_rom);
+    cpu68k_main_state.memory_map[0].base = reinterpret_cast<uint16_t *>(boot_rom);
     mdcart_hw_save_state(block);
     EXPECT_EQ(block[0], 0xFE);
 }
 
-TEST(MdCart, SonicAndKnucklesLockOn) {
+TEST(MdCart, SonicAndKnucklesLockOn)
+{
     make_rom(0x200000);
     std::vector<uint8_t> sk(0x200000, 0x11), chip(0x40000, 0x22);
     std::memcpy(sk.data() + 0x120, "SONIC & KNUCKLES", 16);
@@ -410,9 +419,10 @@ TEST(MdCart, SonicAndKnucklesLockOn) {
 
 namespace {
 
-TEST(MdCartAddOn, MegaSdBitAndItsSoundBuffers) {
+TEST(MdCartAddOn, MegaSdBitAndItsSoundBuffers)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint8_t model;
         uint8_t add_on;
         int disc;
@@ -426,7 +436,7 @@ TEST(MdCartAddOn, MegaSdBitAndItsSoundBuffers) {
         {"Pico", MODEL_PICO, 2, 0, 0x100000, false},
         {"too large", MODEL_MEGA_DRIVE, 2, 0, 0x800001, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fake_audio_reset();
         core_audio_state.sample_rate = 48000;
@@ -450,7 +460,8 @@ TEST(MdCartAddOn, MegaSdBitAndItsSoundBuffers) {
     fake_audio_reset();
 }
 
-TEST(MdCartAddOn, AudioInitPassesFailureThrough) {
+TEST(MdCartAddOn, AudioInitPassesFailureThrough)
+{
     fake_audio_reset();
     make_rom(0x100000);
     core_config.add_on = 2;
@@ -471,17 +482,18 @@ TEST(MdCartAddOn, AudioInitPassesFailureThrough) {
 
 namespace {
 
-TEST(MdCartFlash, HeaderFlashBanksAndTheirStateBlock) {
+TEST(MdCartFlash, HeaderFlashBanksAndTheirStateBlock)
+{
     make_rom(0x400000);
     fake_rom_put(0x1B0, "FL", 2);
     fake_rom_put_be32(0x1B4, 0x3E0000);
     fake_rom_put_be32(0x1B8, 0x3FFFFF);
     mdcart_hw_init();
-    const Cpu68kMapEntry* m = cpu68k_main_state.memory_map;
+    const Cpu68kMapEntry *m = cpu68k_main_state.memory_map;
     EXPECT_EQ(m[0x00].read8, flash_bus_read8);
     EXPECT_EQ(m[0x3E].read16, flash_bus_read16);
     EXPECT_EQ(m[0x3F].write16, flash_bus_write16);
-    EXPECT_EQ(m[0x3E].base, reinterpret_cast<uint16_t*>(backup_ram.data));
+    EXPECT_EQ(m[0x3E].base, reinterpret_cast<uint16_t *>(backup_ram.data));
     EXPECT_EQ(bank_offset(0x3F), 0x3F0000u);
     EXPECT_EQ(m[0x20].read8, nullptr);
     m[0x3E].write16(0x3E0AAA, 0xAA);
@@ -500,9 +512,9 @@ TEST(MdCartFlash, HeaderFlashBanksAndTheirStateBlock) {
     backup_ram.data[0] = 0x12;
     backup_ram.data[1] = 0x34;
     flash_move_window(0x3F);
-    EXPECT_EQ(m[0x3F].base, reinterpret_cast<uint16_t*>(backup_ram.data));
+    EXPECT_EQ(m[0x3F].base, reinterpret_cast<uint16_t *>(backup_ram.data));
     mdcart_hw_load_state(block, sizeof block);
-    EXPECT_EQ(m[0x3E].base, reinterpret_cast<uint16_t*>(backup_ram.data));
+    EXPECT_EQ(m[0x3E].base, reinterpret_cast<uint16_t *>(backup_ram.data));
     EXPECT_EQ(bank_offset(0x3F), 0x3F0000u);
     EXPECT_EQ(m[0x3E].read16(0x3E0000), 0x0001u);  // still in autoselect
     m[0x3E].write16(0x3E0000, 0xF0);
@@ -513,7 +525,8 @@ TEST(MdCartFlash, HeaderFlashBanksAndTheirStateBlock) {
 
 namespace {
 
-TEST(MdCartSvp, ChipIsFoundAndItsMemoriesTravelInTheStateBlock) {
+TEST(MdCartSvp, ChipIsFoundAndItsMemoriesTravelInTheStateBlock)
+{
     make_rom(0x200000);
     mdcart_hw_init();
     EXPECT_EQ(svp_record, nullptr);
@@ -540,20 +553,21 @@ TEST(MdCartSvp, ChipIsFoundAndItsMemoriesTravelInTheStateBlock) {
 // stack and memory set-ups of every value save the bytes the record holds in memory
 // (with a fixed CRC), the reserved tail as zeros; a load into a scrambled record
 // restores every field.
-TEST(MdCartSvp, TheDspRecordHoldsEveryFieldInItsPlace) {
+TEST(MdCartSvp, TheDspRecordHoldsEveryFieldInItsPlace)
+{
     make_rom(0x200000);
     fake_rom_put(0x1C8, "SV", 2);
     mdcart_hw_init();
     ASSERT_NE(svp_record, nullptr);
     mdcart_hw_reset(1);
-    Ssp1601State& ssp = svp()->ssp;
+    Ssp1601State &ssp = svp()->ssp;
     std::mt19937 rng(1601);
-    for (uint16_t& w : ssp.ram) w = uint16_t(rng());
-    for (uint32_t& r : ssp.gr) r = rng();
-    for (uint8_t& r : ssp.r) r = uint8_t(rng());
-    for (uint16_t& w : ssp.stack) w = uint16_t(rng());
-    for (uint32_t& s : ssp.pm_read) s = rng();
-    for (uint32_t& s : ssp.pm_write) s = rng();
+    for (uint16_t &w : ssp.ram) w = uint16_t(rng());
+    for (uint32_t &r : ssp.gr) r = rng();
+    for (uint8_t &r : ssp.r) r = uint8_t(rng());
+    for (uint16_t &w : ssp.stack) w = uint16_t(rng());
+    for (uint32_t &s : ssp.pm_read) s = rng();
+    for (uint32_t &s : ssp.pm_write) s = rng();
     ssp.emu_status = SSP_WAIT_30FE08 | SSP_PMC_SET;
     const uint32_t at = 68 + 0x800 + 0x20000;
     std::vector<uint8_t> block(at + 0x500);
@@ -574,7 +588,7 @@ namespace {
 
 // Banks $00-$3F after one handler call, on a 4 MiB image.
 struct MapperCase {
-    const char* name;
+    const char *name;
     void (*act)(void);
     uint32_t bank;
     uint32_t offset;
@@ -597,8 +611,9 @@ const MapperCase mapper_cases[] = {
     {"selector below $A13060", [] { cart_time_write_default(0xA13005, 0); }, 0x3F, 0x040000},
 };
 
-TEST(MdCartMappers, BankMapAfterWrite) {
-    for (const MapperCase& c : mapper_cases) {
+TEST(MdCartMappers, BankMapAfterWrite)
+{
+    for (const MapperCase &c : mapper_cases) {
         SCOPED_TRACE(c.name);
         make_rom(0x400000);
         mdcart_hw_init();
@@ -607,7 +622,8 @@ TEST(MdCartMappers, BankMapAfterWrite) {
     }
 }
 
-TEST(MdCartMappers, ThirtyTwoKCopyTakesBothHalves) {
+TEST(MdCartMappers, ThirtyTwoKCopyTakesBothHalves)
+{
     make_rom(0x400000);
     fake_rom_put(0x08000, "\x81", 1);
     fake_rom_put(0x18000, "\x82", 1);
@@ -620,7 +636,8 @@ TEST(MdCartMappers, ThirtyTwoKCopyTakesBothHalves) {
     EXPECT_EQ(bank_offset(1), 0x10000u);
 }
 
-TEST(MdCartMappers, SelectorRemapsOnReset) {
+TEST(MdCartMappers, SelectorRemapsOnReset)
+{
     make_rom(0x400000);
     mdcart_hw_init();
     cart_time_write_default(0xA13005, 0);
@@ -630,7 +647,8 @@ TEST(MdCartMappers, SelectorRemapsOnReset) {
     EXPECT_EQ(bank_offset(0x3F), 0x3F0000u);
 }
 
-TEST(MdCartMappers, RomWriteEnable) {
+TEST(MdCartMappers, RomWriteEnable)
+{
     make_rom(0x400000);
     rom_header_info.computed_checksum = 0xF9D1;
     mdcart_hw_init();
@@ -643,22 +661,22 @@ TEST(MdCartMappers, RomWriteEnable) {
     EXPECT_EQ(bus_read8(0x000101), 0x99u);
 }
 
-TEST(MdCartMappers, ArcadeInputsAndRam) {
+TEST(MdCartMappers, ArcadeInputsAndRam)
+{
     make_rom(0x100000);
     rom_header_info.header_checksum = 0xFFFF;
     rom_header_info.computed_checksum = 0x3632;
     mdcart_hw_init();
-    Cpu68kMapEntry& e = cpu68k_main_state.memory_map[0x20];
+    Cpu68kMapEntry &e = cpu68k_main_state.memory_map[0x20];
     ASSERT_EQ(e.read8, arcade_io_read);
     struct Case {
         uint16_t pad;
         uint32_t address, want;
     } cases[] = {
-        {0x0050, 0x200043, 0x6F}, {0x0080, 0x200043, 0xDF}, {0x0003, 0x200045, 0xE7},
-        {0x0008, 0x200047, 0xFC}, {0x0000, 0x200047, 0xFF}, {0x0004, 0x200049, 0xFC},
-        {0x0020, 0x200049, 0xFE},
+        {0x0050, 0x200043, 0x6F}, {0x0080, 0x200043, 0xDF}, {0x0003, 0x200045, 0xE7}, {0x0008, 0x200047, 0xFC},
+        {0x0000, 0x200047, 0xFF}, {0x0004, 0x200049, 0xFC}, {0x0020, 0x200049, 0xFE},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         input_state.pad[0] = c.pad;
         EXPECT_EQ(e.read8(c.address), c.want) << std::hex << c.address << " pad " << c.pad;
     }
@@ -674,13 +692,14 @@ TEST(MdCartMappers, ArcadeInputsAndRam) {
 
 namespace {
 
-TEST(MdCartMappers, Sf001Register) {
+TEST(MdCartMappers, Sf001Register)
+{
     make_rom(0x400000);
     std::strcpy(rom_header_info.type, "SF");
     std::strcpy(rom_header_info.product_code, "001");
     mdcart_hw_init();
     ASSERT_EQ(backup_ram.start, 0x400001u);
-    Cpu68kMapEntry* m = cpu68k_main_state.memory_map;
+    Cpu68kMapEntry *m = cpu68k_main_state.memory_map;
     ASSERT_EQ(m[0].write8, mapper_sf001_write);
     m[0].write8(0x000D00, 0x80);  // not its register
     EXPECT_EQ(bank_offset(0), 0u);
@@ -699,12 +718,13 @@ TEST(MdCartMappers, Sf001Register) {
     EXPECT_EQ(m[0].write8, mem68k_write8_unused);
 }
 
-TEST(MdCartMappers, HighWindowPages) {
+TEST(MdCartMappers, HighWindowPages)
+{
     make_rom(0x100000);
     fake_rom_put(0x000008, "\x60\x00\x01\xF6", 4);
     rom_header_info.computed_checksum = 0xF894;
     mdcart_hw_init();
-    Cpu68kMapEntry* m = cpu68k_main_state.memory_map;
+    Cpu68kMapEntry *m = cpu68k_main_state.memory_map;
     EXPECT_EQ(bank_offset(0x0A), 0x20000u);
     EXPECT_EQ(bank_offset(0x60), 0xF0000u);
     m[0x60].write16(0x600002, 4 * 3);  // mode not set yet: ignored
@@ -723,12 +743,13 @@ TEST(MdCartMappers, HighWindowPages) {
 
 namespace {
 
-TEST(MdCartMappers, Sf004Registers) {
+TEST(MdCartMappers, Sf004Registers)
+{
     make_rom(0x400000);
     std::strcpy(rom_header_info.type, "SF");
     std::strcpy(rom_header_info.product_code, "004");
     mdcart_hw_init();
-    Cpu68kMapEntry* m = cpu68k_main_state.memory_map;
+    Cpu68kMapEntry *m = cpu68k_main_state.memory_map;
     ASSERT_EQ(md_cart.hw.time_read, mapper_sf004_time_read);
     EXPECT_EQ(bank_offset(0x05), 0x10000u);  // first 256 KiB repeated
     EXPECT_EQ(m[0x20].read8, mem68k_read8_open_bus);
@@ -748,9 +769,10 @@ TEST(MdCartMappers, Sf004Registers) {
 
 }  // namespace
 
-TEST(MdCartAddOn, TheTwoSoundtrackCartridgesAttachTheirPlayer) {
+TEST(MdCartAddOn, TheTwoSoundtrackCartridgesAttachTheirPlayer)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint16_t header, computed;
         bool mp3;
     } cases[] = {
@@ -758,7 +780,7 @@ TEST(MdCartAddOn, TheTwoSoundtrackCartridgesAttachTheirPlayer) {
         {"second cartridge", 0x2284, 0x8DCF, true},
         {"other checksums", 0x2284, 0x8DCE, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fake_audio_reset();
         core_audio_state.sample_rate = 44100;

@@ -14,7 +14,8 @@ namespace {
 
 const int FRAMES = 20, SAMPLES_PER_FRAME = 1152, FRAME_BYTES = 417;
 
-std::vector<uint8_t> silent_mp3(void) {
+std::vector<uint8_t> silent_mp3(void)
+{
     std::vector<uint8_t> data;
     for (int f = 0; f < FRAMES; ++f) {
         const uint8_t header[4] = {0xFF, 0xFB, 0x90, 0xC0};
@@ -24,17 +25,18 @@ std::vector<uint8_t> silent_mp3(void) {
     return data;
 }
 
-TEST(Mp3Decoder, StreamsFromTheFileLayerAndSeeks) {
+TEST(Mp3Decoder, StreamsFromTheFileLayerAndSeeks)
+{
     const std::string path = ::testing::TempDir() + "vantrel_mp3_decoder.mp3";
     const std::vector<uint8_t> data = silent_mp3();
-    FILE* out = std::fopen(path.c_str(), "wb");
+    FILE *out = std::fopen(path.c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fwrite(data.data(), 1, data.size(), out);
     std::fclose(out);
 
-    FILE* f = file_open(path.c_str(), "rb");
+    FILE *f = file_open(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
-    Mp3Stream* s = mp3_stream_open(f);
+    Mp3Stream *s = mp3_stream_open(f);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(mp3_stream_channels(s), 1);
     EXPECT_EQ(mp3_stream_rate(s), 44100);

@@ -10,10 +10,10 @@
 namespace {
 
 struct RecognitionCase {
-    const char* name;
+    const char *name;
     uint8_t model;
     uint32_t size;
-    const char* product;
+    const char *product;
     int load_result;
     bool recognized;
 };
@@ -27,8 +27,9 @@ const RecognitionCase recognition_cases[] = {
     {"Mega CD family", MODEL_MEGA_CD, 0x400000, "T-574120-00", 1, true},
 };
 
-TEST(PapriumEntry, Recognition) {
-    for (const RecognitionCase& c : recognition_cases) {
+TEST(PapriumEntry, Recognition)
+{
+    for (const RecognitionCase &c : recognition_cases) {
         SCOPED_TRACE(c.name);
         fake_cart_reset(c.size);
         console_model = c.model;
@@ -45,19 +46,20 @@ TEST(PapriumEntry, Recognition) {
     core_release_game();
 }
 
-TEST(PapriumEntry, SourceArchiveAndFolder) {
+TEST(PapriumEntry, SourceArchiveAndFolder)
+{
     struct Case {
-        const char* given;
-        const char* loaded;
-        const char* archive;
-        const char* folder;
+        const char *given;
+        const char *loaded;
+        const char *archive;
+        const char *folder;
     } cases[] = {
         {"D:\\roms\\Paprium.ZIP", "C:\\tmp\\vtrlzip1.bin", "D:\\roms\\Paprium.ZIP", "D:\\roms"},
         {"", "C:\\games\\pap.bin", "", "C:\\games"},
         {nullptr, "roms/pap.7z", "roms/pap.7z", "roms"},
         {nullptr, "pap.bin", "", ""},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.loaded);
         fake_cart_reset(0x800000);
         std::strcpy(rom_header_info.product_code, "T-574120-00");
@@ -75,7 +77,8 @@ TEST(PapriumEntry, SourceArchiveAndFolder) {
     core_set_game_source(nullptr);
 }
 
-TEST(PapriumEntry, ControlWriteKeepsDmaCostOutsidePaprium) {
+TEST(PapriumEntry, ControlWriteKeepsDmaCostOutsidePaprium)
+{
     core_release_game();
     cpu68k_main_state.cycles = 1000;
     fake_vdp_control_cost = 500;

@@ -29,13 +29,13 @@ const uint32_t MUSIC_TABLE = 0x20000, SFX_TABLE = 0x30000, GFX_TABLE = 0x40000, 
 // ---- Packers ------------------------------------------------------------------------
 
 // Run-length data: runs of one byte (mode 1), literals (mode 0).
-std::vector<uint8_t> pack_run_length(const std::vector<uint8_t>& in) {
+std::vector<uint8_t> pack_run_length(const std::vector<uint8_t> &in)
+{
     std::vector<uint8_t> out = {0x80};
     size_t i = 0;
     while (i < in.size()) {
         size_t run = 1;
-        while (i + run < in.size() && in[i + run] == in[i] && run < 63)
-            ++run;
+        while (i + run < in.size() && in[i + run] == in[i] && run < 63) ++run;
         if (run >= 3) {
             out.push_back(uint8_t(0x40 | run));
             out.push_back(in[i]);
@@ -44,8 +44,7 @@ std::vector<uint8_t> pack_run_length(const std::vector<uint8_t>& in) {
         }
         size_t n = 0;
         while (i + n < in.size() && n < 63) {
-            if (i + n + 2 < in.size() && in[i + n] == in[i + n + 1] && in[i + n] == in[i + n + 2])
-                break;
+            if (i + n + 2 < in.size() && in[i + n] == in[i + n + 1] && in[i + n] == in[i + n + 2]) break;
             ++n;
         }
         out.push_back(uint8_t(n));
@@ -60,7 +59,8 @@ struct LzKinds {
     int short_match = 0, medium = 0, long_distance = 0, literal_run = 0, extended = 0;
 };
 
-void lz_extension(std::vector<uint8_t>& out, size_t r) {
+void lz_extension(std::vector<uint8_t> &out, size_t r)
+{
     while (r > 255) {
         out.push_back(0);
         r -= 255;
@@ -70,7 +70,8 @@ void lz_extension(std::vector<uint8_t>& out, size_t r) {
 
 // LZ data with greedy matches: short matches (length 3-8 within 2 KB), medium ones
 // (within 16 KB), far ones (to 48 KB), literal runs, with long lengths extended.
-std::vector<uint8_t> pack_lz(const std::vector<uint8_t>& in, LzKinds* kinds) {
+std::vector<uint8_t> pack_lz(const std::vector<uint8_t> &in, LzKinds *kinds)
+{
     std::vector<uint8_t> out = {0x81};
     std::vector<int> head(1 << 16, -1), chain(in.size(), -1);
     auto hash = [&](size_t i) { return (in[i] * 251u + in[i + 1] * 13u + in[i + 2]) & 0xFFFF; };
@@ -79,8 +80,7 @@ std::vector<uint8_t> pack_lz(const std::vector<uint8_t>& in, LzKinds* kinds) {
     bool have_match = false;
     auto flush_literals = [&](size_t end) {
         size_t n = end - literal_start;
-        if (n == 0)
-            return;
+        if (n == 0) return;
         if (have_match && n <= 3) {
             out[last_match_at] |= uint8_t(n);
         } else {
@@ -101,11 +101,9 @@ std::vector<uint8_t> pack_lz(const std::vector<uint8_t>& in, LzKinds* kinds) {
             int tries = 64;
             for (int j = head[hash(i)]; j >= 0 && tries-- > 0; j = chain[size_t(j)]) {
                 const size_t dist = i - size_t(j);
-                if (dist > 0xBFFF)
-                    break;
+                if (dist > 0xBFFF) break;
                 size_t len = 0;
-                while (i + len < in.size() && in[size_t(j) + len] == in[i + len] && len < 300)
-                    ++len;
+                while (i + len < in.size() && in[size_t(j) + len] == in[i + len] && len < 300) ++len;
                 if (len > best_len) {
                     best_len = len;
                     best_dist = dist;
@@ -175,28 +173,32 @@ std::vector<uint8_t> pack_lz(const std::vector<uint8_t>& in, LzKinds* kinds) {
 
 // ---- The ROM and the controller ------------------------------------------------------
 
-void rom_bytes(uint32_t at, const std::vector<uint8_t>& bytes) {
-    fake_rom_put(at, reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()));
+void rom_bytes(uint32_t at, const std::vector<uint8_t> &bytes)
+{
+    fake_rom_put(at, reinterpret_cast<const char *>(bytes.data()), uint32_t(bytes.size()));
 }
 
 void param(uint32_t address, uint16_t v) { paprium_write16(address, v); }
 void cmd(uint16_t word) { paprium_write16(0x1FEA, word); }
-uint32_t block32(uint32_t at) {
+uint32_t block32(uint32_t at)
+{
     uint32_t v;
     std::memcpy(&v, paprium_state.block + at, 4);
     return v;
 }
 void block32_put(uint32_t at, uint32_t v) { std::memcpy(paprium_state.block + at, &v, 4); }
-uint16_t block16(uint32_t at) {
+uint16_t block16(uint32_t at)
+{
     uint16_t v;
     std::memcpy(&v, paprium_state.block + at, 2);
     return v;
 }
-uint8_t out_byte(const std::vector<uint8_t>& out, size_t n) { return out[n ^ 1]; }
+uint8_t out_byte(const std::vector<uint8_t> &out, size_t n) { return out[n ^ 1]; }
 
 class Paprium : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fake_cart_reset(ROM_BYTES);
         console_model = MODEL_MEGA_DRIVE;
         std::strcpy(rom_header_info.product_code, "T-574120-00");
@@ -215,14 +217,16 @@ protected:
         core_audio_state.buffers[3] = bandbuf_create(4800);
         fake_deltas.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         core_release_game();
         fake_audio_reset();
         std::filesystem::remove_all(folder);
     }
 
     // The output levels of one mixer call of n samples, left or right.
-    std::vector<int32_t> mix(int n, bool right = false) {
+    std::vector<int32_t> mix(int n, bool right = false)
+    {
         const int32_t start = int32_t(block32(right ? PAP_LAST_RIGHT : PAP_LAST_LEFT));
         fake_deltas.clear();
         paprium_mix(n);
@@ -240,7 +244,8 @@ protected:
     std::string folder;
 };
 
-TEST_F(Paprium, AfterResetTheStatusWordsAndTheGenerator) {
+TEST_F(Paprium, AfterResetTheStatusWordsAndTheGenerator)
+{
     paprium_random_seed = 1;
     paprium_install();
     EXPECT_EQ(paprium_read16(0x1FE4), 0xFFBBu);
@@ -262,9 +267,10 @@ TEST_F(Paprium, AfterResetTheStatusWordsAndTheGenerator) {
     EXPECT_EQ(paprium_read8(0x4001), 0x34u);
 }
 
-TEST_F(Paprium, RunLengthData) {
+TEST_F(Paprium, RunLengthData)
+{
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<uint8_t> data;
         std::vector<uint8_t> out;
         int32_t result;
@@ -276,14 +282,13 @@ TEST_F(Paprium, RunLengthData) {
         {"zeros", {0x80, 0x01, 7, 0xC2, 0x00}, {7, 0, 0}, 0},
         {"distance before the start", {0x80, 0x81, 0x05, 0x00}, {}, -1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         rom_bytes(DATA, c.data);
         block32_put(PAP_STREAM_LEFT, 99);
         std::vector<uint8_t> out(16, 0xEE);
         EXPECT_EQ(paprium_decompress(DATA, out.data(), uint32_t(out.size())), c.result);
-        for (size_t n = 0; n < c.out.size(); ++n)
-            EXPECT_EQ(out_byte(out, n), c.out[n]) << "byte " << n;
+        for (size_t n = 0; n < c.out.size(); ++n) EXPECT_EQ(out_byte(out, n), c.out[n]) << "byte " << n;
         EXPECT_EQ(out_byte(out, c.out.size()), 0xEE);
         EXPECT_EQ(block32(PAP_STREAM_LEFT), c.result == 0 ? c.out.size() : 99u);
     }
@@ -292,9 +297,10 @@ TEST_F(Paprium, RunLengthData) {
     EXPECT_EQ(paprium_decompress(DATA, out.data(), 4), 0x7E) << "another format writes nothing";
 }
 
-TEST_F(Paprium, HandWorkedLzStreams) {
+TEST_F(Paprium, HandWorkedLzStreams)
+{
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<uint8_t> data;
         std::string out;
         int32_t result;
@@ -304,19 +310,19 @@ TEST_F(Paprium, HandWorkedLzStreams) {
         // distance 7 with one literal; a two-byte match at distance 2.
         {"every short kind",
          {0x81, 0x01, 'a', 'b', 'c', 'd', 0x40, 0x00, 0x21, 0x19, 0x00, 'z', 0x04, 0x00, 0x11, 0, 0},
-         "abcddddabczcz", 13},
+         "abcddddabczcz",
+         13},
         {"extended run", std::vector<uint8_t>{}, std::string(), 0},
         {"match before the start", {0x81, 0x01, 'a', 'b', 'c', 'd', 0x40, 0x10, 0x11, 0, 0}, "abcd", -1},
         {"cut off by the ROM's end", {}, "", -1},
     };
     // A run of 20 literals through the extension: 0x00, then 20 - 18.
     cases[2].data = {0x81, 0x00, 0x02};
-    for (int i = 0; i < 20; ++i)
-        cases[2].data.push_back(uint8_t('A' + i));
+    for (int i = 0; i < 20; ++i) cases[2].data.push_back(uint8_t('A' + i));
     cases[2].data.insert(cases[2].data.end(), {0x11, 0, 0});
     cases[2].out = "ABCDEFGHIJKLMNOPQRST";
     cases[2].result = 20;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         uint32_t at = DATA;
         if (c.data.empty()) {
@@ -327,8 +333,7 @@ TEST_F(Paprium, HandWorkedLzStreams) {
         }
         std::vector<uint8_t> out(64, 0);
         EXPECT_EQ(paprium_decompress(at, out.data(), 64), c.result);
-        for (size_t n = 0; n < c.out.size(); ++n)
-            EXPECT_EQ(char(out_byte(out, n)), c.out[n]) << "byte " << n;
+        for (size_t n = 0; n < c.out.size(); ++n) EXPECT_EQ(char(out_byte(out, n)), c.out[n]) << "byte " << n;
     }
     // Output never passes the destination.
     rom_bytes(DATA, {0x81, 0x01, 'a', 'b', 'c', 'd', 0x40, 0x00, 0x11, 0, 0});
@@ -336,23 +341,22 @@ TEST_F(Paprium, HandWorkedLzStreams) {
     EXPECT_EQ(paprium_decompress(DATA, small.data(), 6), -1);
 }
 
-TEST_F(Paprium, PackedDataUnpacksToThePackersInput) {
+TEST_F(Paprium, PackedDataUnpacksToThePackersInput)
+{
     std::vector<uint8_t> input;
     uint32_t r = 12345;
     auto rnd = [&]() { return (r = r * 1103515245u + 12345u) >> 16; };
     while (input.size() < 60000) {
         const uint32_t kind = rnd() % 5;
         if (kind == 0 || input.size() < 64) {
-            for (uint32_t n = 4 + rnd() % 40; n > 0; --n)
-                input.push_back(uint8_t(rnd()));
+            for (uint32_t n = 4 + rnd() % 40; n > 0; --n) input.push_back(uint8_t(rnd()));
         } else if (kind == 1) {
             input.insert(input.end(), 100 + rnd() % 300, uint8_t(rnd()));  // overlapping, extended
         } else {
             const size_t far = kind == 2 ? 1 + rnd() % 2000 : kind == 3 ? 3000 + rnd() % 12000 : 20000 + rnd() % 25000;
             const size_t dist = far < input.size() ? far : input.size();
             const size_t len = 3 + rnd() % (kind == 2 ? 6 : 60);
-            for (size_t k = 0; k < len; ++k)
-                input.push_back(input[input.size() - dist]);
+            for (size_t k = 0; k < len; ++k) input.push_back(input[input.size() - dist]);
         }
     }
     LzKinds kinds;
@@ -366,21 +370,19 @@ TEST_F(Paprium, PackedDataUnpacksToThePackersInput) {
     rom_bytes(DATA, lz);
     std::vector<uint8_t> out(0x10000, 0);
     ASSERT_EQ(paprium_decompress(DATA, out.data(), uint32_t(out.size())), int32_t(input.size()));
-    for (size_t n = 0; n < input.size(); ++n)
-        ASSERT_EQ(out_byte(out, n), input[n]) << "byte " << n;
+    for (size_t n = 0; n < input.size(); ++n) ASSERT_EQ(out_byte(out, n), input[n]) << "byte " << n;
 
     const std::vector<uint8_t> rl = pack_run_length(std::vector<uint8_t>(input.begin(), input.begin() + 20000));
     rom_bytes(DATA, rl);
     ASSERT_EQ(paprium_decompress(DATA, out.data(), uint32_t(out.size())), 0);
     EXPECT_EQ(block32(PAP_STREAM_LEFT), 20000u);
-    for (size_t n = 0; n < 20000; ++n)
-        ASSERT_EQ(out_byte(out, n), input[n]) << "byte " << n;
+    for (size_t n = 0; n < 20000; ++n) ASSERT_EQ(out_byte(out, n), input[n]) << "byte " << n;
 }
 
-TEST_F(Paprium, StreamBlocksOfModeSeven) {
+TEST_F(Paprium, StreamBlocksOfModeSeven)
+{
     std::vector<uint8_t> input(5000);
-    for (size_t i = 0; i < input.size(); ++i)
-        input[i] = uint8_t(i * 7 / 5);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = uint8_t(i * 7 / 5);
     rom_bytes(DATA, pack_run_length(input));
     param(0x1E10, 0x0100);  // P0: stream buffer offset
     param(0x1E12, DATA >> 16);
@@ -408,14 +410,17 @@ TEST_F(Paprium, StreamBlocksOfModeSeven) {
 }
 
 // One sound effect: entry d of the table, samples unsigned 8-bit at one clock each.
-void put_effect(uint32_t d, uint32_t offset, const std::vector<uint8_t>& samples) {
+void put_effect(uint32_t d, uint32_t offset, const std::vector<uint8_t> &samples)
+{
     fake_rom_put_be32(SFX_TABLE + 8 * d, offset);
-    const uint8_t format[4] = {0x01, uint8_t(samples.size() >> 16), uint8_t(samples.size() >> 8), uint8_t(samples.size())};
-    fake_rom_put(SFX_TABLE + 8 * d + 4, reinterpret_cast<const char*>(format), 4);
+    const uint8_t format[4] = {0x01, uint8_t(samples.size() >> 16), uint8_t(samples.size() >> 8),
+                               uint8_t(samples.size())};
+    fake_rom_put(SFX_TABLE + 8 * d + 4, reinterpret_cast<const char *>(format), 4);
     rom_bytes(SFX_TABLE + offset, samples);
 }
 
-void start_effect(uint32_t d, uint16_t volume, uint16_t flags) {
+void start_effect(uint32_t d, uint16_t volume, uint16_t flags)
+{
     param(0x1E10, 0x01);
     param(0x1E12, volume);
     param(0x1E14, 128);
@@ -423,7 +428,8 @@ void start_effect(uint32_t d, uint16_t volume, uint16_t flags) {
     cmd(uint16_t(0xD100 | d));
 }
 
-TEST_F(Paprium, AnEchoedEffectReturnsAThirdAsLoud7999SamplesLater) {
+TEST_F(Paprium, AnEchoedEffectReturnsAThirdAsLoud7999SamplesLater)
+{
     put_effect(3, 0x100, {0xC0});
     cmd(0xCA80);  // master volume 128
     start_effect(3, 255, 0x4000);
@@ -438,7 +444,8 @@ TEST_F(Paprium, AnEchoedEffectReturnsAThirdAsLoud7999SamplesLater) {
     EXPECT_EQ(l[8000], 0);
 }
 
-TEST_F(Paprium, MasterVolumeSilencesAndTheFlagDoublesClamped) {
+TEST_F(Paprium, MasterVolumeSilencesAndTheFlagDoublesClamped)
+{
     put_effect(1, 0x200, std::vector<uint8_t>(100, 0xA0));
     struct Case {
         uint16_t master, flags88;
@@ -449,7 +456,7 @@ TEST_F(Paprium, MasterVolumeSilencesAndTheFlagDoublesClamped) {
         {0xCA40, 0x8808, 2 * (64 * (200 * 8192 / 1024) / 256)},
         {0xCAFF, 0x8808, 32767},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.master);
         cmd(c.master);
         cmd(c.flags88);
@@ -462,7 +469,8 @@ TEST_F(Paprium, MasterVolumeSilencesAndTheFlagDoublesClamped) {
     EXPECT_EQ(paprium_read8(0x1801), 0xC0u);
 }
 
-TEST_F(Paprium, MusicFromItsFolderOrTheGamesArchive) {
+TEST_F(Paprium, MusicFromItsFolderOrTheGamesArchive)
+{
     // The pattern data of music 1.
     fake_rom_put_be32(MUSIC_TABLE + 4, 0x1000);
     rom_bytes(MUSIC_TABLE + 0x1000, pack_run_length(std::vector<uint8_t>(64, 1)));
@@ -480,11 +488,10 @@ TEST_F(Paprium, MusicFromItsFolderOrTheGamesArchive) {
     }
     const std::string lame = "lame --quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m m -b 128 \"" + raw +
                              "\" \"" + mp3 + "\" 2>/dev/null";
-    if (std::system(lame.c_str()) != 0 || !std::filesystem::exists(mp3))
-        GTEST_SKIP() << "lame is not installed";
+    if (std::system(lame.c_str()) != 0 || !std::filesystem::exists(mp3)) GTEST_SKIP() << "lame is not installed";
     std::ifstream in(mp3, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const char* name = paprium_track_name(1);
+    const char *name = paprium_track_name(1);
     ASSERT_STREQ(name, "02 90's Acid Dub Character Select.mp3");
     cmd(0xC9FF);
     cmd(0xCAFF);
@@ -510,7 +517,7 @@ TEST_F(Paprium, MusicFromItsFolderOrTheGamesArchive) {
     EXPECT_NEAR(pitch(), 1000.0, 5.0) << "after the load";
     std::filesystem::remove(folder + "/paprium/" + name);
 
-    for (const char* archive : {"/pap.zip", "/pap.7z"}) {
+    for (const char *archive : {"/pap.zip", "/pap.7z"}) {
         SCOPED_TRACE(archive);
         core_set_game_source((folder + archive).c_str());
         core_load_game((folder + "/vtrlzip1.bin").c_str());
@@ -530,7 +537,8 @@ TEST_F(Paprium, MusicFromItsFolderOrTheGamesArchive) {
     fake_archive_members.clear();
 }
 
-TEST_F(Paprium, EffectsTakeAnIdleVoiceOrTheOldest) {
+TEST_F(Paprium, EffectsTakeAnIdleVoiceOrTheOldest)
+{
     put_effect(2, 0x300, std::vector<uint8_t>(1000, 0x90));
     auto start_on = [&](uint16_t mask) {
         param(0x1E10, mask);
@@ -562,24 +570,23 @@ TEST_F(Paprium, EffectsTakeAnIdleVoiceOrTheOldest) {
     EXPECT_EQ(block32(PAPRIUM_VOICES + 200 + PAP_V_LOOP), 1u);
 }
 
-TEST_F(Paprium, ThePatternPlayerMarksActiveChannelsEveryFourthFrame) {
+TEST_F(Paprium, ThePatternPlayerMarksActiveChannelsEveryFourthFrame)
+{
     fake_rom_put_be32(MUSIC_TABLE + 8, 0x1000);
     rom_bytes(MUSIC_TABLE + 0x1000, pack_run_length(std::vector<uint8_t>(16, 0)));
     cmd(0x8C02);  // its file is missing: the music is 0, the pattern still plays
     EXPECT_EQ(block32(PAP_ROW), 0u);
-    uint8_t* p = paprium_state.block + PAPRIUM_PATTERN;
+    uint8_t *p = paprium_state.block + PAPRIUM_PATTERN;
     p[0x09] = 2;  // rows
     p[0x0B] = 8;  // T = 16
     p[0x0D] = 1;  // one event word
     const uint16_t active = 0x100, quiet = 0x200;
     std::memcpy(p + 0xD8, &active, 2);
-    for (int i = 1; i < 26; ++i)
-        std::memcpy(p + 0xD8 + 2 * (2 * i), &quiet, 2);
-    p[0x100 ^ 1] = 3;  // the channel's byte at tick 0
+    for (int i = 1; i < 26; ++i) std::memcpy(p + 0xD8 + 2 * (2 * i), &quiet, 2);
+    p[0x100 ^ 1] = 3;               // the channel's byte at tick 0
     const uint16_t event = 0x0105;  // type 1, value 5
     std::memcpy(p + 16 - 8 + 8 * 3 + 0x100, &event, 2);
-    for (int frame = 0; frame < 3; ++frame)
-        mix(10);
+    for (int frame = 0; frame < 3; ++frame) mix(10);
     EXPECT_EQ(block16(0x1B98), 0) << "not yet the fourth frame";
     mix(10);
     EXPECT_EQ(block16(0x1B98), 224);
@@ -593,12 +600,12 @@ TEST_F(Paprium, ThePatternPlayerMarksActiveChannelsEveryFourthFrame) {
     EXPECT_EQ(block32(PAP_MUSIC), 0u);
 }
 
-TEST_F(Paprium, ThePictureIsUnpackedByColumnsAndCopiedScaled) {
+TEST_F(Paprium, ThePictureIsUnpackedByColumnsAndCopiedScaled)
+{
     // Row y of the packed picture: 32 bytes of two pixels, pixel x = (x + y) AND 15.
     std::vector<uint8_t> rows;
     for (int y = 0; y < 64; ++y)
-        for (int i = 0; i < 32; ++i)
-            rows.push_back(uint8_t((((2 * i + y) & 15) << 4) | ((2 * i + 1 + y) & 15)));
+        for (int i = 0; i < 32; ++i) rows.push_back(uint8_t((((2 * i + y) & 15) << 4) | ((2 * i + 1 + y) & 15)));
     rom_bytes(DATA, pack_run_length(rows));
     param(0x1E10, DATA >> 16);
     param(0x1E12, DATA & 0xFFFF);
@@ -627,7 +634,8 @@ TEST_F(Paprium, ThePictureIsUnpackedByColumnsAndCopiedScaled) {
     EXPECT_EQ(paprium_read8(0x200), 0x44u) << "P2 = 0 does nothing";
 }
 
-TEST_F(Paprium, TheControlAreaKeepsItsRegisterByte) {
+TEST_F(Paprium, TheControlAreaKeepsItsRegisterByte)
+{
     paprium_ctrl_write8(0xA14101, 0x37);
     EXPECT_EQ(paprium_ctrl_read8(0xA14101), 0x37u);
     EXPECT_EQ(paprium_ctrl_read8(0xA10001), 0x5Au) << "the rest is the I/O area";
@@ -638,8 +646,9 @@ TEST_F(Paprium, TheControlAreaKeepsItsRegisterByte) {
 }
 
 // Object 0 with one animation frame of pieces; graphics 1 unpacks to 32 bytes per tile.
-void put_object(uint32_t pieces, uint16_t x, uint16_t y) {
-    uint8_t* o = paprium_state.objects;
+void put_object(uint32_t pieces, uint16_t x, uint16_t y)
+{
+    uint8_t *o = paprium_state.objects;
     const uint32_t T = 0x100, frame = 0x200, L = 0x1000;
     std::memcpy(o + 4, &T, 4);
     std::memcpy(o + T, &frame, 4);
@@ -649,7 +658,7 @@ void put_object(uint32_t pieces, uint16_t x, uint16_t y) {
     o[frame + 3] = 0x80;
     o[L ^ 1] = uint8_t(pieces);
     for (uint32_t k = 0; k < pieces; ++k) {
-        uint8_t* p = o + L + 8 * k;
+        uint8_t *p = o + L + 8 * k;
         p[2] = 0;
         p[3] = k == 0 ? 8 : 0;  // the first piece, without graphics, only moves along
         p[5] = 0;
@@ -664,7 +673,8 @@ void put_object(uint32_t pieces, uint16_t x, uint16_t y) {
     rom_bytes(GFX_TABLE + 0x100, pack_run_length(std::vector<uint8_t>(32, 0x77)));
 }
 
-TEST_F(Paprium, ObjectsStopAtNinetyFourSpritesAndTheListsEnd) {
+TEST_F(Paprium, ObjectsStopAtNinetyFourSpritesAndTheListsEnd)
+{
     put_object(100, 200, 200);
     cmd(0xAE00);
     EXPECT_EQ(block16(0x1F16), 1);
@@ -682,8 +692,7 @@ TEST_F(Paprium, ObjectsStopAtNinetyFourSpritesAndTheListsEnd) {
     EXPECT_EQ(paprium_read8(0x2000), 0x77u) << "graphics staged";
     // The second DMA entry: 16 words from $2000 to VRAM $0200.
     const uint16_t dma[8] = {0x8F02, 0x9310, 0x9500, 0x9400, 0x9700, 0x9610, 0x4200, 0x0080};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(block16(0x1410 + 2 * i), dma[i]) << "word " << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(block16(0x1410 + 2 * i), dma[i]) << "word " << i;
     cmd(0xAF02);
     EXPECT_EQ(paprium_state.block[PAPRIUM_SPRITES2 + 8 * 13 + 2], 0) << "the last entry ends the list";
     EXPECT_EQ(block16(0x1F1C), 1);
@@ -694,23 +703,23 @@ TEST_F(Paprium, ObjectsStopAtNinetyFourSpritesAndTheListsEnd) {
     EXPECT_EQ(block16(0x1F20), 0);
 }
 
-TEST_F(Paprium, ASaveSlotRoundTripsThroughBatteryRam) {
-    for (uint32_t i = 0; i < 1920; ++i)
-        paprium_write8(0x3000 + i, uint8_t(i * 3));
+TEST_F(Paprium, ASaveSlotRoundTripsThroughBatteryRam)
+{
+    for (uint32_t i = 0; i < 1920; ++i) paprium_write8(0x3000 + i, uint8_t(i * 3));
     param(0x1E12, 0x3000);  // P1
     cmd(0xE002);
     EXPECT_EQ(backup_ram.data[1920 + 5], paprium_state.block[0x3000 + 5]);
     param(0x1E10, 0x5000);  // P0
     cmd(0xDF02);
-    for (uint32_t i = 0; i < 1920; i += 37)
-        ASSERT_EQ(paprium_read8(0x5000 + i), uint8_t(i * 3));
+    for (uint32_t i = 0; i < 1920; i += 37) ASSERT_EQ(paprium_read8(0x5000 + i), uint8_t(i * 3));
     paprium_write8(0x6000, 0x42);
     param(0x1E10, 0x6000);
     cmd(0xDF05);
     EXPECT_EQ(paprium_read8(0x6000), 0x42u) << "slot 5 does not exist";
 }
 
-TEST_F(Paprium, AVdpDmaCostsSixteenClocks) {
+TEST_F(Paprium, AVdpDmaCostsSixteenClocks)
+{
     cpu68k_main_state.cycles = 1000;
     vdp.dma_end_cycle = 0;
     fake_vdp_control_cost = 500;
@@ -720,7 +729,8 @@ TEST_F(Paprium, AVdpDmaCostsSixteenClocks) {
     fake_vdp_control_cost = 0;
 }
 
-TEST_F(Paprium, TheBlockRoundTripsAndBadValuesComeIntoRange) {
+TEST_F(Paprium, TheBlockRoundTripsAndBadValuesComeIntoRange)
+{
     put_effect(3, 0x100, {0xC0});
     cmd(0xCA80);
     start_effect(3, 255, 0x4000);
@@ -733,8 +743,7 @@ TEST_F(Paprium, TheBlockRoundTripsAndBadValuesComeIntoRange) {
     // The echo lines restart empty: nothing comes back 7,999 samples after the effect.
     const bool left_side = block32(PAPRIUM_VOICES + PAP_V_ECHO_SIDE) & 1;
     const std::vector<int32_t> l = mix(8000, !left_side);
-    for (size_t i = 0; i < l.size(); i += 1)
-        ASSERT_EQ(l[i], 0) << "sample " << i;
+    for (size_t i = 0; i < l.size(); i += 1) ASSERT_EQ(l[i], 0) << "sample " << i;
 
     // Through the cartridge entry points: the block follows the plain cartridge's.
     std::vector<uint8_t> whole(mdcart_state_size());
@@ -743,7 +752,7 @@ TEST_F(Paprium, TheBlockRoundTripsAndBadValuesComeIntoRange) {
     EXPECT_EQ(mdcart_load_state(whole.data(), size - 1), 0u);
 
     struct Bad {
-        const char* name;
+        const char *name;
         uint32_t at, value, expect;
     } bad[] = {
         {"echo position", PAP_ECHO_POS, 9000, 1000},
@@ -752,7 +761,7 @@ TEST_F(Paprium, TheBlockRoundTripsAndBadValuesComeIntoRange) {
         {"frame pointer", PAP_FRAME_PTRS + 8, 0x90000, 0},
         {"voice position", PAPRIUM_VOICES + 100 + PAP_V_REMAINING, 50, 0},
     };
-    for (const Bad& b : bad) {
+    for (const Bad &b : bad) {
         SCOPED_TRACE(b.name);
         std::vector<uint8_t> block = first;
         std::memcpy(block.data() + b.at, &b.value, 4);

@@ -9,14 +9,14 @@
 
 TEST(EightBitGameDb, RowsAreUniqueAndWellFormed)
 {
-    const std::set<uint8_t> kinds = {0x00, 0x01, 0x02, 0x03, 0x04, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
-                                     0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x40,
-                                     0x41, 0x42};
+    const std::set<uint8_t> kinds = {0x00, 0x01, 0x02, 0x03, 0x04, 0x10, 0x11, 0x12, 0x13, 0x14,
+                                     0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x20,
+                                     0x21, 0x22, 0x23, 0x24, 0x25, 0x40, 0x41, 0x42};
     const std::set<uint8_t> systems = {0x01, 0x02, 0x03, 0x10, 0x20, 0x21, 0x40, 0x41, 0x81};
     std::set<uint32_t> crcs;
     std::set<uint8_t> used_kinds;
     static_assert(sizeof(EightBitGameEntry) == 12, "rows are 12 bytes");
-    for (const EightBitGameEntry& row : eightbit_game_db) {
+    for (const EightBitGameEntry &row : eightbit_game_db) {
         crcs.insert(row.crc);
         used_kinds.insert(row.mapper);
         EXPECT_TRUE(kinds.count(row.mapper)) << std::hex << row.crc;
@@ -38,7 +38,7 @@ TEST(EightBitGameDb, Crc32MatchesZlib)
 }
 
 struct DbHitCase {
-    const char* name;
+    const char *name;
     uint32_t crc;
     uint8_t mapper, system, region, fm, device, special;
 };
@@ -48,7 +48,7 @@ class EightBitDbHit : public Cart8Test, public ::testing::WithParamInterface<DbH
 
 TEST_P(EightBitDbHit, SetsKindConsoleRegionAndDevices)
 {
-    const DbHitCase& c = GetParam();
+    const DbHitCase &c = GetParam();
     core_config.ym2413_mode = 2;
     input_state.system[0] = 1;
     start(0x20000, c.crc);
@@ -63,18 +63,17 @@ TEST_P(EightBitDbHit, SetsKindConsoleRegionAndDevices)
     EXPECT_EQ(md_cart.special & 1, c.special);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, EightBitDbHit,
-    ::testing::Values(DbHitCase{"Sg1000IIPlainRom", 0x7F7F009D, 0x00, 0x02, 0x00, 0, 0, 0},
-                      DbHitCase{"SmsGraphicBoardUsa", 0x276AA542, 0x00, 0x20, 0x80, 0, 10, 0},
-                      DbHitCase{"SmsSegaMapperFm3dJapan", 0x871562B0, 0x10, 0x20, 0x00, 1, 0, 1},
-                      DbHitCase{"SmsPhaser3dUsa", 0xFBE5CFBB, 0x10, 0x20, 0x80, 0, 7, 1},
-                      DbHitCase{"Sms2SegaMapperEurope", 0x332A847D, 0x10, 0x21, 0xC0, 0, 0, 0},
-                      DbHitCase{"GameGearEepromUsa", 0x2DA8E943, 0x12, 0x40, 0x80, 0, 0, 0},
-                      DbHitCase{"Sms2CodemastersEurope", 0xA577CE46, 0x13, 0x21, 0xC0, 0, 0, 0},
-                      DbHitCase{"PowerBaseFmUsa", 0x47FA618D, 0x10, 0x81, 0x80, 1, 0, 0},
-                      DbHitCase{"Sms32kFfffJapan", 0x00E9809F, 0x42, 0x20, 0x00, 0, 0, 0}),
-    case_name<DbHitCase>);
+INSTANTIATE_TEST_SUITE_P(Rows, EightBitDbHit,
+                         ::testing::Values(DbHitCase{"Sg1000IIPlainRom", 0x7F7F009D, 0x00, 0x02, 0x00, 0, 0, 0},
+                                           DbHitCase{"SmsGraphicBoardUsa", 0x276AA542, 0x00, 0x20, 0x80, 0, 10, 0},
+                                           DbHitCase{"SmsSegaMapperFm3dJapan", 0x871562B0, 0x10, 0x20, 0x00, 1, 0, 1},
+                                           DbHitCase{"SmsPhaser3dUsa", 0xFBE5CFBB, 0x10, 0x20, 0x80, 0, 7, 1},
+                                           DbHitCase{"Sms2SegaMapperEurope", 0x332A847D, 0x10, 0x21, 0xC0, 0, 0, 0},
+                                           DbHitCase{"GameGearEepromUsa", 0x2DA8E943, 0x12, 0x40, 0x80, 0, 0, 0},
+                                           DbHitCase{"Sms2CodemastersEurope", 0xA577CE46, 0x13, 0x21, 0xC0, 0, 0, 0},
+                                           DbHitCase{"PowerBaseFmUsa", 0x47FA618D, 0x10, 0x81, 0x80, 1, 0, 0},
+                                           DbHitCase{"Sms32kFfffJapan", 0x00E9809F, 0x42, 0x20, 0x00, 0, 0, 0}),
+                         case_name<DbHitCase>);
 
 TEST_F(Cart8Test, ForcedConsoleStaysExceptGameGearInMasterSystemMode)
 {
@@ -132,19 +131,24 @@ TEST_F(Cart8Test, FmUnitForcesJapanForTwoGames)
 
 struct HeaderRegionCase {
     uint8_t model;
-    const char* text;
+    const char *text;
     uint8_t region;
 };
 
 TEST_F(Cart8Test, RegionWithoutHitComesFromTheHeaderText)
 {
     const HeaderRegionCase cases[] = {
-        {MODEL_SMS, "", 0x00},          {MODEL_SMS, "SMS Japan", 0x00},   {MODEL_GAME_GEAR, "GG Japan", 0x00},
-        {MODEL_GAME_GEAR, "GG Export", 0x80}, {MODEL_SMS, "SMS Export", 0x80}, {MODEL_SMS, "SMS Japa", 0x80},
-        {MODEL_SG1000, "", 0x80},       {MODEL_MARK3, "SMS Japan", 0x80},
+        {MODEL_SMS, "", 0x00},
+        {MODEL_SMS, "SMS Japan", 0x00},
+        {MODEL_GAME_GEAR, "GG Japan", 0x00},
+        {MODEL_GAME_GEAR, "GG Export", 0x80},
+        {MODEL_SMS, "SMS Export", 0x80},
+        {MODEL_SMS, "SMS Japa", 0x80},
+        {MODEL_SG1000, "", 0x80},
+        {MODEL_MARK3, "SMS Japan", 0x80},
     };
     start(0x8000);
-    for (const HeaderRegionCase& c : cases) {
+    for (const HeaderRegionCase &c : cases) {
         console_model = c.model;
         snprintf(rom_header_info.region, sizeof rom_header_info.region, "%s", c.text);
         EXPECT_EQ(eightbit_cart_region(), c.region) << c.text << " model " << int(c.model);

@@ -31,7 +31,7 @@ TEST_F(Cart8Test, PlainRomMirrorsItsTailAndWritesLandInTheSink)
     const struct {
         uint32_t size;
     } small[] = {{32 * 1024}, {16 * 1024}, {8 * 1024}};
-    for (auto& c : small) {
+    for (auto &c : small) {
         cart8_reset_fakes();
         start(c.size);
         for (uint32_t a = 0x8000; a < 0xC000; a += 0x400)
@@ -56,7 +56,7 @@ TEST_F(Cart8Test, WorkRamMirrorsByConsoleModel)
         uint8_t model;
         uint32_t mirror;
     } cases[] = {{MODEL_SG1000, 0x400}, {MODEL_SG1000_II, 0x800}, {MODEL_SMS, 0x2000}};
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         cart8_reset_fakes();
         console_model = c.model;
         start(0x8000);
@@ -80,9 +80,8 @@ TEST_F(Cart8Test, CartridgeRamKinds)
         uint32_t addr;
         uint32_t mirror;
         uint32_t state_size;
-    } cases[] = {{0xAF4F14BC, 0x8000, 0x800, 2052}, {0x092F29D6, 0x8000, 0x2000, 8196},
-                 {0x16F240D3, 0x2000, 0, 8196}};
-    for (auto& c : cases) {
+    } cases[] = {{0xAF4F14BC, 0x8000, 0x800, 2052}, {0x092F29D6, 0x8000, 0x2000, 8196}, {0x16F240D3, 0x2000, 0, 8196}};
+    for (auto &c : cases) {
         cart8_reset_fakes();
         start(0x8000, c.crc);
         wr(c.addr + 5, 0x77);
@@ -109,7 +108,7 @@ TEST_F(Cart8Test, SegaMapperBankOffsetBits)
         uint8_t value;
         uint32_t bank;
     } cases[] = {{0, 24}, {5, 29}, {8, 0}, {40, 0}, {0xFF, 31 + 24 - 32}};
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         wr(0xFFFF, c.value);
         EXPECT_EQ(offset_of(0x8000), c.bank * 0x4000) << int(c.value);
         EXPECT_EQ(offset_of(0xBC00), c.bank * 0x4000 + 0x3C00) << int(c.value);
@@ -149,9 +148,12 @@ TEST_F(Cart8Test, FirstKilobyteIsBankedFromCodemastersKindOn)
         uint32_t crc;
         uint32_t reg;
         bool page0_banked;
-    } cases[] = {{0xC9DD4E5F, 0xFFFD, false}, {0x23BAC434, 0xFFFD, false}, {0x36EBCD6D, 0xFFFD, false},
-                 {0x6CAA625B, 0x0000, true},  {0x01A2D595, 0xFFFD, true}};
-    for (auto& c : cases) {
+    } cases[] = {{0xC9DD4E5F, 0xFFFD, false},
+                 {0x23BAC434, 0xFFFD, false},
+                 {0x36EBCD6D, 0xFFFD, false},
+                 {0x6CAA625B, 0x0000, true},
+                 {0x01A2D595, 0xFFFD, true}};
+    for (auto &c : cases) {
         cart8_reset_fakes();
         start(0x40000, c.crc);
         wr(c.reg, 3);
@@ -195,7 +197,7 @@ TEST_F(Cart8Test, MultiGameFffeSelectsPairAndHidesThe8000Window)
 
 // Register writes of several kinds and where $0000, $4000, $8000 and $A000 end up.
 struct BankCase {
-    const char* name;
+    const char *name;
     uint32_t crc;
     uint32_t rom_size;
     std::vector<std::pair<uint16_t, uint8_t>> writes;
@@ -206,19 +208,49 @@ TEST_F(Cart8Test, BankRegistersOfTheKinds)
 {
     const uint32_t B16 = 0x4000, B8 = 0x2000, B32 = 0x8000;
     const BankCase cases[] = {
-        {"4pak", 0xA67F2A5C, 0x100000, {{0x3FFE, 0x11}, {0x7FFF, 0x12}, {0xBFFF, 3}}, 0x11 * B16, 0x12 * B16, 0x13 * B16,
+        {"4pak",
+         0xA67F2A5C,
+         0x100000,
+         {{0x3FFE, 0x11}, {0x7FFF, 0x12}, {0xBFFF, 3}},
+         0x11 * B16,
+         0x12 * B16,
+         0x13 * B16,
          0x13 * B16 + B8},
-        {"sega without offset bits", 0x23BAC434, 0x80000, {{0xFFFC, 1}, {0xFFFD, 2}, {0xFFFF, 5}}, 0, B16,
-         5 * B16, 5 * B16 + B8},
-        {"codemasters and sega", 0x01A2D595, 0x80000, {{0x4000, 3}, {0x8000, 4}, {0xFFFD, 2}}, 2 * B16, 3 * B16,
-         4 * B16, 4 * B16 + B8},
+        {"sega without offset bits",
+         0x23BAC434,
+         0x80000,
+         {{0xFFFC, 1}, {0xFFFD, 2}, {0xFFFF, 5}},
+         0,
+         B16,
+         5 * B16,
+         5 * B16 + B8},
+        {"codemasters and sega",
+         0x01A2D595,
+         0x80000,
+         {{0x4000, 3}, {0x8000, 4}, {0xFFFD, 2}},
+         2 * B16,
+         3 * B16,
+         4 * B16,
+         4 * B16 + B8},
         {"a000", 0x89B79E77, 0x40000, {{0xA000, 9}}, 0, B16, 9 * B16, 9 * B16 + B8},
         {"bffc mode0", 0xA841C0B7, 0x100000, {{0xBFFC, 0x05}}, 4 * B16, 5 * B16, FF_PAGE, FF_PAGE},
         {"bffc mode2", 0xA841C0B7, 0x100000, {{0xBFFC, 0x85}}, 0x20 * B16, 5 * B16, FF_PAGE, FF_PAGE},
         {"bffc mode3", 0xA841C0B7, 0x100000, {{0xBFFC, 0xC5}}, 0x20 * B16, 5 * B16, 5 * B16 + B8, 5 * B16},
-        {"bfef", 0xC0AC6956, 0x100000, {{0xBFE5, 3}, {0xBFEE, 0x13}, {0xBFEF, 0x02}}, 6 * B16, 9 * B16, 8 * B16,
+        {"bfef",
+         0xC0AC6956,
+         0x100000,
+         {{0xBFE5, 3}, {0xBFEE, 0x13}, {0xBFEF, 0x02}},
+         6 * B16,
+         9 * B16,
+         8 * B16,
          8 * B16 + B8},
-        {"fff0", 0x919B4B6E, 0x100000, {{0xFFF0, 4}, {0xFFFE, 0x12}, {0xFFFF, 3}}, 8 * B16, 10 * B16, 11 * B16,
+        {"fff0",
+         0x919B4B6E,
+         0x100000,
+         {{0xFFF0, 4}, {0xFFFE, 0x12}, {0xFFFF, 3}},
+         8 * B16,
+         10 * B16,
+         11 * B16,
          11 * B16 + B8},
         {"0000", 0x7CD51467, 0x100000, {{0x0000, 0xD0}}, 0, 4 * B16, 5 * B16, 5 * B16 + B8},
         {"0000 zero", 0x7CD51467, 0x100000, {{0x0000, 0xF0}}, 0, B16, B16, B16 + B8},
@@ -226,16 +258,22 @@ TEST_F(Cart8Test, BankRegistersOfTheKinds)
         {"korean 8000", 0x5E7B18C8, 0x100000, {{0x9123, 7}}, 0, 0, 7 * B16, 7 * B16 + B8},
         {"8k 0000", 0x445525E2, 0x100000, {{0, 4}, {1, 5}, {2, 6}, {3, 7}}, 0, 6 * B8, 4 * B8, 5 * B8},
         {"8k fixed", 0xE316C06D, 0x100000, {{2, 6}}, 0x1E000, 6 * B8, 0, 0},
-        {"8k address", 0x38B3A72F, 0x100000, {{0x0000, 4}, {0x0200, 5}, {0x0100, 6}, {0x0300, 7}}, 0, 6 * B8,
-         4 * B8, 5 * B8},
+        {"8k address",
+         0x38B3A72F,
+         0x100000,
+         {{0x0000, 4}, {0x0200, 5}, {0x0100, 6}, {0x0300, 7}},
+         0,
+         6 * B8,
+         4 * B8,
+         5 * B8},
         {"8k xor 2000", 0xBA5EC0E3, 0x100000, {{0x2000, 0x00}}, 0, 0x1F * B8, 0x1D * B8, 0x1C * B8},
         {"32k 2000", 0x4342DB9D, 0x100000, {{0x2000, 3}}, 3 * B32, 3 * B32 + B16, 3 * B32, 3 * B32 + B8},
         {"32k ffff", 0x98AF0236, 0x40000, {{0xFFFF, 9}}, 1 * B32, 1 * B32 + B16, 1 * B32, 1 * B32 + B8},
     };
-    for (const BankCase& c : cases) {
+    for (const BankCase &c : cases) {
         cart8_reset_fakes();
         start(c.rom_size, c.crc);
-        for (auto& w : c.writes) wr(w.first, w.second);
+        for (auto &w : c.writes) wr(w.first, w.second);
         EXPECT_EQ(offset_of(0x0000), c.at0000) << c.name;
         EXPECT_EQ(offset_of(0x4000), c.at4000) << c.name;
         EXPECT_EQ(offset_of(0x8000), c.at8000) << c.name;
@@ -274,7 +312,7 @@ TEST_F(Cart8Test, ThirtyTwoKilobyteLayouts)
         {0xC0, END8, END8 + 0x0000, END8, END8},
         {0xE0, END8, END8, END8, END8},
     };
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         cart8_reset_fakes();
         start(0x200000, 0x1B8956D1);
         wr(0xFFFC, c.fffc);
@@ -298,7 +336,7 @@ TEST_F(Cart8Test, BitReversedReads)
 {
     rom = cart8_page_rom(0x40000);
     start(0x40000, 0x192949D5);
-    const uint8_t* buf = cart8_buffer();
+    const uint8_t *buf = cart8_buffer();
     wr(0x8000, 0x81);  // bank 1, reversal on
     cart8_buffer()[0x2000 + 0x10] = 0x01;
     EXPECT_EQ(rd(0x8010), 0x80);
@@ -492,7 +530,7 @@ TEST_F(Cart8Test, DamagedStateBlockStaysInsideTheRom)
             eightbit_cart_memory_control(0x40);
             for (uint32_t a = 0; a < 0xC000; a += 0x400) {
                 int64_t off = offset_of(a);
-                const uint8_t* p = z80_bus.read_pages[a >> 10];
+                const uint8_t *p = z80_bus.read_pages[a >> 10];
                 bool in_rom = off >= 0 && off + 0x400 <= 0x200000;  // fixed layouts reach 2 MB
                 bool in_ram = p >= backup_ram.data && p < backup_ram.data + sizeof backup_ram.data;
                 EXPECT_TRUE(in_rom || in_ram || off == FF_PAGE) << std::hex << crc << " " << a;

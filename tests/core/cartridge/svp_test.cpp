@@ -37,13 +37,13 @@ protected:
     // Puts words into the ROM at program address 0x400 on, then resets the DSP.
     void load(std::initializer_list<uint16_t> words)
     {
-        uint16_t* rom_words = reinterpret_cast<uint16_t*>(cart8_buffer());
+        uint16_t *rom_words = reinterpret_cast<uint16_t *>(cart8_buffer());
         uint32_t at = 0x400;
         for (uint16_t w : words) rom_words[at++] = w;
         svp_reset();
     }
 
-    Ssp1601State& s() { return svp()->ssp; }
+    Ssp1601State &s() { return svp()->ssp; }
     uint16_t reg(int n) { return (uint16_t)(s().gr[n] >> 16); }
     void set(int n, uint16_t v) { s().gr[n] = (s().gr[n] & 0xFFFF) | (uint32_t)v << 16; }
 };
@@ -74,7 +74,7 @@ TEST_F(SvpTest, PointerPostModifyAndModuloWidth)
         {0, 0xFF, 3, false, 0x00}, {0, 0x00, 2, false, 0xFF}, {3, 0x07, 3, true, 0x08},
         {3, 0x08, 2, true, 0x07},  {2, 0x13, 3, false, 0x10}, {0, 0x05, 0, false, 0x05},
     };
-    for (auto& c : cases) {
+    for (auto &c : cases) {
         load({c.write ? st_ind(SSP_X, 0, c.mode) : ld_ind(SSP_X, 0, c.mode)});
         set(SSP_ST, c.width);
         s().r[0] = c.start;
@@ -126,8 +126,8 @@ TEST_F(SvpTest, CallWithFullStackStoresAtWordZero)
 
 TEST_F(SvpTest, ProgrammableMemorySetUpByPmc)
 {
-    load({ldi(SSP_PMC), 0x1234, ldi(SSP_PMC), 0x0018, ld(SSP_PM1, SSP_DUMMY), ldi(SSP_ST), 0x0060, ldi(SSP_PM1),
-          0xBEEF, ld(SSP_X, SSP_PMC)});
+    load({ldi(SSP_PMC), 0x1234, ldi(SSP_PMC), 0x0018, ld(SSP_PM1, SSP_DUMMY), ldi(SSP_ST), 0x0060, ldi(SSP_PM1), 0xBEEF,
+          ld(SSP_X, SSP_PMC)});
     svp_dsp_run(3);
     EXPECT_EQ(s().pm_write[1], 0x00181234u);
     EXPECT_EQ(s().emu_status & 3, 0u);
@@ -140,16 +140,32 @@ TEST_F(SvpTest, ProgrammableMemoryStreams)
 {
     // Read set-up 0x08000100 (ROM words from 0x100), then DRAM writes that advance by 2
     // (code 2) and an overwrite store that keeps the nibbles written as zero.
-    uint16_t* rom_words = reinterpret_cast<uint16_t*>(cart8_buffer());
+    uint16_t *rom_words = reinterpret_cast<uint16_t *>(cart8_buffer());
     rom_words[0x100] = 0x1111;
     rom_words[0x101] = 0x2222;
-    load({ldi(SSP_PMC), 0x0100, ldi(SSP_PMC), 0x0800, ld(SSP_DUMMY, SSP_PM0),
-          ldi(SSP_PMC), 0x0040, ldi(SSP_PMC), 0x1018, ld(SSP_PM2, SSP_DUMMY),
-          ldi(SSP_PMC), 0x0050, ldi(SSP_PMC), 0x0418, ld(SSP_PM4, SSP_DUMMY),
-          ldi(SSP_ST), 0x0020,
-          ld(SSP_X, SSP_PM0), ld(SSP_Y, SSP_PM0),
-          ld(SSP_PM2, SSP_X), ld(SSP_PM2, SSP_Y),
-          ldi(SSP_PM4), 0x0A0B});
+    load({ldi(SSP_PMC),
+          0x0100,
+          ldi(SSP_PMC),
+          0x0800,
+          ld(SSP_DUMMY, SSP_PM0),
+          ldi(SSP_PMC),
+          0x0040,
+          ldi(SSP_PMC),
+          0x1018,
+          ld(SSP_PM2, SSP_DUMMY),
+          ldi(SSP_PMC),
+          0x0050,
+          ldi(SSP_PMC),
+          0x0418,
+          ld(SSP_PM4, SSP_DUMMY),
+          ldi(SSP_ST),
+          0x0020,
+          ld(SSP_X, SSP_PM0),
+          ld(SSP_Y, SSP_PM0),
+          ld(SSP_PM2, SSP_X),
+          ld(SSP_PM2, SSP_Y),
+          ldi(SSP_PM4),
+          0x0A0B});
     svp()->dram[0x50] = 0x1234;
     svp_dsp_run(10);
     EXPECT_EQ(s().pm_read[0], 0x08000100u);
@@ -212,7 +228,7 @@ TEST_F(SvpTest, DotProductWithMultiplyAccumulate)
 TEST_F(SvpTest, LoopWithSubroutine)
 {
     // Count a RAM word down from 5, adding 3 to another word in a subroutine each time.
-    uint16_t* rom_words = reinterpret_cast<uint16_t*>(cart8_buffer());
+    uint16_t *rom_words = reinterpret_cast<uint16_t *>(cart8_buffer());
     const uint16_t sub[] = {ld_a_ram(0x21), alu_imm(76, 3), st_ram_a(0x21), RET};
     memcpy(rom_words + 0x410, sub, sizeof sub);
     load({call(0, 0), 0x0410, ld_a_ram(0x20), alu_imm(28, 1), st_ram_a(0x20), branch(5, 0), 0x0400, branch(0, 0),
@@ -257,7 +273,7 @@ TEST_F(SvpTest, CellArrangedReadsCoverTheFirstHalfOfDram)
 
 TEST_F(SvpTest, DramIsMappedForThe68000AndTheZ80)
 {
-    const Cpu68kMapEntry* map = cpu68k_main_state.memory_map;
+    const Cpu68kMapEntry *map = cpu68k_main_state.memory_map;
     EXPECT_EQ(map[0x30].base, svp()->dram);
     EXPECT_EQ(map[0x30].read16, nullptr);
     EXPECT_EQ(map[0x30].write16, svp_dram_write16);
@@ -269,5 +285,5 @@ TEST_F(SvpTest, DramIsMappedForThe68000AndTheZ80)
     EXPECT_EQ(map[0x39].read8(0x390000), 0xA1u);  // even address: high byte
     EXPECT_EQ(map[0x39].read8(0x390001), 0xB2u);
     EXPECT_EQ(z80_bank_map[0x3A].read(0x3A0001), 0xB2u);
-    EXPECT_EQ(svp_record, static_cast<void*>(cart8_buffer() + SVP_RECORD_OFFSET));
+    EXPECT_EQ(svp_record, static_cast<void *>(cart8_buffer() + SVP_RECORD_OFFSET));
 }

@@ -29,17 +29,17 @@ std::vector<uint8_t> disc_bin()
     return bin;
 }
 
-const char* kSheet = "FILE \"disc.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+const char *kSheet = "FILE \"disc.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
                      " TRACK 02 AUDIO\n  INDEX 00 00:10:00\n  INDEX 01 00:12:00\n";
 
-std::string write_bin_cue(const std::string& dir)
+std::string write_bin_cue(const std::string &dir)
 {
     disc_write(dir + "disc.bin", disc_bin());
     disc_write_text(dir + "disc.cue", kSheet);
     return dir + "disc.cue";
 }
 
-std::string write_own_chd(const std::string& dir, const uint32_t (&codecs)[4])
+std::string write_own_chd(const std::string &dir, const uint32_t (&codecs)[4])
 {
     std::vector<uint8_t> bin = disc_bin();
     ChdWriteOptions o;
@@ -60,7 +60,7 @@ struct Disc {
 Disc read_disc(void)
 {
     Disc d;
-    const DiscToc& toc = disc_image.toc;
+    const DiscToc &toc = disc_image.toc;
     for (int i = 0; i < toc.last; i++)
         d.table.insert(d.table.end(), {toc.tracks[i].start, toc.tracks[i].end, toc.tracks[i].type});
     d.table.push_back(toc.tracks[toc.last].start);
@@ -78,7 +78,7 @@ Disc read_disc(void)
     return d;
 }
 
-Disc open_and_read(const std::string& path)
+Disc open_and_read(const std::string &path)
 {
     uint8_t header[528];
     EXPECT_EQ(disc_image_open(path.c_str(), header, sizeof header), 528) << path;
@@ -87,35 +87,34 @@ Disc open_and_read(const std::string& path)
     return d;
 }
 
-void expect_same_disc(const Disc& a, const Disc& b)
+void expect_same_disc(const Disc &a, const Disc &b)
 {
     EXPECT_EQ(a.table, b.table);
     ASSERT_EQ(a.sectors.size(), b.sectors.size());
-    for (size_t i = 0; i < a.sectors.size(); i++)
-        ASSERT_EQ(a.sectors[i], b.sectors[i]) << "sector " << i;
+    for (size_t i = 0; i < a.sectors.size(); i++) ASSERT_EQ(a.sectors[i], b.sectors[i]) << "sector " << i;
     ASSERT_EQ(a.audio.size(), b.audio.size());
-    for (size_t i = 0; i < a.audio.size(); i++)
-        ASSERT_EQ(a.audio[i], b.audio[i]) << "sample " << i / 2;
+    for (size_t i = 0; i < a.audio.size(); i++) ASSERT_EQ(a.audio[i], b.audio[i]) << "sample " << i / 2;
 }
 
 // Every raw frame of the data track as the reader gives it (sync and parity included,
 // rebuilt where the writer took them out) against the BIN; the frames rebuilt.
-void expect_raw_frames(const std::string& chd_path, const std::vector<uint8_t>& bin, uint32_t* rebuilt)
+void expect_raw_frames(const std::string &chd_path, const std::vector<uint8_t> &bin, uint32_t *rebuilt)
 {
-    FILE* f = std::fopen(chd_path.c_str(), "rb");
+    FILE *f = std::fopen(chd_path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     ChdIo io = {f,
-                [](void* c, uint64_t offset, void* buffer, size_t size) -> size_t {
-                    return std::fseek((FILE*)c, (long)offset, SEEK_SET) == 0 ? std::fread(buffer, 1, size, (FILE*)c) : 0;
+                [](void *c, uint64_t offset, void *buffer, size_t size) -> size_t {
+                    return std::fseek((FILE *)c, (long)offset, SEEK_SET) == 0 ? std::fread(buffer, 1, size, (FILE *)c)
+                                                                              : 0;
                 },
-                [](void* c) -> uint64_t {
-                    std::fseek((FILE*)c, 0, SEEK_END);
-                    return (uint64_t)std::ftell((FILE*)c);
+                [](void *c) -> uint64_t {
+                    std::fseek((FILE *)c, 0, SEEK_END);
+                    return (uint64_t)std::ftell((FILE *)c);
                 }};
-    ChdFile* chd = nullptr;
+    ChdFile *chd = nullptr;
     *rebuilt = 0;
     if (chd_open(&io, &chd) == CHD_OK) {
-        const ChdHeader* h = chd_get_header(chd);
+        const ChdHeader *h = chd_get_header(chd);
         std::vector<uint8_t> hunk(h->hunk_bytes);
         uint32_t per_hunk = h->hunk_bytes / 2448;
         for (uint32_t frame = 0; frame < (uint32_t)kData; frame += per_hunk) {
@@ -133,10 +132,10 @@ void expect_raw_frames(const std::string& chd_path, const std::vector<uint8_t>& 
 }
 
 struct WriterCase {
-    const char* name;
-    uint32_t codecs[4];    // the tests' writer
-    const char* chdman;    // or chdman's -c argument
-    bool rebuilds;         // the writer takes sync and parity out of data frames
+    const char *name;
+    uint32_t codecs[4];  // the tests' writer
+    const char *chdman;  // or chdman's -c argument
+    bool rebuilds;       // the writer takes sync and parity out of data frames
 };
 VANTREL_PRINT_CASE_BY_NAME(WriterCase)
 
@@ -157,13 +156,13 @@ class DiscChd : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(DiscChd, ReadsTheSameDiscAsTheBinAndSheet)
 {
-    const WriterCase& c = GetParam();
+    const WriterCase &c = GetParam();
     std::string dir = disc_test_folder();
     std::string chd;
     if (c.chdman) {
         chd = dir + "chdman.chd";
-        if (!disc_run("chdman createcd -f -c " + std::string(c.chdman) + " -i '" + write_bin_cue(dir) + "' -o '" +
-                      chd + "'"))
+        if (!disc_run("chdman createcd -f -c " + std::string(c.chdman) + " -i '" + write_bin_cue(dir) + "' -o '" + chd +
+                      "'"))
             GTEST_SKIP() << "chdman (mame-tools) is not installed";
     } else {
         write_bin_cue(dir);
@@ -175,19 +174,17 @@ TEST_P(DiscChd, ReadsTheSameDiscAsTheBinAndSheet)
     expect_same_disc(from_bin, from_chd);
     uint32_t rebuilt = 0;
     expect_raw_frames(chd, disc_bin(), &rebuilt);
-    if (c.rebuilds)
-        EXPECT_GT(rebuilt, 0u);
-    else
-        EXPECT_EQ(rebuilt, 0u);
+    if (c.rebuilds) EXPECT_GT(rebuilt, 0u);
+    else EXPECT_EQ(rebuilt, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DiscChd, ::testing::ValuesIn(writer_cases), case_name<WriterCase>);
 
 std::vector<std::string> log_lines;
-void keep_line(const char* line) { log_lines.push_back(line); }
+void keep_line(const char *line) { log_lines.push_back(line); }
 
 struct CacheCase {
-    const char* name;
+    const char *name;
     uint8_t setting;
     int lib32x;
     bool cached;
@@ -204,7 +201,7 @@ class DiscChdCache : public ::testing::TestWithParam<CacheCase> {};
 
 TEST_P(DiscChdCache, ReadsTheImageWholeWithItsLogLine)
 {
-    const CacheCase& c = GetParam();
+    const CacheCase &c = GetParam();
     std::string dir = disc_test_folder();
     write_bin_cue(dir);
     std::string chd = write_own_chd(dir, {CHD_CODEC_CD_ZLIB, 0, 0, 0});
@@ -244,8 +241,7 @@ TEST(DiscChdDamage, HunkThatCannotBeReadGivesZeros)
 
     // A compressed hunk whose bytes are damaged opens and reads as zeros.
     image = disc_read(write_own_chd(dir, {CHD_CODEC_CD_ZLIB, 0, 0, 0}));
-    for (size_t i = 124 + 100; i < 124 + 300; i++)
-        image[i] ^= 0xA5;  // inside the first stored hunk (frames 0-7)
+    for (size_t i = 124 + 100; i < 124 + 300; i++) image[i] ^= 0xA5;  // inside the first stored hunk (frames 0-7)
     disc_write(dir + "bad.chd", image);
     log_lines.clear();
     host_min_shell.log_line = keep_line;
@@ -265,9 +261,9 @@ TEST(DiscChdDamage, HunkThatCannotBeReadGivesZeros)
 
 // Bad images: -1, nothing left open.
 struct BadChdCase {
-    const char* name;
+    const char *name;
     uint32_t hunk_bytes;
-    const char* text;  // CHT2 text of track 1, NULL for the good one
+    const char *text;  // CHT2 text of track 1, NULL for the good one
     bool damage_map = false;
 };
 VANTREL_PRINT_CASE_BY_NAME(BadChdCase)
@@ -276,21 +272,25 @@ const BadChdCase bad_chd_cases[] = {
     {"hunk not a multiple of 2448", 8 * 2448 + 4, nullptr},
     {"map checksum", 8 * 2448, nullptr, true},
     {"no track metadata", 8 * 2448, ""},
-    {"track numbered 2", 8 * 2448, "TRACK:2 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"},
+    {"track numbered 2", 8 * 2448,
+     "TRACK:2 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"},
     {"fields missing", 8 * 2448, "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750"},
-    {"negative frames", 8 * 2448, "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:-5 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"},
+    {"negative frames", 8 * 2448,
+     "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:-5 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"},
     {"unknown type", 8 * 2448, "TRACK:1 TYPE:MODE3 SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0"},
-    {"over 99 minutes", 8 * 2448, "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:445000"},
-    {"text too long", 8 * 2448, "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0 "
-                                "                                                                                   "
-                                "                                                                                   "},
+    {"over 99 minutes", 8 * 2448,
+     "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:445000"},
+    {"text too long", 8 * 2448,
+     "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:750 PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0 "
+     "                                                                                   "
+     "                                                                                   "},
 };
 
 class DiscBadChd : public ::testing::TestWithParam<BadChdCase> {};
 
 TEST_P(DiscBadChd, IsRefused)
 {
-    const BadChdCase& c = GetParam();
+    const BadChdCase &c = GetParam();
     std::string dir = disc_test_folder();
     ChdWriteOptions o;
     o.codecs[0] = CHD_CODEC_CD_ZLIB;
@@ -298,14 +298,12 @@ TEST_P(DiscBadChd, IsRefused)
     std::vector<uint8_t> frames = chd_cd_frames(disc_bin(), {{false, 0, kData, 0}}, &o.track_texts);
     if (c.text) {
         o.track_texts.clear();
-        if (*c.text)
-            o.track_texts.push_back(c.text);
+        if (*c.text) o.track_texts.push_back(c.text);
     }
     std::vector<uint8_t> image = chd_write_image(frames, o);
     if (c.damage_map) {
         size_t map = 0;
-        for (int i = 0; i < 8; i++)
-            map = map << 8 | image[40 + i];
+        for (int i = 0; i < 8; i++) map = map << 8 | image[40 + i];
         image[map + 11] ^= 0x10;  // the map's CRC
     }
     disc_write(dir + "bad.chd", image);

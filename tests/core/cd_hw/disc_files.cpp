@@ -10,40 +10,37 @@
 
 std::string disc_test_folder(void)
 {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(t->test_suite_name()) + "." + t->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
+    for (char &c : name)
+        if (c == '/') c = '_';
     std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("vantrel_disc_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string() + "/";
 }
 
-void disc_write(const std::string& path, const std::vector<uint8_t>& bytes)
+void disc_write(const std::string &path, const std::vector<uint8_t> &bytes)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 
-void disc_write_text(const std::string& path, const std::string& text)
+void disc_write_text(const std::string &path, const std::string &text)
 {
     disc_write(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-std::vector<uint8_t> disc_read(const std::string& path)
+std::vector<uint8_t> disc_read(const std::string &path)
 {
     std::vector<uint8_t> out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
     uint8_t buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
     std::fclose(f);
     return out;
 }
@@ -54,33 +51,32 @@ std::vector<uint8_t> disc_data_frames(int first, int count)
 {
     std::vector<uint8_t> out((size_t)count * 2352, 0);
     for (int k = 0; k < count; k++) {
-        uint8_t* s = out.data() + (size_t)k * 2352;
+        uint8_t *s = out.data() + (size_t)k * 2352;
         s[0] = s[11] = 0;
-        for (int i = 1; i < 11; i++)
-            s[i] = 0xFF;
+        for (int i = 1; i < 11; i++) s[i] = 0xFF;
         int f = first + k + 150;
         s[12] = (uint8_t)(f / 4500 / 10 << 4 | f / 4500 % 10);
         s[13] = (uint8_t)(f / 75 % 60 / 10 << 4 | f / 75 % 60 % 10);
         s[14] = (uint8_t)(f % 75 / 10 << 4 | f % 75 % 10);
         s[15] = 1;
-        for (int i = 0; i < 2048; i++)
-            s[16 + i] = disc_data_byte(first + k, i);
+        for (int i = 0; i < 2048; i++) s[16 + i] = disc_data_byte(first + k, i);
         // EDC (CRC-32 of the CD-ROM, reflected polynomial 0xD8018001) over bytes 0-2063,
         // then the parity bytes, so that writers may take them out and readers rebuild them.
         uint32_t edc = 0;
         for (int i = 0; i < 2064; i++) {
             edc ^= s[i];
-            for (int b = 0; b < 8; b++)
-                edc = edc >> 1 ^ (edc & 1 ? 0xD8018001u : 0);
+            for (int b = 0; b < 8; b++) edc = edc >> 1 ^ (edc & 1 ? 0xD8018001u : 0);
         }
-        for (int i = 0; i < 4; i++)
-            s[2064 + i] = (uint8_t)(edc >> 8 * i);
+        for (int i = 0; i < 4; i++) s[2064 + i] = (uint8_t)(edc >> 8 * i);
         chd_cd_rebuild_ecc(s);
     }
     return out;
 }
 
-int16_t disc_tone_sample(int64_t n, double hz) { return (int16_t)std::lround(12000 * std::cos(2 * 3.14159265358979323846 * hz * n / 44100)); }
+int16_t disc_tone_sample(int64_t n, double hz)
+{
+    return (int16_t)std::lround(12000 * std::cos(2 * 3.14159265358979323846 * hz * n / 44100));
+}
 
 std::vector<uint8_t> disc_audio_frames(int first, int count, double hz)
 {
@@ -93,10 +89,12 @@ std::vector<uint8_t> disc_audio_frames(int first, int count, double hz)
     return out;
 }
 
-void disc_write_wav(const std::string& path, int64_t silent, int64_t tone, double hz)
+void disc_write_wav(const std::string &path, int64_t silent, int64_t tone, double hz)
 {
     std::vector<uint8_t> w;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; i++) w.push_back((uint8_t)(v >> 8 * i)); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; i++) w.push_back((uint8_t)(v >> 8 * i));
+    };
     auto u16 = [&](uint16_t v) { w.push_back((uint8_t)v), w.push_back((uint8_t)(v >> 8)); };
     uint32_t bytes = (uint32_t)((silent + tone) * 4);
     w.insert(w.end(), {'R', 'I', 'F', 'F'});
@@ -115,7 +113,7 @@ void disc_write_wav(const std::string& path, int64_t silent, int64_t tone, doubl
     disc_write(path, w);
 }
 
-bool disc_run(const std::string& command)
+bool disc_run(const std::string &command)
 {
 #ifdef _WIN32
     (void)command;
@@ -125,7 +123,7 @@ bool disc_run(const std::string& command)
 #endif
 }
 
-bool disc_write_ogg(const std::string& path, int64_t silent, int64_t tone, double hz)
+bool disc_write_ogg(const std::string &path, int64_t silent, int64_t tone, double hz)
 {
     std::string wav = path + ".wav";
     disc_write_wav(wav, silent, tone, hz);

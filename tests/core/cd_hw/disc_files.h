@@ -7,9 +7,9 @@
 
 // An empty folder of the running test (with a trailing slash).
 std::string disc_test_folder(void);
-void disc_write(const std::string& path, const std::vector<uint8_t>& bytes);
-void disc_write_text(const std::string& path, const std::string& text);
-std::vector<uint8_t> disc_read(const std::string& path);
+void disc_write(const std::string &path, const std::vector<uint8_t> &bytes);
+void disc_write_text(const std::string &path, const std::string &text);
+std::vector<uint8_t> disc_read(const std::string &path);
 
 // Raw 2,352-byte frames: mode-1 data frames numbered from first (sync, header, user data
 // counting from the frame number, EDC and parity), and CD audio of a sine (little-endian stereo).
@@ -21,8 +21,8 @@ uint8_t disc_data_byte(int frame, int i);
 int16_t disc_tone_sample(int64_t n, double hz);
 
 // A 44,100 Hz stereo WAV file of silence then a tone (an extra chunk before "data").
-void disc_write_wav(const std::string& path, int64_t silent_samples, int64_t tone_samples, double hz);
+void disc_write_wav(const std::string &path, int64_t silent_samples, int64_t tone_samples, double hz);
 // The same as Ogg Vorbis through oggenc; false when oggenc is not there.
-bool disc_write_ogg(const std::string& path, int64_t silent_samples, int64_t tone_samples, double hz);
+bool disc_write_ogg(const std::string &path, int64_t silent_samples, int64_t tone_samples, double hz);
 // Runs a tool of the system quietly; true when it ran and succeeded.
-bool disc_run(const std::string& command);
+bool disc_run(const std::string &command);

@@ -17,9 +17,9 @@ struct TrackRow {
     int32_t start, end, type;
 };
 
-void expect_tracks(const std::vector<TrackRow>& rows, int32_t lead_out)
+void expect_tracks(const std::vector<TrackRow> &rows, int32_t lead_out)
 {
-    const DiscToc& toc = disc_image.toc;
+    const DiscToc &toc = disc_image.toc;
     ASSERT_EQ(toc.last, (int32_t)rows.size());
     for (size_t i = 0; i < rows.size(); i++) {
         EXPECT_EQ(toc.tracks[i].start, rows[i].start) << "track " << i + 1;
@@ -37,20 +37,20 @@ std::vector<int16_t> left_samples(int index, int32_t frame, uint32_t count)
     disc_image_seek_audio(index, frame);
     uint32_t got = disc_image_read_audio(index, s.data(), count);
     std::vector<int16_t> left;
-    for (uint32_t i = 0; i < got; i++)
-        left.push_back(s[2 * i]);
+    for (uint32_t i = 0; i < got; i++) left.push_back(s[2 * i]);
     return left;
 }
 
 // One BIN of 1,500 frames: data 0-749, audio 750-1499 (frames from the file's start).
-std::string single_bin_sheet(const std::string& dir, const std::string& extra)
+std::string single_bin_sheet(const std::string &dir, const std::string &extra)
 {
     std::vector<uint8_t> bin = disc_data_frames(0, 750);
     std::vector<uint8_t> audio = disc_audio_frames(750, 750, 441);
     bin.insert(bin.end(), audio.begin(), audio.end());
     disc_write(dir + "game.bin", bin);
     disc_write_text(dir + "game.cue", "FILE \"game.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
-                                      "  TRACK 02 AUDIO\r\n" + extra + "    INDEX 00 00:10:00\r\n    INDEX 01 00:12:00\r\n");
+                                      "  TRACK 02 AUDIO\r\n" +
+                                          extra + "    INDEX 00 00:10:00\r\n    INDEX 01 00:12:00\r\n");
     return dir + "game.cue";
 }
 
@@ -95,8 +95,8 @@ TEST(DiscCueSheet, OneBinForAllTracks)
 }
 
 struct LoopCase {
-    const char* name;
-    const char* line;
+    const char *name;
+    const char *line;
     int32_t loaded, loop, loop_offset;
 };
 VANTREL_PRINT_CASE_BY_NAME(LoopCase)
@@ -184,8 +184,8 @@ TEST(DiscCueSheet, BinRomWithAudioSheetGivesZeroWithTracks)
 
 // Sheets that give no disc.
 struct RefusedCase {
-    const char* name;
-    const char* sheet;
+    const char *name;
+    const char *sheet;
 };
 VANTREL_PRINT_CASE_BY_NAME(RefusedCase)
 
@@ -222,8 +222,8 @@ TEST_P(DiscRefused, SheetGivesNoDisc)
 INSTANTIATE_TEST_SUITE_P(Sheets, DiscRefused, ::testing::ValuesIn(refused_cases), case_name<RefusedCase>);
 
 struct LongPathCase {
-    const char* name;
-    const char* extension;
+    const char *name;
+    const char *extension;
     int32_t result;
 };
 VANTREL_PRINT_CASE_BY_NAME(LongPathCase)
@@ -275,11 +275,10 @@ TEST(DiscPath, FolderDotIsNoExtension)
 namespace {
 
 // An ISO of count 2,048-byte sectors; the product code at 0x180 of the first.
-std::string write_iso(const std::string& path, int count, const char* code)
+std::string write_iso(const std::string &path, int count, const char *code)
 {
     std::vector<uint8_t> iso((size_t)count * 2048);
-    for (size_t i = 0; i < iso.size(); i++)
-        iso[i] = (uint8_t)(i / 2048 + i);
+    for (size_t i = 0; i < iso.size(); i++) iso[i] = (uint8_t)(i / 2048 + i);
     std::memcpy(iso.data(), "SEGADISCSYSTEM  ", 16);
     std::memset(iso.data() + 0x180, ' ', 14);
     std::memcpy(iso.data() + 0x180, code, std::strlen(code));
@@ -288,22 +287,26 @@ std::string write_iso(const std::string& path, int count, const char* code)
 }
 
 struct BareCase {
-    const char* name;
-    const char* audio_file;    // beside "Game.iso"
+    const char *name;
+    const char *audio_file;  // beside "Game.iso"
     bool ogg;
     int64_t silent_samples;
     std::vector<TrackRow> tracks;
     int32_t lead_out;
-    int32_t audio_offset;      // of track 2
+    int32_t audio_offset;  // of track 2
 };
 VANTREL_PRINT_CASE_BY_NAME(BareCase)
 
 const BareCase bare_cases[] = {
     {"ogg with space and two digits", "Game 02.ogg", true, 0, {{0, 3000, 1}, {3150, 3900, 0}}, 3900, 1852200},
     {"ogg with leading gap", "Game 02.ogg", true, 88200, {{0, 3000, 1}, {3150, 3900, 0}}, 3900, 1852200 - 88200},
-    {"wav from 01 without separator", "Game01.wav", false, 0, {{0, 3000, 1}, {3150, 3900, 0}}, 3900,
-     3150 * 2352 - 56},
-    {"wav with leading gap", "Game-1.wav", false, 88200, {{0, 3000, 1}, {3150, 3900, 0}}, 3900,
+    {"wav from 01 without separator", "Game01.wav", false, 0, {{0, 3000, 1}, {3150, 3900, 0}}, 3900, 3150 * 2352 - 56},
+    {"wav with leading gap",
+     "Game-1.wav",
+     false,
+     88200,
+     {{0, 3000, 1}, {3150, 3900, 0}},
+     3900,
      3150 * 2352 - 352800 - 56},
 };
 
@@ -311,7 +314,7 @@ class DiscBare : public ::testing::TestWithParam<BareCase> {};
 
 TEST_P(DiscBare, AudioFilesNamedAfterTheImage)
 {
-    const BareCase& c = GetParam();
+    const BareCase &c = GetParam();
     std::string dir = disc_test_folder();
     write_iso(dir + "Game.iso", 3000, "T-113045");
     // 10 s of a tone (at 441 Hz its peak falls on sample 58,800), after the silence.
@@ -330,8 +333,7 @@ TEST_P(DiscBare, AudioFilesNamedAfterTheImage)
     // The track starts with the tone (lossy for Ogg: near it).
     std::vector<int16_t> left = left_samples(1, 3150, 100);
     ASSERT_EQ(left.size(), 100u);
-    for (int i = 0; i < 100; i += 33)
-        EXPECT_NEAR(left[i], disc_tone_sample(i, 441), c.ogg ? 600 : 0) << "sample " << i;
+    for (int i = 0; i < 100; i += 33) EXPECT_NEAR(left[i], disc_tone_sample(i, 441), c.ogg ? 600 : 0) << "sample " << i;
     uint8_t data[2048];
     ASSERT_EQ(disc_image_read_sector(2999, data, nullptr), 1);
     EXPECT_EQ(data[5], (uint8_t)(2999 + 2999 * 2048 + 5));
@@ -341,17 +343,17 @@ TEST_P(DiscBare, AudioFilesNamedAfterTheImage)
 INSTANTIATE_TEST_SUITE_P(Images, DiscBare, ::testing::ValuesIn(bare_cases), case_name<BareCase>);
 
 struct FixedCase {
-    const char* name;
-    const char* code;
+    const char *name;
+    const char *code;
     int32_t tracks, lead_out;
 };
 VANTREL_PRINT_CASE_BY_NAME(FixedCase)
 
 const FixedCase fixed_cases[] = {
     {"listed title", "T-113045", 15, 193896},
-    {"first track given whole", "T-95035", 21, 56014 + 495 + 10120 + 20555 + 1580 + 5417 + 12502 + 16090 + 6553 + 9681 +
-                                                   8148 + 20228 + 8622 + 6142 + 5858 + 1287 + 7424 + 3535 + 31697 +
-                                                   2485 + 31380},
+    {"first track given whole", "T-95035", 21,
+     56014 + 495 + 10120 + 20555 + 1580 + 5417 + 12502 + 16090 + 6553 + 9681 + 8148 + 20228 + 8622 + 6142 + 5858 +
+         1287 + 7424 + 3535 + 31697 + 2485 + 31380},
     {"data track alone", "T-06201-01", 1, 3000},
     {"another code", "T-99999", 99, 32400},
 };
@@ -364,7 +366,7 @@ TEST_P(DiscFixed, ImageWithoutAudioFilesGetsItsTracks)
     write_iso(dir + "Game.iso", 3000, GetParam().code);
     uint8_t header[528];
     ASSERT_EQ(disc_image_open((dir + "Game.iso").c_str(), header, sizeof header), 528);
-    const DiscToc& toc = disc_image.toc;
+    const DiscToc &toc = disc_image.toc;
     EXPECT_EQ(toc.last, GetParam().tracks);
     EXPECT_EQ(toc.end, GetParam().lead_out);
     EXPECT_EQ(toc.tracks[toc.last].start, GetParam().lead_out);
@@ -384,8 +386,7 @@ TEST(DiscSubcode, SubFileBesideTheImageReadsByFrame)
     std::string dir = disc_test_folder();
     write_iso(dir + "Game.iso", 300, "T-06201-01");
     std::vector<uint8_t> sub(300 * 96);
-    for (size_t i = 0; i < sub.size(); i++)
-        sub[i] = (uint8_t)(i / 96 * 7 + i);
+    for (size_t i = 0; i < sub.size(); i++) sub[i] = (uint8_t)(i / 96 * 7 + i);
     disc_write(dir + "Game.sub", sub);
     uint8_t header[528], frame[96];
     ASSERT_EQ(disc_image_open((dir + "Game.iso").c_str(), header, sizeof header), 528);

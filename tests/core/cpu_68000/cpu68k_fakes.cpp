@@ -9,7 +9,8 @@ int fake_sub_ack_level;
 void (*fake_vdp_ack_action)(int level);
 void (*fake_sub_ack_action)(int level);
 
-void fake_acks_clear(void) {
+void fake_acks_clear(void)
+{
     fake_vdp_ack_count = fake_vdp_ack_level = 0;
     fake_sub_ack_count = fake_sub_ack_level = 0;
     fake_vdp_ack_action = nullptr;
@@ -17,7 +18,8 @@ void fake_acks_clear(void) {
 }
 
 // Like the video chip: the taken level is no longer pending.
-int fake_vdp_irq_ack(int level) {
+int fake_vdp_irq_ack(int level)
+{
     fake_vdp_ack_count++;
     fake_vdp_ack_level = level;
     cpu68k_main_set_irq_level(0);
@@ -25,7 +27,8 @@ int fake_vdp_irq_ack(int level) {
     return -1;
 }
 
-int fake_sub_irq_ack(int level) {
+int fake_sub_irq_ack(int level)
+{
     fake_sub_ack_count++;
     fake_sub_ack_level = level;
     cpu68k_sub_set_irq_from_pending(0);

@@ -4,35 +4,41 @@
 
 TestMachine test_machine;
 
-static int test_hook(uint32_t kind, uint32_t size, uint32_t address, uint32_t value) {
+static int test_hook(uint32_t kind, uint32_t size, uint32_t address, uint32_t value)
+{
     test_machine.reports.push_back({kind, size, address, value});
     return 0;
 }
 
-static void main_io_write16(uint32_t address, uint32_t value) {
+static void main_io_write16(uint32_t address, uint32_t value)
+{
     test_machine.main_ram[address >> 1] = (uint16_t)value;
     if (test_machine.main_io_write) test_machine.main_io_write(address, value);
 }
-static void main_io_write8(uint32_t address, uint32_t value) {
+static void main_io_write8(uint32_t address, uint32_t value)
+{
     uint8_t *bytes = (uint8_t *)test_machine.main_ram.data();
     bytes[address ^ 1] = (uint8_t)value;
     if (test_machine.main_io_write) test_machine.main_io_write(address, value);
 }
 
 // Reads of the I/O bank answer 0xBEEF whatever is stored behind it.
-static uint32_t main_io_read16(uint32_t address) {
+static uint32_t main_io_read16(uint32_t address)
+{
     test_machine.io_reads++;
     return 0xBEEF;
 }
 
-static uint32_t sub_wait_read16(uint32_t address) {
+static uint32_t sub_wait_read16(uint32_t address)
+{
     if (test_machine.sub_wait) {
         cpu68k_sub_abort_instruction(address, 0);
         return 0xFFFF;
     }
     return test_machine.sub_ram[address >> 1];
 }
-static void sub_wait_write16(uint32_t address, uint32_t value) {
+static void sub_wait_write16(uint32_t address, uint32_t value)
+{
     if (test_machine.sub_wait) {
         cpu68k_sub_abort_instruction(address, 1);
         return;
@@ -40,7 +46,8 @@ static void sub_wait_write16(uint32_t address, uint32_t value) {
     test_machine.sub_ram[address >> 1] = (uint16_t)value;
 }
 
-void TestMachine::init() {
+void TestMachine::init()
+{
     main_ram.assign(0x800000, 0);
     sub_ram.assign(0x800000, 0);
     reports.clear();
@@ -82,19 +89,22 @@ void TestMachine::init() {
     }
 }
 
-void TestMachine::poke(std::vector<uint16_t> &ram, uint32_t address, std::initializer_list<uint16_t> words) {
+void TestMachine::poke(std::vector<uint16_t> &ram, uint32_t address, std::initializer_list<uint16_t> words)
+{
     for (uint16_t w : words) {
         ram[(address & 0xFFFFFF) >> 1] = w;
         address += 2;
     }
 }
 
-void TestMachine::record_hook(bool on) {
+void TestMachine::record_hook(bool on)
+{
     if (on) reports.clear();
     cpu68k_set_debug_hook(on ? test_hook : nullptr);
 }
 
-std::vector<HookReport> TestMachine::data_reports() const {
+std::vector<HookReport> TestMachine::data_reports() const
+{
     std::vector<HookReport> out;
     for (const HookReport &r : reports)
         if (r.kind == CPU_DEBUG_READ || r.kind == CPU_DEBUG_WRITE) out.push_back(r);

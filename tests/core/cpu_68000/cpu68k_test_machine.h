@@ -10,7 +10,8 @@
 
 struct HookReport {
     uint32_t kind, size, address, value;
-    bool operator==(const HookReport &o) const {
+    bool operator==(const HookReport &o) const
+    {
         return kind == o.kind && size == o.size && address == o.address && value == o.value;
     }
 };
@@ -32,9 +33,7 @@ struct TestMachine {
     void poke32_main(uint32_t address, uint32_t v) { poke_main(address, {(uint16_t)(v >> 16), (uint16_t)v}); }
     void poke32_sub(uint32_t address, uint32_t v) { poke_sub(address, {(uint16_t)(v >> 16), (uint16_t)v}); }
     uint16_t peek_main(uint32_t address) const { return main_ram[(address & 0xFFFFFF) >> 1]; }
-    uint32_t peek32_main(uint32_t address) const {
-        return (uint32_t)peek_main(address) << 16 | peek_main(address + 2);
-    }
+    uint32_t peek32_main(uint32_t address) const { return (uint32_t)peek_main(address) << 16 | peek_main(address + 2); }
     uint16_t peek_sub(uint32_t address) const { return sub_ram[(address & 0xFFFFFF) >> 1]; }
     void record_hook(bool on);
     std::vector<HookReport> data_reports() const;  // kinds 2 and 4 only

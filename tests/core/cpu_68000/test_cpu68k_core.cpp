@@ -19,12 +19,14 @@ protected:
     void TearDown() override { cpu68k_set_debug_hook(nullptr); }
 
     // Reset the main CPU and start counting from `cycles`, with no refresh stall.
-    void reset_main(uint32_t cycles = 0) {
+    void reset_main(uint32_t cycles = 0)
+    {
         cpu68k_main_reset();
         M.cycles = cycles;
         M.refresh_deadline = 0x7FFFFFFF;
     }
-    void reset_sub(uint32_t cycles = 0) {
+    void reset_sub(uint32_t cycles = 0)
+    {
         cpu68k_sub_reset();
         S.cycles = cycles;
     }
@@ -37,10 +39,11 @@ struct EntryCase {
     uint32_t cost;
 };
 
-TEST_F(Cpu68kCore, InterruptEntryCostFollowsCounterPhase) {
+TEST_F(Cpu68kCore, InterruptEntryCostFollowsCounterPhase)
+{
     const EntryCase cases[] = {
-        {false, 0, 350}, {false, 7, 413}, {false, 14, 406}, {false, 63, 357},
-        {false, 70, 350}, {false, 6, 350}, {true, 0, 200}, {true, 4, 236}, {true, 36, 204},
+        {false, 0, 350}, {false, 7, 413}, {false, 14, 406}, {false, 63, 357}, {false, 70, 350},
+        {false, 6, 350}, {true, 0, 200},  {true, 4, 236},   {true, 36, 204},
     };
     for (const EntryCase &t : cases) {
         SCOPED_TRACE(testing::Message() << (t.sub ? "sub" : "main") << " at " << t.start);
@@ -71,7 +74,8 @@ TEST_F(Cpu68kCore, InterruptEntryCostFollowsCounterPhase) {
     }
 }
 
-TEST_F(Cpu68kCore, InterruptLevelsAndMasking) {
+TEST_F(Cpu68kCore, InterruptLevelsAndMasking)
+{
     reset_main();
     // Levels raised together are ORed: 4 then 2 reads as 6.
     cpu68k_main_set_irq_level(4);
@@ -90,7 +94,8 @@ TEST_F(Cpu68kCore, InterruptLevelsAndMasking) {
     EXPECT_EQ(test_machine.peek32_main(M.a[7] + 2), TEST_START + 4);
 }
 
-TEST_F(Cpu68kCore, RunWithTargetReachedDoesNothing) {
+TEST_F(Cpu68kCore, RunWithTargetReachedDoesNothing)
+{
     reset_main(5000);
     cpu68k_main_set_irq_level(6);
     M.int_mask = 0;
@@ -102,7 +107,8 @@ TEST_F(Cpu68kCore, RunWithTargetReachedDoesNothing) {
     EXPECT_EQ(fake_vdp_ack_count, 0);
 }
 
-TEST_F(Cpu68kCore, ZeroAutovectorUsesUninitialisedVector) {
+TEST_F(Cpu68kCore, ZeroAutovectorUsesUninitialisedVector)
+{
     reset_main();
     test_machine.poke32_main(0x70, 0);  // level 4 autovector empty
     cpu68k_main_set_irq_level(4);
@@ -117,12 +123,13 @@ void late_level6(uint32_t, uint32_t) { cpu68k_main_set_irq_level_late(6); }
 
 struct LateCase {
     const char *name;
-    uint16_t opcode;       // D0 to (0xC00000).L
-    uint32_t table;        // opcode's master clocks
-    bool extra_runs;       // the next instruction runs before the entry
+    uint16_t opcode;  // D0 to (0xC00000).L
+    uint32_t table;   // opcode's master clocks
+    bool extra_runs;  // the next instruction runs before the entry
 };
 
-TEST_F(Cpu68kCore, LateInterruptLevel) {
+TEST_F(Cpu68kCore, LateInterruptLevel)
+{
     const LateCase cases[] = {
         {"MOVE.L takes the level at once", 0x23C0, 140, false},
         {"MOVE.W lets one more instruction run", 0x33C0, 112, true},
@@ -149,7 +156,8 @@ TEST_F(Cpu68kCore, LateInterruptLevel) {
     }
 }
 
-TEST_F(Cpu68kCore, LateLevelFromInsideTheExtraInstructionIsNotNested) {
+TEST_F(Cpu68kCore, LateLevelFromInsideTheExtraInstructionIsNotNested)
+{
     // The extra instruction writes the chip again: that call only checks the mask.
     test_machine.main_io_write = late_level6;
     test_machine.poke_main(TEST_START, {0x33C0, 0x00C0, 0x0000, 0x33C0, 0x00C0, 0x0002, 0x7205});
@@ -164,7 +172,8 @@ TEST_F(Cpu68kCore, LateLevelFromInsideTheExtraInstructionIsNotNested) {
     EXPECT_EQ(M.late_irq_guard, 0u);
 }
 
-TEST_F(Cpu68kCore, LateLevelOutsideRunWaitsForNextRun) {
+TEST_F(Cpu68kCore, LateLevelOutsideRunWaitsForNextRun)
+{
     test_machine.poke_main(TEST_START, {0x4E72, 0x2300});  // a STOP that must not run now
     reset_main(1000);
     M.int_mask = 0x300;
@@ -176,7 +185,8 @@ TEST_F(Cpu68kCore, LateLevelOutsideRunWaitsForNextRun) {
     EXPECT_EQ(M.pc, TEST_LEVEL6);
 }
 
-TEST_F(Cpu68kCore, AddressErrorInExtraInstructionClearsLateGuard) {
+TEST_F(Cpu68kCore, AddressErrorInExtraInstructionClearsLateGuard)
+{
     test_machine.main_io_write = late_level6;
     test_machine.poke_main(TEST_START, {0x33C0, 0x00C0, 0x0000, 0x3080});  // ...; MOVE.W D0,(A0)
     reset_main();
@@ -189,7 +199,8 @@ TEST_F(Cpu68kCore, AddressErrorInExtraInstructionClearsLateGuard) {
 }
 
 // ---------------------------------------------------------------- STOP
-TEST_F(Cpu68kCore, StopWithPendingLevelAboveNewMaskTakesInterrupt) {
+TEST_F(Cpu68kCore, StopWithPendingLevelAboveNewMaskTakesInterrupt)
+{
     test_machine.poke_main(TEST_START, {0x4E72, 0x2000});
     reset_main();
     cpu68k_main_set_irq_level(6);
@@ -200,7 +211,8 @@ TEST_F(Cpu68kCore, StopWithPendingLevelAboveNewMaskTakesInterrupt) {
     EXPECT_GE(M.cycles, 2000u);
 }
 
-TEST_F(Cpu68kCore, StopStaysStoppedUntilStatusRegisterWrite) {
+TEST_F(Cpu68kCore, StopStaysStoppedUntilStatusRegisterWrite)
+{
     test_machine.poke_main(TEST_START, {0x4E72, 0x2700});
     reset_main();
     cpu68k_main_set_irq_level(6);
@@ -221,7 +233,8 @@ TEST_F(Cpu68kCore, StopStaysStoppedUntilStatusRegisterWrite) {
 
 // A bus handler that halts the CPU (a lock-up) ends the run call: no further
 // instruction runs, with or without a hook, and later run calls only move the counter.
-TEST_F(Cpu68kCore, HaltFromInsideAnInstructionEndsTheRun) {
+TEST_F(Cpu68kCore, HaltFromInsideAnInstructionEndsTheRun)
+{
     for (int hook = 0; hook < 2; hook++) {
         SCOPED_TRACE(hook ? "hook" : "no hook");
         test_machine.init();
@@ -241,7 +254,8 @@ TEST_F(Cpu68kCore, HaltFromInsideAnInstructionEndsTheRun) {
     }
 }
 
-TEST_F(Cpu68kCore, StopInUserModeIsPrivilegeViolation) {
+TEST_F(Cpu68kCore, StopInUserModeIsPrivilegeViolation)
+{
     test_machine.poke32_main(32, 0x2800);
     test_machine.poke_main(0x2800, {0x60FE});
     test_machine.poke_main(TEST_START, {0x4E72, 0x2700});
@@ -260,12 +274,13 @@ struct FaultCase {
     std::initializer_list<uint16_t> code;
     uint16_t start_sr;
     uint32_t a0, d0;
-    uint16_t status;      // status word of the frame
+    uint16_t status;  // status word of the frame
     uint32_t pushed_pc;
     uint16_t pushed_sr;
 };
 
-TEST_F(Cpu68kCore, AddressErrorFrames) {
+TEST_F(Cpu68kCore, AddressErrorFrames)
+{
     const FaultCase cases[] = {
         // Flags of the moved value are set before the store faults.
         {"MOVE.W D0,(A0) write", {0x3080}, 0x2700, 0x1001, 0x8000, 0x05, TEST_START + 2, 0x2708},
@@ -297,7 +312,8 @@ TEST_F(Cpu68kCore, AddressErrorFrames) {
     }
 }
 
-TEST_F(Cpu68kCore, SecondAddressErrorBeforeRteHalts) {
+TEST_F(Cpu68kCore, SecondAddressErrorBeforeRteHalts)
+{
     // The handler faults again: double fault.
     test_machine.poke_main(TEST_START, {0x3080});
     test_machine.poke_main(TEST_ADDRESS_ERROR, {0x3080});
@@ -314,7 +330,8 @@ TEST_F(Cpu68kCore, SecondAddressErrorBeforeRteHalts) {
     EXPECT_EQ(M.stopped, 0u);
 }
 
-TEST_F(Cpu68kCore, AddressErrorAfterRteIsOrdinary) {
+TEST_F(Cpu68kCore, AddressErrorAfterRteIsOrdinary)
+{
     // Two faulting MOVEs; the handler drops the group 0 words and returns.
     test_machine.poke_main(TEST_START, {0x3080, 0x3080, 0x60FE});
     test_machine.poke_main(TEST_ADDRESS_ERROR, {0x4FEF, 0x0008, 0x4E73});  // LEA 8(A7),A7; RTE
@@ -327,7 +344,8 @@ TEST_F(Cpu68kCore, AddressErrorAfterRteIsOrdinary) {
     EXPECT_EQ(M.a[7], TEST_SSP);
 }
 
-TEST_F(Cpu68kCore, OddStackDuringAddressErrorHalts) {
+TEST_F(Cpu68kCore, OddStackDuringAddressErrorHalts)
+{
     test_machine.poke_main(TEST_START, {0x3080});
     reset_main();
     M.a[0] = 0x1001;
@@ -337,7 +355,8 @@ TEST_F(Cpu68kCore, OddStackDuringAddressErrorHalts) {
     EXPECT_EQ(M.cycles, 3000u);
 }
 
-TEST_F(Cpu68kCore, AddressCheckOffUsesEvenAddress) {
+TEST_F(Cpu68kCore, AddressCheckOffUsesEvenAddress)
+{
     test_machine.poke_main(0x1000, {0x1234, 0x5678, 0x9ABC});
     test_machine.poke_main(TEST_START, {0x3210, 0x2428, 0x0000});  // MOVE.W (A0),D1; MOVE.L (0,A0),D2
     reset_main();
@@ -356,7 +375,8 @@ struct AbortCase {
     uint32_t a0_after_abort, a1_after_abort;  // registers when the instruction ended
 };
 
-TEST_F(Cpu68kCore, SubAbortAndResumeRestoreRegisters) {
+TEST_F(Cpu68kCore, SubAbortAndResumeRestoreRegisters)
+{
     const AbortCase cases[] = {
         {"MOVE.W (A0)+,-(A1) write waits", 0x3318, 0x1000, 0x80010, 0x1002, 0x8000E},
         {"MOVE.W (A1)+,D0 read waits", 0x3019, 0x1000, 0x80010, 0x1000, 0x80012},
@@ -399,7 +419,8 @@ TEST_F(Cpu68kCore, SubAbortAndResumeRestoreRegisters) {
     }
 }
 
-TEST_F(Cpu68kCore, SubResetClearsAbortWithoutRestoring) {
+TEST_F(Cpu68kCore, SubResetClearsAbortWithoutRestoring)
+{
     test_machine.poke_sub(TEST_START, {0x3318});
     reset_sub();
     S.a[0] = 0x1000;
@@ -415,14 +436,16 @@ TEST_F(Cpu68kCore, SubResetClearsAbortWithoutRestoring) {
     EXPECT_EQ(S.a[0], 0x1002u);
 }
 
-TEST_F(Cpu68kCore, SubAbortOutsideRunIsIgnored) {
+TEST_F(Cpu68kCore, SubAbortOutsideRunIsIgnored)
+{
     reset_sub(300);
     cpu68k_sub_abort_instruction(0x80000, 0);
     EXPECT_EQ(S.stopped, 0u);
     EXPECT_EQ(S.cycles, 300u);
 }
 
-TEST_F(Cpu68kCore, SubHaltAndRelease) {
+TEST_F(Cpu68kCore, SubHaltAndRelease)
+{
     test_machine.poke_sub(TEST_START, {0x7205, 0x60FE});
     reset_sub();
     cpu68k_sub_halt();
@@ -442,23 +465,33 @@ struct MovemCase {
     std::vector<HookReport> reports;
 };
 
-TEST_F(Cpu68kCore, MovemBusOrder) {
+TEST_F(Cpu68kCore, MovemBusOrder)
+{
     const uint32_t d0 = 0x11112222, d1 = 0x33334444;
     const MovemCase cases[] = {
-        {"MOVEM.L D0/D1,-(A7): low words first, downwards", {0x48E7, 0xC000}, 0, 0xFF0000,
+        {"MOVEM.L D0/D1,-(A7): low words first, downwards",
+         {0x48E7, 0xC000},
+         0,
+         0xFF0000,
          {{4, 2, 0xFEFFFE, 0x4444}, {4, 2, 0xFEFFFC, 0x3333}, {4, 2, 0xFEFFFA, 0x2222}, {4, 2, 0xFEFFF8, 0x1111}}},
-        {"MOVEM.L D0/D1,(A0): one long report each", {0x48D0, 0x0003}, 0x2000, TEST_SSP,
+        {"MOVEM.L D0/D1,(A0): one long report each",
+         {0x48D0, 0x0003},
+         0x2000,
+         TEST_SSP,
          {{4, 4, 0x2000, d0}, {4, 4, 0x2004, d1}}},
-        {"MOVEM.W D0/D1,-(A0)", {0x48A0, 0xC000}, 0x2000, TEST_SSP,
-         {{4, 2, 0x1FFE, 0x4444}, {4, 2, 0x1FFC, 0x2222}}},
-        {"MOVEM.W (A0)+,D0/A0 then one extra read", {0x4C98, 0x0101}, 0x1000, TEST_SSP,
+        {"MOVEM.W D0/D1,-(A0)", {0x48A0, 0xC000}, 0x2000, TEST_SSP, {{4, 2, 0x1FFE, 0x4444}, {4, 2, 0x1FFC, 0x2222}}},
+        {"MOVEM.W (A0)+,D0/A0 then one extra read",
+         {0x4C98, 0x0101},
+         0x1000,
+         TEST_SSP,
          {{2, 2, 0x1000, 0x8001}, {2, 2, 0x1002, 0x7FFE}, {2, 2, 0x1004, 0x0000}}},
-        {"MOVEM.L (A0),D0 one long report and the extra read", {0x4CD0, 0x0001}, 0x1000, TEST_SSP,
+        {"MOVEM.L (A0),D0 one long report and the extra read",
+         {0x4CD0, 0x0001},
+         0x1000,
+         TEST_SSP,
          {{2, 4, 0x1000, 0x80017FFE}, {2, 2, 0x1004, 0x0000}}},
-        {"MOVEM.W (d16,PC),D0-D1 reads program space", {0x4CBA, 0x0003, 0x0BFC}, 0, TEST_SSP,
-         {{2, 2, 0x1004, 0x0000}}},
-        {"MOVEM.W (A0)+ with an empty mask", {0x4C98, 0x0000}, 0x1000, TEST_SSP,
-         {{2, 2, 0x1000, 0x8001}}},
+        {"MOVEM.W (d16,PC),D0-D1 reads program space", {0x4CBA, 0x0003, 0x0BFC}, 0, TEST_SSP, {{2, 2, 0x1004, 0x0000}}},
+        {"MOVEM.W (A0)+ with an empty mask", {0x4C98, 0x0000}, 0x1000, TEST_SSP, {{2, 2, 0x1000, 0x8001}}},
     };
     for (const MovemCase &t : cases) {
         SCOPED_TRACE(t.name);
@@ -477,7 +510,8 @@ TEST_F(Cpu68kCore, MovemBusOrder) {
     }
 }
 
-TEST_F(Cpu68kCore, MovemRegisterResults) {
+TEST_F(Cpu68kCore, MovemRegisterResults)
+{
     test_machine.poke_main(0x1000, {0x8001, 0x7FFE});
     // MOVEM.W (A0)+,D0/A0: both sign-extended, then A0 is the final address.
     test_machine.poke_main(TEST_START, {0x4C98, 0x0101});
@@ -510,7 +544,8 @@ TEST_F(Cpu68kCore, MovemRegisterResults) {
 // bank; the memory, the registers and the time must be those of the word-by-word walk
 // that runs while the hook listens, also at a bank edge, over a bank with handlers and
 // at an odd address.
-TEST_F(Cpu68kCore, MovemDirectAsTheAccesses) {
+TEST_F(Cpu68kCore, MovemDirectAsTheAccesses)
+{
     struct Case {
         const char *name;
         uint16_t opcode, mask;
@@ -571,7 +606,8 @@ struct MovemTimeCase {
     bool pushes_refresh;
 };
 
-TEST_F(Cpu68kCore, MovemTimeAndRefreshPush) {
+TEST_F(Cpu68kCore, MovemTimeAndRefreshPush)
+{
     const MovemTimeCase cases[] = {
         {"MOVEM.L (A0),all", 0x4CD0, 12 * 7, 896, true},
         {"MOVEM.W (A0),all", 0x4C90, 12 * 7, 448, false},
@@ -596,7 +632,8 @@ struct RatioCase {
     uint32_t cost;
 };
 
-TEST_F(Cpu68kCore, SpeedRatioScalesTableAndExtraCycles) {
+TEST_F(Cpu68kCore, SpeedRatioScalesTableAndExtraCycles)
+{
     // BEQ.S not taken: table 70, extra -14, each scaled on its own (floor).
     const RatioCase cases[] = {{0x100000, 56}, {0x80000, 28}, {0xC0000, 52 - 11}, {0x200000, 112}};
     for (const RatioCase &t : cases) {
@@ -612,7 +649,8 @@ TEST_F(Cpu68kCore, SpeedRatioScalesTableAndExtraCycles) {
     }
 }
 
-TEST_F(Cpu68kCore, RefreshStallEvery896Clocks) {
+TEST_F(Cpu68kCore, RefreshStallEvery896Clocks)
+{
     test_machine.poke_main(TEST_START, {0x4E71, 0x4E71, 0x4E71});
     reset_main();
     M.refresh_deadline = 28;
@@ -635,7 +673,8 @@ struct LongRunCase {
     uint32_t ratio;
 };
 
-TEST_F(Cpu68kCore, RefreshStallsInLongRunsAsInTheHookedLoop) {
+TEST_F(Cpu68kCore, RefreshStallsInLongRunsAsInTheHookedLoop)
+{
     const LongRunCase cases[] = {
         {"one deadline inside", 100, 400, 0x100000},
         {"deadline at the target", 400, 400, 0x100000},
@@ -682,7 +721,8 @@ TEST_F(Cpu68kCore, RefreshStallsInLongRunsAsInTheHookedLoop) {
     EXPECT_EQ(M.refresh_deadline, 112u + 896);
 }
 
-TEST_F(Cpu68kCore, OddBranchTargetFetchesEvenWordAndKeepsPcOdd) {
+TEST_F(Cpu68kCore, OddBranchTargetFetchesEvenWordAndKeepsPcOdd)
+{
     test_machine.poke_main(TEST_START, {0x60FF});  // BRA.S to pc - 1
     reset_main();
     cpu68k_main_execute_until(1);
@@ -695,7 +735,8 @@ TEST_F(Cpu68kCore, OddBranchTargetFetchesEvenWordAndKeepsPcOdd) {
     EXPECT_EQ(M.cycles, 140u);
 }
 
-TEST_F(Cpu68kCore, UnassignedAndLineOpcodesReachTheirVectors) {
+TEST_F(Cpu68kCore, UnassignedAndLineOpcodesReachTheirVectors)
+{
     struct Case {
         uint16_t opcode;
         uint32_t vector;
@@ -717,7 +758,8 @@ TEST_F(Cpu68kCore, UnassignedAndLineOpcodesReachTheirVectors) {
 }
 
 // ---------------------------------------------------------------- register interface
-TEST_F(Cpu68kCore, RegisterInterfaceMasksAndPlacesValues) {
+TEST_F(Cpu68kCore, RegisterInterfaceMasksAndPlacesValues)
+{
     reset_main();
     cpu68k_main_write_register(CPU68K_REG_IR, 0x12345678);
     EXPECT_EQ(cpu68k_main_read_register(CPU68K_REG_IR), 0x5678u);
@@ -743,7 +785,8 @@ TEST_F(Cpu68kCore, RegisterInterfaceMasksAndPlacesValues) {
     EXPECT_EQ(M.isp, 0x7000u);
 }
 
-TEST_F(Cpu68kCore, RegisterLoadDoesNotReuseStalePrefetch) {
+TEST_F(Cpu68kCore, RegisterLoadDoesNotReuseStalePrefetch)
+{
     // A state load puts pc where the prefetch address already points; the word there
     // changed since it was prefetched.
     test_machine.poke_main(0x1000, {0x7205});  // MOVEQ #5,D1
@@ -757,7 +800,8 @@ TEST_F(Cpu68kCore, RegisterLoadDoesNotReuseStalePrefetch) {
     EXPECT_EQ(M.d[1], 0u);
 }
 
-TEST_F(Cpu68kCore, RegisterInterfaceStatusWriteWithOddStackDoesNotEscape) {
+TEST_F(Cpu68kCore, RegisterInterfaceStatusWriteWithOddStackDoesNotEscape)
+{
     // A pending level taken by an SR write outside a run, with an odd supervisor stack:
     // the fault is caught and the CPU halts instead of leaving the call.
     reset_main();

@@ -42,7 +42,8 @@ const RegCase reg_cases[] = {
     {"BTST D1,#87 tests bit 33 mod 8", {0x033C, 0x0087}, 0, 0, Z, 0, 0, 0, 10},
 };
 
-TEST(Cpu68kArithLogic, RegisterFormsOnBothInstances) {
+TEST(Cpu68kArithLogic, RegisterFormsOnBothInstances)
+{
     for (bool sub : {false, true}) {
         for (const RegCase &t : reg_cases) {
             SCOPED_TRACE(testing::Message() << t.what << (sub ? " (sub)" : " (main)"));
@@ -61,17 +62,18 @@ TEST(Cpu68kArithLogic, RegisterFormsOnBothInstances) {
     }
 }
 
-TEST(Cpu68kArithLogic, HighBitNumbersCostTwoClocksMoreOnRegisters) {
+TEST(Cpu68kArithLogic, HighBitNumbersCostTwoClocksMoreOnRegisters)
+{
     struct Case {
         uint16_t opcode;
         uint32_t bit;
         uint32_t clocks;
     } cases[] = {
-        {0x03C0, 15, 6}, {0x03C0, 20, 8},  // BSET D1,D0
-        {0x0380, 16, 10},                  // BCLR D1,D0
-        {0x0340, 31, 8},                   // BCHG D1,D0
-        {0x0300, 31, 6},                   // BTST D1,D0 adds nothing
-        {0x03D0, 20, 12},                  // BSET D1,(A0): memory adds nothing
+        {0x03C0, 15, 6},  {0x03C0, 20, 8},  // BSET D1,D0
+        {0x0380, 16, 10},                   // BCLR D1,D0
+        {0x0340, 31, 8},                    // BCHG D1,D0
+        {0x0300, 31, 6},                    // BTST D1,D0 adds nothing
+        {0x03D0, 20, 12},                   // BSET D1,(A0): memory adds nothing
     };
     for (bool sub : {false, true}) {
         for (const Case &t : cases) {
@@ -107,7 +109,8 @@ const MemCase mem_cases[] = {
     {"BCHG #8,(A0) uses bit 0", {0x0850, 0x0008}, 0, 0x8000, 0x8000, 0x0112, 0x0012, 0, 16},
 };
 
-TEST(Cpu68kArithLogic, MemoryForms) {
+TEST(Cpu68kArithLogic, MemoryForms)
+{
     for (const MemCase &t : mem_cases) {
         SCOPED_TRACE(t.what);
         load(false, t.code);
@@ -122,7 +125,8 @@ TEST(Cpu68kArithLogic, MemoryForms) {
     }
 }
 
-TEST(Cpu68kArithLogic, BitChangeAlwaysWritesBack) {
+TEST(Cpu68kArithLogic, BitChangeAlwaysWritesBack)
+{
     load(false, {0x0890, 0x0007});  // BCLR #7,(A0) on a clear bit
     cpu(false).a[0] = 0x8000;
     test_machine.record_hook(true);
@@ -189,7 +193,8 @@ const TimeCase time_cases[] = {
     {0xE5A8, 8},   // LSL.L D2,D0: the handler adds the count
 };
 
-TEST(Cpu68kArithLogic, CycleTablesHoldThePublishedTimes) {
+TEST(Cpu68kArithLogic, CycleTablesHoldThePublishedTimes)
+{
     load(false, {});
     for (const TimeCase &t : time_cases) {
         SCOPED_TRACE(testing::Message() << std::hex << t.opcode);
@@ -198,7 +203,8 @@ TEST(Cpu68kArithLogic, CycleTablesHoldThePublishedTimes) {
     }
 }
 
-TEST(Cpu68kArithLogic, EncodingsThe68000LacksAreIllegal) {
+TEST(Cpu68kArithLogic, EncodingsThe68000LacksAreIllegal)
+{
     const uint16_t illegal[] = {
         0xD008,  // ADD.B A0,D0
         0x4A48,  // TST.W A0
@@ -229,7 +235,8 @@ TEST(Cpu68kArithLogic, EncodingsThe68000LacksAreIllegal) {
 }
 
 // ---------------------------------------------------------------- TAS, CHK, polling
-TEST(Cpu68kArithLogic, TasWritesBackOnlyOnTheSubInstance) {
+TEST(Cpu68kArithLogic, TasWritesBackOnlyOnTheSubInstance)
+{
     for (bool sub : {false, true}) {
         SCOPED_TRACE(sub ? "sub" : "main");
         load(sub, {0x4AD0});  // TAS (A0)
@@ -248,7 +255,8 @@ TEST(Cpu68kArithLogic, TasWritesBackOnlyOnTheSubInstance) {
     }
 }
 
-TEST(Cpu68kArithLogic, ChkBoundsTrapsAndTime) {
+TEST(Cpu68kArithLogic, ChkBoundsTrapsAndTime)
+{
     struct Case {
         const char *what;
         uint32_t value, bound, ccr_in;
@@ -277,7 +285,8 @@ TEST(Cpu68kArithLogic, ChkBoundsTrapsAndTime) {
     }
 }
 
-TEST(Cpu68kArithLogic, OnlyAddqToADataRegisterClearsThePollRecord) {
+TEST(Cpu68kArithLogic, OnlyAddqToADataRegisterClearsThePollRecord)
+{
     struct Case {
         uint16_t opcode;
         bool clears;
@@ -301,7 +310,8 @@ TEST(Cpu68kArithLogic, OnlyAddqToADataRegisterClearsThePollRecord) {
 }
 
 // ---------------------------------------------------------------- SR forms
-TEST(Cpu68kArithLogic, SrFormInUserModeTrapsBeforeItsImmediate) {
+TEST(Cpu68kArithLogic, SrFormInUserModeTrapsBeforeItsImmediate)
+{
     load(false, {0x027C, 0xFFFF});  // ANDI #FFFF,SR
     Cpu68kState &c = cpu(false);
     set_sr(false, 0x0000);
@@ -312,7 +322,8 @@ TEST(Cpu68kArithLogic, SrFormInUserModeTrapsBeforeItsImmediate) {
     EXPECT_EQ(test_machine.peek32_main(c.a[7] + 2), TEST_START);
 }
 
-TEST(Cpu68kArithLogic, SrFormLoweringTheMaskTakesAPendingInterrupt) {
+TEST(Cpu68kArithLogic, SrFormLoweringTheMaskTakesAPendingInterrupt)
+{
     load(false, {0x027C, 0xF8FF});  // ANDI #F8FF,SR
     Cpu68kState &c = cpu(false);
     set_sr(false, 0x2700);
@@ -329,7 +340,8 @@ TEST(Cpu68kArithLogic, SrFormLoweringTheMaskTakesAPendingInterrupt) {
 // A sub CHK whose bound read is aborted sees the dummy 0xFFFF (-1): it must not trap
 // on it (the resume restores registers and pc, not SR or the stack), and once resumed
 // it checks the real bound.
-TEST(Cpu68kArithLogic, AbortedChkDoesNotTrapOnItsDummyBound) {
+TEST(Cpu68kArithLogic, AbortedChkDoesNotTrapOnItsDummyBound)
+{
     load(true, {0x4190, 0x60FE});  // CHK (A0),D0
     Cpu68kState &c = cpu(true);
     set_sr(true, 0x0000);  // user mode: a trap would leave the CPU in supervisor mode
@@ -355,7 +367,8 @@ TEST(Cpu68kArithLogic, AbortedChkDoesNotTrapOnItsDummyBound) {
 // What a memory handler and the debugger hook see of each operand: one read, then
 // one write of the same size and address for read-modify-write forms; nothing for
 // program-space operands; nothing at all after an odd-address fault.
-TEST(Cpu68kArithLogic, BusOrderOfMemoryOperands) {
+TEST(Cpu68kArithLogic, BusOrderOfMemoryOperands)
+{
     struct Case {
         const char *what;
         std::initializer_list<uint16_t> code;
@@ -364,7 +377,10 @@ TEST(Cpu68kArithLogic, BusOrderOfMemoryOperands) {
     } cases[] = {
         {"ADD.W D0,(A0)", {0xD150}, 0x8000, 0, {{2, 2, 0x8000, 0x1111}, {4, 2, 0x8000, 0x1112}}},
         {"ADD.L D0,(A0)", {0xD190}, 0x8000, 0, {{2, 4, 0x8000, 0x11112222}, {4, 4, 0x8000, 0x11112223}}},
-        {"ADDX.W -(A0),-(A1)", {0xD348}, 0x8004, 0x8002,
+        {"ADDX.W -(A0),-(A1)",
+         {0xD348},
+         0x8004,
+         0x8002,
          {{2, 2, 0x8002, 0x2222}, {2, 2, 0x8000, 0x1111}, {4, 2, 0x8000, 0x3333}}},
         {"CMPM.W (A0)+,(A1)+", {0xB348}, 0x8000, 0x8002, {{2, 2, 0x8000, 0x1111}, {2, 2, 0x8002, 0x2222}}},
         {"TST.W (A0)", {0x4A50}, 0x8000, 0, {{2, 2, 0x8000, 0x1111}}},

@@ -32,7 +32,8 @@ const BcdCase bcd_cases[] = {
     {"NBCD 0F, X set", NBCD_D1, 0, 0x0F, X, 0x8A, X | N | C},
 };
 
-TEST(Cpu68kBcd, DecimalAdjustAndFlags) {
+TEST(Cpu68kBcd, DecimalAdjustAndFlags)
+{
     for (bool sub : {false, true}) {
         for (const BcdCase &t : bcd_cases) {
             SCOPED_TRACE(testing::Message() << t.what << (sub ? " (sub)" : " (main)"));
@@ -48,7 +49,8 @@ TEST(Cpu68kBcd, DecimalAdjustAndFlags) {
     }
 }
 
-TEST(Cpu68kBcd, MemoryFormStepsA7ByTwo) {
+TEST(Cpu68kBcd, MemoryFormStepsA7ByTwo)
+{
     for (bool sub : {false, true}) {
         load(sub, {0xCF0F});  // ABCD -(A7),-(A7)
         Cpu68kState &c = cpu(sub);
@@ -64,7 +66,8 @@ TEST(Cpu68kBcd, MemoryFormStepsA7ByTwo) {
     }
 }
 
-TEST(Cpu68kBcd, NbcdOfZeroOnlyReadsMemory) {
+TEST(Cpu68kBcd, NbcdOfZeroOnlyReadsMemory)
+{
     load(false, {0x4810, 0x4810});  // NBCD (A0) twice
     Cpu68kState &c = cpu(false);
     c.a[0] = 0x8000;

@@ -35,7 +35,8 @@ const MulDivCase muldiv_cases[] = {
     {"DIVS by 0", DIVS_D0_D1, 0, 0x12345678, X | C, 0x12345678, X, 38, ZERO_DIVIDE},
 };
 
-TEST(Cpu68kMulDiv, ResultsFlagsAndTimeOnBothInstances) {
+TEST(Cpu68kMulDiv, ResultsFlagsAndTimeOnBothInstances)
+{
     for (bool sub : {false, true}) {
         for (const MulDivCase &t : muldiv_cases) {
             SCOPED_TRACE(testing::Message() << t.what << (sub ? " (sub)" : " (main)"));
@@ -52,7 +53,8 @@ TEST(Cpu68kMulDiv, ResultsFlagsAndTimeOnBothInstances) {
     }
 }
 
-TEST(Cpu68kMulDiv, MemorySourceAddsItsAddressTime) {
+TEST(Cpu68kMulDiv, MemorySourceAddsItsAddressTime)
+{
     // DIVU (A0),D1 and MULS #imm,D1: the table holds 4 clocks of operand time.
     for (bool sub : {false, true}) {
         load(sub, {0x82D0, 0xC3FC, 0xFFFF});
@@ -67,7 +69,8 @@ TEST(Cpu68kMulDiv, MemorySourceAddsItsAddressTime) {
     }
 }
 
-TEST(Cpu68kMulDiv, OddOperandAddressFaultsBeforeAnyDivision) {
+TEST(Cpu68kMulDiv, OddOperandAddressFaultsBeforeAnyDivision)
+{
     // DIVU (A0)+,D1 faults exactly like MULU (A0)+,D1, which has the same table time:
     // no division time is charged and nothing but A0 changes.
     uint32_t fault_cost[2];
@@ -88,7 +91,8 @@ TEST(Cpu68kMulDiv, OddOperandAddressFaultsBeforeAnyDivision) {
 
 // The exact division time pushes a passed refresh deadline once, without a stall;
 // the multiply time and the DIVU overflow time do not.
-TEST(Cpu68kMulDiv, RefreshPushOnlyForTheDivisionLoop) {
+TEST(Cpu68kMulDiv, RefreshPushOnlyForTheDivisionLoop)
+{
     struct Case {
         uint16_t opcode;
         uint32_t d0, d1;
@@ -112,7 +116,8 @@ TEST(Cpu68kMulDiv, RefreshPushOnlyForTheDivisionLoop) {
     }
 }
 
-TEST(Cpu68kMulDiv, LongestDivisionScalesWithoutSignTrouble) {
+TEST(Cpu68kMulDiv, LongestDivisionScalesWithoutSignTrouble)
+{
     // DIVS -1 / 2 takes 156 clocks: 1,092 master clocks on the main instance.
     for (bool sub : {false, true}) {
         load(sub, {DIVS_D0_D1});

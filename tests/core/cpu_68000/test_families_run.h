@@ -19,7 +19,8 @@ inline uint32_t mul(bool sub) { return sub ? 4 : 7; }
 
 // Fresh machine; code at the start address of the chosen instance, which is reset
 // in supervisor mode with the refresh stall out of the way.
-inline void load(bool sub, std::initializer_list<uint16_t> code) {
+inline void load(bool sub, std::initializer_list<uint16_t> code)
+{
     test_machine.init();
     for (bool s : {false, true}) {
         auto &ram = s ? test_machine.sub_ram : test_machine.main_ram;
@@ -40,22 +41,23 @@ inline void load(bool sub, std::initializer_list<uint16_t> code) {
 }
 
 // Runs exactly one instruction; returns the master clocks it took.
-inline uint32_t step(bool sub) {
+inline uint32_t step(bool sub)
+{
     Cpu68kState &c = cpu(sub);
     uint32_t before = c.cycles;
-    if (sub)
-        cpu68k_sub_execute_until(before + 1);
-    else
-        cpu68k_main_execute_until(before + 1);
+    if (sub) cpu68k_sub_execute_until(before + 1);
+    else cpu68k_main_execute_until(before + 1);
     return c.cycles - before;
 }
 
-inline uint32_t sr(bool sub) { return sub ? cpu68k_sub_read_register(CPU68K_REG_SR) : cpu68k_main_read_register(CPU68K_REG_SR); }
-inline void set_sr(bool sub, uint32_t v) {
-    if (sub)
-        cpu68k_sub_write_register(CPU68K_REG_SR, v);
-    else
-        cpu68k_main_write_register(CPU68K_REG_SR, v);
+inline uint32_t sr(bool sub)
+{
+    return sub ? cpu68k_sub_read_register(CPU68K_REG_SR) : cpu68k_main_read_register(CPU68K_REG_SR);
+}
+inline void set_sr(bool sub, uint32_t v)
+{
+    if (sub) cpu68k_sub_write_register(CPU68K_REG_SR, v);
+    else cpu68k_main_write_register(CPU68K_REG_SR, v);
 }
 inline uint32_t ccr(bool sub) { return sr(sub) & 0x1F; }
 // Supervisor, interrupts masked, the given condition codes.

@@ -35,7 +35,8 @@ const ShiftCase shift_cases[] = {
     {"ROXL.L by 32", 0xE3B0, 0x00000003, 32, X, 0x80000001, X | N | C, 72},
 };
 
-TEST(Cpu68kShift, CountEdgesOnBothInstances) {
+TEST(Cpu68kShift, CountEdgesOnBothInstances)
+{
     for (bool sub : {false, true}) {
         for (const ShiftCase &t : shift_cases) {
             SCOPED_TRACE(testing::Message() << t.what << (sub ? " (sub)" : " (main)"));
@@ -51,16 +52,17 @@ TEST(Cpu68kShift, CountEdgesOnBothInstances) {
     }
 }
 
-TEST(Cpu68kShift, OnlyRegisterCountsPushTheRefreshDeadline) {
+TEST(Cpu68kShift, OnlyRegisterCountsPushTheRefreshDeadline)
+{
     struct Case {
         uint16_t opcode;
         uint32_t d1;
         uint32_t clocks;
         bool pushed;
     } cases[] = {
-        {0xE360, 16, 38, true},   // ASL.W D1,D0
-        {0xE180, 0, 24, false},   // ASL.L #8,D0
-        {0xE360, 64, 6, false},   // a count of 0 adds nothing
+        {0xE360, 16, 38, true},  // ASL.W D1,D0
+        {0xE180, 0, 24, false},  // ASL.L #8,D0
+        {0xE360, 64, 6, false},  // a count of 0 adds nothing
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << t.opcode << " count " << t.d1);
@@ -73,7 +75,8 @@ TEST(Cpu68kShift, OnlyRegisterCountsPushTheRefreshDeadline) {
     }
 }
 
-TEST(Cpu68kShift, MemoryFormShiftsOneWordInPlace) {
+TEST(Cpu68kShift, MemoryFormShiftsOneWordInPlace)
+{
     for (bool sub : {false, true}) {
         load(sub, {0xE1D0});  // ASL (A0)
         Cpu68kState &c = cpu(sub);
@@ -86,7 +89,8 @@ TEST(Cpu68kShift, MemoryFormShiftsOneWordInPlace) {
     }
 }
 
-TEST(Cpu68kShift, MemoryFormAtOddAddressFaultsAfterTheStep) {
+TEST(Cpu68kShift, MemoryFormAtOddAddressFaultsAfterTheStep)
+{
     load(false, {0xE2D8});  // LSR (A0)+
     Cpu68kState &c = cpu(false);
     c.a[0] = 0x8001;

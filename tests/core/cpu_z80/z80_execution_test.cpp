@@ -79,8 +79,7 @@ TEST_F(Z80Test, EiDelaysAcceptanceByOneInstruction)
         z80_state.sp = 0x8000;
         z80_state.im = 1;
         z80_state.irq_line = 1;
-        for (int n = 0; n < c.instructions_before_acceptance; n++)
-            EXPECT_EQ(step(), 4 * T) << "instruction " << n;
+        for (int n = 0; n < c.instructions_before_acceptance; n++) EXPECT_EQ(step(), 4 * T) << "instruction " << n;
         EXPECT_EQ(step(), 195u);
         EXPECT_EQ(z80_state.pc, 0x0038u);
         EXPECT_EQ(peek(0x7FFE), c.instructions_before_acceptance);
@@ -105,8 +104,7 @@ TEST_F(Z80Test, HaltRepeatsAtFourTStatesAndCountsR)
         SetUp();
         poke(0x100, {0x76});
         z80_state.pc = 0x100;
-        while (z80_state.cycles < target)
-            step();
+        while (z80_state.cycles < target) step();
         EXPECT_EQ(z80_state.cycles, reps * 60);
         EXPECT_EQ(z80_state.r, (uint8_t)reps);
     }
@@ -133,13 +131,11 @@ TEST_F(Z80Test, JumpToItselfRepeatsAndCountsR)
             for (int by_steps = 0; by_steps < 2; by_steps++) {
                 SetUp();
                 uint32_t a = c.at;
-                for (uint8_t b : c.code)
-                    poke(a++ & 0xFFFF, {b});
+                for (uint8_t b : c.code) poke(a++ & 0xFFFF, {b});
                 z80_state.pc = c.at;
                 z80_state.r = 0x7E;
                 if (by_steps) {
-                    while (z80_state.cycles < target)
-                        step();
+                    while (z80_state.cycles < target) step();
                 } else {
                     z80_execute_until(target);
                 }
@@ -162,7 +158,7 @@ TEST_F(Z80Test, DelayAndPollLoopsCountTheirTurnsAsStepping)
     struct Case {
         const char *name;
         std::initializer_list<uint8_t> code;  // at 0x100
-        uint8_t b, polled;                     // B, and the byte at 0x1000
+        uint8_t b, polled;                    // B, and the byte at 0x1000
         bool still, interrupts;
     };
     const Case cases[] = {
@@ -197,8 +193,7 @@ TEST_F(Z80Test, DelayAndPollLoopsCountTheirTurnsAsStepping)
                 z80_bus.still_read = c.still ? z80_bus.read_memory : nullptr;
                 z80_bus.still_below = 0x4000;
                 if (by_steps) {
-                    while (z80_state.cycles < target)
-                        step();
+                    while (z80_state.cycles < target) step();
                 } else {
                     z80_execute_until(target);
                 }
@@ -216,8 +211,7 @@ TEST_F(Z80Test, DelayAndPollLoopsCountTheirTurnsAsStepping)
             EXPECT_EQ(end[0].bc, end[1].bc);
             EXPECT_EQ(end[0].af, end[1].af);
             EXPECT_EQ(open_bus[0], open_bus[1]);
-            if (!c.still)
-                EXPECT_EQ(reads[0], reads[1]);
+            if (!c.still) EXPECT_EQ(reads[0], reads[1]);
         }
         z80_bus.still_read = nullptr;
     }
@@ -380,8 +374,7 @@ TEST_F(Z80Test, NmiIsTakenOnRisingEdgesOnly)
     for (const auto &c : cases) {
         SetUp();
         z80_state.sp = 0x8000;
-        for (uint8_t level : c.levels)
-            z80_set_nmi_line(level);
+        for (uint8_t level : c.levels) z80_set_nmi_line(level);
         EXPECT_EQ(z80_state.sp, 0x8000u - 2 * c.nmis);
         EXPECT_EQ(z80_state.cycles, 165u * c.nmis);
     }
@@ -492,7 +485,7 @@ TEST_F(Z80Test, OpenBusHoldsTheLastOpcodeByte)
         std::initializer_list<uint8_t> code;
         uint8_t open_bus;
     } cases[] = {
-        {{0x3E, 0x99}, 0x3E},              // operand bytes are not opcode fetches
+        {{0x3E, 0x99}, 0x3E},  // operand bytes are not opcode fetches
         {{0xCB, 0x00}, 0x00},
         {{0xDD, 0x21, 0x99, 0x99}, 0x21},
         {{0xDD, 0xCB, 0x05, 0x06}, 0xCB},  // d and op are operand fetches
@@ -517,17 +510,20 @@ TEST_F(Z80Test, DataAccessOrder)
 {
     // HL = 0x4000 holding 0x7F, IX = 0x5000, SP = 0x8000 holding 0x5678.
     const BusOrderCase cases[] = {
-        {"EX (SP),HL reads both bytes first", {0xE3},
+        {"EX (SP),HL reads both bytes first",
+         {0xE3},
          {{'r', 0x8000, 0x78, 0}, {'r', 0x8001, 0x56, 0}, {'w', 0x8000, 0x00, 0}, {'w', 0x8001, 0x40, 0}}},
         {"PUSH IX low byte first", {0xDD, 0xE5}, {{'w', 0x7FFE, 0x00, 0}, {'w', 0x7FFF, 0x50, 0}}},
-        {"EX (SP),IX", {0xDD, 0xE3},
+        {"EX (SP),IX",
+         {0xDD, 0xE3},
          {{'r', 0x8000, 0x78, 0}, {'r', 0x8001, 0x56, 0}, {'w', 0x8000, 0x00, 0}, {'w', 0x8001, 0x50, 0}}},
         {"RLC (HL)", {0xCB, 0x06}, {{'r', 0x4000, 0x7F, 0}, {'w', 0x4000, 0xFE, 0}}},
         {"SET 3,(HL)", {0xCB, 0xDE}, {{'r', 0x4000, 0x7F, 0}, {'w', 0x4000, 0x7F, 0}}},
         {"BIT 3,(HL) only reads", {0xCB, 0x5E}, {{'r', 0x4000, 0x7F, 0}}},
         {"RLC (IX+5)", {0xDD, 0xCB, 0x05, 0x06}, {{'r', 0x5005, 0x00, 0}, {'w', 0x5005, 0x00, 0}}},
         {"LD (nn),HL", {0x22, 0xFF, 0xFF}, {{'w', 0xFFFF, 0x00, 0}, {'w', 0x0000, 0x40, 0}}},
-        {"CALL pushes low byte at the lower address", {0xCD, 0x00, 0x20},
+        {"CALL pushes low byte at the lower address",
+         {0xCD, 0x00, 0x20},
          {{'w', 0x7FFE, 0x03, 0}, {'w', 0x7FFF, 0x10, 0}}},
         {"LDI reads then writes", {0xED, 0xA0}, {{'r', 0x4000, 0x7F, 0}, {'w', 0x0000, 0x7F, 0}}},
     };
@@ -619,22 +615,74 @@ TEST_F(Z80Test, CostOfInstructionClasses)
         std::initializer_list<uint8_t> code;
         uint32_t tstates;
     } cases[] = {
-        {{0x03}, 6},  {{0xF9}, 6},  {{0x36, 0x00}, 10}, {{0x34}, 11}, {{0xC5}, 11}, {{0xC1}, 10},
-        {{0x22, 0x00, 0x50}, 16}, {{0x2A, 0x00, 0x50}, 16}, {{0xC3, 0x00, 0x20}, 10},
-        {{0xCD, 0x00, 0x20}, 17}, {{0xC9}, 10}, {{0x18, 0x00}, 12}, {{0x09}, 11}, {{0x46}, 7},
-        {{0x70}, 7}, {{0x86}, 7}, {{0xC6, 0x01}, 7}, {{0x0A}, 7}, {{0x32, 0x00, 0x50}, 13},
-        {{0xE9}, 4}, {{0xEB}, 4}, {{0xD9}, 4}, {{0xF3}, 4}, {{0x27}, 4}, {{0x08}, 4},
-        {{0xCB, 0x00}, 8}, {{0xCB, 0x06}, 15}, {{0xCB, 0x46}, 12}, {{0xCB, 0x86}, 15}, {{0xCB, 0xC6}, 15},
-        {{0xED, 0x42}, 15}, {{0xED, 0x4A}, 15}, {{0xED, 0x43, 0x00, 0x50}, 20}, {{0xED, 0x7B, 0x00, 0x50}, 20},
-        {{0xED, 0x44}, 8}, {{0xED, 0x5E}, 8}, {{0xED, 0x47}, 9}, {{0xED, 0x5F}, 9}, {{0xED, 0x67}, 18},
-        {{0xED, 0x4D}, 14}, {{0xED, 0x40}, 12}, {{0xED, 0x79}, 12}, {{0xED, 0xA0}, 16}, {{0xED, 0xA1}, 16},
-        {{0xED, 0xA2}, 20}, {{0xED, 0xAA}, 20}, {{0xED, 0xA3}, 16}, {{0xED, 0xAB}, 16}, {{0xED, 0x77}, 8},
-        {{0xED, 0xA4}, 8}, {{0xED, 0xBC}, 8},
-        {{0xDD, 0x21, 0x00, 0x00}, 14}, {{0xDD, 0x22, 0x00, 0x50}, 20}, {{0xDD, 0x23}, 10},
-        {{0xDD, 0xE1}, 14}, {{0xDD, 0xE5}, 15}, {{0xDD, 0xF9}, 10}, {{0xFD, 0x26, 0x00}, 12},
-        {{0xDD, 0x46, 0x00}, 19}, {{0xFD, 0x86, 0x00}, 19}, {{0xDD, 0x35, 0x00}, 23}, {{0xDD, 0x3E, 0x00}, 11},
-        {{0xDD, 0xC5}, 15}, {{0xDD, 0x44}, 9}, {{0xFD, 0xCB, 0x00, 0xC6}, 23}, {{0xFD, 0xCB, 0x00, 0x7E}, 20},
-        {{0xDD, 0xCD, 0x00, 0x20}, 21}, {{0xFD, 0xC9}, 14},
+        {{0x03}, 6},
+        {{0xF9}, 6},
+        {{0x36, 0x00}, 10},
+        {{0x34}, 11},
+        {{0xC5}, 11},
+        {{0xC1}, 10},
+        {{0x22, 0x00, 0x50}, 16},
+        {{0x2A, 0x00, 0x50}, 16},
+        {{0xC3, 0x00, 0x20}, 10},
+        {{0xCD, 0x00, 0x20}, 17},
+        {{0xC9}, 10},
+        {{0x18, 0x00}, 12},
+        {{0x09}, 11},
+        {{0x46}, 7},
+        {{0x70}, 7},
+        {{0x86}, 7},
+        {{0xC6, 0x01}, 7},
+        {{0x0A}, 7},
+        {{0x32, 0x00, 0x50}, 13},
+        {{0xE9}, 4},
+        {{0xEB}, 4},
+        {{0xD9}, 4},
+        {{0xF3}, 4},
+        {{0x27}, 4},
+        {{0x08}, 4},
+        {{0xCB, 0x00}, 8},
+        {{0xCB, 0x06}, 15},
+        {{0xCB, 0x46}, 12},
+        {{0xCB, 0x86}, 15},
+        {{0xCB, 0xC6}, 15},
+        {{0xED, 0x42}, 15},
+        {{0xED, 0x4A}, 15},
+        {{0xED, 0x43, 0x00, 0x50}, 20},
+        {{0xED, 0x7B, 0x00, 0x50}, 20},
+        {{0xED, 0x44}, 8},
+        {{0xED, 0x5E}, 8},
+        {{0xED, 0x47}, 9},
+        {{0xED, 0x5F}, 9},
+        {{0xED, 0x67}, 18},
+        {{0xED, 0x4D}, 14},
+        {{0xED, 0x40}, 12},
+        {{0xED, 0x79}, 12},
+        {{0xED, 0xA0}, 16},
+        {{0xED, 0xA1}, 16},
+        {{0xED, 0xA2}, 20},
+        {{0xED, 0xAA}, 20},
+        {{0xED, 0xA3}, 16},
+        {{0xED, 0xAB}, 16},
+        {{0xED, 0x77}, 8},
+        {{0xED, 0xA4}, 8},
+        {{0xED, 0xBC}, 8},
+        {{0xDD, 0x21, 0x00, 0x00}, 14},
+        {{0xDD, 0x22, 0x00, 0x50}, 20},
+        {{0xDD, 0x23}, 10},
+        {{0xDD, 0xE1}, 14},
+        {{0xDD, 0xE5}, 15},
+        {{0xDD, 0xF9}, 10},
+        {{0xFD, 0x26, 0x00}, 12},
+        {{0xDD, 0x46, 0x00}, 19},
+        {{0xFD, 0x86, 0x00}, 19},
+        {{0xDD, 0x35, 0x00}, 23},
+        {{0xDD, 0x3E, 0x00}, 11},
+        {{0xDD, 0xC5}, 15},
+        {{0xDD, 0x44}, 9},
+        {{0xFD, 0xCB, 0x00, 0xC6}, 23},
+        {{0xFD, 0xCB, 0x00, 0x7E}, 20},
+        {{0xDD, 0xCD, 0x00, 0x20}, 21},
+        {{0xFD, 0xC9}, 14},
     };
     for (const auto &c : cases) {
         SetUp();
@@ -644,8 +692,7 @@ TEST_F(Z80Test, CostOfInstructionClasses)
         z80_state.hl = 0x4000;
         z80_state.bc = 0x0001;  // block instructions stop after one step
         std::string bytes;
-        for (uint8_t v : c.code)
-            bytes += std::to_string(v) + " ";
+        for (uint8_t v : c.code) bytes += std::to_string(v) + " ";
         EXPECT_EQ(step(), c.tstates * T) << "code bytes " << bytes;
     }
 }

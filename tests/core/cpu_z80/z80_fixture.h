@@ -16,10 +16,7 @@ struct Z80Access {
     uint32_t address;
     uint8_t value;
     uint8_t f;  // F when the access happened
-    bool operator==(const Z80Access &o) const
-    {
-        return kind == o.kind && address == o.address && value == o.value;
-    }
+    bool operator==(const Z80Access &o) const { return kind == o.kind && address == o.address && value == o.value; }
 };
 
 struct Z80TestBus {
@@ -39,8 +36,7 @@ protected:
     // Places bytes at an address (wrapping at 64 KB).
     void poke(uint32_t address, std::initializer_list<uint8_t> bytes)
     {
-        for (uint8_t b : bytes)
-            z80_test_bus.memory[address++ & 0xFFFF] = b;
+        for (uint8_t b : bytes) z80_test_bus.memory[address++ & 0xFFFF] = b;
     }
     uint8_t peek(uint32_t address) const { return z80_test_bus.memory[address & 0xFFFF]; }
 

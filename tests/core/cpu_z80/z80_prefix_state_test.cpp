@@ -37,17 +37,14 @@ struct ChainCase {
 TEST_F(Z80Test, SplitChainKeepsCostRAndRegister)
 {
     const ChainCase cases[] = {
-        {"short chain in one slice", 3, 0xDD, 100000},
-        {"long chain in one slice", 100, 0xDD, 100000},
-        {"long chain, tight slices", 100, 0xDD, 1},
-        {"long chain, line slices", 300, 0xFD, 3420},
+        {"short chain in one slice", 3, 0xDD, 100000}, {"long chain in one slice", 100, 0xDD, 100000},
+        {"long chain, tight slices", 100, 0xDD, 1},    {"long chain, line slices", 300, 0xFD, 3420},
         {"short chain, tight slices", 3, 0xFD, 1},
     };
     for (const ChainCase &c : cases) {
         SetUp();
         uint32_t a = 0x1000;
-        for (int n = 0; n < c.dd_count; n++)
-            z80_test_bus.memory[a++] = n % 2 ? 0xFD : 0xDD;
+        for (int n = 0; n < c.dd_count; n++) z80_test_bus.memory[a++] = n % 2 ? 0xFD : 0xDD;
         z80_test_bus.memory[a++] = c.last_prefix;
         poke(a, {0x21, 0x34, 0x12});  // LD IX/IY,0x1234
         uint32_t end = a + 3;
@@ -157,10 +154,18 @@ TEST_F(Z80Test, RegisterWritesKeepTheirWidth)
         int index;
         uint32_t write, read;
     } cases[] = {
-        {Z80_REG_PC, 0x12345678, 0x5678}, {Z80_REG_SP, 0xFFFFFFFF, 0xFFFF}, {Z80_REG_IX, 0x10000, 0},
-        {Z80_REG_HL2, 0xABCDEF, 0xCDEF},  {Z80_REG_I, 0x1FF, 0xFF},        {Z80_REG_R, 0x1FF, 0xFF},
-        {Z80_REG_R, 0x7F, 0x7F},          {Z80_REG_IFF1, 5, 1},            {Z80_REG_IM, 7, 0},
-        {Z80_REG_IM, 2, 2},               {Z80_REG_COUNT, 5, 0},           {-1, 5, 0},
+        {Z80_REG_PC, 0x12345678, 0x5678},
+        {Z80_REG_SP, 0xFFFFFFFF, 0xFFFF},
+        {Z80_REG_IX, 0x10000, 0},
+        {Z80_REG_HL2, 0xABCDEF, 0xCDEF},
+        {Z80_REG_I, 0x1FF, 0xFF},
+        {Z80_REG_R, 0x1FF, 0xFF},
+        {Z80_REG_R, 0x7F, 0x7F},
+        {Z80_REG_IFF1, 5, 1},
+        {Z80_REG_IM, 7, 0},
+        {Z80_REG_IM, 2, 2},
+        {Z80_REG_COUNT, 5, 0},
+        {-1, 5, 0},
     };
     for (const auto &c : cases) {
         z80_write_register(c.index, c.write);

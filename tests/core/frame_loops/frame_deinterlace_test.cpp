@@ -15,7 +15,7 @@
 namespace {
 
 struct DeinterlaceCase {
-    const char* name;
+    const char *name;
     int deinterlacing, running, lib32x;
     uint8_t double_height;
     bool both_fields;
@@ -24,8 +24,9 @@ VANTREL_PRINT_CASE_BY_NAME(DeinterlaceCase)
 
 class Deinterlace : public ::testing::TestWithParam<DeinterlaceCase> {};
 
-TEST_P(Deinterlace, BothFieldsOnlyWhenEveryConditionHolds) {
-    const DeinterlaceCase& c = GetParam();
+TEST_P(Deinterlace, BothFieldsOnlyWhenEveryConditionHolds)
+{
+    const DeinterlaceCase &c = GetParam();
     // Interlace mode 2, H40, display on.
     ASSERT_TRUE(frame_machine_load(frame_md_rom({0x8164, 0x8C87}), ".bin", {}));
     host_min_shell = {c.deinterlacing, c.lib32x, nullptr};

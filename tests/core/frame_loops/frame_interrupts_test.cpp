@@ -18,7 +18,8 @@
 namespace {
 
 // After every frame each counter stands within one instruction of the frame's start.
-void expect_rebased(const char* when) {
+void expect_rebased(const char *when)
+{
     SCOPED_TRACE(when);
     EXPECT_EQ(line_start_cycle, vdp.frame_lines * 3420u);
     EXPECT_LT(z80_state.cycles, 400u);
@@ -31,7 +32,7 @@ void expect_rebased(const char* when) {
 }
 
 struct MdCase {
-    const char* name;
+    const char *name;
     uint8_t region;
     uint16_t reg1, reg12;
     int lines;            // frame_lines
@@ -40,11 +41,10 @@ struct MdCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(MdCase)
 
-void run_case_frame(const MdCase& c) {
-    if (c.mcd_runner)
-        core_run_frame_mcd(0);
-    else
-        frame_machine_run(0);
+void run_case_frame(const MdCase &c)
+{
+    if (c.mcd_runner) core_run_frame_mcd(0);
+    else frame_machine_run(0);
 }
 
 class MdFrameInterrupts : public ::testing::TestWithParam<MdCase> {};
@@ -52,8 +52,9 @@ class MdFrameInterrupts : public ::testing::TestWithParam<MdCase> {};
 // The 68000 counts its frame and line interrupts and the Z80 its frame interrupt;
 // the Z80's handler re-enables interrupts after about 1230 master clocks, so a line
 // held for the rest of the line (2650 or 2632 clocks) is taken exactly three times.
-TEST_P(MdFrameInterrupts, CountsOverTenFrames) {
-    const MdCase& c = GetParam();
+TEST_P(MdFrameInterrupts, CountsOverTenFrames)
+{
+    const MdCase &c = GetParam();
     FrameMachineOptions o;
     o.region = c.region;
     ASSERT_TRUE(frame_machine_load(frame_md_rom({0x8014, c.reg1, 0x8A0F, c.reg12}), ".bin", o));
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Models, MdFrameInterrupts,
                          case_name<MdCase>);
 
 // Frame skipping draws nothing but keeps interrupts and timing.
-TEST(MdFrameSkip, NoLineDrawnInterruptsKept) {
+TEST(MdFrameSkip, NoLineDrawnInterruptsKept)
+{
     ASSERT_TRUE(frame_machine_load(frame_md_rom({0x8014, 0x8164, 0x8A0F}), ".bin", {}));
     frame_machine_run(0);
     frame_machine_run(0);
@@ -100,13 +102,14 @@ TEST(MdFrameSkip, NoLineDrawnInterruptsKept) {
     EXPECT_EQ(frame_md_long(0xFF0004) - h, 3u * 14);
 }
 
-std::vector<uint8_t> sms_regs(uint8_t reg10) {
+std::vector<uint8_t> sms_regs(uint8_t reg10)
+{
     return {0x14, 0x80, 0xE0, 0x81, 0xFF, 0x82, 0xFF, 0x85, 0xFB, 0x86, reg10, 0x8A};
 }
 
 struct SmsCase {
-    const char* name;
-    const char* ext;
+    const char *name;
+    const char *ext;
     uint8_t region;
     uint8_t reg10;
     int lines;
@@ -116,8 +119,9 @@ VANTREL_PRINT_CASE_BY_NAME(SmsCase)
 
 class SmsLineInterrupts : public ::testing::TestWithParam<SmsCase> {};
 
-TEST_P(SmsLineInterrupts, LinesAndFrameInterrupt) {
-    const SmsCase& c = GetParam();
+TEST_P(SmsLineInterrupts, LinesAndFrameInterrupt)
+{
+    const SmsCase &c = GetParam();
     FrameMachineOptions o;
     o.region = c.region;
     ASSERT_TRUE(frame_machine_load(frame_sms_rom(sms_regs(c.reg10)), c.ext, o));
@@ -139,23 +143,25 @@ TEST_P(SmsLineInterrupts, LinesAndFrameInterrupt) {
     }
 }
 
-std::vector<int> every(int first, int step, int last, std::vector<int> v = {}) {
+std::vector<int> every(int first, int step, int last, std::vector<int> v = {})
+{
     for (int l = first; l <= last; l += step) v.push_back(l);
     return v;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, SmsLineInterrupts,
-                         ::testing::Values(SmsCase{"NtscEveryTenth", ".sms", 1, 9, 262, every(9, 10, 189)},
-                                           SmsCase{"PalEveryTenth", ".sms", 2, 9, 313, every(9, 10, 189)},
-                                           // A counter of 0 also fires on the first blanking line, at the frame's start.
-                                           SmsCase{"NtscEveryLine", ".sms", 1, 0, 262, every(0, 1, 191, {192})},
-                                           SmsCase{"GameGear", ".gg", 1, 49, 262, every(49, 50, 149)}),
-                         case_name<SmsCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Models, SmsLineInterrupts,
+    ::testing::Values(SmsCase{"NtscEveryTenth", ".sms", 1, 9, 262, every(9, 10, 189)},
+                      SmsCase{"PalEveryTenth", ".sms", 2, 9, 313, every(9, 10, 189)},
+                      // A counter of 0 also fires on the first blanking line, at the frame's start.
+                      SmsCase{"NtscEveryLine", ".sms", 1, 0, 262, every(0, 1, 191, {192})},
+                      SmsCase{"GameGear", ".gg", 1, 49, 262, every(49, 50, 149)}),
+    case_name<SmsCase>);
 
 struct PauseCase {
-    const char* name;
-    const char* ext;
-    const char* start_held;  // one character per frame, 1 = Start held
+    const char *name;
+    const char *ext;
+    const char *start_held;  // one character per frame, 1 = Start held
     int nmis;
 };
 VANTREL_PRINT_CASE_BY_NAME(PauseCase)
@@ -163,13 +169,14 @@ VANTREL_PRINT_CASE_BY_NAME(PauseCase)
 class PauseButton : public ::testing::TestWithParam<PauseCase> {};
 
 // One NMI per press on the Master System; the Game Gear's Start is a port bit instead.
-TEST_P(PauseButton, OneNmiPerPress) {
-    const PauseCase& c = GetParam();
+TEST_P(PauseButton, OneNmiPerPress)
+{
+    const PauseCase &c = GetParam();
     ASSERT_TRUE(frame_machine_load(frame_sms_rom(sms_regs(0xFF)), c.ext, {}));
     frame_machine_run(0);
     frame_machine_run(0);
     uint8_t before = frame_sms_byte(0xC022);
-    for (const char* p = c.start_held; *p; p++) {
+    for (const char *p = c.start_held; *p; p++) {
         input_state.pad[0] = *p == '1' ? 0x80 : 0;
         frame_machine_run(0);
     }
@@ -188,17 +195,18 @@ INSTANTIATE_TEST_SUITE_P(Models, PauseButton,
 namespace {
 
 struct SoundCase {
-    const char* name;
+    const char *name;
     bool md;
-    const char* ext;
+    const char *ext;
 };
 VANTREL_PRINT_CASE_BY_NAME(SoundCase)
 
 class SoundRebased : public ::testing::TestWithParam<SoundCase> {};
 
 // The frame's sound mix leaves the FM and PSG clocks within one step of the new frame.
-TEST_P(SoundRebased, ChipClocksNearZeroAfterMix) {
-    const SoundCase& c = GetParam();
+TEST_P(SoundRebased, ChipClocksNearZeroAfterMix)
+{
+    const SoundCase &c = GetParam();
     std::vector<uint8_t> rom = c.md ? frame_md_rom({0x8164}) : frame_sms_rom(sms_regs(0xFF));
     ASSERT_TRUE(frame_machine_load(rom, c.ext, {}));
     ASSERT_GE(addon_audio_init(44100, 0), 0);
@@ -228,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Models, SoundRebased,
 namespace {
 
 struct BoundaryCase {
-    const char* name;
+    const char *name;
     uint32_t z80_cycles;  // where the Z80 stands at the frame's start
     int taken;            // line interrupts taken before the di
 };
@@ -238,8 +246,9 @@ class LineBoundary : public ::testing::TestWithParam<BoundaryCase> {};
 
 // A line interrupt raised while the Z80 stands exactly at a line start comes one
 // instruction later: here that instruction is a di, so it is never taken.
-TEST_P(LineBoundary, InterruptOneInstructionLater) {
-    const BoundaryCase& c = GetParam();
+TEST_P(LineBoundary, InterruptOneInstructionLater)
+{
+    const BoundaryCase &c = GetParam();
     ASSERT_TRUE(frame_machine_load(frame_sms_rom(sms_regs(0xFF)), ".sms", {}));
     frame_machine_run(0);
     frame_machine_run(0);
@@ -257,8 +266,7 @@ TEST_P(LineBoundary, InterruptOneInstructionLater) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, LineBoundary,
-                         ::testing::Values(BoundaryCase{"AtLineStart", 0, 0},
-                                           BoundaryCase{"InsideLine", 15, 1}),
+                         ::testing::Values(BoundaryCase{"AtLineStart", 0, 0}, BoundaryCase{"InsideLine", 15, 1}),
                          case_name<BoundaryCase>);
 
 }  // namespace

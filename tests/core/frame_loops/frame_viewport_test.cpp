@@ -14,7 +14,7 @@
 namespace {
 
 struct LayoutCase {
-    const char* name;
+    const char *name;
     uint8_t model;
     uint8_t reg0, reg1, reg12;
     uint8_t pal, overscan, gg_extended;
@@ -24,8 +24,9 @@ VANTREL_PRINT_CASE_BY_NAME(LayoutCase)
 
 class ViewportLayout : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(ViewportLayout, SizeBordersAndFlags) {
-    const LayoutCase& c = GetParam();
+TEST_P(ViewportLayout, SizeBordersAndFlags)
+{
+    const LayoutCase &c = GetParam();
     core_config_set_defaults(&core_config);
     console_model = c.model;
     pal_mode = c.pal;
@@ -35,7 +36,7 @@ TEST_P(ViewportLayout, SizeBordersAndFlags) {
     vdp.regs[1] = c.reg1;
     vdp.regs[12] = c.reg12;
     vdp.interlaced = vdp.interlace_mode2 = 0;
-    FrameViewport& vp = frame_bitmap.viewport;
+    FrameViewport &vp = frame_bitmap.viewport;
     vp.h = vp.old_h = 192;
     vp.w = vp.old_w = 256;
     vp.changed = 2;
@@ -54,31 +55,31 @@ TEST_P(ViewportLayout, SizeBordersAndFlags) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ViewportLayout,
-    ::testing::Values(
-        LayoutCase{"MdMode4", 0x80, 0x04, 0x40, 0x00, 0, 0, 0, 192, 0, 256},
-        LayoutCase{"MdMode4Borders", 0x80, 0x04, 0x40, 0x00, 0, 1, 0, 192, 24, 256},
-        LayoutCase{"MdMode4BordersPal", 0x80, 0x04, 0x40, 0x00, 1, 1, 0, 192, 48, 256},
-        LayoutCase{"Md224", 0x80, 0x04, 0x44, 0x81, 0, 0, 0, 224, 0, 320},
-        LayoutCase{"Md224Borders", 0x80, 0x04, 0x44, 0x81, 0, 1, 0, 224, 8, 320},
-        LayoutCase{"Md224BordersPal", 0x80, 0x04, 0x44, 0x00, 1, 1, 0, 224, 32, 256},
-        LayoutCase{"Md240BordersPal", 0x80, 0x04, 0x4C, 0x81, 1, 1, 0, 240, 24, 320},
-        LayoutCase{"Md240BordersNtsc", 0x80, 0x04, 0x4C, 0x81, 0, 1, 0, 240, 0, 320},
-        LayoutCase{"PowerBaseMode4", 0x81, 0x04, 0x40, 0x00, 0, 1, 0, 192, 24, 256},
-        LayoutCase{"Sms192", 0x20, 0x04, 0x40, 0x00, 0, 0, 0, 192, 0, 256},
-        LayoutCase{"Sms224BordersPal", 0x20, 0x06, 0x50, 0x00, 1, 1, 0, 224, 32, 256},
-        LayoutCase{"Sms240", 0x20, 0x06, 0x48, 0x00, 0, 1, 0, 240, 0, 256},
-        LayoutCase{"GameGearCropped", 0x40, 0x04, 0x40, 0x00, 0, 0, 0, 192, -24, 256},
-        LayoutCase{"GameGear224Cropped", 0x40, 0x06, 0x50, 0x00, 0, 0, 0, 224, -40, 256},
-        LayoutCase{"GameGearExtended", 0x40, 0x04, 0x40, 0x00, 0, 0, 1, 192, 0, 256},
-        LayoutCase{"GameGearBorders", 0x40, 0x04, 0x40, 0x00, 0, 1, 0, 192, 24, 256},
-        LayoutCase{"GameGearBordersPal", 0x40, 0x04, 0x40, 0x00, 1, 1, 0, 192, 48, 256},
-        LayoutCase{"GameGearSmsGame", 0x41, 0x04, 0x40, 0x00, 0, 0, 0, 192, 0, 256},
-        LayoutCase{"Sg1000Borders", 0x01, 0x00, 0x40, 0x00, 0, 1, 0, 192, 24, 256}),
+    ::testing::Values(LayoutCase{"MdMode4", 0x80, 0x04, 0x40, 0x00, 0, 0, 0, 192, 0, 256},
+                      LayoutCase{"MdMode4Borders", 0x80, 0x04, 0x40, 0x00, 0, 1, 0, 192, 24, 256},
+                      LayoutCase{"MdMode4BordersPal", 0x80, 0x04, 0x40, 0x00, 1, 1, 0, 192, 48, 256},
+                      LayoutCase{"Md224", 0x80, 0x04, 0x44, 0x81, 0, 0, 0, 224, 0, 320},
+                      LayoutCase{"Md224Borders", 0x80, 0x04, 0x44, 0x81, 0, 1, 0, 224, 8, 320},
+                      LayoutCase{"Md224BordersPal", 0x80, 0x04, 0x44, 0x00, 1, 1, 0, 224, 32, 256},
+                      LayoutCase{"Md240BordersPal", 0x80, 0x04, 0x4C, 0x81, 1, 1, 0, 240, 24, 320},
+                      LayoutCase{"Md240BordersNtsc", 0x80, 0x04, 0x4C, 0x81, 0, 1, 0, 240, 0, 320},
+                      LayoutCase{"PowerBaseMode4", 0x81, 0x04, 0x40, 0x00, 0, 1, 0, 192, 24, 256},
+                      LayoutCase{"Sms192", 0x20, 0x04, 0x40, 0x00, 0, 0, 0, 192, 0, 256},
+                      LayoutCase{"Sms224BordersPal", 0x20, 0x06, 0x50, 0x00, 1, 1, 0, 224, 32, 256},
+                      LayoutCase{"Sms240", 0x20, 0x06, 0x48, 0x00, 0, 1, 0, 240, 0, 256},
+                      LayoutCase{"GameGearCropped", 0x40, 0x04, 0x40, 0x00, 0, 0, 0, 192, -24, 256},
+                      LayoutCase{"GameGear224Cropped", 0x40, 0x06, 0x50, 0x00, 0, 0, 0, 224, -40, 256},
+                      LayoutCase{"GameGearExtended", 0x40, 0x04, 0x40, 0x00, 0, 0, 1, 192, 0, 256},
+                      LayoutCase{"GameGearBorders", 0x40, 0x04, 0x40, 0x00, 0, 1, 0, 192, 24, 256},
+                      LayoutCase{"GameGearBordersPal", 0x40, 0x04, 0x40, 0x00, 1, 1, 0, 192, 48, 256},
+                      LayoutCase{"GameGearSmsGame", 0x41, 0x04, 0x40, 0x00, 0, 0, 0, 192, 0, 256},
+                      LayoutCase{"Sg1000Borders", 0x01, 0x00, 0x40, 0x00, 0, 1, 0, 192, 24, 256}),
     case_name<LayoutCase>);
 
 // Interlace changes pick the renderer set; a switch between the two interlace modes
 // keeps the interlace bit but still changes the set.
-TEST(ViewportInterlace, RendererSetFollowsMode) {
+TEST(ViewportInterlace, RendererSetFollowsMode)
+{
     core_config_set_defaults(&core_config);
     console_model = MODEL_MEGA_DRIVE;
     pal_mode = 0;
@@ -87,7 +88,7 @@ TEST(ViewportInterlace, RendererSetFollowsMode) {
     vdp.regs[12] = 0;
     vdp.interlaced = vdp.interlace_mode2 = vdp.odd_field = 0;
     vdp_select_m5_renderers();
-    FrameViewport& vp = frame_bitmap.viewport;
+    FrameViewport &vp = frame_bitmap.viewport;
     vp.h = vp.old_h = 224;
 
     struct Step {
@@ -102,7 +103,7 @@ TEST(ViewportInterlace, RendererSetFollowsMode) {
         {0x02, 5, 1, 0, render_bg_m5_fullscroll, parse_sprites_m5},
         {0x00, 5, 0, 0, render_bg_m5_fullscroll, parse_sprites_m5},
     };
-    for (const Step& s : steps) {
+    for (const Step &s : steps) {
         SCOPED_TRACE("register 12 = " + std::to_string(s.reg12));
         vdp.regs[12] = s.reg12;
         vp.changed = 2;
@@ -119,9 +120,9 @@ TEST(ViewportInterlace, RendererSetFollowsMode) {
 }
 
 struct RowsCase {
-    const char* name;
+    const char *name;
     bool md;
-    const char* ext;
+    const char *ext;
     uint8_t region, overscan;
     int rows;  // rows shown; 0 to rows - 1 are drawn
 };
@@ -130,8 +131,9 @@ VANTREL_PRINT_CASE_BY_NAME(RowsCase)
 class FrameRows : public ::testing::TestWithParam<RowsCase> {};
 
 // The drawn rows of a whole frame: active lines plus the top and bottom borders.
-TEST_P(FrameRows, PictureAndBordersDrawn) {
-    const RowsCase& c = GetParam();
+TEST_P(FrameRows, PictureAndBordersDrawn)
+{
+    const RowsCase &c = GetParam();
     FrameMachineOptions o;
     o.region = c.region;
     o.overscan = c.overscan;

@@ -14,12 +14,23 @@ namespace input_devices_test {
 namespace {
 
 enum : uint16_t {
-    UP = 1, DOWN = 2, LEFT = 4, RIGHT = 8, B = 0x10, C = 0x20, A = 0x40, START = 0x80,
-    Z = 0x100, Y = 0x200, X = 0x400, MODE = 0x800,
+    UP = 1,
+    DOWN = 2,
+    LEFT = 4,
+    RIGHT = 8,
+    B = 0x10,
+    C = 0x20,
+    A = 0x40,
+    START = 0x80,
+    Z = 0x100,
+    Y = 0x200,
+    X = 0x400,
+    MODE = 0x800,
 };
 
 // A Mega Drive with the given port kinds and pad types for players 0-7.
-void md_machine(uint8_t port1, uint8_t port2, std::vector<uint8_t> pad_types = {}) {
+void md_machine(uint8_t port1, uint8_t port2, std::vector<uint8_t> pad_types = {})
+{
     io_test_machine(MODEL_MEGA_DRIVE, REGION_USA, port1, port2);
     for (size_t i = 0; i < pad_types.size(); i++) core_config.pad_type[i] = pad_types[i];
     io_wire_ports();
@@ -27,14 +38,16 @@ void md_machine(uint8_t port1, uint8_t port2, std::vector<uint8_t> pad_types = {
 }
 
 // The port's lines set in the data register first, then driven by the console.
-void drive(uint32_t reg, uint32_t lines, uint32_t outputs = 0x60) {
+void drive(uint32_t reg, uint32_t lines, uint32_t outputs = 0x60)
+{
     io_write(reg, lines);
     io_write(reg + 3, outputs);
 }
 
 // ------------------------------------------------------------ control pads
 
-TEST(ControlPad, SixButtonSequenceAgainstThreeButton) {
+TEST(ControlPad, SixButtonSequenceAgainstThreeButton)
+{
     struct Case {
         uint8_t pad_type;
         uint8_t low[5];   // bits 0-3 of each TH-low read, one per pulse
@@ -43,7 +56,7 @@ TEST(ControlPad, SixButtonSequenceAgainstThreeButton) {
         {0, {0x3, 0x3, 0x3, 0x3, 0x3}, {0xF, 0xF, 0xF, 0xF, 0xF}},
         {1, {0x3, 0x3, 0x0, 0xF, 0x3}, {0xF, 0xF, 0xB, 0xF, 0xF}},  // X pressed on the 3rd high
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         md_machine(PORT_PAD, PORT_NONE, {c.pad_type});
         input_state.pad[0] = X;
         drive(1, 0x40, 0x40);
@@ -56,7 +69,8 @@ TEST(ControlPad, SixButtonSequenceAgainstThreeButton) {
     }
 }
 
-TEST(ControlPad, ButtonRowsByThLevel) {
+TEST(ControlPad, ButtonRowsByThLevel)
+{
     md_machine(PORT_PAD, PORT_NONE, {0});
     input_state.pad[0] = UP | RIGHT | B | START;
     drive(1, 0x40, 0x40);
@@ -65,12 +79,13 @@ TEST(ControlPad, ButtonRowsByThLevel) {
     EXPECT_EQ(io_read(1) & 0x3F, 0x3Fu & ~(0x01u | 0x0Cu | 0x20u));  // Up, Down, 0, 0, A, Start
 }
 
-TEST(ControlPad, SixButtonSequenceTimesOutAfter26Lines) {
+TEST(ControlPad, SixButtonSequenceTimesOutAfter26Lines)
+{
     struct Case {
         int lines;
         uint8_t step;
     } cases[] = {{0, 4}, {26, 4}, {27, 0}, {40, 0}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         md_machine(PORT_PAD, PORT_NONE, {1});
         drive(1, 0x40, 0x40);
         for (int i = 0; i < 2; i++) {
@@ -82,7 +97,8 @@ TEST(ControlPad, SixButtonSequenceTimesOutAfter26Lines) {
     }
 }
 
-TEST(ControlPad, ReleasedThReadsLowFor172Clocks) {
+TEST(ControlPad, ReleasedThReadsLowFor172Clocks)
+{
     md_machine(PORT_PAD, PORT_NONE, {0});
     input_state.pad[0] = A | UP;
     io_write(1, 0x00);
@@ -92,27 +108,32 @@ TEST(ControlPad, ReleasedThReadsLowFor172Clocks) {
     struct Case {
         uint32_t time, expect;
     } cases[] = {
-        {1000, 0x40 | 0x32 & ~0x10}, {1171, 0x40 | 0x32 & ~0x10}, {1172, 0x7F & ~0x01}, {5000, 0x7F & ~0x01},
+        {1000, 0x40 | 0x32 & ~0x10},
+        {1171, 0x40 | 0x32 & ~0x10},
+        {1172, 0x7F & ~0x01},
+        {5000, 0x7F & ~0x01},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         io_test_set_time(c.time);
         EXPECT_EQ(io_read(1), c.expect) << "time " << c.time;
     }
 }
 
-TEST(ControlPad, EndOfFrameMovesTheDelayIntoTheNextFrame) {
+TEST(ControlPad, EndOfFrameMovesTheDelayIntoTheNextFrame)
+{
     md_machine(PORT_PAD, PORT_NONE, {0});
     struct Case {
         uint32_t until, length, expect;
     } cases[] = {{1172, 1000, 172}, {1172, 1172, 0}, {1172, 896040, 0}, {0, 896040, 0}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         input_pads[0].th_delay_until = c.until;
         input_end_frame(c.length);
         EXPECT_EQ(input_pads[0].th_delay_until, c.expect);
     }
 }
 
-TEST(ControlPad, MasterSystemPadIgnoresTh) {
+TEST(ControlPad, MasterSystemPadIgnoresTh)
+{
     io_test_machine(MODEL_SMS, REGION_USA, PORT_PAD, PORT_NONE);
     ASSERT_EQ(input_state.dev[0], DEVICE_PAD_MS);
     input_state.pad[0] = LEFT | B;
@@ -122,20 +143,21 @@ TEST(ControlPad, MasterSystemPadIgnoresTh) {
 
 // ------------------------------------------------------------ multitaps
 
-TEST(TeamPlayer, AnswersIdThenTypesThenNibbles) {
+TEST(TeamPlayer, AnswersIdThenTypesThenNibbles)
+{
     md_machine(PORT_TEAM_PLAYER, PORT_NONE, {1, 0, 0, 1});
     input_state.pad[0] = UP | A | X;  // 6-button: nibbles 0, 4, 8
     input_state.pad[1] = 0;
     input_state.pad[2] = B | START;
     input_state.pad[3] = MODE;
     const uint8_t expect[] = {
-        3, 15, 0, 0,                // header
-        1, 0, 0, 1,                 // pad types
-        0xE, 0xB, 0xB,              // slot 0: dir, buttons, XYZM
-        0xF, 0xF,                   // slot 1
-        0xF, 0x6,                   // slot 2
-        0xF, 0xF, 0x7,              // slot 3
-        0xF, 0xF,                   // past the last pad
+        3,   15,  0,   0,  // header
+        1,   0,   0,   1,  // pad types
+        0xE, 0xB, 0xB,     // slot 0: dir, buttons, XYZM
+        0xF, 0xF,          // slot 1
+        0xF, 0x6,          // slot 2
+        0xF, 0xF, 0x7,     // slot 3
+        0xF, 0xF,          // past the last pad
     };
     drive(1, 0x60);
     uint32_t lines = 0x20;  // TH low, TR high
@@ -154,30 +176,32 @@ TEST(TeamPlayer, AnswersIdThenTypesThenNibbles) {
     EXPECT_EQ(io_read(1) & 0x0F, 3u);
 }
 
-TEST(TeamPlayer, TableHasTwoOrThreeEntriesPerPad) {
+TEST(TeamPlayer, TableHasTwoOrThreeEntriesPerPad)
+{
     struct Case {
         std::vector<uint8_t> types;
         uint8_t size;
     } cases[] = {{{0, 0, 0, 0}, 8}, {{1, 1, 1, 1}, 12}, {{1, 0, 2, 3}, 9}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         md_machine(PORT_TEAM_PLAYER, PORT_NONE, c.types);
         EXPECT_EQ(input_team_player[0].table_size, c.size);
     }
 }
 
-TEST(FourWayPlay, PortTwoSelectsPadOnPortOne) {
+TEST(FourWayPlay, PortTwoSelectsPadOnPortOne)
+{
     md_machine(PORT_4WAY_PLAY, PORT_4WAY_PLAY, {0, 0, 0, 0});
     for (int i = 0; i < 4; i++) input_state.pad[i] = (uint16_t)(1u << i);  // pad i holds direction i
     struct Case {
         uint32_t select, expect;
     } cases[] = {
-        {0x00, 0x7F & ~0x01}, {0x10, 0x7F & ~0x02}, {0x20, 0x7F & ~0x04}, {0x30, 0x7F & ~0x08},
-        {0x40, 0x7C}, {0x70, 0x7C},
+        {0x00, 0x7F & ~0x01}, {0x10, 0x7F & ~0x02}, {0x20, 0x7F & ~0x04},
+        {0x30, 0x7F & ~0x08}, {0x40, 0x7C},         {0x70, 0x7C},
     };
     io_write(5, 0x7F);
     io_write(4, 0x40);
     io_write(1, 0x40);
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         io_write(2, c.select);
         EXPECT_EQ(io_read(1) & 0x7F, c.expect) << "select " << c.select;
         EXPECT_EQ(io_read(2) & 0x7F, c.select) << "port B only reads back its outputs";
@@ -187,7 +211,8 @@ TEST(FourWayPlay, PortTwoSelectsPadOnPortOne) {
     EXPECT_EQ(io_read(1) & 0x7F, 0x7Cu);
 }
 
-TEST(MasterTap, ThFallsStepThroughFourPads) {
+TEST(MasterTap, ThFallsStepThroughFourPads)
+{
     io_test_machine(MODEL_SMS, REGION_USA, PORT_MASTER_TAP, PORT_NONE);
     for (int i = 0; i < 4; i++) input_state.pad[i] = (uint16_t)(1u << i);
     const uint32_t expect[] = {0x3F & ~0x02, 0x3F & ~0x04, 0x3F & ~0x08, 0x3F & ~0x01, 0x3F & ~0x02};
@@ -200,7 +225,8 @@ TEST(MasterTap, ThFallsStepThroughFourPads) {
 
 // ------------------------------------------------------------ mouse
 
-TEST(MegaMouse, NibbleSequenceAndHandshake) {
+TEST(MegaMouse, NibbleSequenceAndHandshake)
+{
     md_machine(PORT_MOUSE, PORT_NONE);
     input_state.analog[0][0] = -16;  // 0xF0
     input_state.analog[0][1] = 0x25;
@@ -230,7 +256,8 @@ TEST(MegaMouse, NibbleSequenceAndHandshake) {
 
 // ------------------------------------------------------------ light guns
 
-TEST(LightGun, MenacerLatchesOnItsLine) {
+TEST(LightGun, MenacerLatchesOnItsLine)
+{
     md_machine(PORT_NONE, PORT_MENACER);
     ASSERT_EQ(input_state.dev[4], DEVICE_LIGHTGUN);
     EXPECT_EQ(input_state.analog[4][0], 160);
@@ -262,17 +289,17 @@ TEST(LightGun, MenacerLatchesOnItsLine) {
     EXPECT_EQ(vdp.hv_latch, 0u);
 }
 
-TEST(LightGun, HorizontalCounterSkipsBlankingRange) {
+TEST(LightGun, HorizontalCounterSkipsBlankingRange)
+{
     struct Case {
         bool h40;
         int32_t p;
         uint32_t h;
     } cases[] = {
-        {true, 0, 0x00},   {true, 182, 0xB6}, {true, 183, 0xE5}, {true, 209, 0xFF},
-        {true, 210, 0x00}, {true, -1, 0xFF},  {false, 147, 0x93}, {false, 148, 0xE9},
-        {false, 170, 0xFF}, {false, 171, 0x00},
+        {true, 0, 0x00},  {true, 182, 0xB6},  {true, 183, 0xE5},  {true, 209, 0xFF},  {true, 210, 0x00},
+        {true, -1, 0xFF}, {false, 147, 0x93}, {false, 148, 0xE9}, {false, 170, 0xFF}, {false, 171, 0x00},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         md_machine(PORT_NONE, PORT_MENACER);
         vdp.regs[12] = c.h40 ? 0x81 : 0x00;
         vdp.regs[0] = 0x02;
@@ -286,19 +313,21 @@ TEST(LightGun, HorizontalCounterSkipsBlankingRange) {
     }
 }
 
-TEST(LightGun, MenacerButtons) {
+TEST(LightGun, MenacerButtons)
+{
     md_machine(PORT_NONE, PORT_MENACER);
     struct Case {
         uint16_t pad;
         uint32_t expect;
     } cases[] = {{0, 0x40}, {B, 0x41}, {A, 0x42}, {C, 0x44}, {START, 0x48}, {A | B | C | START, 0x4F}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         input_state.pad[4] = c.pad;
         EXPECT_EQ(io_read(2) & 0x7F, c.expect);
     }
 }
 
-TEST(LightGun, JustifierSelectsGunWithTr) {
+TEST(LightGun, JustifierSelectsGunWithTr)
+{
     md_machine(PORT_NONE, PORT_JUSTIFIER);
     EXPECT_EQ(input_state.dev[4], DEVICE_LIGHTGUN);
     EXPECT_EQ(input_state.dev[5], DEVICE_LIGHTGUN);
@@ -313,7 +342,8 @@ TEST(LightGun, JustifierSelectsGunWithTr) {
     EXPECT_EQ(io_read(2) & 0x1F, 0x11u);  // gun 5: start pressed
 }
 
-TEST(LightGun, PhaserSeesLightOnlyInsideTheBeamWindow) {
+TEST(LightGun, PhaserSeesLightOnlyInsideTheBeamWindow)
+{
     struct Case {
         int line;
         uint32_t h;  // H counter at the read
@@ -322,7 +352,7 @@ TEST(LightGun, PhaserSeesLightOnlyInsideTheBeamWindow) {
         {50, 50, 0x3F}, {45, 50, 0x3F}, {55, 50, 0x3F}, {44, 50, 0x7F}, {56, 50, 0x7F},
         {50, 80, 0x3F}, {50, 20, 0x3F}, {50, 81, 0x7F}, {50, 19, 0x7F},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         io_test_machine(MODEL_SMS, REGION_USA, PORT_PHASER, PORT_NONE);
         input_state.analog[0][0] = 100;
         input_state.analog[0][1] = 50;
@@ -334,7 +364,8 @@ TEST(LightGun, PhaserSeesLightOnlyInsideTheBeamWindow) {
     }
 }
 
-TEST(LightGun, PhaserLatchesOnAlternateReadsAndNeedsThInput) {
+TEST(LightGun, PhaserLatchesOnAlternateReadsAndNeedsThInput)
+{
     io_test_machine(MODEL_SMS, REGION_USA, PORT_PHASER, PORT_NONE);
     input_state.analog[0][0] = 100;
     input_state.analog[0][1] = 50;
@@ -354,7 +385,8 @@ TEST(LightGun, PhaserLatchesOnAlternateReadsAndNeedsThInput) {
 
 // ------------------------------------------------------------ analog devices
 
-TEST(Paddle, JapaneseConsoleFlipsThEveryThirdRead) {
+TEST(Paddle, JapaneseConsoleFlipsThEveryThirdRead)
+{
     struct Case {
         uint8_t region;
         uint8_t expect[6];
@@ -362,7 +394,7 @@ TEST(Paddle, JapaneseConsoleFlipsThEveryThirdRead) {
         {REGION_JAPAN, {0x7A, 0x7A, 0x55, 0x55, 0x55, 0x7A}},
         {REGION_USA, {0x7A, 0x7A, 0x7A, 0x7A, 0x7A, 0x7A}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         io_test_machine(MODEL_SMS, c.region, PORT_PADDLE, PORT_NONE);
         EXPECT_EQ(input_state.analog[0][0], 128);
         input_state.analog[0][0] = 0xA5;
@@ -370,7 +402,8 @@ TEST(Paddle, JapaneseConsoleFlipsThEveryThirdRead) {
     }
 }
 
-TEST(Paddle, ExportConsoleFollowsThAndButton) {
+TEST(Paddle, ExportConsoleFollowsThAndButton)
+{
     io_test_machine(MODEL_SMS, REGION_USA, PORT_PADDLE, PORT_NONE);
     input_state.analog[0][0] = 0x3C;
     input_state.pad[0] = B;
@@ -380,7 +413,8 @@ TEST(Paddle, ExportConsoleFollowsThAndButton) {
     EXPECT_EQ(io_ports[0].read(1), 0x63u);
 }
 
-TEST(SportsPad, ThEdgesStepThroughFourNibbles) {
+TEST(SportsPad, ThEdgesStepThroughFourNibbles)
+{
     io_test_machine(MODEL_SMS, REGION_USA, PORT_SPORTS_PAD, PORT_NONE);
     input_state.analog[0][0] = 0x12;
     input_state.analog[0][1] = 0x34;
@@ -394,7 +428,8 @@ TEST(SportsPad, ThEdgesStepThroughFourNibbles) {
     }
 }
 
-TEST(XeAnalogPad, EachValueReadFourTimesFirstTwoBusy) {
+TEST(XeAnalogPad, EachValueReadFourTimesFirstTwoBusy)
+{
     md_machine(PORT_XE1AP, PORT_NONE);
     input_state.analog[0][0] = 0x9A;  // x
     input_state.analog[0][1] = 0x5C;  // y
@@ -416,7 +451,8 @@ TEST(XeAnalogPad, EachValueReadFourTimesFirstTwoBusy) {
     for (uint32_t e : last) EXPECT_EQ(io_read(1) & 0x3F, e);
 }
 
-TEST(Activator, SensorPairsByStep) {
+TEST(Activator, SensorPairsByStep)
+{
     md_machine(PORT_ACTIVATOR, PORT_NONE);
     input_state.pad[0] = 0x8421;
     io_write(4, 0x41);
@@ -433,7 +469,8 @@ TEST(Activator, SensorPairsByStep) {
     EXPECT_EQ(io_read(1) & 0x3C, 0x04u);
 }
 
-TEST(GraphicBoard, TrResetsThSteps) {
+TEST(GraphicBoard, TrResetsThSteps)
+{
     io_test_machine(MODEL_SMS, REGION_USA, PORT_GRAPHIC_BOARD, PORT_NONE);
     input_state.analog[0][0] = 0xAB;
     input_state.analog[0][1] = 0xCD;
@@ -450,22 +487,24 @@ TEST(GraphicBoard, TrResetsThSteps) {
     }
 }
 
-TEST(SmashController, FirstPressedButtonInPriorityOrder) {
+TEST(SmashController, FirstPressedButtonInPriorityOrder)
+{
     io_test_machine(MODEL_SMS, REGION_USA, PORT_SMASH, PORT_NONE);
     struct Case {
         uint16_t pad;
         uint32_t code;
     } cases[] = {
-        {0, 0x4F}, {UP, 0x4B}, {RIGHT | UP, 0x4E}, {C | RIGHT, 0x4A}, {B | C, 0x47}, {Z | B, 0x43},
-        {LEFT | Z, 0x46}, {START | LEFT, 0x42}, {A | START, 0x4D}, {DOWN | A | UP, 0x49},
+        {0, 0x4F},     {UP, 0x4B},       {RIGHT | UP, 0x4E},   {C | RIGHT, 0x4A}, {B | C, 0x47},
+        {Z | B, 0x43}, {LEFT | Z, 0x46}, {START | LEFT, 0x42}, {A | START, 0x4D}, {DOWN | A | UP, 0x49},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         input_state.pad[0] = c.pad;
         EXPECT_EQ(io_ports[0].read(1), c.code) << std::hex << c.pad;
     }
 }
 
-TEST(DrawingTablet, AxisSelectAndBusyFlag) {
+TEST(DrawingTablet, AxisSelectAndBusyFlag)
+{
     io_test_machine(MODEL_SMS, REGION_JAPAN, PORT_PAD, PORT_NONE);
     io_fakes.special_flags = 2;
     io_wire_ports();
@@ -482,7 +521,8 @@ TEST(DrawingTablet, AxisSelectAndBusyFlag) {
     EXPECT_EQ(cart_tablet_read(), 0x8034u);
 }
 
-TEST(JCart, TwoPadsSelectedTogether) {
+TEST(JCart, TwoPadsSelectedTogether)
+{
     md_machine(PORT_PAD, PORT_PAD, {0, 0, 1, 0});
     io_fakes.special_flags = 4;
     io_wire_ports();
@@ -502,7 +542,8 @@ TEST(JCart, TwoPadsSelectedTogether) {
 
 // ------------------------------------------------------------ assignment
 
-TEST(DeviceAssignment, PortKindsFillSlots) {
+TEST(DeviceAssignment, PortKindsFillSlots)
+{
     const uint8_t N = DEVICE_NONE;
     struct Case {
         uint8_t model, port1, port2;
@@ -522,17 +563,19 @@ TEST(DeviceAssignment, PortKindsFillSlots) {
         {MODEL_SMS, PORT_GRAPHIC_BOARD, 99, {}, {7, N, N, N, N, N, N, N}},
         {MODEL_PICO, PORT_PAD, PORT_PAD, {}, {8, N, N, N, N, N, N, N}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         io_test_machine(c.model, REGION_USA, c.port1, c.port2);
         for (size_t i = 0; i < c.types.size(); i++) core_config.pad_type[i] = c.types[i];
         input_state.pad[3] = 0xFFFF;
         io_wire_ports();
-        for (int s = 0; s < 8; s++) EXPECT_EQ(input_state.dev[s], c.dev[s]) << "ports " << int(c.port1) << "/" << int(c.port2) << " slot " << s;
+        for (int s = 0; s < 8; s++)
+            EXPECT_EQ(input_state.dev[s], c.dev[s]) << "ports " << int(c.port1) << "/" << int(c.port2) << " slot " << s;
         EXPECT_EQ(input_state.pad[3], 0);
     }
 }
 
-TEST(DeviceAssignment, AutomaticPadFollowsHeader) {
+TEST(DeviceAssignment, AutomaticPadFollowsHeader)
+{
     io_test_machine(MODEL_MEGA_DRIVE, REGION_USA, PORT_PAD, PORT_PAD);
     rom_header_info.peripherals = 2;
     core_config.pad_type[0] = 3;
@@ -542,7 +585,8 @@ TEST(DeviceAssignment, AutomaticPadFollowsHeader) {
     EXPECT_EQ(input_state.dev[4], DEVICE_PAD3);
 }
 
-TEST(DeviceAssignment, UnwiredPortReads7F) {
+TEST(DeviceAssignment, UnwiredPortReads7F)
+{
     md_machine(PORT_NONE, PORT_MENACER);
     EXPECT_EQ(io_read(1), 0x7Fu);
     io_write(4, 0x7F);

@@ -14,17 +14,19 @@ VdpState vdp;
 Cpu68kState cpu68k_main_state;
 Z80State z80_state;
 
-uint8_t* cart_special_byte(void) { return &io_fakes.special_flags; }
+uint8_t *cart_special_byte(void) { return &io_fakes.special_flags; }
 void eightbit_cart_memory_control(uint8_t mode) { io_fakes.memory_control_calls.push_back(mode); }
 void sn76489_configure(uint32_t, int, uint8_t mask) { io_fakes.stereo_masks.push_back(mask); }
 void cpu68k_main_raise_irq_level(int level) { io_fakes.irq_levels.push_back(level); }
 
-void io_test_set_time(uint32_t cycles) {
+void io_test_set_time(uint32_t cycles)
+{
     cpu68k_main_state.cycles = cycles;
     z80_state.cycles = cycles;
 }
 
-void io_test_machine(uint8_t model, uint8_t region, uint8_t port1, uint8_t port2) {
+void io_test_machine(uint8_t model, uint8_t region, uint8_t port1, uint8_t port2)
+{
     io_fakes.special_flags = 0;
     io_fakes.memory_control_calls.clear();
     io_fakes.stereo_masks.clear();

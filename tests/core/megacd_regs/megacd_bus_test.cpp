@@ -20,7 +20,8 @@ namespace {
 std::vector<uint16_t> bitmap(720 * 576);
 
 // A Mega Drive image whose program only idles; the console is forced to the model.
-bool load_machine(uint8_t model) {
+bool load_machine(uint8_t model)
+{
     std::vector<uint8_t> rom(0x400, 0);
     const uint8_t vectors[8] = {0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x02, 0x00};
     std::memcpy(rom.data(), vectors, sizeof vectors);
@@ -28,9 +29,9 @@ bool load_machine(uint8_t model) {
     std::memcpy(rom.data() + 0x1F0, "JUE", 3);
     rom[0x200] = 0x60;  // bra.s self
     rom[0x201] = 0xFE;
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string path = ::testing::TempDir() + "megacd_bus_" + test->name() + ".bin";
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     std::fwrite(rom.data(), 1, rom.size(), f);
     std::fclose(f);
@@ -44,9 +45,10 @@ bool load_machine(uint8_t model) {
     return console_model == model;
 }
 
-const Cpu68kMapEntry& control_area(void) { return cpu68k_main_state.memory_map[0xA1]; }
+const Cpu68kMapEntry &control_area(void) { return cpu68k_main_state.memory_map[0xA1]; }
 
-TEST(MegaCdBus, TheControlAreaReachesTheGateArrayOnTheMegaCd) {
+TEST(MegaCdBus, TheControlAreaReachesTheGateArrayOnTheMegaCd)
+{
     ASSERT_TRUE(load_machine(MODEL_MEGA_CD));
     control_area().write16(0xA12010, 0x1234);
     control_area().write8(0xA1201F, 0x56);
@@ -57,7 +59,8 @@ TEST(MegaCdBus, TheControlAreaReachesTheGateArrayOnTheMegaCd) {
     EXPECT_EQ(control_area().read8(0xA1200E), 0x02u);
 }
 
-TEST(MegaCdBus, AMegaDriveLeavesTheGateArrayAlone) {
+TEST(MegaCdBus, AMegaDriveLeavesTheGateArrayAlone)
+{
     ASSERT_TRUE(load_machine(MODEL_MEGA_DRIVE));
     std::memset(megacd_hw.regs, 0, sizeof megacd_hw.regs);
     control_area().write16(0xA12010, 0x1234);

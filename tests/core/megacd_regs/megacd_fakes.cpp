@@ -11,11 +11,13 @@ MegaCdFakes mcd_fakes;
 
 void mcd_fakes_clear(void) { mcd_fakes = MegaCdFakes{}; }
 
-uint32_t mem68k_read8_open_bus(uint32_t) {
+uint32_t mem68k_read8_open_bus(uint32_t)
+{
     mcd_fakes.open_bus_reads++;
     return FAKE_OPEN_BUS_BYTE;
 }
-uint32_t mem68k_read16_open_bus(uint32_t) {
+uint32_t mem68k_read16_open_bus(uint32_t)
+{
     mcd_fakes.open_bus_reads++;
     return FAKE_OPEN_BUS_WORD;
 }
@@ -26,11 +28,13 @@ void zbank_write_unused(uint32_t, uint32_t) {}
 
 uint8_t megacd_boot_cartridge(void) { return mcd_fakes.boot_cartridge; }
 
-void cd_controller_dma_update(uint32_t sub_time) {
+void cd_controller_dma_update(uint32_t sub_time)
+{
     mcd_fakes.dma_updates++;
     mcd_fakes.dma_update_time = sub_time;
 }
-uint32_t cd_controller_host_read(int cpu) {
+uint32_t cd_controller_host_read(int cpu)
+{
     mcd_fakes.host_reads++;
     mcd_fakes.host_reader = cpu;
     return FAKE_HOST_WORD;

@@ -13,10 +13,10 @@ struct MegaCdFakes {
     int open_bus_reads;
     int unused_writes;
     int host_reads;
-    int host_reader;          // cpu code of the last host read
+    int host_reader;  // cpu code of the last host read
     int dma_updates;
     uint32_t dma_update_time;
-    uint8_t boot_cartridge;   // 0x40: the Mega CD area starts at $400000
+    uint8_t boot_cartridge;  // 0x40: the Mega CD area starts at $400000
 };
 
 extern MegaCdFakes mcd_fakes;

@@ -16,43 +16,44 @@
 
 namespace {
 
-constexpr uint32_t PROGRAM = 0x200;    // main program, in the BIOS bank
+constexpr uint32_t PROGRAM = 0x200;      // main program, in the BIOS bank
 constexpr uint32_t SUB_PROGRAM = 0x200;  // sub program, in PRG-RAM
 constexpr uint16_t BRA_SELF = 0x60FE;
 constexpr uint16_t STOP = 0x4E72;
 constexpr uint16_t NOP = 0x4E71;
 
-std::vector<uint16_t> bios;        // banks $00-$01 (and $40-$41 for a boot cartridge)
-std::vector<uint16_t> other_ram;   // every bank without a role here
-std::vector<uint16_t> stack_ram;   // bank $FF
-int register_reads;                // $A120xx reads the main program made
+std::vector<uint16_t> bios;       // banks $00-$01 (and $40-$41 for a boot cartridge)
+std::vector<uint16_t> other_ram;  // every bank without a role here
+std::vector<uint16_t> stack_ram;  // bank $FF
+int register_reads;               // $A120xx reads the main program made
 
-uint32_t a1_read8(uint32_t address) {
-    if ((address & 0xFF00) != 0x2000)
-        return 0xFF;
+uint32_t a1_read8(uint32_t address)
+{
+    if ((address & 0xFF00) != 0x2000) return 0xFF;
     register_reads++;
     return megacd_regs_read8(address);
 }
-uint32_t a1_read16(uint32_t address) {
-    if ((address & 0xFF00) != 0x2000)
-        return 0xFFFF;
+uint32_t a1_read16(uint32_t address)
+{
+    if ((address & 0xFF00) != 0x2000) return 0xFFFF;
     register_reads++;
     return megacd_regs_read16(address);
 }
-void a1_write8(uint32_t address, uint32_t data) {
-    if ((address & 0xFF00) == 0x2000)
-        megacd_regs_write8(address, data);
+void a1_write8(uint32_t address, uint32_t data)
+{
+    if ((address & 0xFF00) == 0x2000) megacd_regs_write8(address, data);
 }
-void a1_write16(uint32_t address, uint32_t data) {
-    if ((address & 0xFF00) == 0x2000)
-        megacd_regs_write16(address, data);
+void a1_write16(uint32_t address, uint32_t data)
+{
+    if ((address & 0xFF00) == 0x2000) megacd_regs_write16(address, data);
 }
 
-uint16_t* prg_words(uint32_t offset) { return reinterpret_cast<uint16_t*>(megacd_hw.prg_ram + offset); }
+uint16_t *prg_words(uint32_t offset) { return reinterpret_cast<uint16_t *>(megacd_hw.prg_ram + offset); }
 
 class MegaCdRegs : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         console_model = MODEL_MEGA_CD;
         mcd_fakes_clear();
         fake_acks_clear();
@@ -72,21 +73,20 @@ protected:
         cpu68k_sub_init(fake_sub_irq_ack);
         for (int bank = 0; bank < 256; bank++) {
             cpu68k_main_state.memory_map[bank] = Cpu68kMapEntry{other_ram.data(), nullptr, nullptr, nullptr, nullptr};
-            cpu68k_sub_state.memory_map[bank] = Cpu68kMapEntry{prg_words((bank & 7) * 0x10000), nullptr, nullptr,
-                                                                nullptr, nullptr};
+            cpu68k_sub_state.memory_map[bank] =
+                Cpu68kMapEntry{prg_words((bank & 7) * 0x10000), nullptr, nullptr, nullptr, nullptr};
             z80_bank_map[bank] = Z80BankHandler{nullptr, nullptr};
         }
         for (int bank : {0x00, 0x40})
             for (int half = 0; half < 2; half++)
                 cpu68k_main_state.memory_map[bank + half].base = bios.data() + half * 0x8000;
-        for (int bank = 2; bank < 4; bank++)
-            cpu68k_main_state.memory_map[bank].base = prg_words((bank - 2) * 0x10000);
+        for (int bank = 2; bank < 4; bank++) cpu68k_main_state.memory_map[bank].base = prg_words((bank - 2) * 0x10000);
         for (int bank = 0x20; bank < 0x24; bank++)
             cpu68k_main_state.memory_map[bank].base =
-                reinterpret_cast<uint16_t*>(megacd_hw.word_ram_2m + (bank - 0x20) * 0x10000);
+                reinterpret_cast<uint16_t *>(megacd_hw.word_ram_2m + (bank - 0x20) * 0x10000);
         cpu68k_main_state.memory_map[0xFF].base = stack_ram.data();
-        cpu68k_main_state.memory_map[0xA1] = Cpu68kMapEntry{other_ram.data(), a1_read8, a1_read16, a1_write8,
-                                                            a1_write16};
+        cpu68k_main_state.memory_map[0xA1] =
+            Cpu68kMapEntry{other_ram.data(), a1_read8, a1_read16, a1_write8, a1_write16};
         // Vectors: stack at the top of bank $FF, programs at $200.
         bios[0] = 0x00FF;
         bios[1] = 0xFFF0;
@@ -101,20 +101,22 @@ protected:
         cpu68k_sub_halt();
     }
 
-    void put_main(const std::vector<uint16_t>& words) {
-        for (size_t i = 0; i < words.size(); i++)
-            bios[PROGRAM / 2 + i] = words[i];
+    void put_main(const std::vector<uint16_t> &words)
+    {
+        for (size_t i = 0; i < words.size(); i++) bios[PROGRAM / 2 + i] = words[i];
     }
-    void put_sub(const std::vector<uint16_t>& words) {
-        for (size_t i = 0; i < words.size(); i++)
-            *prg_words(SUB_PROGRAM + 2 * i) = words[i];
+    void put_sub(const std::vector<uint16_t> &words)
+    {
+        for (size_t i = 0; i < words.size(); i++) *prg_words(SUB_PROGRAM + 2 * i) = words[i];
     }
-    void run_main(uint32_t lines) {
+    void run_main(uint32_t lines)
+    {
         cpu68k_main_reset();
         cpu68k_main_execute_until(cpu68k_main_state.cycles + lines * MCLOCKS_PER_LINE);
     }
     // Releases the sub CPU from reset and lets it run its program for a while.
-    void release_sub(uint32_t units) {
+    void release_sub(uint32_t units)
+    {
         megacd_regs_write8(0xA12001, 1);
         cpu68k_sub_execute_until(cpu68k_sub_state.cycles + units);
     }
@@ -123,7 +125,8 @@ protected:
 };
 
 // A loop that reads one register; the extra words go between the read and the branch.
-std::vector<uint16_t> read_loop(uint16_t opcode, uint32_t address, const std::vector<uint16_t>& between) {
+std::vector<uint16_t> read_loop(uint16_t opcode, uint32_t address, const std::vector<uint16_t> &between)
+{
     std::vector<uint16_t> w = {opcode, (uint16_t)(address >> 16), (uint16_t)address};
     w.insert(w.end(), between.begin(), between.end());
     const int32_t disp = -(int32_t)(w.size() * 2 + 2);  // back to the read, BRA.W
@@ -133,14 +136,15 @@ std::vector<uint16_t> read_loop(uint16_t opcode, uint32_t address, const std::ve
 }
 
 struct PollCase {
-    const char* name;
+    const char *name;
     uint16_t opcode;  // MOVE.B or MOVE.W abs.l,D0
     uint32_t address;
     std::vector<uint16_t> between;
     uint32_t parked;  // expected stop word, 0 = never parked
 };
 
-TEST_F(MegaCdRegs, PollingLoopsParkOnTheThirdReadWithinTheWindow) {
+TEST_F(MegaCdRegs, PollingLoopsParkOnTheThirdReadWithinTheWindow)
+{
     const std::vector<uint16_t> slow(40, NOP);  // 40 NOPs: 1,120 master clocks between reads
     const PollCase cases[] = {
         {"sub flags byte", 0x1039, 0xA1200F, {}, 0x8000},
@@ -152,20 +156,19 @@ TEST_F(MegaCdRegs, PollingLoopsParkOnTheThirdReadWithinTheWindow) {
         {"reads further apart than the window", 0x1039, 0xA1200F, slow, 0},
         {"main flags are not polled", 0x1039, 0xA1200E, {}, 0},
     };
-    for (const PollCase& c : cases) {
+    for (const PollCase &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         put_main(read_loop(c.opcode, c.address, c.between));
         run_main(20);
         EXPECT_EQ(cpu68k_main_state.stopped, c.parked);
-        if (c.parked)
-            EXPECT_EQ(register_reads, 3);
-        else
-            EXPECT_GT(register_reads, 3);
+        if (c.parked) EXPECT_EQ(register_reads, 3);
+        else EXPECT_GT(register_reads, 3);
     }
 }
 
-TEST_F(MegaCdRegs, ParkedMainCpuStaysParkedAcrossRunCalls) {
+TEST_F(MegaCdRegs, ParkedMainCpuStaysParkedAcrossRunCalls)
+{
     put_main(read_loop(0x1039, 0xA1200F, {}));
     run_main(1);
     ASSERT_EQ(cpu68k_main_state.stopped, 0x8000u);
@@ -175,15 +178,16 @@ TEST_F(MegaCdRegs, ParkedMainCpuStaysParkedAcrossRunCalls) {
     EXPECT_GE(cpu68k_main_state.cycles, target);
 }
 
-TEST_F(MegaCdRegs, PollReadOutsideARunCallNeverParks) {
-    for (int i = 0; i < 5; i++)
-        megacd_regs_read8(0xA1200F);
+TEST_F(MegaCdRegs, PollReadOutsideARunCallNeverParks)
+{
+    for (int i = 0; i < 5; i++) megacd_regs_read8(0xA1200F);
     EXPECT_EQ(cpu68k_main_state.stopped, 0u);
 }
 
-TEST_F(MegaCdRegs, WakeRestartsAParkedSubAfterTheMainInstruction) {
+TEST_F(MegaCdRegs, WakeRestartsAParkedSubAfterTheMainInstruction)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint32_t sub_stopped;
         void (*write)();
         bool woken;
@@ -200,7 +204,7 @@ TEST_F(MegaCdRegs, WakeRestartsAParkedSubAfterTheMainInstruction) {
         {"level-2 request wakes any park", 0x10, [] { megacd_regs_write8(0xA12000, 1); }, true},
         {"level-2 request leaves STOP", 1, [] { megacd_regs_write8(0xA12000, 1); }, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         megacd_hw.regs[MCD_REG_IRQ_MASK] = 0x04;  // level 2 enabled
@@ -223,9 +227,10 @@ TEST_F(MegaCdRegs, WakeRestartsAParkedSubAfterTheMainInstruction) {
 
 // While the sub CPU's own run call is in progress, a main-CPU access neither runs it
 // again nor restarts it: a wake only clears the polling bits of both CPUs.
-TEST_F(MegaCdRegs, ASubInsideItsRunCallIsNeitherRunNorWoken) {
+TEST_F(MegaCdRegs, ASubInsideItsRunCallIsNeitherRunNorWoken)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint32_t sub_stopped;
         void (*access)();
         uint32_t cleared;  // poll bits the access clears
@@ -236,7 +241,7 @@ TEST_F(MegaCdRegs, ASubInsideItsRunCallIsNeitherRunNorWoken) {
         {"sync before a read", 0, [] { megacd_regs_read8(0xA12000); }, 0},
         {"sync before a status word", 0, [] { megacd_regs_read16(0xA12020); }, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         release_sub(100);
@@ -249,12 +254,12 @@ TEST_F(MegaCdRegs, ASubInsideItsRunCallIsNeitherRunNorWoken) {
         EXPECT_EQ(cpu68k_sub_state.cycles, sub_cycles);
         EXPECT_EQ(cpu68k_sub_state.stopped, c.sub_stopped);
         EXPECT_EQ(cpu68k_sub_state.poll.detected, (0x4000 | (3u << 16) | 1) & ~c.cleared);
-        if (c.cleared)
-            EXPECT_EQ(cpu68k_main_state.poll.detected, (0x4000 | (3u << 16)) & ~c.cleared);
+        if (c.cleared) EXPECT_EQ(cpu68k_main_state.poll.detected, (0x4000 | (3u << 16)) & ~c.cleared);
     }
 }
 
-TEST_F(MegaCdRegs, WakeCatchesARunningSubUp) {
+TEST_F(MegaCdRegs, WakeCatchesARunningSubUp)
+{
     release_sub(100);
     cpu68k_main_state.cycles = 34200;
     megacd_regs_write8(0xA1200E, 0x81);
@@ -262,39 +267,36 @@ TEST_F(MegaCdRegs, WakeCatchesARunningSubUp) {
     EXPECT_EQ(megacd_hw.regs[MCD_REG_FLAGS] >> 8, 0x81);
 }
 
-TEST_F(MegaCdRegs, LevelTwoRequestFollowsTheSubInterruptMask) {
+TEST_F(MegaCdRegs, LevelTwoRequestFollowsTheSubInterruptMask)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint8_t mask;
         bool word;
         uint32_t data;
         bool raised;
     };
     const Case cases[] = {
-        {"byte, level 2 masked", 0x00, false, 0x01, false},
-        {"byte, other levels only", 0x7A, false, 0x01, false},
-        {"byte, level 2 enabled", 0x04, false, 0x01, true},
-        {"byte, bit 0 clear", 0x04, false, 0xFE, false},
-        {"word, level 2 enabled", 0x04, true, 0x0100, true},
-        {"word, level 2 masked", 0x00, true, 0x0100, false},
+        {"byte, level 2 masked", 0x00, false, 0x01, false},  {"byte, other levels only", 0x7A, false, 0x01, false},
+        {"byte, level 2 enabled", 0x04, false, 0x01, true},  {"byte, bit 0 clear", 0x04, false, 0xFE, false},
+        {"word, level 2 enabled", 0x04, true, 0x0100, true}, {"word, level 2 masked", 0x00, true, 0x0100, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         megacd_hw.regs[MCD_REG_IRQ_MASK] = c.mask;
-        if (c.word)
-            megacd_regs_write16(0xA12000, c.data | 0x02);  // keep the sub halted
-        else
-            megacd_regs_write8(0xA12000, c.data);
+        if (c.word) megacd_regs_write16(0xA12000, c.data | 0x02);  // keep the sub halted
+        else megacd_regs_write8(0xA12000, c.data);
         EXPECT_EQ(megacd_regs_read8(0xA12000) & 1, c.raised ? 1u : 0u);
         EXPECT_EQ(megacd_hw.irq_pending, c.raised ? 4 : 0);
         EXPECT_EQ(cpu68k_sub_state.int_level, c.raised ? 2u << 8 : 0u);
     }
 }
 
-TEST_F(MegaCdRegs, SubControlReadBack) {
+TEST_F(MegaCdRegs, SubControlReadBack)
+{
     struct Case {
-        const char* name;
+        const char *name;
         bool sub_in_stop;
         uint8_t write;
         uint8_t read_back;
@@ -309,7 +311,7 @@ TEST_F(MegaCdRegs, SubControlReadBack) {
         {"STOP, reset held", true, 0x00, 0x00, true},
         {"STOP, running", true, 0x01, 0x01, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         if (c.sub_in_stop) {
@@ -323,7 +325,8 @@ TEST_F(MegaCdRegs, SubControlReadBack) {
     }
 }
 
-TEST_F(MegaCdRegs, ReleasingTheResetRestartsTheSubOnlyOnce) {
+TEST_F(MegaCdRegs, ReleasingTheResetRestartsTheSubOnlyOnce)
+{
     release_sub(1000);
     cpu68k_sub_state.pc = 0x1234;
     megacd_regs_write8(0xA12001, 1);
@@ -333,7 +336,8 @@ TEST_F(MegaCdRegs, ReleasingTheResetRestartsTheSubOnlyOnce) {
     EXPECT_EQ(cpu68k_sub_state.pc, SUB_PROGRAM);
 }
 
-TEST_F(MegaCdRegs, BusRequestHandsThePrgRamWindowOverAndPausesItsDma) {
+TEST_F(MegaCdRegs, BusRequestHandsThePrgRamWindowOverAndPausesItsDma)
+{
     release_sub(100);
     EXPECT_EQ(cpu68k_main_state.memory_map[2].read16, mem68k_read16_open_bus);
     EXPECT_EQ(cpu68k_main_state.memory_map[3].write8, mem68k_write8_unused);
@@ -362,7 +366,8 @@ TEST_F(MegaCdRegs, BusRequestHandsThePrgRamWindowOverAndPausesItsDma) {
     EXPECT_EQ(megacd_hw.cdc.cycles, 6368);
 }
 
-TEST_F(MegaCdRegs, PrgRamWindowFollowsTheBankBits) {
+TEST_F(MegaCdRegs, PrgRamWindowFollowsTheBankBits)
+{
     for (uint32_t bits = 0; bits < 4; bits++) {
         megacd_regs_write8(0xA12003, bits << 6);
         EXPECT_EQ(cpu68k_main_state.memory_map[2].base, prg_words(bits * 0x20000));
@@ -371,10 +376,11 @@ TEST_F(MegaCdRegs, PrgRamWindowFollowsTheBankBits) {
     }
 }
 
-TEST_F(MegaCdRegs, WordRamHandOverInBothModes) {
+TEST_F(MegaCdRegs, WordRamHandOverInBothModes)
+{
     struct Case {
-        const char* name;
-        uint8_t stored;   // $A12003 before
+        const char *name;
+        uint8_t stored;  // $A12003 before
         uint8_t write;
         uint8_t read_back;
         uint8_t request;
@@ -387,7 +393,7 @@ TEST_F(MegaCdRegs, WordRamHandOverInBothModes) {
         {"1M, DMNA 1 asks the sub side", 0x05, 0x02, 0x05, 1, false},
         {"1M, DMNA 0 keeps RET 0", 0x04, 0x40, 0x46, 0, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         megacd_hw.regs[MCD_REG_MEMORY] = c.stored;
@@ -399,20 +405,21 @@ TEST_F(MegaCdRegs, WordRamHandOverInBothModes) {
     }
 }
 
-TEST_F(MegaCdRegs, WordRamGivenToTheSubReadsOpenBusOnTheMainCpu) {
+TEST_F(MegaCdRegs, WordRamGivenToTheSubReadsOpenBusOnTheMainCpu)
+{
     // MOVE.W #$0002,$A12002 ; MOVE.W $200000,D0 ; MOVE.W $23FFFE,D1 ; BRA self
     put_main({0x33FC, 0x0002, 0x00A1, 0x2002, 0x3039, 0x0020, 0x0000, 0x3239, 0x0023, 0xFFFE, BRA_SELF});
-    reinterpret_cast<uint16_t*>(megacd_hw.word_ram_2m)[0] = 0x1111;
+    reinterpret_cast<uint16_t *>(megacd_hw.word_ram_2m)[0] = 0x1111;
     run_main(2);
     EXPECT_EQ(cpu68k_main_state.d[0] & 0xFFFF, FAKE_OPEN_BUS_WORD);
     EXPECT_EQ(cpu68k_main_state.d[1] & 0xFFFF, FAKE_OPEN_BUS_WORD);
     EXPECT_EQ(a12003() & 3, 2u);
     for (int copy = 0; copy < 0x100; copy += 0x10)
-        for (int bank = 8; bank < 12; bank++)
-            EXPECT_EQ(cpu68k_sub_state.memory_map[copy + bank].read16, nullptr);
+        for (int bank = 8; bank < 12; bank++) EXPECT_EQ(cpu68k_sub_state.memory_map[copy + bank].read16, nullptr);
 }
 
-TEST_F(MegaCdRegs, HandOverResumesASubAbortedOnWordRam) {
+TEST_F(MegaCdRegs, HandOverResumesASubAbortedOnWordRam)
+{
     cpu68k_sub_state.stopped = CPU68K_ABORTED;
     cpu68k_sub_state.prev_pc = 0x2468;
     megacd_hw.regs[MCD_REG_GFX] = 0x8000;
@@ -428,7 +435,8 @@ TEST_F(MegaCdRegs, HandOverResumesASubAbortedOnWordRam) {
     EXPECT_EQ(megacd_hw.cdc.dma_suspended, nullptr);
 }
 
-TEST_F(MegaCdRegs, MemoryModeWordWriteSetsTheWriteProtectByte) {
+TEST_F(MegaCdRegs, MemoryModeWordWriteSetsTheWriteProtectByte)
+{
     megacd_regs_write16(0xA12002, 0x2A02);
     EXPECT_EQ(megacd_hw.regs[MCD_REG_MEMORY] >> 8, 0x2A);
     EXPECT_EQ(megacd_regs_read16(0xA12002), 0x2A02u);
@@ -436,7 +444,8 @@ TEST_F(MegaCdRegs, MemoryModeWordWriteSetsTheWriteProtectByte) {
     EXPECT_EQ(megacd_hw.regs[MCD_REG_MEMORY] >> 8, 0x2A);
 }
 
-TEST_F(MegaCdRegs, StopwatchCountsFromItsBaseAndWraps) {
+TEST_F(MegaCdRegs, StopwatchCountsFromItsBaseAndWraps)
+{
     struct Case {
         uint16_t count;
         uint32_t base;
@@ -444,15 +453,11 @@ TEST_F(MegaCdRegs, StopwatchCountsFromItsBaseAndWraps) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {5, 0, 0, 5},
-        {0, 1000, 1000 + 1535, 0},
-        {0, 1000, 1000 + 1536, 1},
-        {0xFFF, 0, 1536, 0},
-        {0xFFE, 0, 1536 * 3, 1},
-        {0xE00, 0, 1536 * 0x200, 0},
+        {5, 0, 0, 5},        {0, 1000, 1000 + 1535, 0}, {0, 1000, 1000 + 1536, 1},
+        {0xFFF, 0, 1536, 0}, {0xFFE, 0, 1536 * 3, 1},   {0xE00, 0, 1536 * 0x200, 0},
     };
     megacd_hw.cycles_per_line = MCLOCKS_PER_LINE;  // sub time = main time
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         megacd_hw.regs[MCD_REG_STOPWATCH] = c.count;
         megacd_hw.stopwatch_base = c.base;
         cpu68k_main_state.cycles = c.now;
@@ -460,7 +465,8 @@ TEST_F(MegaCdRegs, StopwatchCountsFromItsBaseAndWraps) {
     }
 }
 
-TEST_F(MegaCdRegs, MainFlagsTakeTheLowByteOfAWord) {
+TEST_F(MegaCdRegs, MainFlagsTakeTheLowByteOfAWord)
+{
     megacd_hw.regs[MCD_REG_FLAGS] = 0x0077;
     megacd_regs_write16(0xA1200E, 0x0102);
     EXPECT_EQ(megacd_regs_read8(0xA1200E), 0x02u);
@@ -469,7 +475,8 @@ TEST_F(MegaCdRegs, MainFlagsTakeTheLowByteOfAWord) {
     EXPECT_EQ(megacd_hw.regs[MCD_REG_FLAGS], 0x3377);
 }
 
-TEST_F(MegaCdRegs, CommandWordsAreWrittenStatusWordsAreNot) {
+TEST_F(MegaCdRegs, CommandWordsAreWrittenStatusWordsAreNot)
+{
     megacd_regs_write16(0xA12010, 0xABCD);
     megacd_regs_write8(0xA1201F, 0x42);
     megacd_regs_write16(0xA12020, 0x1111);
@@ -480,7 +487,8 @@ TEST_F(MegaCdRegs, CommandWordsAreWrittenStatusWordsAreNot) {
     EXPECT_EQ(megacd_hw.regs[0x17], 0u);
 }
 
-TEST_F(MegaCdRegs, HintVectorLivesInTheBiosBank) {
+TEST_F(MegaCdRegs, HintVectorLivesInTheBiosBank)
+{
     for (uint8_t boot : {0x00, 0x40}) {
         SetUp();
         mcd_fakes.boot_cartridge = boot;
@@ -490,7 +498,8 @@ TEST_F(MegaCdRegs, HintVectorLivesInTheBiosBank) {
     }
 }
 
-TEST_F(MegaCdRegs, HostDataReadsTheControllerForTheMainCpu) {
+TEST_F(MegaCdRegs, HostDataReadsTheControllerForTheMainCpu)
+{
     megacd_hw.regs[MCD_REG_CDC_MODE] = 0x4000;  // data ready
     EXPECT_EQ(megacd_regs_read16(0xA12008), FAKE_HOST_WORD & 0xFFFF);
     EXPECT_EQ(mcd_fakes.host_reader, (int)MEGACD_CPU_MAIN);
@@ -498,7 +507,8 @@ TEST_F(MegaCdRegs, HostDataReadsTheControllerForTheMainCpu) {
     EXPECT_EQ(mcd_fakes.host_reads, 2);
 }
 
-TEST_F(MegaCdRegs, ReadMasks) {
+TEST_F(MegaCdRegs, ReadMasks)
+{
     megacd_hw.regs[MCD_REG_MEMORY] = 0xFFFF;
     megacd_hw.regs[MCD_REG_CDC_MODE] = 0xFFFF;
     EXPECT_EQ(megacd_regs_read8(0xA12003), 0xC7u);
@@ -508,7 +518,8 @@ TEST_F(MegaCdRegs, ReadMasks) {
     EXPECT_EQ(megacd_regs_read8(0xA12005), 0u);
 }
 
-TEST_F(MegaCdRegs, UpperPageReadsOpenBus) {
+TEST_F(MegaCdRegs, UpperPageReadsOpenBus)
+{
     for (uint32_t a = 0xA12030; a < 0xA12040; a++) {
         EXPECT_EQ(megacd_regs_read8(a), FAKE_OPEN_BUS_BYTE);
         if (!(a & 1)) {
@@ -517,7 +528,8 @@ TEST_F(MegaCdRegs, UpperPageReadsOpenBus) {
     }
 }
 
-TEST_F(MegaCdRegs, OtherModelsSeeOpenBusAndChangeNothing) {
+TEST_F(MegaCdRegs, OtherModelsSeeOpenBusAndChangeNothing)
+{
     console_model = MODEL_MEGA_DRIVE;
     megacd_hw.regs[MCD_REG_IRQ_MASK] = 0x04;
     const uint32_t sub_stopped = cpu68k_sub_state.stopped;
@@ -531,8 +543,7 @@ TEST_F(MegaCdRegs, OtherModelsSeeOpenBusAndChangeNothing) {
     }
     EXPECT_EQ(megacd_hw.regs[MCD_REG_RESET], 0x0002);
     EXPECT_EQ(megacd_hw.regs[MCD_REG_MEMORY], 0x0001);
-    for (uint32_t w = 2; w < 0x18; w++)
-        EXPECT_EQ(megacd_hw.regs[w], 0u) << w;
+    for (uint32_t w = 2; w < 0x18; w++) EXPECT_EQ(megacd_hw.regs[w], 0u) << w;
     EXPECT_EQ(megacd_hw.irq_pending, 0);
     EXPECT_EQ(cpu68k_sub_state.stopped, sub_stopped);
     EXPECT_EQ(mcd_fakes.host_reads, 0);

@@ -256,8 +256,8 @@ uint32_t row_crc(const Rows &r, int row, int n)
 // to artifact colours with Composite, blur to grey with S-Video and stay sharp with RGB.
 TEST(NtscCard, PresetCrcsOfATestCardLine)
 {
-    static const uint32_t kept[4][2] = {{0, 0}, {0x3fa6a814, 0x819cb30b}, {0x29acbe21, 0x4dcdedb5},
-                                        {0x532c233e, 0x6a92699a}};
+    static const uint32_t kept[4][2] = {
+        {0, 0}, {0x3fa6a814, 0x819cb30b}, {0x29acbe21, 0x4dcdedb5}, {0x532c233e, 0x6a92699a}};
     uint16_t palette[256] = {};
     std::vector<uint8_t> md_card, sms_card;
     test_card(320, palette, &md_card);

@@ -12,20 +12,21 @@
 static uint16_t test_bitmap[720 * 576];
 
 void render_line_hooked(int line) { render_line(line); }
-void md_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int) {}
-void sms_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int) {}
-void* md_ntsc_table;
-void* sms_ntsc_table;
-void* svp_record;
+void md_ntsc_filter_line(const void *, const uint16_t *, const uint8_t *, int, int) {}
+void sms_ntsc_filter_line(const void *, const uint16_t *, const uint8_t *, int, int) {}
+void *md_ntsc_table;
+void *sms_ntsc_table;
+void *svp_record;
 static uint8_t special_flags;
-uint8_t* cart_special_byte(void) { return &special_flags; }
+uint8_t *cart_special_byte(void) { return &special_flags; }
 uint32_t io_read(uint32_t) { return 0; }
 uint8_t megacd_boot_cartridge(void) { return 0; }
 CpuDebugHook debug_access_hook;
 
 void render_test_reg(uint32_t reg, uint32_t value) { vdp_write_control_68k(0x8000 | (reg << 8) | (value & 0xFF)); }
 
-void render_test_machine(bool h40) {
+void render_test_machine(bool h40)
+{
     static bool tables_built = false;
     if (!tables_built) {
         render_init_tables();
@@ -71,7 +72,8 @@ void render_test_machine(bool h40) {
     vdp.status = 0;
 }
 
-void render_test_vram_word(uint32_t addr, uint32_t value) {
+void render_test_vram_word(uint32_t addr, uint32_t value)
+{
     addr &= 0xFFFE;
     vdp.vram[addr] = (uint8_t)value;
     vdp.vram[addr + 1] = (uint8_t)(value >> 8);
@@ -81,15 +83,18 @@ void render_test_vram_word(uint32_t addr, uint32_t value) {
     }
 }
 
-void render_test_solid_pattern(uint32_t p, uint32_t colour) {
+void render_test_solid_pattern(uint32_t p, uint32_t colour)
+{
     for (uint32_t i = 0; i < 32; i += 2) render_test_vram_word(p * 32 + i, (colour & 15) * 0x1111);
 }
 
-void render_test_cell(uint32_t base, uint32_t column, uint32_t row, uint32_t entry, uint32_t row_cells) {
+void render_test_cell(uint32_t base, uint32_t column, uint32_t row, uint32_t entry, uint32_t row_cells)
+{
     render_test_vram_word(base + 2 * (row * row_cells + column), entry);
 }
 
-void render_test_sprite(uint32_t k, uint32_t x, uint32_t y, uint32_t size, uint32_t link, uint32_t attr) {
+void render_test_sprite(uint32_t k, uint32_t x, uint32_t y, uint32_t size, uint32_t link, uint32_t attr)
+{
     uint32_t a = 0xF000 + 8 * k;
     render_test_vram_word(a, y);
     render_test_vram_word(a + 2, (size << 8) | link);
@@ -97,7 +102,8 @@ void render_test_sprite(uint32_t k, uint32_t x, uint32_t y, uint32_t size, uint3
     render_test_vram_word(a + 6, x);
 }
 
-void render_test_line(int line) {
+void render_test_line(int line)
+{
     vdp_mark_all_dirty(2048);
     render_line(line);
 }

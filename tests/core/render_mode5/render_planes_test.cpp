@@ -10,25 +10,29 @@ namespace {
 const uint32_t PLANE_A = 0xC000, PLANE_B = 0xE000, WINDOW = 0xD000, HSCROLL = 0xB800;
 
 // Patterns 1-15 are solid in their own colour.
-void solid_patterns() {
+void solid_patterns()
+{
     for (uint32_t p = 1; p < 16; p++) render_test_solid_pattern(p, p);
 }
 
 // Colour of plane cell (column, row) in the numbered scenes.
 uint32_t numbered(uint32_t column, uint32_t row) { return (column + 3 * row) % 15 + 1; }
 
-void numbered_plane(uint32_t base, uint32_t attr) {
+void numbered_plane(uint32_t base, uint32_t attr)
+{
     for (uint32_t r = 0; r < 32; r++)
         for (uint32_t c = 0; c < 64; c++) render_test_cell(base, c, r, attr | numbered(c, r));
 }
 
-void set_hscroll(uint32_t a, uint32_t b) {
+void set_hscroll(uint32_t a, uint32_t b)
+{
     render_test_vram_word(HSCROLL, a);
     render_test_vram_word(HSCROLL + 2, b);
 }
 
 // Colour that plane pixel (px, y) shows in a 64 x 32 cell plane.
-uint32_t plane_colour(int32_t px, int32_t y) {
+uint32_t plane_colour(int32_t px, int32_t y)
+{
     uint32_t x = (uint32_t)px & 511, line = (uint32_t)y & 255;
     return numbered(x / 8, line / 8);
 }
@@ -39,12 +43,13 @@ struct FineScrollCase {
     uint32_t vscroll;
 };
 
-TEST(RenderPlanes, FullScrollMatchesThePlaneShiftedByTheScroll) {
+TEST(RenderPlanes, FullScrollMatchesThePlaneShiftedByTheScroll)
+{
     const FineScrollCase cases[] = {
-        {false, 0, 0}, {false, 5, 0}, {false, 16, 3}, {false, 0x3FD, 9},
+        {false, 0, 0}, {false, 5, 0}, {false, 16, 3},  {false, 0x3FD, 9},
         {true, 0, 0},  {true, 7, 0},  {true, 33, 250}, {true, 0x3F1, 17},
     };
-    for (const FineScrollCase& k : cases) {
+    for (const FineScrollCase &k : cases) {
         render_test_machine(k.h40);
         solid_patterns();
         numbered_plane(PLANE_B, 0);
@@ -60,7 +65,8 @@ TEST(RenderPlanes, FullScrollMatchesThePlaneShiftedByTheScroll) {
     }
 }
 
-TEST(RenderPlanes, LineScrollTakesEachLinesOwnWord) {
+TEST(RenderPlanes, LineScrollTakesEachLinesOwnWord)
+{
     render_test_machine(true);
     solid_patterns();
     numbered_plane(PLANE_B, 0);
@@ -75,7 +81,8 @@ TEST(RenderPlanes, LineScrollTakesEachLinesOwnWord) {
 
 // Column scroll: the partial column left of the first full pair scrolls by VSRAM 38 & 39
 // in H40 and by 0 in H32; full pair i takes VSRAM 2i + 1 for plane B.
-TEST(RenderPlanes, ColumnScrollWithThePartialLeftColumn) {
+TEST(RenderPlanes, ColumnScrollWithThePartialLeftColumn)
+{
     for (bool h40 : {false, true}) {
         render_test_machine(h40);
         solid_patterns();
@@ -99,14 +106,15 @@ TEST(RenderPlanes, ColumnScrollWithThePartialLeftColumn) {
 // Column scroll with one value in every column reads one name-table row for the line; in
 // H32 the partial column's own 0 still differs, in H40 VSRAM 38 & 39 match the rest. One
 // column with a value of its own, at either end, keeps it.
-TEST(RenderPlanes, ColumnScrollWithOneValueEverywhere) {
+TEST(RenderPlanes, ColumnScrollWithOneValueEverywhere)
+{
     struct Case {
         bool h40;
         uint32_t hscroll;
         int own_pair;  // the pair with another value, -1 for none
     };
     const Case cases[] = {{false, 5, -1}, {true, 5, -1}, {true, 5, 0}, {false, 0, 15}, {true, 0, 19}};
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         render_test_machine(k.h40);
         solid_patterns();
         numbered_plane(PLANE_B, 0);
@@ -127,20 +135,21 @@ TEST(RenderPlanes, ColumnScrollWithOneValueEverywhere) {
 
 // Smoothing draws a pair's right cell halfway towards the next pair's scroll, unless the
 // two differ by too much; then it is drawn as plain column scroll.
-TEST(RenderPlanes, EnhancedColumnScroll) {
+TEST(RenderPlanes, EnhancedColumnScroll)
+{
     struct Case {
         bool enhanced;
         int x;
         uint8_t want;  // palette = cell row & 3, colour = line in cell + 1
     };
     const Case cases[] = {
-        {false, 0, 0x01}, {false, 8, 0x01}, {false, 16, 0x05}, {false, 24, 0x05}, {false, 40, 0x31},
-        {true, 0, 0x01},  {true, 8, 0x03},  {true, 16, 0x05},  {true, 24, 0x05},  {true, 40, 0x31},
-        {true, 312, 0x31},
+        {false, 0, 0x01}, {false, 8, 0x01}, {false, 16, 0x05}, {false, 24, 0x05}, {false, 40, 0x31}, {true, 0, 0x01},
+        {true, 8, 0x03},  {true, 16, 0x05}, {true, 24, 0x05},  {true, 40, 0x31},  {true, 312, 0x31},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         render_test_machine(true);
-        for (uint32_t r = 0; r < 8; r++) render_test_vram_word(32 + 4 * r, (r + 1) * 0x1111), render_test_vram_word(34 + 4 * r, (r + 1) * 0x1111);
+        for (uint32_t r = 0; r < 8; r++)
+            render_test_vram_word(32 + 4 * r, (r + 1) * 0x1111), render_test_vram_word(34 + 4 * r, (r + 1) * 0x1111);
         for (uint32_t r = 0; r < 32; r++)
             for (uint32_t c = 0; c < 64; c++) render_test_cell(PLANE_B, c, r, 1 | ((r & 3) << 13));
         render_test_reg(11, 0x04);
@@ -158,12 +167,14 @@ TEST(RenderPlanes, EnhancedColumnScroll) {
 enum Layer { PLANE_A_LAYER, WINDOW_LAYER };
 
 // Plane A pixels carry palette 2, window pixels palette 1.
-uint8_t window_pixel(bool h40, int x, int line) {
+uint8_t window_pixel(bool h40, int x, int line)
+{
     (void)h40;
     return (uint8_t)(0x10 | numbered((uint32_t)x / 8, (uint32_t)line / 8));
 }
 
-void window_scene(bool h40) {
+void window_scene(bool h40)
+{
     render_test_machine(h40);
     solid_patterns();
     numbered_plane(PLANE_A, 0x4000);
@@ -172,7 +183,8 @@ void window_scene(bool h40) {
         for (uint32_t c = 0; c < cells; c++) render_test_cell(WINDOW, c, r, 0x2000 | numbered(c, r), cells);
 }
 
-TEST(RenderWindow, ColumnSplitLeftAndRight) {
+TEST(RenderWindow, ColumnSplitLeftAndRight)
+{
     struct Case {
         bool h40;
         uint8_t reg17;
@@ -181,11 +193,11 @@ TEST(RenderWindow, ColumnSplitLeftAndRight) {
         Layer left_layer;  // layer left of the edge
     };
     const Case cases[] = {
-        {true, 0x03, 5, 48, WINDOW_LAYER},  {true, 0x83, 5, 48, PLANE_A_LAYER}, {false, 0x05, 0, 80, WINDOW_LAYER},
-        {false, 0x8A, 9, 160, PLANE_A_LAYER}, {true, 0x00, 3, 0, WINDOW_LAYER}, {true, 0x80, 3, 0, PLANE_A_LAYER},
-        {true, 0x1F, 3, 320, WINDOW_LAYER}, {false, 0x91, 3, 256, PLANE_A_LAYER},
+        {true, 0x03, 5, 48, WINDOW_LAYER},    {true, 0x83, 5, 48, PLANE_A_LAYER},   {false, 0x05, 0, 80, WINDOW_LAYER},
+        {false, 0x8A, 9, 160, PLANE_A_LAYER}, {true, 0x00, 3, 0, WINDOW_LAYER},     {true, 0x80, 3, 0, PLANE_A_LAYER},
+        {true, 0x1F, 3, 320, WINDOW_LAYER},   {false, 0x91, 3, 256, PLANE_A_LAYER},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         window_scene(k.h40);
         render_test_reg(17, k.reg17);
         set_hscroll(k.hscroll, 0);
@@ -210,7 +222,8 @@ TEST(RenderWindow, ColumnSplitLeftAndRight) {
 }
 
 // Right of a window on the left, plane A's column scroll starts at the first pair it draws.
-TEST(RenderWindow, ColumnScrollRightOfALeftWindow) {
+TEST(RenderWindow, ColumnScrollRightOfALeftWindow)
+{
     window_scene(true);
     render_test_reg(17, 0x03);
     render_test_reg(11, 0x04);
@@ -219,13 +232,14 @@ TEST(RenderWindow, ColumnScrollRightOfALeftWindow) {
     const int line = 20;
     render_test_line(line);
     for (int x = 0; x < 320; x++) {
-        uint8_t want = x < 48 ? window_pixel(true, x, line)
-                              : (uint8_t)(0x20 | plane_colour(x, line + (x / 16 == 3 ? 8 : 0)));
+        uint8_t want =
+            x < 48 ? window_pixel(true, x, line) : (uint8_t)(0x20 | plane_colour(x, line + (x / 16 == 3 ? 8 : 0)));
         ASSERT_EQ(render_test_pixel(x), want) << "x " << x;
     }
 }
 
-TEST(RenderWindow, WindowRowsFromRegister18) {
+TEST(RenderWindow, WindowRowsFromRegister18)
+{
     struct Case {
         uint8_t reg18;
         int line;
@@ -235,7 +249,7 @@ TEST(RenderWindow, WindowRowsFromRegister18) {
         {0x00, 0, false}, {0x00, 200, false}, {0x80, 0, true},   {0x80, 223, true},
         {0x05, 39, true}, {0x05, 40, false},  {0x85, 39, false}, {0x85, 40, true},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         window_scene(true);
         render_test_reg(18, k.reg18);
         set_hscroll(0, 0);
@@ -247,16 +261,17 @@ TEST(RenderWindow, WindowRowsFromRegister18) {
     }
 }
 
-TEST(RenderPlanes, PriorityMerge) {
+TEST(RenderPlanes, PriorityMerge)
+{
     struct Case {
         uint32_t a, b;  // entries over patterns 0 (transparent) or 1-15
         uint8_t want;
     };
     const Case cases[] = {
-        {0x0003, 0x0005, 0x03}, {0x0003, 0x8005, 0x45}, {0x8003, 0x8005, 0x43},
-        {0x0000, 0x0005, 0x05}, {0x8000, 0x0005, 0x05}, {0x0003, 0x8000, 0x03}, {0x0000, 0x0000, 0x00},
+        {0x0003, 0x0005, 0x03}, {0x0003, 0x8005, 0x45}, {0x8003, 0x8005, 0x43}, {0x0000, 0x0005, 0x05},
+        {0x8000, 0x0005, 0x05}, {0x0003, 0x8000, 0x03}, {0x0000, 0x0000, 0x00},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         render_test_machine(false);
         solid_patterns();
         render_test_cell(PLANE_A, 0, 0, k.a);
@@ -267,14 +282,15 @@ TEST(RenderPlanes, PriorityMerge) {
 }
 
 // Interlace mode 2: 16-line cells of two patterns; the odd field shows the odd rows.
-TEST(RenderPlanes, InterlaceMode2Fields) {
+TEST(RenderPlanes, InterlaceMode2Fields)
+{
     struct Case {
         uint8_t odd;
         bool vflip;
         uint32_t vscroll;
     };
     const Case cases[] = {{1, false, 0}, {0, false, 0}, {1, true, 0}, {1, false, 6}, {0, true, 3}};
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         render_test_machine(true);
         // Pattern 2 row r has colour r, pattern 3 row r colour 8 + r.
         for (uint32_t r = 0; r < 8; r++) {

@@ -17,7 +17,8 @@ namespace {
 
 struct Random {
     uint32_t s;
-    uint32_t next() {
+    uint32_t next()
+    {
         s ^= s << 13;
         s ^= s >> 17;
         s ^= s << 5;
@@ -28,32 +29,33 @@ struct Random {
 
 struct Hash {
     uint32_t h = 2166136261u;
-    void add(const uint8_t* p, size_t n) {
+    void add(const uint8_t *p, size_t n)
+    {
         for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 16777619u;
     }
 };
 
 enum : uint32_t {
-    COLUMN_SCROLL = 1 << 0,    // register 11 bit 2
-    LINE_SCROLL = 1 << 1,      // register 11 bits 0-1 = 3
-    SHADOW = 1 << 2,           // register 12 bit 3
-    INTERLACE2 = 1 << 3,       // double resolution, odd field
-    ENHANCED = 1 << 4,         // smoothed column scroll
-    ONE_VSCROLL = 1 << 5,      // every VSRAM entry the same
-    BORDERS = 1 << 6,          // 14-pixel side borders
-    PALETTE_WRITES = 1 << 7,   // CRAM changes every 16 lines
-    LEFT_BLANK = 1 << 8,       // register 0 bit 5
-    REDUCED_COLOUR = 1 << 9,   // register 0 bit 2 clear
-    GHOSTING = 1 << 10,        // LCD ghosting
-    DISPLAY_GAPS = 1 << 11,    // display off on some lines
+    COLUMN_SCROLL = 1 << 0,   // register 11 bit 2
+    LINE_SCROLL = 1 << 1,     // register 11 bits 0-1 = 3
+    SHADOW = 1 << 2,          // register 12 bit 3
+    INTERLACE2 = 1 << 3,      // double resolution, odd field
+    ENHANCED = 1 << 4,        // smoothed column scroll
+    ONE_VSCROLL = 1 << 5,     // every VSRAM entry the same
+    BORDERS = 1 << 6,         // 14-pixel side borders
+    PALETTE_WRITES = 1 << 7,  // CRAM changes every 16 lines
+    LEFT_BLANK = 1 << 8,      // register 0 bit 5
+    REDUCED_COLOUR = 1 << 9,  // register 0 bit 2 clear
+    GHOSTING = 1 << 10,       // LCD ghosting
+    DISPLAY_GAPS = 1 << 11,   // display off on some lines
     NO_SPRITE_LIMIT = 1 << 12,
-    EMPTY_PLANE_A = 1 << 13,   // plane A all transparent
-    DOUBLE_HEIGHT = 1 << 14,   // interlaced picture at double height
-    REPEATED_ROWS = 1 << 15,   // every pattern row as its first: lines repeat within a cell
+    EMPTY_PLANE_A = 1 << 13,  // plane A all transparent
+    DOUBLE_HEIGHT = 1 << 14,  // interlaced picture at double height
+    REPEATED_ROWS = 1 << 15,  // every pattern row as its first: lines repeat within a cell
 };
 
 struct Scene {
-    const char* name;
+    const char *name;
     bool h40;
     uint32_t flags;
     uint8_t reg16;  // plane size
@@ -68,7 +70,8 @@ const uint32_t PLANE_A = 0xC000, PLANE_B = 0xE000, WINDOW = 0xD000, HSCROLL = 0x
 
 // Patterns with about a third of their pixels transparent, some rows and some whole
 // patterns blank, some fully opaque; with repeated rows, each row is the first.
-void random_patterns(Random& r, bool repeated_rows) {
+void random_patterns(Random &r, bool repeated_rows)
+{
     for (uint32_t p = 0; p < 0x5C0; p++) {
         uint32_t kind = r.below(8), first = 0;
         for (uint32_t row = 0; row < 8; row++) {
@@ -89,7 +92,8 @@ void random_patterns(Random& r, bool repeated_rows) {
 }
 
 // Name-table entries; with patterns only, the pattern numbers stay below the tables.
-void random_table(Random& r, uint32_t base, uint32_t bytes, bool empty, bool patterns_only) {
+void random_table(Random &r, uint32_t base, uint32_t bytes, bool empty, bool patterns_only)
+{
     for (uint32_t a = 0; a < bytes; a += 2) {
         uint32_t entry = r.next() & 0xFFFF;
         if (empty) entry &= 0xE000;  // pattern 0: blank
@@ -99,7 +103,8 @@ void random_table(Random& r, uint32_t base, uint32_t bytes, bool empty, bool pat
 }
 
 // A chain of sprites over the screen, some at X = 0, a few links cut short.
-void random_sprites(Random& r, uint32_t count) {
+void random_sprites(Random &r, uint32_t count)
+{
     for (uint32_t k = 0; k < count; k++) {
         uint32_t x = r.below(6) == 0 ? 0 : 64 + r.below(400);
         uint32_t y = 112 + r.below(260);
@@ -109,7 +114,8 @@ void random_sprites(Random& r, uint32_t count) {
     }
 }
 
-void random_cram(Random& r, uint32_t count) {
+void random_cram(Random &r, uint32_t count)
+{
     for (uint32_t i = 0; i < count; i++) {
         uint32_t e = r.below(64);
         vdp.cram[e] = (uint16_t)(r.next() & 0x1FF);
@@ -117,7 +123,8 @@ void random_cram(Random& r, uint32_t count) {
     vdp_recompute_colors_m5();
 }
 
-void build_scene(const Scene& s, Random& r) {
+void build_scene(const Scene &s, Random &r)
+{
     render_test_machine(s.h40);
     const uint32_t f = s.flags;
     render_test_reg(0, (f & REDUCED_COLOUR ? 0x00 : 0x04) | (f & LEFT_BLANK ? 0x20 : 0x00));
@@ -147,7 +154,7 @@ void build_scene(const Scene& s, Random& r) {
     random_table(r, HSCROLL, 0x400, false, false);
     random_sprites(r, repeat ? 6 : 80);
     uint16_t one = (uint16_t)(r.next() & 0x3FF);
-    for (uint16_t& v : vdp.vsram) v = (f & ONE_VSCROLL) ? one : (uint16_t)(r.next() & 0x3FF);
+    for (uint16_t &v : vdp.vsram) v = (f & ONE_VSCROLL) ? one : (uint16_t)(r.next() & 0x3FF);
     random_cram(r, 64);
     // Bitmap pixels the ghosting blends with.
     for (int y = 0; y < 480; y++)
@@ -156,8 +163,9 @@ void build_scene(const Scene& s, Random& r) {
 
 // Draws one frame; the sprite status bits each line raises go into status, then are
 // cleared. At switch_line the picture changes from H40 to H32 and stays 320 pixels wide.
-void draw_frame(const Scene& s, Random& r, Hash* lines, Hash* status, int switch_line = -1) {
-    const FrameViewport& vp = frame_bitmap.viewport;
+void draw_frame(const Scene &s, Random &r, Hash *lines, Hash *status, int switch_line = -1)
+{
+    const FrameViewport &vp = frame_bitmap.viewport;
     vdp_mark_all_dirty(2048);
     vdp.sprite_scanner(-1);
     for (int line = 0; line < vp.h; line++) {
@@ -177,15 +185,17 @@ void draw_frame(const Scene& s, Random& r, Hash* lines, Hash* status, int switch
     }
 }
 
-uint32_t picture_hash(const Scene& s) {
-    const FrameViewport& vp = frame_bitmap.viewport;
+uint32_t picture_hash(const Scene &s)
+{
+    const FrameViewport &vp = frame_bitmap.viewport;
     Hash p;
     int rows = (s.flags & DOUBLE_HEIGHT) ? 2 * vp.h : vp.h;
-    for (int y = 0; y < rows; y++) p.add((const uint8_t*)(frame_bitmap.data + y * 720), (size_t)(vp.w + 2 * vp.x) * 2);
+    for (int y = 0; y < rows; y++) p.add((const uint8_t *)(frame_bitmap.data + y * 720), (size_t)(vp.w + 2 * vp.x) * 2);
     return p.h;
 }
 
-void run_scene(const Scene& s, uint32_t* lines, uint32_t* picture) {
+void run_scene(const Scene &s, uint32_t *lines, uint32_t *picture)
+{
     Random r{s.seed};
     build_scene(s, r);
     Hash h, status;
@@ -210,24 +220,25 @@ const Scene scenes[] = {
     {"shadow and highlight", true, SHADOW | LINE_SCROLL, 0x01, 0x00, 0x00, 23, 0x70ae5161, 0x9226c6e7},
     {"shadow, window and column scroll", false, SHADOW | COLUMN_SCROLL, 0x01, 0x84, 0x00, 24, 0xedcbc785, 0x882b28a8},
     {"interlace mode 2", true, INTERLACE2 | LINE_SCROLL, 0x01, 0x00, 0x03, 25, 0xcde25539, 0xe5fad349},
-    {"interlace mode 2 with shadow", true, INTERLACE2 | SHADOW | COLUMN_SCROLL | DOUBLE_HEIGHT,
-     0x01, 0x00, 0x00, 26, 0x638def91, 0x47310ebe},
-    {"borders, left blank, palette writes", true, BORDERS | LEFT_BLANK | PALETTE_WRITES,
-     0x01, 0x00, 0x00, 27, 0x8c85ffb6, 0x80ee3057},
-    {"reduced colour and display gaps", false, REDUCED_COLOUR | DISPLAY_GAPS | BORDERS,
-     0x01, 0x00, 0x00, 28, 0x06d2bdbb, 0xc33b9256},
+    {"interlace mode 2 with shadow", true, INTERLACE2 | SHADOW | COLUMN_SCROLL | DOUBLE_HEIGHT, 0x01, 0x00, 0x00, 26,
+     0x638def91, 0x47310ebe},
+    {"borders, left blank, palette writes", true, BORDERS | LEFT_BLANK | PALETTE_WRITES, 0x01, 0x00, 0x00, 27,
+     0x8c85ffb6, 0x80ee3057},
+    {"reduced colour and display gaps", false, REDUCED_COLOUR | DISPLAY_GAPS | BORDERS, 0x01, 0x00, 0x00, 28,
+     0x06d2bdbb, 0xc33b9256},
     {"no sprite limit", true, NO_SPRITE_LIMIT | COLUMN_SCROLL, 0x11, 0x00, 0x00, 29, 0xa5f38c03, 0xf6355429},
-    {"repeated lines and palette writes", true, REPEATED_ROWS | PALETTE_WRITES | BORDERS | ONE_VSCROLL,
-     0x01, 0x00, 0x00, 31, 0xe6a31103, 0xb05c1f2a},
-    {"repeated lines at double height", false, REPEATED_ROWS | INTERLACE2 | DOUBLE_HEIGHT | ONE_VSCROLL,
-     0x01, 0x00, 0x00, 32, 0x534f4818, 0xc177fa34},
-    {"repeated lines, display gaps", true, REPEATED_ROWS | DISPLAY_GAPS | COLUMN_SCROLL | ONE_VSCROLL,
-     0x01, 0x00, 0x00, 33, 0xf4aea05b, 0x7a73b4fb},
+    {"repeated lines and palette writes", true, REPEATED_ROWS | PALETTE_WRITES | BORDERS | ONE_VSCROLL, 0x01, 0x00,
+     0x00, 31, 0xe6a31103, 0xb05c1f2a},
+    {"repeated lines at double height", false, REPEATED_ROWS | INTERLACE2 | DOUBLE_HEIGHT | ONE_VSCROLL, 0x01, 0x00,
+     0x00, 32, 0x534f4818, 0xc177fa34},
+    {"repeated lines, display gaps", true, REPEATED_ROWS | DISPLAY_GAPS | COLUMN_SCROLL | ONE_VSCROLL, 0x01, 0x00, 0x00,
+     33, 0xf4aea05b, 0x7a73b4fb},
     {"ghosting", true, GHOSTING | PALETTE_WRITES, 0x01, 0x00, 0x00, 30, 0x9b368d35, 0x9ede4ec8},
 };
 
-TEST(RenderScenes, FramesMatchTheirHashes) {
-    for (const Scene& s : scenes) {
+TEST(RenderScenes, FramesMatchTheirHashes)
+{
+    for (const Scene &s : scenes) {
         uint32_t lines = 0, picture = 0;
         run_scene(s, &lines, &picture);
         EXPECT_EQ(lines, s.want_lines) << s.name;
@@ -238,9 +249,10 @@ TEST(RenderScenes, FramesMatchTheirHashes) {
 // A frame whose picture no one sees (run-ahead's frames before the one shown) raises the
 // same sprite status and leaves the next frame the same as a drawn one; it leaves the
 // bitmap alone unless the next picture is made over it (ghosting, double height).
-TEST(RenderScenes, UnseenFrameRaisesTheSameStatusAndLeavesTheSameNextFrame) {
+TEST(RenderScenes, UnseenFrameRaisesTheSameStatusAndLeavesTheSameNextFrame)
+{
     static uint16_t before[720 * 576];
-    for (const Scene& s : scenes) {
+    for (const Scene &s : scenes) {
         for (bool width_switch : {false, true}) {
             if (width_switch && !s.h40) continue;
             uint32_t status[2], lines[2], picture[2];

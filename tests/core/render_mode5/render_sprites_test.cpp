@@ -14,7 +14,8 @@ namespace {
 
 const uint32_t PLANE_B = 0xE000;
 
-void solid_patterns() {
+void solid_patterns()
+{
     for (uint32_t p = 1; p < 16; p++) render_test_solid_pattern(p, p);
 }
 
@@ -25,11 +26,13 @@ struct Sprite {
 };
 
 // Chains the sprites in order from entry 0 (or from the given entries).
-void place(const std::vector<Sprite>& list) {
+void place(const std::vector<Sprite> &list)
+{
     for (size_t k = 0; k < list.size(); k++) {
-        const Sprite& s = list[k];
+        const Sprite &s = list[k];
         uint32_t link = k + 1 < list.size() ? (uint32_t)(k + 1) : 0;
-        render_test_sprite((uint32_t)k, (uint32_t)(s.x + 128) & 0x1FF, (uint32_t)(s.y + 128) & 0x1FF, s.size, link, s.attr);
+        render_test_sprite((uint32_t)k, (uint32_t)(s.x + 128) & 0x1FF, (uint32_t)(s.y + 128) & 0x1FF, s.size, link,
+                           s.attr);
     }
 }
 
@@ -37,12 +40,14 @@ void place(const std::vector<Sprite>& list) {
 const int X_ZERO = -128;
 
 // Draws line `line` the way the frame does: the line before it builds its list.
-void draw(int line) {
+void draw(int line)
+{
     render_test_line(line - 1);
     render_test_line(line);
 }
 
-TEST(RenderSprites, PerLineLimitSetsOverflowAndDropsTheNextSprite) {
+TEST(RenderSprites, PerLineLimitSetsOverflowAndDropsTheNextSprite)
+{
     struct Case {
         bool h40;
         bool no_limit;
@@ -54,7 +59,7 @@ TEST(RenderSprites, PerLineLimitSetsOverflowAndDropsTheNextSprite) {
         {false, false, 16, 16, false}, {false, false, 17, 16, true}, {false, true, 17, 17, false},
         {true, false, 20, 20, false},  {true, false, 21, 20, true},  {true, true, 21, 21, false},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         render_test_machine(k.h40);
         solid_patterns();
         core_config.no_sprite_limit = k.no_limit;
@@ -70,7 +75,8 @@ TEST(RenderSprites, PerLineLimitSetsOverflowAndDropsTheNextSprite) {
     }
 }
 
-TEST(RenderSprites, PixelBudgetDrawsWholeCellsOnly) {
+TEST(RenderSprites, PixelBudgetDrawsWholeCellsOnly)
+{
     render_test_machine(false);
     solid_patterns();
     std::vector<Sprite> list;
@@ -83,7 +89,8 @@ TEST(RenderSprites, PixelBudgetDrawsWholeCellsOnly) {
     EXPECT_EQ(sprite_dot_overflow, 1);
 }
 
-TEST(RenderSprites, BudgetUsedUpDrawsNothingMore) {
+TEST(RenderSprites, BudgetUsedUpDrawsNothingMore)
+{
     render_test_machine(false);
     solid_patterns();
     std::vector<Sprite> list;
@@ -96,9 +103,10 @@ TEST(RenderSprites, BudgetUsedUpDrawsNothingMore) {
     EXPECT_EQ(vdp.status & 0x40, 0);
 }
 
-TEST(RenderSprites, XZeroMasking) {
+TEST(RenderSprites, XZeroMasking)
+{
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<Sprite> list;
         int probe;
         bool drawn;
@@ -109,7 +117,7 @@ TEST(RenderSprites, XZeroMasking) {
         {"sprite before the zero stays", {{50, 5, 0, 3}, {X_ZERO, 5, 0, 3}, {100, 5, 0, 7}}, 53, true},
         {"two zeros first hide nothing", {{X_ZERO, 5, 0, 3}, {X_ZERO, 5, 0, 3}, {100, 5, 0, 7}}, 103, true},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         render_test_machine(false);
         solid_patterns();
         place(k.list);
@@ -119,7 +127,8 @@ TEST(RenderSprites, XZeroMasking) {
 }
 
 // A line that used up its sprite pixels makes an X = 0 sprite first on the next line mask.
-TEST(RenderSprites, XZeroMasksAfterADotOverflowLine) {
+TEST(RenderSprites, XZeroMasksAfterADotOverflowLine)
+{
     for (bool full : {true, false}) {
         render_test_machine(false);
         solid_patterns();
@@ -135,7 +144,8 @@ TEST(RenderSprites, XZeroMasksAfterADotOverflowLine) {
     }
 }
 
-TEST(RenderSprites, EarlierSpriteIsInFrontAndCollides) {
+TEST(RenderSprites, EarlierSpriteIsInFrontAndCollides)
+{
     struct Case {
         int second_x;
         uint32_t first_attr, second_attr;
@@ -147,7 +157,7 @@ TEST(RenderSprites, EarlierSpriteIsInFrontAndCollides) {
         {4, 0x8003, 0x0005, 0x83, true},
         {8, 0x0003, 0x8005, 0x83, false},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         render_test_machine(true);
         solid_patterns();
         place({{0, 5, 0, k.first_attr}, {k.second_x, 5, 0, k.second_attr}});
@@ -161,13 +171,14 @@ TEST(RenderSprites, EarlierSpriteIsInFrontAndCollides) {
 // A sprite partly left of the screen writes into the margin before pixel 0; a finely
 // scrolled plane B covers that margin again on the next line, so the next line's sprite
 // there meets no earlier sprite.
-TEST(RenderSprites, SpriteLeftOfTheScreenDoesNotCollideWithTheLineBefore) {
+TEST(RenderSprites, SpriteLeftOfTheScreenDoesNotCollideWithTheLineBefore)
+{
     struct Case {
         uint32_t hscroll_b;
         uint32_t entry;  // plane B's cells
     };
     const Case cases[] = {{4, 0}, {12, 0}, {4, 0x0002}};
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         render_test_machine(true);
         solid_patterns();
         for (uint32_t c = 0; c < 64; c++) render_test_cell(PLANE_B, c, 0, k.entry);
@@ -184,7 +195,8 @@ TEST(RenderSprites, SpriteLeftOfTheScreenDoesNotCollideWithTheLineBefore) {
 // Switched from H40 to H32 during the frame the line stays 320 pixels wide while plane A
 // and the window cover 256: the columns beyond hold what a shadow/highlight line left in
 // buffer 1, which must not pass for an earlier sprite.
-TEST(RenderSprites, WidthSwitchedDuringTheFrameLeavesNoSpriteBehind) {
+TEST(RenderSprites, WidthSwitchedDuringTheFrameLeavesNoSpriteBehind)
+{
     render_test_machine(true);
     solid_patterns();
     render_test_reg(12, 0x89);
@@ -200,7 +212,8 @@ TEST(RenderSprites, WidthSwitchedDuringTheFrameLeavesNoSpriteBehind) {
     EXPECT_EQ(vdp.status & 0x20, 0);
 }
 
-TEST(RenderSprites, SpriteOverHighPriorityBackground) {
+TEST(RenderSprites, SpriteOverHighPriorityBackground)
+{
     render_test_machine(false);
     solid_patterns();
     render_test_vram_word(PLANE_B, 0x8002);  // high-priority colour 2 at cells 0
@@ -211,7 +224,8 @@ TEST(RenderSprites, SpriteOverHighPriorityBackground) {
     EXPECT_EQ(render_test_pixel(10), 0x93);
 }
 
-TEST(RenderSprites, LinkOutsideTheTableEndsTheWalk) {
+TEST(RenderSprites, LinkOutsideTheTableEndsTheWalk)
+{
     for (bool h40 : {false, true}) {
         render_test_machine(h40);
         solid_patterns();
@@ -223,7 +237,8 @@ TEST(RenderSprites, LinkOutsideTheTableEndsTheWalk) {
     }
 }
 
-TEST(RenderSprites, InterlaceMode2SixteenLineCells) {
+TEST(RenderSprites, InterlaceMode2SixteenLineCells)
+{
     for (uint8_t odd : {0, 1}) {
         render_test_machine(true);
         // Pattern 2 row r colour r, pattern 3 row r colour 8 + r: a 16-line cell numbered by row.
@@ -247,9 +262,10 @@ TEST(RenderSprites, InterlaceMode2SixteenLineCells) {
 }
 
 // Shadow/highlight: colour bits 5-0, intensity bits 7-6 (00 shadow, 01 normal, 10 highlight).
-TEST(RenderSprites, ShadowHighlight) {
+TEST(RenderSprites, ShadowHighlight)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint32_t bg;      // plane B entry under the sprite (pattern 5)
         uint32_t sprite;  // attribute word, 0 = no sprite
         uint8_t want;
@@ -270,7 +286,7 @@ TEST(RenderSprites, ShadowHighlight) {
         {"plain sprite low over high shows background", 0x8005, 0x2003, 0x45},
         {"plain sprite high is normal", 0x0005, 0xA003, 0x53},
     };
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         render_test_machine(false);
         solid_patterns();
         render_test_reg(12, 0x08);

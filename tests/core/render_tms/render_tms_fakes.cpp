@@ -13,17 +13,18 @@ static uint16_t bitmap[RT_BITMAP_W * RT_BITMAP_H];
 static uint8_t special_flags;
 
 void render_line_hooked(int line) { render_line(line); }
-void md_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int) {}
-void sms_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int) {}
-void* md_ntsc_table;
-void* sms_ntsc_table;
-void* svp_record;
-uint8_t* cart_special_byte(void) { return &special_flags; }
+void md_ntsc_filter_line(const void *, const uint16_t *, const uint8_t *, int, int) {}
+void sms_ntsc_filter_line(const void *, const uint16_t *, const uint8_t *, int, int) {}
+void *md_ntsc_table;
+void *sms_ntsc_table;
+void *svp_record;
+uint8_t *cart_special_byte(void) { return &special_flags; }
 uint32_t io_read(uint32_t) { return 0xFF; }
 uint8_t megacd_boot_cartridge(void) { return 0; }
 CpuDebugHook debug_access_hook;
 
-void rt_machine(uint8_t model, uint8_t overscan) {
+void rt_machine(uint8_t model, uint8_t overscan)
+{
     static bool tables_built = false;
     if (!tables_built) {
         render_init_tables();
@@ -49,7 +50,8 @@ void rt_machine(uint8_t model, uint8_t overscan) {
     vdp_reset();
 }
 
-void rt_reg(uint32_t reg, uint32_t value) {
+void rt_reg(uint32_t reg, uint32_t value)
+{
     bool sg = console_model >= MODEL_SG1000 && console_model <= MODEL_SG1000_II_RAM;
     if (sg) {
         vdp_write_control_tms(value & 0xFF);
@@ -60,7 +62,8 @@ void rt_reg(uint32_t reg, uint32_t value) {
     }
 }
 
-void rt_draw(int line) {
+void rt_draw(int line)
+{
     vdp.current_line = (uint16_t)line;
     render_line(line);
 }

@@ -27,8 +27,7 @@ BufferPtr make_buffer(int size, double clock, double rate)
 int64_t entry_sum(const int32_t *a, int n)
 {
     int64_t s = 0;
-    for (int i = 0; i < n; i++)
-        s += a[i];
+    for (int i = 0; i < n; i++) s += a[i];
     return s;
 }
 
@@ -45,14 +44,12 @@ TEST(BandBufKernel, EachRowWithItsMirrorSumsToOneStep)
 {
     for (int p = 0; p <= 32; p++) {
         int sum = 0;
-        for (int k = 0; k < 8; k++)
-            sum += bandbuf_kernel[p][k] + bandbuf_kernel[32 - p][k];
+        for (int k = 0; k < 8; k++) sum += bandbuf_kernel[p][k] + bandbuf_kernel[32 - p][k];
         EXPECT_EQ(sum, 32768) << "row " << p;
     }
     // The last row is the first shifted right by one value.
     EXPECT_EQ(bandbuf_kernel[32][0], 0);
-    for (int k = 1; k < 8; k++)
-        EXPECT_EQ(bandbuf_kernel[32][k], bandbuf_kernel[0][k - 1]);
+    for (int k = 1; k < 8; k++) EXPECT_EQ(bandbuf_kernel[32][k], bandbuf_kernel[0][k - 1]);
 }
 
 TEST(BandBufStep, AnySizeAtEveryPhaseAddsExactlyThatSize)
@@ -103,7 +100,7 @@ TEST(BandBufStep, EntriesAsTheKernelGivesThem)
                 for (int k = 0; k < 8; k++) {
                     a[i + k] = (int32_t)(uint32_t)(bandbuf_kernel[p][k] * v1 + bandbuf_kernel[p + 1][k] * (int64_t)v2);
                     a[i + 8 + k] = (int32_t)(uint32_t)(bandbuf_kernel[32 - p][7 - k] * v1 +
-                                                      bandbuf_kernel[31 - p][7 - k] * (int64_t)v2);
+                                                       bandbuf_kernel[31 - p][7 - k] * (int64_t)v2);
                 }
             }
             ASSERT_TRUE(std::equal(left.begin(), left.end(), b->left)) << "d " << d << " t " << t;
@@ -117,10 +114,8 @@ TEST(BandBufStep, PhasesCoverTheWholeKernel)
     // The 32 phases of a step must all be reachable, so the sum test above is not vacuous.
     BufferPtr b = make_buffer(4096, 53693175.0, 44100.0);
     bool seen[32] = {};
-    for (uint32_t t = 0; t < 60000; t += 37)
-        seen[((uint64_t)t * b->factor + b->offset) >> 47 & 31] = true;
-    for (int p = 0; p < 32; p++)
-        EXPECT_TRUE(seen[p]) << p;
+    for (uint32_t t = 0; t < 60000; t += 37) seen[((uint64_t)t * b->factor + b->offset) >> 47 & 31] = true;
+    for (int p = 0; p < 32; p++) EXPECT_TRUE(seen[p]) << p;
 }
 
 TEST(BandBufStep, EqualSidesGiveIdenticalChannels)
@@ -135,10 +130,8 @@ TEST(BandBufStep, EqualSidesGiveIdenticalChannels)
     bool differs_after_unequal = false;
     for (int i = 0; i < n; i++) {
         uint32_t clock_of_sample = (uint32_t)((double)i * 3579545.0 / 48000.0);
-        if (clock_of_sample < 19000)
-            ASSERT_EQ(out[2 * i], out[2 * i + 1]) << i;
-        else if (out[2 * i] != out[2 * i + 1])
-            differs_after_unequal = true;
+        if (clock_of_sample < 19000) ASSERT_EQ(out[2 * i], out[2 * i + 1]) << i;
+        else if (out[2 * i] != out[2 * i + 1]) differs_after_unequal = true;
     }
     EXPECT_TRUE(differs_after_unequal);
 }
@@ -157,8 +150,7 @@ TEST(BandBufRead, SettlesDecaysAndSaturates)
         std::vector<int16_t> out = read_all(b.get(), 4000);
         if (c.expect_peak == 32767 || c.expect_peak == -32768) {
             // Saturation: the clamped level is held, never wrapped to the other sign.
-            for (int i = 30; i < 80; i++)
-                ASSERT_EQ(out[2 * i], c.expect_peak) << i;
+            for (int i = 30; i < 80; i++) ASSERT_EQ(out[2 * i], c.expect_peak) << i;
             continue;
         }
         // Right after the kernel the level sits at the step, within the decay so far.

@@ -23,8 +23,7 @@ TEST(Equalizer, HighBoostOfAClickArrivesThreeSamplesLate)
     equalizer_init(&eq, 880, 5000, 44100);
     eq.hg = 3.0;
     double out[8];
-    for (int i = 0; i < 8; i++)
-        out[i] = equalizer_process(&eq, i == 0 ? 10000 : 0);
+    for (int i = 0; i < 8; i++) out[i] = equalizer_process(&eq, i == 0 ? 10000 : 0);
     // The middle band passes the click at once; the boosted high part comes 3 samples on.
     EXPECT_GT(out[0], 5000);
     EXPECT_GT(out[3], 10000);
@@ -38,6 +37,5 @@ TEST(Equalizer, SilenceStaysSilent)
     eq.lg = 2.0;
     eq.mg = 0.5;
     eq.hg = 2.0;
-    for (int i = 0; i < 48000; i++)
-        ASSERT_EQ(equalizer_process(&eq, 0), 0.0) << i;
+    for (int i = 0; i < 48000; i++) ASSERT_EQ(equalizer_process(&eq, 0), 0.0) << i;
 }

@@ -32,10 +32,8 @@ struct Crc {
 uint32_t random_gap(std::mt19937 &rng)
 {
     uint32_t r = rng() % 100;
-    if (r < 10)
-        return rng() % 4;
-    if (r < 90)
-        return 8 + rng() % 200;
+    if (r < 10) return rng() % 4;
+    if (r < 90) return 8 + rng() % 200;
     return 500 + rng() % 20000;
 }
 
@@ -43,18 +41,12 @@ uint32_t opn2_random_register(std::mt19937 &rng)
 {
     uint32_t r = rng() % 1000;
     uint32_t bank = (rng() & 1) ? 0x100 : 0;
-    if (r < 150)
-        return 0x28;
-    if (r < 250)
-        return 0x22 + rng() % 10;  // LFO, timers, channel 3 mode, DAC
-    if (r < 260)
-        return (rng() & 1) ? 0x21 : 0x2C;  // test registers
-    if (r < 270)
-        return bank | (rng() % 256);  // anything, unused addresses too
-    if (r < 400)
-        return bank | (0xA0 + rng() % 16);  // frequencies, with channel 3's
-    if (r < 480)
-        return bank | (0xB0 + rng() % 8);
+    if (r < 150) return 0x28;
+    if (r < 250) return 0x22 + rng() % 10;           // LFO, timers, channel 3 mode, DAC
+    if (r < 260) return (rng() & 1) ? 0x21 : 0x2C;   // test registers
+    if (r < 270) return bank | (rng() % 256);        // anything, unused addresses too
+    if (r < 400) return bank | (0xA0 + rng() % 16);  // frequencies, with channel 3's
+    if (r < 480) return bank | (0xB0 + rng() % 8);
     return bank | (0x30 + rng() % 0x70);  // operator registers
 }
 
@@ -68,25 +60,17 @@ uint32_t opn2_random_data(std::mt19937 &rng, uint32_t reg, Traffic traffic, bool
 {
     uint32_t v = rng() & 0xFF;
     if (traffic != LOUD) {
-        if (reg == 0x21 || reg == 0x2C)
-            return 0;
-        if (reg == 0x28 && (rng() % 4 || keys_off))
-            return v & 0x07;
+        if (reg == 0x21 || reg == 0x2C) return 0;
+        if (reg == 0x28 && (rng() % 4 || keys_off)) return v & 0x07;
         // Released keys are soon at the bottom; then slower release rates may follow.
-        if ((reg & 0xF0) == 0x80)
-            return v | (keys_off ? 0x08 : 0x0F);
-        if ((reg & 0xF0) == 0x50)
-            return v | 0x18;
-        if ((reg & 0xF0) == 0x90 && (rng() % 32 || traffic == SILENCES))
-            return v & 0x07;
+        if ((reg & 0xF0) == 0x80) return v | (keys_off ? 0x08 : 0x0F);
+        if ((reg & 0xF0) == 0x50) return v | 0x18;
+        if ((reg & 0xF0) == 0x90 && (rng() % 32 || traffic == SILENCES)) return v & 0x07;
     }
     // Test bits that freeze the chip are kept rare so that the run keeps sounding.
-    if ((reg == 0x21 || reg == 0x2C) && (rng() % 4) != 0)
-        v = 0;
-    if (reg == 0x27 && (rng() % 2))
-        v = (v & 0xC0) | 0x3F;  // timers loaded, enabled and reset
-    if (reg == 0x27 && traffic == SILENCES)
-        v &= 0x7F;
+    if ((reg == 0x21 || reg == 0x2C) && (rng() % 4) != 0) v = 0;
+    if (reg == 0x27 && (rng() % 2)) v = (v & 0xC0) | 0x3F;  // timers loaded, enabled and reset
+    if (reg == 0x27 && traffic == SILENCES) v &= 0x7F;
     return v;
 }
 
@@ -116,12 +100,9 @@ Checksums opn2_random_run(int type, uint32_t run_length, Traffic traffic, uint32
                 k = k < next_context - done + 1 ? k : next_context - done + 1;
                 try_silent = run_length >= 4096 && !try_silent;
                 uint32_t silent = try_silent && k >= 24 ? opn2_run_silent(&chip, out, k / 24) : 0;
-                for (uint32_t i = 1; i < silent; i++)
-                    memcpy(out + 24 * i, out, 24 * sizeof *out);
-                if (silent)
-                    k = 24 * silent;
-                else
-                    opn2_run(&chip, out, k);
+                for (uint32_t i = 1; i < silent; i++) memcpy(out + 24 * i, out, 24 * sizeof *out);
+                if (silent) k = 24 * silent;
+                else opn2_run(&chip, out, k);
             } else {
                 opn2_clock(&chip, out[0]);
             }
@@ -178,15 +159,11 @@ Checksums opn2_random_run(int type, uint32_t run_length, Traffic traffic, uint32
 uint32_t opll_random_register(std::mt19937 &rng)
 {
     uint32_t r = rng() % 1000;
-    if (r < 60)
-        return 0x0E;  // rhythm mode and drum keys
-    if (r < 70)
-        return 0x0F;  // test register
-    if (r < 200)
-        return rng() % 8;  // user instrument
-    if (r < 220)
-        return rng() % 256;  // anything, unused addresses too
-    return 0x10 + rng() % 0x30;  // channel registers, 9-15 aliasing 0-6
+    if (r < 60) return 0x0E;          // rhythm mode and drum keys
+    if (r < 70) return 0x0F;          // test register
+    if (r < 200) return rng() % 8;    // user instrument
+    if (r < 220) return rng() % 256;  // anything, unused addresses too
+    return 0x10 + rng() % 0x30;       // channel registers, 9-15 aliasing 0-6
 }
 
 // With keys_held_back, the first half of the run writes every register but presses no
@@ -228,14 +205,12 @@ Checksums opll_random_run(uint32_t seed, uint32_t steps, uint32_t run_length = 1
             k = k < next_context - done + 1 ? k : next_context - done + 1;
             uint32_t silent = k >= 36 && chip.cycles == 0 ? 18 * opll_run_silent(&chip, k / 18) : 0;
             if (silent) {
-                for (uint32_t i = 0; i < silent; i++)
-                    take(1, 1);
+                for (uint32_t i = 0; i < silent; i++) take(1, 1);
                 k = silent;
             } else if (run_length > 1) {
                 static int32_t out[4096][2];
                 opll_run(&chip, out, k);
-                for (uint32_t i = 0; i < k; i++)
-                    take(out[i][0], out[i][1]);
+                for (uint32_t i = 0; i < k; i++) take(out[i][0], out[i][1]);
             } else {
                 int32_t out[2];
                 opll_clock(&chip, out);
@@ -260,15 +235,11 @@ Checksums opll_random_run(uint32_t seed, uint32_t steps, uint32_t run_length = 1
         opll_write(&chip, 0, (uint8_t)reg);
         run(rng() % 6 + apart);
         uint8_t v = (uint8_t)rng();
-        if (reg == 0x0F && (rng() % 4) != 0)
-            v = 0;
+        if (reg == 0x0F && (rng() % 4) != 0) v = 0;
         if (held_back) {
-            if ((reg & 0xF0) == 0x20)
-                v &= 0xEF;
-            else if (reg == 0x0E)
-                v &= 0x1F;
-            else if (reg == 0x0F)
-                v = 0;
+            if ((reg & 0xF0) == 0x20) v &= 0xEF;
+            else if (reg == 0x0E) v &= 0x1F;
+            else if (reg == 0x0F) v = 0;
         }
         opll_write(&chip, 1, v);
     }
@@ -319,17 +290,13 @@ Checksums ym2612_random_run(int type, uint32_t seed, uint32_t total, uint32_t co
         run(random_gap(rng) / 16);
         if (keys_off != ((done / 40000) % 2 == 1)) {
             keys_off = !keys_off;
-            for (uint32_t ch = 0; keys_off && ch < 7; ch++)
-                write(0x28, (uint8_t)ch);
-            if (keys_off)
-                write(0x27, 0x00);  // CSM off
+            for (uint32_t ch = 0; keys_off && ch < 7; ch++) write(0x28, (uint8_t)ch);
+            if (keys_off) write(0x27, 0x00);  // CSM off
         }
         uint32_t reg = opn2_random_register(rng);
         uint8_t v = (uint8_t)opn2_random_data(rng, reg, QUIET, keys_off);
-        if (keys_off && (reg & 0xF0) == 0x80)
-            v |= 0x0F;  // fast releases: the stretch is soon silent
-        if (keys_off && reg == 0x27)
-            v &= 0x7F;
+        if (keys_off && (reg & 0xF0) == 0x80) v |= 0x0F;  // fast releases: the stretch is soon silent
+        if (keys_off && reg == 0x27) v &= 0x7F;
         write(reg, v);
         if (rng() % 8 == 0) {
             uint8_t status = ym2612_status();
@@ -368,33 +335,39 @@ TEST_P(Opn2RandomWrites, OutputAndContextsAsRecorded)
     EXPECT_GT(got.high - got.low, 200) << got.low << " " << got.high;
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, Opn2RandomWrites,
-                         ::testing::Values(
-                             Opn2Case{"YM2612", OPN2_TYPE_YM2612, 1, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
-                             Opn2Case{"YM3438", OPN2_TYPE_YM3438, 1, LOUD, 65521, 3438, 0x9D26A688u, 0x37F7222Fu},
-                             Opn2Case{"YM2612 in runs", OPN2_TYPE_YM2612, 64, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
-                             Opn2Case{"YM3438 in runs", OPN2_TYPE_YM3438, 64, LOUD, 65521, 3438, 0x9D26A688u, 0x37F7222Fu},
-                             Opn2Case{"YM2612 quiet in runs", OPN2_TYPE_YM2612, 64, QUIET, 65521, 2613, 0xF659DFD9u, 0xC85BC9DBu},
-                             Opn2Case{"YM3438 quiet in runs", OPN2_TYPE_YM3438, 64, QUIET, 65521, 3439, 0x089634FBu, 0xF38F01AEu},
-                             // Sounding chips in long runs, the chip record taken at every position.
-                             Opn2Case{"YM2612 in long runs", OPN2_TYPE_YM2612, 4096, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
-                             Opn2Case{"YM2612 quiet in long runs", OPN2_TYPE_YM2612, 4096, QUIET, 4099, 2615, 0x7895F112u, 0x90729DC5u},
-                             Opn2Case{"YM3438 quiet in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3441, 0xAE4B3C2Au, 0x208A4BB1u},
-                             // Long silences in long runs, the chip record taken at every position.
-                             Opn2Case{"YM2612 silences in long runs", OPN2_TYPE_YM2612, 4096, SILENCES, 4099, 2614, 0xAED62083u, 0x7F296EF2u},
-                             Opn2Case{"YM3438 silences in long runs", OPN2_TYPE_YM3438, 4096, SILENCES, 4099, 3440, 0x71CF9A07u, 0xB8D6B7BCu},
-                             // Sparse writes: mostly whole samples with no register change, which
-                             // the chip runs a sample at a time.
-                             Opn2Case{"YM2612 sparse writes cycle by cycle", OPN2_TYPE_YM2612, 1, QUIET, 4099, 2616, 0x34D704F1u, 0x030B2253u, 8},
-                             Opn2Case{"YM2612 sparse writes in long runs", OPN2_TYPE_YM2612, 4096, QUIET, 4099, 2616, 0x34D704F1u, 0x030B2253u, 8},
-                             Opn2Case{"YM3438 sparse writes in runs", OPN2_TYPE_YM3438, 64, QUIET, 4099, 3442, 0x28BF9039u, 0xBAA68DC7u, 8},
-                             Opn2Case{"YM3438 sparse writes in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3442, 0x28BF9039u, 0xBAA68DC7u, 8},
-                             // Runs that start and end at every position of a sample, some
-                             // in the busy time or before the latched write has reached its
-                             // slots.
-                             Opn2Case{"YM2612 in runs of 37", OPN2_TYPE_YM2612, 37, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
-                             Opn2Case{"YM3438 quiet in runs of 37", OPN2_TYPE_YM3438, 37, QUIET, 4099, 3441, 0xAE4B3C2Au, 0x208A4BB1u}),
-                         case_name<Opn2Case>);
+INSTANTIATE_TEST_SUITE_P(
+    Chips, Opn2RandomWrites,
+    ::testing::Values(
+        Opn2Case{"YM2612", OPN2_TYPE_YM2612, 1, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
+        Opn2Case{"YM3438", OPN2_TYPE_YM3438, 1, LOUD, 65521, 3438, 0x9D26A688u, 0x37F7222Fu},
+        Opn2Case{"YM2612 in runs", OPN2_TYPE_YM2612, 64, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
+        Opn2Case{"YM3438 in runs", OPN2_TYPE_YM3438, 64, LOUD, 65521, 3438, 0x9D26A688u, 0x37F7222Fu},
+        Opn2Case{"YM2612 quiet in runs", OPN2_TYPE_YM2612, 64, QUIET, 65521, 2613, 0xF659DFD9u, 0xC85BC9DBu},
+        Opn2Case{"YM3438 quiet in runs", OPN2_TYPE_YM3438, 64, QUIET, 65521, 3439, 0x089634FBu, 0xF38F01AEu},
+        // Sounding chips in long runs, the chip record taken at every position.
+        Opn2Case{"YM2612 in long runs", OPN2_TYPE_YM2612, 4096, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
+        Opn2Case{"YM2612 quiet in long runs", OPN2_TYPE_YM2612, 4096, QUIET, 4099, 2615, 0x7895F112u, 0x90729DC5u},
+        Opn2Case{"YM3438 quiet in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3441, 0xAE4B3C2Au, 0x208A4BB1u},
+        // Long silences in long runs, the chip record taken at every position.
+        Opn2Case{"YM2612 silences in long runs", OPN2_TYPE_YM2612, 4096, SILENCES, 4099, 2614, 0xAED62083u,
+                 0x7F296EF2u},
+        Opn2Case{"YM3438 silences in long runs", OPN2_TYPE_YM3438, 4096, SILENCES, 4099, 3440, 0x71CF9A07u,
+                 0xB8D6B7BCu},
+        // Sparse writes: mostly whole samples with no register change, which
+        // the chip runs a sample at a time.
+        Opn2Case{"YM2612 sparse writes cycle by cycle", OPN2_TYPE_YM2612, 1, QUIET, 4099, 2616, 0x34D704F1u,
+                 0x030B2253u, 8},
+        Opn2Case{"YM2612 sparse writes in long runs", OPN2_TYPE_YM2612, 4096, QUIET, 4099, 2616, 0x34D704F1u,
+                 0x030B2253u, 8},
+        Opn2Case{"YM3438 sparse writes in runs", OPN2_TYPE_YM3438, 64, QUIET, 4099, 3442, 0x28BF9039u, 0xBAA68DC7u, 8},
+        Opn2Case{"YM3438 sparse writes in long runs", OPN2_TYPE_YM3438, 4096, QUIET, 4099, 3442, 0x28BF9039u,
+                 0xBAA68DC7u, 8},
+        // Runs that start and end at every position of a sample, some
+        // in the busy time or before the latched write has reached its
+        // slots.
+        Opn2Case{"YM2612 in runs of 37", OPN2_TYPE_YM2612, 37, LOUD, 65521, 2612, 0x71E5DCEBu, 0x36F2A253u},
+        Opn2Case{"YM3438 quiet in runs of 37", OPN2_TYPE_YM3438, 37, QUIET, 4099, 3441, 0xAE4B3C2Au, 0x208A4BB1u}),
+    case_name<Opn2Case>);
 
 TEST(OpllRandomWrites, OutputAndContextsAsRecorded)
 {

@@ -30,10 +30,7 @@ int runahead_add_delta_linear(BandLimitedBuffer *buffer, uint32_t time, int32_t 
     return bandbuf_add_delta_linear(buffer, time, left, right);
 }
 
-void runahead_psg_end_frame(uint32_t time)
-{
-    sn76489_end_frame(time);
-}
+void runahead_psg_end_frame(uint32_t time) { sn76489_end_frame(time); }
 
 int log_printf(const char *, ...)
 {
@@ -65,8 +62,7 @@ void fake_machine_free(void)
 int fm_changes(void)
 {
     int n = 0;
-    for (const FakeStep &s : glue_fakes.steps)
-        n += s.left != 0;
+    for (const FakeStep &s : glue_fakes.steps) n += s.left != 0;
     return n;
 }
 

@@ -31,6 +31,6 @@ int fm_changes(void);
 // Runs a frame with the given writes, loads the sound block, runs the same frame again:
 // both runs give as many steps at the same times, and only the first FM step may differ
 // (from the level the buffer held before the load, which no block holds).
-void expect_same_steps_after_load(const uint8_t* block, int size, void (*writes)(void));
+void expect_same_steps_after_load(const uint8_t *block, int size, void (*writes)(void));
 
 #endif

@@ -92,10 +92,10 @@ TEST_F(Glue, BusyBitAfterDataWrites)
     };
     const uint32_t busy_end = ((1000 + 41) / 42) * 42 + 1344;  // 2352
     const Case cases[] = {
-        {0, 1000, 1001, 0, 0x80},    {0, 1000, busy_end - 1, 0, 0x80}, {0, 1000, busy_end, 0, 0x00},
-        {1, 1000, busy_end - 1, 2, 0x80}, {1, 1000, busy_end, 3, 0x00},
-        {0, 1000, 1001, 1, 0x00},    // type 0: only address 0 reads the status
-        {2, 1000, 1001, 0, 0x00},    // enhanced type: never busy
+        {0, 1000, 1001, 0, 0x80},     {0, 1000, busy_end - 1, 0, 0x80},
+        {0, 1000, busy_end, 0, 0x00}, {1, 1000, busy_end - 1, 2, 0x80},
+        {1, 1000, busy_end, 3, 0x00}, {0, 1000, 1001, 1, 0x00},  // type 0: only address 0 reads the status
+        {2, 1000, 1001, 0, 0x00},                                // enhanced type: never busy
     };
     for (const Case &c : cases) {
         start_md(c.type);
@@ -149,8 +149,7 @@ TEST_F(Glue, PreampScalesTheFmSteps)
         ASSERT_EQ(runs[1][i].left, 2 * runs[0][i].left) << i;
         ASSERT_EQ(runs[1][i].time, runs[0][i].time);
     }
-    for (const FakeStep &s : runs[2])
-        ASSERT_EQ(s.left, 0);  // preamp 0: silent
+    for (const FakeStep &s : runs[2]) ASSERT_EQ(s.left, 0);  // preamp 0: silent
 }
 
 TEST_F(Glue, StepsFollowTheQualitySettings)
@@ -187,11 +186,8 @@ TEST_F(Glue, SoundBlockSizesPerFmCore)
         int size;
     };
     const Case cases[] = {
-        {0x80, 0, 0, SOUND_BLOCK_YM2612},
-        {0x84, 1, 0, SOUND_BLOCK_OPN2_CYCLE},
-        {0x20, 0, 1, SOUND_BLOCK_OPLL_CYCLE},
-        {0x40, 0, 0, SOUND_BLOCK_YM2413},
-        {0x01, 0, 1, SOUND_BLOCK_OPLL_CYCLE},
+        {0x80, 0, 0, SOUND_BLOCK_YM2612}, {0x84, 1, 0, SOUND_BLOCK_OPN2_CYCLE}, {0x20, 0, 1, SOUND_BLOCK_OPLL_CYCLE},
+        {0x40, 0, 0, SOUND_BLOCK_YM2413}, {0x01, 0, 1, SOUND_BLOCK_OPLL_CYCLE},
     };
     for (const Case &c : cases) {
         fake_machine(c.model);
@@ -305,14 +301,12 @@ TEST_F(Glue, DamagedBlocksLoadIntoRange)
         soundchips_init();
         soundchips_reset();
         for (int round = 0; round < 50; round++) {
-            for (uint8_t &b : junk)
-                b = (uint8_t)rng();
+            for (uint8_t &b : junk) b = (uint8_t)rng();
             int size = soundchips_load_state(junk.data(), (uint32_t)junk.size());
             ASSERT_GT(size, 0);
             EXPECT_GE(fm_glue.frame_start, 0);
             EXPECT_LT(fm_glue.frame_start, fm_glue.step_clocks);
-            if (fm_write)
-                note(1000);
+            if (fm_write) note(1000);
             sn76489_write(2000, (uint8_t)rng());
             soundchips_run_frame(kFrame);  // bounded work, nothing outside the buffers
         }

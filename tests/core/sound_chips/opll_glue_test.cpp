@@ -45,8 +45,7 @@ protected:
     static int32_t final_level(void)
     {
         int32_t level = 0;
-        for (const FakeStep &s : glue_fakes.steps)
-            level += s.left;
+        for (const FakeStep &s : glue_fakes.steps) level += s.left;
         return level;
     }
 };
@@ -154,8 +153,7 @@ TEST_F(OpllGlue, BlockRoundTripReplaysTheSameSteps)
     ASSERT_EQ(size, SOUND_BLOCK_OPLL_CYCLE);
     EXPECT_EQ(block[0], 1);
     // The chip's host link is not part of the block.
-    for (size_t i = 0; i < 8; i++)
-        EXPECT_EQ(block[1 + offsetof(OpllChip, patchrom) + i], 0) << i;
+    for (size_t i = 0; i < 8; i++) EXPECT_EQ(block[1 + offsetof(OpllChip, patchrom) + i], 0) << i;
     ASSERT_NO_FATAL_FAILURE(expect_same_steps_after_load(block.data(), size, [] { reg(9000, 0x20, 0x09); }));
     soundchips_load_state(block.data(), (uint32_t)size);
     soundchips_save_state(again.data());
@@ -192,8 +190,7 @@ TEST_F(OpllGlue, DamagedBlocksLoadIntoRange)
     std::vector<uint8_t> junk(SOUND_BLOCK_OPLL_CYCLE);
     start();
     for (int round = 0; round < 10000; round++) {
-        for (uint8_t &b : junk)
-            b = (uint8_t)rng();
+        for (uint8_t &b : junk) b = (uint8_t)rng();
         junk[0] = 1;
         ASSERT_EQ(soundchips_load_state(junk.data(), (uint32_t)junk.size()), SOUND_BLOCK_OPLL_CYCLE);
         ASSERT_GE(opll_adapter.index, 0);
@@ -204,8 +201,7 @@ TEST_F(OpllGlue, DamagedBlocksLoadIntoRange)
         fm_write(60 * 10, (uint32_t)round & 1, (uint32_t)rng());
         soundchips_run_frame(60 * 40);
         // 36 outputs of at most a 9-bit level, times 16.
-        for (const FakeStep &s : glue_fakes.steps)
-            ASSERT_LE(std::abs(s.left), 2 * 36 * 257 * 16) << round;
+        for (const FakeStep &s : glue_fakes.steps) ASSERT_LE(std::abs(s.left), 2 * 36 * 257 * 16) << round;
     }
 }
 
@@ -217,8 +213,7 @@ TEST_F(OpllGlue, SilentChipFramesAsRecorded)
     fm_write(0, 2, 1);
     uint64_t hash = 14695981039346656037ull;
     auto mix = [&hash](const void *p, size_t n) {
-        for (size_t i = 0; i < n; i++)
-            hash = (hash ^ ((const uint8_t *)p)[i]) * 1099511628211ull;
+        for (size_t i = 0; i < n; i++) hash = (hash ^ ((const uint8_t *)p)[i]) * 1099511628211ull;
     };
     std::vector<uint8_t> block(SOUND_BLOCK_MAX);
     for (int frame = 0; frame < 2; frame++) {
@@ -228,11 +223,9 @@ TEST_F(OpllGlue, SilentChipFramesAsRecorded)
             t = reg(t, 0x10 + ch, 0x51 + 37 * ch);
             t = reg(t + 20000 * ch, 0x20 + ch, 0x20 | (ch % 8) << 1);  // sustain on, key up
         }
-        for (int r = 0; r < 8; r++)
-            t = reg(t, r, 0x5A ^ (r * 0x33));
+        for (int r = 0; r < 8; r++) t = reg(t, r, 0x5A ^ (r * 0x33));
         soundchips_run_frame(kFrame);
-        for (const FakeStep &s : glue_fakes.steps)
-            mix(&s, sizeof s.time + sizeof s.left + sizeof s.right);
+        for (const FakeStep &s : glue_fakes.steps) mix(&s, sizeof s.time + sizeof s.left + sizeof s.right);
         glue_fakes.steps.clear();
         int size = soundchips_save_state(block.data());
         mix(block.data(), (size_t)size);
@@ -252,8 +245,7 @@ TEST_F(OpllGlue, TheBlockHoldsEveryFieldInItsPlace)
     for (int i = 0; i < 250; i++) {
         int r = (int)(rng() % 0x39);
         int v = (int)(rng() & 0xFF);
-        if (r == 0x0F)
-            v = 0;  // the test register
+        if (r == 0x0F) v = 0;  // the test register
         if (i % 12 == 0) {
             r = 0x20 + (int)(rng() % 9);
             v |= 0x10;

@@ -26,8 +26,7 @@ protected:
     void steps(int n)
     {
         int32_t out[2];
-        for (int i = 0; i < n; i++)
-            opll_clock(&chip, out);
+        for (int i = 0; i < n; i++) opll_clock(&chip, out);
     }
     // Address, then data a few steps later as the bus timing wants, then a full sample so
     // a channel register reaches its step.
@@ -47,17 +46,14 @@ protected:
             m += out[0];
             r += out[1];
         }
-        if (music)
-            *music = m;
-        if (rhythm)
-            *rhythm = r;
+        if (music) *music = m;
+        if (rhythm) *rhythm = r;
         return m + r;
     }
     std::vector<double> render(int n)
     {
         std::vector<double> x(n);
-        for (int i = 0; i < n; i++)
-            x[i] = sample();
+        for (int i = 0; i < n; i++) x[i] = sample();
         return x;
     }
     // The user instrument as a plain sine on the carrier: the modulator is at its
@@ -83,18 +79,15 @@ protected:
     static int modulator_slot(int ch)
     {
         for (int s = 0; s < 18; s++)
-            if (opll_ch_offset[s] == ch && !(((s + 1) / 3) & 1))
-                return s;
+            if (opll_ch_offset[s] == ch && !(((s + 1) / 3) & 1)) return s;
         return -1;
     }
     static double rms(const std::vector<double> &x, size_t from, size_t to)
     {
         double mean = 0, e = 0;
-        for (size_t i = from; i < to; i++)
-            mean += x[i];
+        for (size_t i = from; i < to; i++) mean += x[i];
         mean /= (double)(to - from);
-        for (size_t i = from; i < to; i++)
-            e += (x[i] - mean) * (x[i] - mean);
+        for (size_t i = from; i < to; i++) e += (x[i] - mean) * (x[i] - mean);
         return std::sqrt(e / (double)(to - from));
     }
 };
@@ -126,8 +119,7 @@ TEST_F(Opll, TableEnds)
         {"bass drum 1 FB", opll_patch_rom[15][OPLL_P_FB], 7},
         {"cymbal carrier RR", opll_patch_rom[20][OPLL_P_RR + 1], 5},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.value, c.expected) << c.what;
+    for (const Case &c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
     for (int i = 0; i < 256; i++)
         ASSERT_EQ(opll_exp_rom[i], 1024 + (int)std::lround((std::pow(2.0, (255 - i) / 256.0) - 1) * 1024)) << i;
     // Every channel has one modulator and, three steps later, its carrier.
@@ -152,8 +144,7 @@ TEST_F(Opll, ResetState)
     // the positive sign.
     sample();
     std::vector<double> x = render(200);
-    for (double v : x)
-        ASSERT_EQ(v, 36);
+    for (double v : x) ASSERT_EQ(v, 36);
 }
 
 TEST_F(Opll, ChannelRegistersAliasChannelsNineToFifteen)
@@ -162,9 +153,8 @@ TEST_F(Opll, ChannelRegistersAliasChannelsNineToFifteen)
         int reg, value, ch;
     };
     const Case cases[] = {
-        {0x10, 0xAB, 0}, {0x18, 0x12, 8}, {0x19, 0x34, 0}, {0x1C, 0x56, 3}, {0x1F, 0x78, 6},
-        {0x20, 0x3F, 0}, {0x29, 0x2D, 0}, {0x2E, 0x17, 5}, {0x38, 0x9C, 8}, {0x39, 0x4A, 0},
-        {0x3F, 0xE1, 6},
+        {0x10, 0xAB, 0}, {0x18, 0x12, 8}, {0x19, 0x34, 0}, {0x1C, 0x56, 3}, {0x1F, 0x78, 6}, {0x20, 0x3F, 0},
+        {0x29, 0x2D, 0}, {0x2E, 0x17, 5}, {0x38, 0x9C, 8}, {0x39, 0x4A, 0}, {0x3F, 0xE1, 6},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -172,9 +162,7 @@ TEST_F(Opll, ChannelRegistersAliasChannelsNineToFifteen)
         for (int ch = 0; ch < 9; ch++) {
             bool hit = ch == c.ch;
             switch (c.reg & 0xF0) {
-            case 0x10:
-                EXPECT_EQ(chip.fnum[ch], hit ? c.value : 0) << std::hex << c.reg << " ch " << ch;
-                break;
+            case 0x10: EXPECT_EQ(chip.fnum[ch], hit ? c.value : 0) << std::hex << c.reg << " ch " << ch; break;
             case 0x20:
                 EXPECT_EQ(chip.fnum[ch], hit ? (c.value & 1) << 8 : 0) << std::hex << c.reg << " ch " << ch;
                 EXPECT_EQ(chip.block[ch], hit ? (c.value >> 1) & 7 : 0) << std::hex << c.reg;
@@ -200,15 +188,15 @@ TEST_F(Opll, ModeRegistersFillTheUserPatch)
     reg(0x05, 0x7E);
     reg(0x06, 0x51);
     reg(0x07, 0xA9);
-    const uint8_t expected[24] = {27, 1, 1, 5, 1, 0, 1, 0, 0, 1, 1, 0,
-                                  10, 15, 2, 1, 12, 7, 3, 14, 5, 10, 1, 9};
-    for (int i = 0; i < 24; i++)
-        EXPECT_EQ(chip.patch[i], expected[i]) << i;
+    const uint8_t expected[24] = {27, 1, 1, 5, 1, 0, 1, 0, 0, 1, 1, 0, 10, 15, 2, 1, 12, 7, 3, 14, 5, 10, 1, 9};
+    for (int i = 0; i < 24; i++) EXPECT_EQ(chip.patch[i], expected[i]) << i;
     // Registers 0x40 and up are no address: the data that follows goes nowhere.
     uint8_t before[OPLL_CHIP_SIZE];
     memcpy(before, &chip, sizeof before);
     reg(0x40, 0x55);
-    EXPECT_EQ(memcmp(before + offsetof(OpllChip, fnum), &chip.fnum, offsetof(OpllChip, unused_347) - offsetof(OpllChip, fnum)), 0);
+    EXPECT_EQ(memcmp(before + offsetof(OpllChip, fnum), &chip.fnum,
+                     offsetof(OpllChip, unused_347) - offsetof(OpllChip, fnum)),
+              0);
     reg(0x0E, 0x3F);
     EXPECT_EQ(chip.rhythm, 0x3F);
     EXPECT_TRUE(chip.rm_enable & 0x80);
@@ -261,8 +249,7 @@ TEST_F(Opll, EachSlotAdvancesByItsOwnIncrement)
             uint32_t delta = (chip.pg_phase[s] - before[s]) & 0x7FFFF;
             uint32_t want = 0;
             int multi = s == mod ? c.mod_multi : s == car ? c.car_multi : -1;
-            if (multi >= 0)
-                want = (((uint32_t)c.fnum * 2 << c.block) >> 1) * opll_multiple[multi] >> 1;
+            if (multi >= 0) want = (((uint32_t)c.fnum * 2 << c.block) >> 1) * opll_multiple[multi] >> 1;
             EXPECT_EQ(delta, want) << "channel " << c.ch << " slot " << s;
         }
     }
@@ -291,17 +278,14 @@ TEST_F(Opll, KeyAgainDampsBeforeTheAttack)
         phase.push_back(chip.pg_phase[car]);
     }
     size_t top = 0;
-    while (top < level.size() && level[top] < 124)
-        top++;
+    while (top < level.size() && level[top] < 124) top++;
     ASSERT_LT(top, level.size()) << "never damped";
-    for (size_t i = 1; i <= top; i++)
-        EXPECT_GE(level[i], level[i - 1]) << "damping is monotonic, sample " << i;
+    for (size_t i = 1; i <= top; i++) EXPECT_GE(level[i], level[i - 1]) << "damping is monotonic, sample " << i;
     EXPECT_GT(top, 3u) << "damping takes a few samples at rate 12";
     // Within a sample or two of the top the phase restarts from 0.
     uint32_t inc = ((0x100u * 2 << 4) >> 1) * 2 >> 1;
     bool restarted = false;
-    for (size_t i = top; i < top + 4 && i < phase.size(); i++)
-        restarted |= phase[i] <= inc;
+    for (size_t i = top; i < top + 4 && i < phase.size(); i++) restarted |= phase[i] <= inc;
     EXPECT_TRUE(restarted);
     EXPECT_EQ(level.back(), 0) << "the attack follows";
 }
@@ -341,8 +325,7 @@ TEST_F(Opll, RhythmModeUsesTheDrumPatches)
     reg(0x38, 0x5C);  // tom volume 5, cymbal 12
     reg(0x0E, 0x3F);
     // The high hat and tom slots take their TL from the instrument nibbles.
-    while (chip.cycles != 13)
-        steps(1);
+    while (chip.cycles != 13) steps(1);
     EXPECT_EQ(chip.c_tl, 9 * 4);
     steps(1);
     EXPECT_EQ(chip.c_tl, 5 * 4);
@@ -394,10 +377,8 @@ TEST_F(Opll, HalfSineWaveforms)
         EXPECT_GT(hi, 200) << c.reg3;
         // The negative half reads -1 instead of +1 on its music step and on the
         // rhythm side's sign: 4 below silence at most.
-        if (c.half)
-            EXPECT_GE(lo, -4) << "negative half near silent";
-        else
-            EXPECT_LT(lo, -200);
+        if (c.half) EXPECT_GE(lo, -4) << "negative half near silent";
+        else EXPECT_LT(lo, -200);
     }
     // The modulator's half sine changes the carrier's wave through the modulation.
     auto shape = [this](int reg3) {
@@ -450,8 +431,7 @@ TEST_F(Opll, TestRegisterBits)
     render(300);
     std::vector<double> held = render(1000);
     EXPECT_LT(rms(held, 0, held.size()), 1.0);
-    for (int s = 0; s < 18; s++)
-        EXPECT_LE(chip.pg_phase[s], 0x1000u) << "at most one increment from 0, slot " << s;
+    for (int s = 0; s < 18; s++) EXPECT_LE(chip.pg_phase[s], 0x1000u) << "at most one increment from 0, slot " << s;
 
     // Bit 3: the vibrato counter steps every sample instead of every 1024.
     SetUp();
@@ -477,10 +457,8 @@ TEST_F(Opll, ContextRoundTrip)
         std::vector<int32_t> out;
         int32_t o[2];
         for (int i = 0; i < 20000; i++) {
-            if (i == 5000)
-                opll_write(&chip, 0, 0x20);
-            if (i == 5010)
-                opll_write(&chip, 1, 0x09);
+            if (i == 5000) opll_write(&chip, 0, 0x20);
+            if (i == 5010) opll_write(&chip, 1, 0x09);
             opll_clock(&chip, o);
             out.push_back(o[0]);
             out.push_back(o[1]);
@@ -501,8 +479,7 @@ TEST_F(Opll, ContextRoundTrip)
 TEST_F(Opll, FixAfterLoadKeepsRealStates)
 {
     std::mt19937 rng(4107);
-    for (int r = 0; r < 0x40; r++)
-        reg(r < 8 ? r : 0x10 + r % 0x30, (int)(rng() & 0xFF));
+    for (int r = 0; r < 0x40; r++) reg(r < 8 ? r : 0x10 + r % 0x30, (int)(rng() & 0xFF));
     reg(0x0E, 0x3F);
     for (int round = 0; round < 300; round++) {
         int r = (int)(rng() % 0x40);
@@ -524,14 +501,12 @@ TEST_F(Opll, DamagedContextsStayInRange)
     std::mt19937 rng(1107);
     uint8_t raw[OPLL_CHIP_SIZE];
     for (int round = 0; round < 10000; round++) {
-        for (uint8_t &b : raw)
-            b = (uint8_t)rng();
+        for (uint8_t &b : raw) b = (uint8_t)rng();
         memcpy(&chip, raw, sizeof raw);
         opll_fix_after_load(&chip);
         int32_t o[2];
         for (int i = 0; i < 40; i++) {
-            if (i == 7)
-                opll_write(&chip, rng() & 1, (uint8_t)rng());
+            if (i == 7) opll_write(&chip, rng() & 1, (uint8_t)rng());
             opll_clock(&chip, o);
             ASSERT_LE(std::abs(o[0]), 257) << round;
             ASSERT_LE(std::abs(o[1]), 257) << round;
@@ -565,14 +540,13 @@ TEST_F(Opll, CarrierVolumeAndKeyScaling)
         double db;
     };
     const Case cases[] = {
-        {2, 0, 0x100, 4, 6.0},   {5, 0, 0x100, 4, 15.0},  {0, 3, 0x100, 4, 18.0},
-        {0, 2, 0x100, 4, 9.0},   {0, 1, 0x100, 4, 4.5},   {0, 3, 0x100, 2, 6.0},
-        {0, 3, 0x100, 1, 0.0},   {2, 3, 0x100, 4, 24.0},
+        {2, 0, 0x100, 4, 6.0}, {5, 0, 0x100, 4, 15.0}, {0, 3, 0x100, 4, 18.0}, {0, 2, 0x100, 4, 9.0},
+        {0, 1, 0x100, 4, 4.5}, {0, 3, 0x100, 2, 6.0},  {0, 3, 0x100, 1, 0.0},  {2, 3, 0x100, 4, 24.0},
     };
     for (const Case &c : cases) {
         double a = amplitude(c.vol, c.ksl, c.fnum, c.block);
         // A lower block plays a lower note: compare like with like. The 9-bit output
-    // rounds the quiet cases by a fraction of a dB.
+        // rounds the quiet cases by a fraction of a dB.
         double ref = c.block == 4 ? full : amplitude(0, 0, c.fnum, c.block);
         double db = 20 * std::log10(ref / a);
         EXPECT_NEAR(db, c.db, 0.75) << "vol " << c.vol << " KSL " << c.ksl << " block " << c.block;
@@ -593,8 +567,7 @@ TEST_F(Opll, LfoVibratoAndAm)
         sample();
         uint32_t d = (chip.pg_phase[car] - last) & 0x7FFFF;
         last = chip.pg_phase[car];
-        if (i > 4 && std::find(seen.begin(), seen.end(), d) == seen.end())
-            seen.push_back(d);
+        if (i > 4 && std::find(seen.begin(), seen.end(), d) == seen.end()) seen.push_back(d);
     }
     std::sort(seen.begin(), seen.end());
     // f = 0x200: f -/+ f >> 7 and f >> 8, times 2^4 / 2 and MUL 1.
@@ -631,8 +604,7 @@ TEST_F(Opll, EachChannelHasItsOwnOutputStep)
             int c = (int)chip.cycles;
             opll_clock(&chip, out);
             // A silent step reads 0 or +1; a sounding one swings well past that.
-            if (std::abs(out[0]) > 4 && std::find(active.begin(), active.end(), c) == active.end())
-                active.push_back(c);
+            if (std::abs(out[0]) > 4 && std::find(active.begin(), active.end(), c) == active.end()) active.push_back(c);
             ASSERT_LE(std::abs(out[1]), 1) << "only the sign on the rhythm side, channel " << ch;
         }
         ASSERT_EQ(active.size(), 1u) << "channel " << ch;
@@ -713,8 +685,7 @@ TEST_F(Opll, WholeSamplesFromEdgeStatesAsStepByStep)
             reg(0x0E, 0x3F);
         }
         steps(18 * 40);
-        while (chip.cycles != 0)
-            steps(1);
+        while (chip.cycles != 0) steps(1);
         c.edit(chip);
         // Both ways from here: the records after each of the first samples, after a long
         // run and inside a sample, and every step's output.
@@ -725,8 +696,7 @@ TEST_F(Opll, WholeSamplesFromEdgeStatesAsStepByStep)
         for (uint32_t n : runs) {
             static int32_t run_out[18 * 300][2], step_out[18 * 300][2];
             opll_run(&chip, run_out, n);
-            for (uint32_t i = 0; i < n; i++)
-                opll_clock(&by_step, step_out[i]);
+            for (uint32_t i = 0; i < n; i++) opll_clock(&by_step, step_out[i]);
             EXPECT_EQ(memcmp(run_out, step_out, n * sizeof run_out[0]), 0);
             OpllChip a = chip, b = by_step;
             a.patchrom = b.patchrom = nullptr;

@@ -123,12 +123,9 @@ TEST_F(Opn2Glue, TheBlockHoldsEveryFieldInItsPlace)
             const int port = (int)(rng() & 0x100);
             const int r = i % 6 == 0 ? 0x28 : 0x22 + (int)(rng() % 0x96);
             int v = (int)(rng() & 0xFF);
-            if (r == 0x28)
-                v |= 0xF0;
-            else if (r == 0x21 || r == 0x2C)
-                v = 0;  // the test registers would freeze the chip
-            else if (r == 0x27)
-                v = (v & 0xC0) | 0x3F;
+            if (r == 0x28) v |= 0xF0;
+            else if (r == 0x21 || r == 0x2C) v = 0;  // the test registers would freeze the chip
+            else if (r == 0x27) v = (v & 0xC0) | 0x3F;
             t = reg(t, port | r, v) + 42 * (rng() % 16);
         }
         ASSERT_LT(t, kFrame - 42 * 1000);
@@ -196,10 +193,8 @@ TEST_F(Opn2Glue, EntriesAsTheRingGivesThemCycleByCycle)
             SCOPED_TRACE(testing::Message() << "type " << type << " index " << k.index << " position " << k.position);
             start(type);
             // A silent chip's DAC gives its pattern a shape.
-            if (k.sounding)
-                note(0);
-            else
-                reg(reg(0, 0x2B, 0x80), 0x2A, 0x20);
+            if (k.sounding) note(0);
+            else reg(reg(0, 0x2B, 0x80), 0x2A, 0x20);
             soundchips_run_frame(kFrame);
             while (opn2_chip.cycles != k.position) {
                 int16_t pair[2];
@@ -241,13 +236,11 @@ TEST_F(Opn2Glue, EntriesAsTheRingGivesThemCycleByCycle)
             };
             // Requests of many lengths; the keys go up half-way, after which the chip
             // falls silent.
-            for (int n : {1000, 1, 23, 24, 25, 48, 3})
-                steps(n);
+            for (int n : {1000, 1, 23, 24, 25, 48, 3}) steps(n);
             write(0, 0x28);
             steps(4);
             write(1, 0x00);
-            for (int n : {5000, 47, 20000})
-                steps(n);
+            for (int n : {5000, 47, 20000}) steps(n);
             ASSERT_EQ(got, want);
             EXPECT_EQ(memcmp(&chip, &opn2_chip, sizeof chip), 0);
             EXPECT_EQ(memcmp(&ring, &opn2_adapter, sizeof ring), 0);
@@ -267,7 +260,7 @@ TEST_F(Opn2Glue, WaitingAccessesLandAtTheirCycles)
         uint32_t port;
         uint8_t data;
     };
-    using Traffic = std::vector<Access> (*)(uint32_t &seed);
+    using Traffic = std::vector<Access> (*)(uint32_t & seed);
     // Offsets of a few master clocks so that accesses fall anywhere in a sample.
     static auto jitter = [](uint32_t &seed) {
         seed = seed * 1664525u + 1013904223u;
@@ -316,8 +309,7 @@ TEST_F(Opn2Glue, WaitingAccessesLandAtTheirCycles)
              for (int k = 0; t < kFrame - 5000; k++) {
                  t += 700 + jitter(seed) * 4;
                  a.push_back({t, true, (uint32_t)k & 3, 0});
-                 if (k % 7 == 3)
-                     t = add_reg(a, t + 50, 0x27, 0x3F);
+                 if (k % 7 == 3) t = add_reg(a, t + 50, 0x27, 0x3F);
              }
              return a;
          }},
@@ -375,22 +367,17 @@ TEST_F(Opn2Glue, WaitingAccessesLandAtTheirCycles)
                 uint32_t seed = 7;
                 for (int frame = 0; frame < 2; frame++) {
                     for (const Access &a : k.traffic(seed)) {
-                        if (a.read)
-                            r.reads.push_back(fm_read(a.time, a.port));
-                        else
-                            fm_write(a.time, a.port, a.data);
+                        if (a.read) r.reads.push_back(fm_read(a.time, a.port));
+                        else fm_write(a.time, a.port, a.data);
                         // The chip's cycles the glue has given out up to this access.
                         const uint64_t want = frames_done + (uint64_t)(fm_glue.cycles - fm_glue.frame_start) / 42;
                         for (; clocked < want; clocked++) {
                             int16_t pair[2];
                             opn2_clock(&ref, pair);
                         }
-                        if (a.read)
-                            EXPECT_EQ(r.reads.back(), opn2_read(&ref, a.port) & 0xFFu) << "read at " << a.time;
-                        else
-                            opn2_write(&ref, a.port, a.data);
-                        if (flush)
-                            soundchips_save_state(block.data());
+                        if (a.read) EXPECT_EQ(r.reads.back(), opn2_read(&ref, a.port) & 0xFFu) << "read at " << a.time;
+                        else opn2_write(&ref, a.port, a.data);
+                        if (flush) soundchips_save_state(block.data());
                     }
                     const int32_t frame_start = fm_glue.frame_start;
                     soundchips_run_frame(kFrame);

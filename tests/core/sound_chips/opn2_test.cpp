@@ -35,13 +35,11 @@ public:
     }
     void clock(int n)
     {
-        for (int i = 0; i < n; i++)
-            opn2_clock(&chip, out);
+        for (int i = 0; i < n; i++) opn2_clock(&chip, out);
     }
     void run_to_cycle(uint32_t c)
     {
-        while (chip.cycles != c)
-            clock(1);
+        while (chip.cycles != c) clock(1);
     }
     // A register write as a sound driver makes it: address, then data, then waiting
     // out the busy time and a full pass of the 24 slots.
@@ -61,8 +59,7 @@ public:
         ASSERT_LE(n, 24u * 211);
         Opn2Chip by_clock = chip;
         opn2_run(&chip, run_out, n);
-        for (uint32_t i = 0; i < n; i++)
-            opn2_clock(&by_clock, clock_out[i]);
+        for (uint32_t i = 0; i < n; i++) opn2_clock(&by_clock, clock_out[i]);
         EXPECT_EQ(memcmp(run_out, clock_out, n * sizeof run_out[0]), 0);
         EXPECT_EQ(memcmp(&chip, &by_clock, sizeof chip), 0);
     }
@@ -116,14 +113,12 @@ TEST_F(Opn2, DataWriteIsBusyForThirtyTwoCycles)
         }
         int first = -1, count = 0;
         for (int i = 0; i < 40; i++) {
-            if (busy[i] && first < 0)
-                first = i;
+            if (busy[i] && first < 0) first = i;
             count += busy[i];
         }
         EXPECT_EQ(count, 32) << "type " << type;
         ASSERT_GE(first, 0);
-        for (int i = first; i < first + 32 && i < 40; i++)
-            EXPECT_EQ(busy[i], 1) << "cycle " << i;
+        for (int i = first; i < first + 32 && i < 40; i++) EXPECT_EQ(busy[i], 1) << "cycle " << i;
         EXPECT_LE(first, 2);
     }
 }
@@ -167,16 +162,13 @@ TEST_F(Opn2, KeyOnRegisterSelectsChannelAndOperators)
         int value;
         int slots[4];  // slots keyed on, -1 for none
     } cases[] = {
-        {0xF0, {0, 6, 12, 18}},
-        {0xF1, {1, 7, 13, 19}},
-        {0xF2, {2, 8, 14, 20}},
-        {0xF4, {3, 9, 15, 21}},  // first channel of the second bank
-        {0xF6, {5, 11, 17, 23}},
-        {0x10, {0, -1, -1, -1}},  // S1
-        {0x20, {12, -1, -1, -1}},  // S2
-        {0x40, {6, -1, -1, -1}},  // S3
-        {0x80, {18, -1, -1, -1}},  // S4
-        {0xF3, {-1, -1, -1, -1}},  // channel bits 3 name no channel
+        {0xF0, {0, 6, 12, 18}},   {0xF1, {1, 7, 13, 19}},
+        {0xF2, {2, 8, 14, 20}},   {0xF4, {3, 9, 15, 21}},   // first channel of the second bank
+        {0xF6, {5, 11, 17, 23}},  {0x10, {0, -1, -1, -1}},  // S1
+        {0x20, {12, -1, -1, -1}},                           // S2
+        {0x40, {6, -1, -1, -1}},                            // S3
+        {0x80, {18, -1, -1, -1}},                           // S4
+        {0xF3, {-1, -1, -1, -1}},                           // channel bits 3 name no channel
         {0xF7, {-1, -1, -1, -1}},
     };
     for (const Case &k : cases) {
@@ -185,8 +177,7 @@ TEST_F(Opn2, KeyOnRegisterSelectsChannelAndOperators)
         clock(48);  // the key-on register is sampled once per pass, the latch once more
         for (int s = 0; s < 24; s++) {
             bool want = false;
-            for (int w : k.slots)
-                want |= w == s;
+            for (int w : k.slots) want |= w == s;
             EXPECT_EQ(chip.mode_kon[s], want ? 1 : 0) << "value " << std::hex << k.value << " slot " << std::dec << s;
             EXPECT_EQ(chip.eg_kon[s], want ? 1 : 0) << "value " << std::hex << k.value << " slot " << std::dec << s;
         }
@@ -278,15 +269,11 @@ TEST_F(Opn2, CsmKeysTheThirdChannelOnTimerA)
     int min_level = 0x3FF;
     for (int i = 0; i < 24 * 8; i++) {
         clock(1);
-        for (int s = 0; s < 24; s++)
-            keyed[s] |= chip.eg_kon_csm[s] != 0;
-        if (chip.eg_state[2] != 3 && chip.eg_level[2] < min_level)
-            min_level = chip.eg_level[2];
+        for (int s = 0; s < 24; s++) keyed[s] |= chip.eg_kon_csm[s] != 0;
+        if (chip.eg_state[2] != 3 && chip.eg_level[2] < min_level) min_level = chip.eg_level[2];
     }
-    for (int s = 0; s < 24; s++)
-        EXPECT_EQ(keyed[s], s % 6 == 2) << s;
-    for (int s = 0; s < 24; s++)
-        EXPECT_EQ(chip.mode_kon[s], 0) << s;  // the key-on register itself is untouched
+    for (int s = 0; s < 24; s++) EXPECT_EQ(keyed[s], s % 6 == 2) << s;
+    for (int s = 0; s < 24; s++) EXPECT_EQ(chip.mode_kon[s], 0) << s;  // the key-on register itself is untouched
     // The key-on starts from the channel's TL, not from silence.
     EXPECT_EQ(min_level, 0x20 << 3);
 }
@@ -301,8 +288,7 @@ TEST_F(Opn2, LiveContextSurvivesTheLoadFix)
     reg(0xA9, 0x44);
     for (int i = 0; i < 2000; i++) {
         int r = 0x30 + (int)(rng() % 0x88);
-        if (r >= 0xB8)
-            r = 0xB0;
+        if (r >= 0xB8) r = 0xB0;
         reg(r | (rng() & 0x100), (int)(rng() & 0xFF));
         Opn2Chip copy = chip;
         opn2_fix_after_load(&copy);
@@ -332,7 +318,9 @@ TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
         {"DAC and pans", OPN2_TYPE_YM2612, {{0x2B, 0x80}, {0x2A, 0x37}, {0xB4, 0x80}, {0x1B5, 0x40}}, none},
         {"DAC on the ASIC", OPN2_TYPE_YM3438, {{0x2B, 0x80}, {0x2A, 0xC1}, {0x1B6, 0x00}}, none},
         {"timers running", OPN2_TYPE_YM2612, {{0x24, 0xFF}, {0x25, 0x02}, {0x26, 0xFD}, {0x27, 0x3F}}, none},
-        {"LFO with pitch depth", OPN2_TYPE_YM2612, {{0x22, 0x0F}},
+        {"LFO with pitch depth",
+         OPN2_TYPE_YM2612,
+         {{0x22, 0x0F}},
          [](Opn2 &t) {
              for (int ch = 0; ch < 6; ch++) {
                  int port = ch >= 3 ? 0x100 : 0;
@@ -347,12 +335,16 @@ TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
              }
              t.reg(0x84, 0x5F);
          }},
-        {"third channel's own frequencies", OPN2_TYPE_YM2612,
-         {{0x27, 0x40}, {0xAD, 0x2A}, {0xA9, 0x11}, {0xAE, 0x13}, {0xAA, 0x99}}, none},
+        {"third channel's own frequencies",
+         OPN2_TYPE_YM2612,
+         {{0x27, 0x40}, {0xAD, 0x2A}, {0xA9, 0x11}, {0xAE, 0x13}, {0xAA, 0x99}},
+         none},
         {"status held after a read", OPN2_TYPE_YM2612, {}, [](Opn2 &t) { opn2_read(&t.chip, 0); }},
         {"data latch behind the bus", OPN2_TYPE_YM2612, {{0x40, 0x10}}, stale_latch},
         {"data latch behind the bus after a mode register", OPN2_TYPE_YM2612, {{0x2B, 0x00}}, stale_latch},
-        {"after a released note", OPN2_TYPE_YM2612, {},
+        {"after a released note",
+         OPN2_TYPE_YM2612,
+         {},
          [](Opn2 &t) {
              t.sine_note(600, 4, 2);
              t.clock(3000);
@@ -366,8 +358,7 @@ TEST_F(Opn2, SilentChipInLongRunsAsCycleByCycle)
         for (uint32_t n : {24 * 208, 24 * 209, 24 * 210}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " cycles");
             start(c.type);
-            for (const auto &w : c.writes)
-                reg(w.first, w.second);
+            for (const auto &w : c.writes) reg(w.first, w.second);
             c.setup(*this);
             expect_long_run_as_cycle_by_cycle(n);
         }
@@ -404,8 +395,7 @@ TEST_F(Opn2, AccessesInsideRunsAsBetweenCycles)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         start(k.type);
-        if (!k.silent)
-            sine_note(700, 4, 3);
+        if (!k.silent) sine_note(700, 4, 3);
         reg(0xB4, 0xC0);
         reg(0x2B, 0x80);
         if (k.timers) {
@@ -447,10 +437,8 @@ TEST_F(Opn2, AccessesInsideRunsAsBetweenCycles)
                 opn2_clock(&by_clock, out);
                 want.insert(want.end(), out, out + 2);
             }
-            if (a.port & OPN2_ACCESS_READ)
-                read_want.push_back((uint8_t)opn2_read(&by_clock, a.port & 3));
-            else
-                opn2_write(&by_clock, a.port, a.data);
+            if (a.port & OPN2_ACCESS_READ) read_want.push_back((uint8_t)opn2_read(&by_clock, a.port & 3));
+            else opn2_write(&by_clock, a.port, a.data);
         }
         for (; done < total; done++) {
             opn2_clock(&by_clock, out);
@@ -526,8 +514,7 @@ TEST_F(Opn2, SoundingChipInLongRunsAsCycleByCycle)
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(o));
             start(c.type);
             sine_note(700, 4, 3);
-            for (const auto &w : c.setup)
-                reg(w.first, w.second);
+            for (const auto &w : c.setup) reg(w.first, w.second);
             clock(500 + o);
             uint32_t bank = c.in_run.first & 0x100 ? 2 : 0;
             opn2_write(&chip, bank, (uint8_t)c.in_run.first);
@@ -577,8 +564,7 @@ TEST_F(Opn2, WholeSamplesFromEdgeStatesAsCycleByCycle)
          }},
         {"phase resets in the pipe", OPN2_TYPE_YM3438,
          [](Opn2Chip &c) {
-             for (int s = 18; s < 24; s++)
-                 c.pg_reset[s] = 1;
+             for (int s = 18; s < 24; s++) c.pg_reset[s] = 1;
          }},
     };
     for (const Case &c : cases) {
@@ -615,8 +601,7 @@ TEST_F(Opn2, WholeSamplesFromEdgeStatesAsCycleByCycle)
             }
             // The records must agree after each of the first samples, after a long run and
             // inside a sample.
-            for (int k = 0; k < 24; k++)
-                expect_long_run_as_cycle_by_cycle(24);
+            for (int k = 0; k < 24; k++) expect_long_run_as_cycle_by_cycle(24);
             expect_long_run_as_cycle_by_cycle(24 * 100);
             expect_long_run_as_cycle_by_cycle(24 * 110 + 7);
         }
@@ -634,9 +619,9 @@ TEST_F(Opn2, SilentChannelsInLongRunsAsCycleByCycle)
     struct Case {
         const char *name;
         int type;
-        int tl;         // of all four operators
-        int alg_fb;     // register 0xB0
-        bool release;   // keyed off after the first runs, then on again
+        int tl;        // of all four operators
+        int alg_fb;    // register 0xB0
+        bool release;  // keyed off after the first runs, then on again
         void (*edit)(Opn2Chip &c, int ch);
     };
     const Case cases[] = {
@@ -653,8 +638,7 @@ TEST_F(Opn2, SilentChannelsInLongRunsAsCycleByCycle)
          }},
         {"a muted channel with phase offsets and channel 0's fourth output left", OPN2_TYPE_YM2612, 0x7F, 0x07, false,
          [](Opn2Chip &c, int ch) {
-             for (int s = ch; s < 24; s += 6)
-                 c.fm_mod[s] = 0x155;
+             for (int s = ch; s < 24; s += 6) c.fm_mod[s] = 0x155;
              c.fm_out[18] = -200;
          }},
     };
@@ -677,20 +661,16 @@ TEST_F(Opn2, SilentChannelsInLongRunsAsCycleByCycle)
             reg(0x28, 0xF0 | key);
             clock(300);
             run_to_cycle(0);
-            if (c.edit)
-                c.edit(chip, ch);
-            for (int k = 0; k < 4; k++)
-                expect_long_run_as_cycle_by_cycle(24);
+            if (c.edit) c.edit(chip, ch);
+            for (int k = 0; k < 4; k++) expect_long_run_as_cycle_by_cycle(24);
             expect_long_run_as_cycle_by_cycle(24 * 100 + 5);
-            if (!c.release)
-                continue;
+            if (!c.release) continue;
             opn2_write(&chip, 0, 0x28);
             clock(4);
             opn2_write(&chip, 1, key);
             expect_long_run_as_cycle_by_cycle(24 * 210);
             expect_long_run_as_cycle_by_cycle(24 * 210);
-            for (int s = ch; s < 24; s += 6)
-                ASSERT_EQ(chip.eg_level[s], 0x3FF) << "slot " << s;
+            for (int s = ch; s < 24; s += 6) ASSERT_EQ(chip.eg_level[s], 0x3FF) << "slot " << s;
             opn2_write(&chip, 0, 0x28);
             clock(4);
             opn2_write(&chip, 1, 0xF0 | key);
@@ -714,39 +694,55 @@ TEST_F(Opn2, CutSamplesAsCycleByCycle)
         void (*edit)(Opn2Chip &c);
     };
     const Case cases[] = {
-        {"LFO pitch and amplitude, pans", OPN2_TYPE_YM2612,
+        {"LFO pitch and amplitude, pans",
+         OPN2_TYPE_YM2612,
          {{0x22, 0x0E}, {0xB4, 0x77}, {0x1B6, 0x80}, {0x6C, 0x80}, {0x60, 0x80}},
          nullptr},
-        {"LFO on the ASIC, one side panned off", OPN2_TYPE_YM3438, {{0x22, 0x0B}, {0xB4, 0x47}, {0x1B6, 0xB5}}, nullptr},
-        {"attack and release under way", OPN2_TYPE_YM2612,
+        {"LFO on the ASIC, one side panned off",
+         OPN2_TYPE_YM3438,
+         {{0x22, 0x0B}, {0xB4, 0x47}, {0x1B6, 0xB5}},
+         nullptr},
+        {"attack and release under way",
+         OPN2_TYPE_YM2612,
          {{0x5C, 0x0C}, {0x50, 0x08}, {0x84, 0x03}, {0x28, 0x00}, {0x28, 0xF6}},
          nullptr},
         {"DAC over the notes", OPN2_TYPE_YM3438, {{0x2B, 0x80}, {0x2A, 0x9B}, {0xB6, 0xC0}}, nullptr},
-        {"timers about to overflow", OPN2_TYPE_YM2612, {{0x24, 0xFF}, {0x25, 0x03}, {0x26, 0xFF}, {0x27, 0x3F}},
+        {"timers about to overflow",
+         OPN2_TYPE_YM2612,
+         {{0x24, 0xFF}, {0x25, 0x03}, {0x26, 0xFF}, {0x27, 0x3F}},
          nullptr},
-        {"busy after a DAC byte", OPN2_TYPE_YM2612, {{0x2B, 0x80}, {0x2A, 0x40}},
+        {"busy after a DAC byte",
+         OPN2_TYPE_YM2612,
+         {{0x2B, 0x80}, {0x2A, 0x40}},
          [](Opn2Chip &c) {
              c.write_busy = 1;
              c.write_busy_cnt = 9;
          }},
-        {"envelope counter about to carry", OPN2_TYPE_YM3438, {},
+        {"envelope counter about to carry",
+         OPN2_TYPE_YM3438,
+         {},
          [](Opn2Chip &c) {
              c.eg_timer = 0xFFF;
              c.eg_quotient = 1;
          }},
         {"envelope counter stepping", OPN2_TYPE_YM2612, {}, [](Opn2Chip &c) { c.eg_quotient = 2; }},
-        {"keys of channels 0 and 5 just taken, phases reset", OPN2_TYPE_YM3438, {},
+        {"keys of channels 0 and 5 just taken, phases reset",
+         OPN2_TYPE_YM3438,
+         {},
          [](Opn2Chip &c) {
-             for (int s : {0, 5, 6, 11, 12, 17, 18, 23})
-                 c.eg_kon[s] = 0;
+             for (int s : {0, 5, 6, 11, 12, 17, 18, 23}) c.eg_kon[s] = 0;
          }},
-        {"channel sums at the ends of the range", OPN2_TYPE_YM2612, {},
+        {"channel sums at the ends of the range",
+         OPN2_TYPE_YM2612,
+         {},
          [](Opn2Chip &c) {
              c.ch_out[1] = -256;
              c.ch_out[5] = 255;
              c.ch_out[3] = 1000;
          }},
-        {"channel sums past the range on the ASIC", OPN2_TYPE_YM3438, {{0xB5, 0x40}},
+        {"channel sums past the range on the ASIC",
+         OPN2_TYPE_YM3438,
+         {{0xB5, 0x40}},
          [](Opn2Chip &c) {
              c.ch_out[1] = -3000;
              c.ch_out[5] = 255;
@@ -771,13 +767,11 @@ TEST_F(Opn2, CutSamplesAsCycleByCycle)
                 reg(0x1A6, 0x1C);
                 reg(0x1A2, 0x37);
                 reg(0x28, 0xF6);
-                for (const auto &w : c.writes)
-                    reg(w.first, w.second);
+                for (const auto &w : c.writes) reg(w.first, w.second);
                 clock(240 + (int)e * 7);
                 run_to_cycle(0);
                 expect_long_run_as_cycle_by_cycle(24 * 3);
-                if (c.edit)
-                    c.edit(chip);
+                if (c.edit) c.edit(chip);
                 expect_long_run_as_cycle_by_cycle(e);
                 uint32_t at = e;
                 if (then == 1 && e < 23) {
@@ -811,14 +805,46 @@ TEST_F(Opn2, RegisterChangesBetweenRowsAsCycleByCycle)
         std::vector<std::pair<int, int>> changes;  // one between each two rows
     };
     const Case cases[] = {
-        {"operator registers", OPN2_TYPE_YM2612,
-         {{0x3C, 0x75}, {0x4C, 0x10}, {0x5C, 0x9C}, {0x6C, 0x88}, {0x7C, 0x05}, {0x8C, 0x3A}, {0x54, 0xDF}, {0x34, 0x0F}}},
-        {"channel registers", OPN2_TYPE_YM3438,
-         {{0xA4, 0x2B}, {0xA0, 0x13}, {0xB0, 0x3A}, {0xB4, 0x80}, {0xB4, 0x77}, {0x1A6, 0x0C}, {0x1A2, 0xEE}, {0xB4, 0xC0}}},
-        {"channel 3's own frequencies", OPN2_TYPE_YM2612,
-         {{0xAD, 0x22}, {0xA9, 0x40}, {0x27, 0x40}, {0xAE, 0x1A}, {0xAA, 0x99}, {0xAC, 0x13}, {0xA8, 0x05}, {0x27, 0x00}}},
-        {"a frequency and back under the LFO", OPN2_TYPE_YM2612,
-         {{0x22, 0x0F}, {0xA0, 0x91}, {0xA0, 0x30}, {0xA0, 0x91}, {0xB4, 0xC5}, {0xA0, 0x30}, {0xA6, 0x1A}, {0xA2, 0x44}}},
+        {"operator registers",
+         OPN2_TYPE_YM2612,
+         {{0x3C, 0x75},
+          {0x4C, 0x10},
+          {0x5C, 0x9C},
+          {0x6C, 0x88},
+          {0x7C, 0x05},
+          {0x8C, 0x3A},
+          {0x54, 0xDF},
+          {0x34, 0x0F}}},
+        {"channel registers",
+         OPN2_TYPE_YM3438,
+         {{0xA4, 0x2B},
+          {0xA0, 0x13},
+          {0xB0, 0x3A},
+          {0xB4, 0x80},
+          {0xB4, 0x77},
+          {0x1A6, 0x0C},
+          {0x1A2, 0xEE},
+          {0xB4, 0xC0}}},
+        {"channel 3's own frequencies",
+         OPN2_TYPE_YM2612,
+         {{0xAD, 0x22},
+          {0xA9, 0x40},
+          {0x27, 0x40},
+          {0xAE, 0x1A},
+          {0xAA, 0x99},
+          {0xAC, 0x13},
+          {0xA8, 0x05},
+          {0x27, 0x00}}},
+        {"a frequency and back under the LFO",
+         OPN2_TYPE_YM2612,
+         {{0x22, 0x0F},
+          {0xA0, 0x91},
+          {0xA0, 0x30},
+          {0xA0, 0x91},
+          {0xB4, 0xC5},
+          {0xA0, 0x30},
+          {0xA6, 0x1A},
+          {0xA2, 0x44}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -833,8 +859,7 @@ TEST_F(Opn2, RegisterChangesBetweenRowsAsCycleByCycle)
             reg(w.first, w.second);
             run_to_cycle(0);
             // Rows past a round of the fastest LFO, so that its pitch steps come again.
-            for (int k = 0; k < 4; k++)
-                expect_long_run_as_cycle_by_cycle(24 * 200);
+            for (int k = 0; k < 4; k++) expect_long_run_as_cycle_by_cycle(24 * 200);
             expect_long_run_as_cycle_by_cycle(24 * 60 + 11);
         }
     }
@@ -877,8 +902,7 @@ TEST_F(Opn2, DamagedContextsStayInRange)
     std::mt19937 rng(11);
     std::vector<uint8_t> junk(OPN2_CHIP_SIZE);
     for (int round = 0; round < 10000; round++) {
-        for (uint8_t &b : junk)
-            b = (uint8_t)rng();
+        for (uint8_t &b : junk) b = (uint8_t)rng();
         memcpy(&chip, junk.data(), sizeof chip);
         opn2_fix_after_load(&chip);
         opn2_cycle_set_chip_type(round & 1 ? OPN2_TYPE_YM3438 : OPN2_TYPE_YM2612);
@@ -931,8 +955,7 @@ TEST_F(Opn2, SineNoteFundamentalOnBothTypes)
                 t -= frame;
                 bandbuf_advance(b.get(), frame);
                 int n = bandbuf_read_stereo(b.get(), pcm.data(), bandbuf_samples_avail(b.get()));
-                for (int i = 0; i < n; i++)
-                    x.push_back(pcm[2 * i]);
+                for (int i = 0; i < n; i++) x.push_back(pcm[2 * i]);
             }
             x.erase(x.begin(), x.begin() + 1000);
             EXPECT_GT(peak, 200.0) << "the note sounds";

@@ -7,14 +7,12 @@
 
 // Frequency of the strongest component between lo and hi in samples taken at rate
 // (Hann window, scan in steps of 0.05 %).
-template <typename Sample>
-double peak_frequency(const std::vector<Sample> &x, double rate, double lo, double hi)
+template <typename Sample> double peak_frequency(const std::vector<Sample> &x, double rate, double lo, double hi)
 {
     const double pi = 3.14159265358979323846;
     size_t n = x.size();
     std::vector<double> w(n);
-    for (size_t i = 0; i < n; i++)
-        w[i] = x[i] * (0.5 - 0.5 * std::cos(2 * pi * i / (n - 1)));
+    for (size_t i = 0; i < n; i++) w[i] = x[i] * (0.5 - 0.5 * std::cos(2 * pi * i / (n - 1)));
     double best_f = lo, best = -1;
     for (double f = lo; f <= hi; f *= 1.0005) {
         // Goertzel recurrence: the power of one DFT bin at f.

@@ -24,17 +24,11 @@ void cpu68k_main_set_irq_level(int level)
     cpu68k_main_state.int_level = (uint32_t)(level & 7) << 8;
 }
 
-double runloop_frame_rate(void)
-{
-    return 60.0;
-}
+double runloop_frame_rate(void) { return 60.0; }
 
 namespace {
 
-uint32_t other_read16(uint32_t)
-{
-    return 0xBEEF;
-}
+uint32_t other_read16(uint32_t) { return 0xBEEF; }
 
 class PicoPcm : public ::testing::Test {
 protected:
@@ -55,10 +49,8 @@ protected:
     static void bytes(std::initializer_list<int> list)
     {
         std::vector<int> b(list);
-        if (b.size() & 1)
-            b.push_back(0);
-        for (size_t i = 0; i < b.size(); i += 2)
-            wr(0x10, (uint32_t)(b[i] << 8 | b[i + 1]));
+        if (b.size() & 1) b.push_back(0);
+        for (size_t i = 0; i < b.size(); i += 2) wr(0x10, (uint32_t)(b[i] << 8 | b[i + 1]));
     }
     // Decodes one frame's worth and returns the samples mixed into silence.
     static std::vector<int16_t> frame(int count = 735)
@@ -66,8 +58,7 @@ protected:
         std::vector<int16_t> out(2 * (size_t)count, 0);
         pico_pcm_mix(out.data(), count);
         std::vector<int16_t> left(count);
-        for (int i = 0; i < count; i++)
-            left[i] = out[2 * i];
+        for (int i = 0; i < count; i++) left[i] = out[2 * i];
         return left;
     }
 };
@@ -76,10 +67,10 @@ protected:
 
 TEST_F(PicoPcm, PortsAfterResetAndMirrors)
 {
-    EXPECT_EQ(rd(0x10), 63u);        // free space
-    EXPECT_EQ(rd(0x12), 0x8000u);    // idle
-    EXPECT_EQ(rd(0x30), 63u);        // every 32-byte mirror
-    EXPECT_EQ(rd(0x14), 0xBEEFu);    // the rest of the bank keeps its handler
+    EXPECT_EQ(rd(0x10), 63u);      // free space
+    EXPECT_EQ(rd(0x12), 0x8000u);  // idle
+    EXPECT_EQ(rd(0x30), 63u);      // every 32-byte mirror
+    EXPECT_EQ(rd(0x14), 0xBEEFu);  // the rest of the bank keeps its handler
     EXPECT_EQ(cpu68k_main_state.memory_map[0x80].read8(0x800013), 0x00u);
     EXPECT_EQ(cpu68k_main_state.memory_map[0x80].read8(0x800012), 0x80u);
     wr(0x12, 0x4043);
@@ -94,8 +85,7 @@ TEST_F(PicoPcm, PortsAfterResetAndMirrors)
 
 TEST_F(PicoPcm, FifoOverflowDropsData)
 {
-    for (int i = 0; i < 34; i++)
-        wr(0x10, 0x4141);
+    for (int i = 0; i < 34; i++) wr(0x10, 0x4141);
     EXPECT_EQ(rd(0x10), 0u);
     EXPECT_EQ(pico_pcm_fill_count(), 68);
     EXPECT_EQ(rd(0x12) & 0x8000, 0u);  // not idle with bytes waiting
@@ -111,18 +101,17 @@ TEST_F(PicoPcm, CommandWithLengthPlaysItsNibbles)
 {
     // 0x85: period 6, a length byte follows; 0x1F: 32 nibbles. Nibbles 2 and A step the
     // sample up and down by one at step index 0.
-    bytes({0x85, 0x1F, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A,
-           0x2A, 0x2A});
+    bytes({0x85, 0x1F, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A});
     std::vector<int16_t> x = frame(200);
     EXPECT_EQ(pico_pcm.rate, 6);
     EXPECT_EQ(pico_pcm.nibbles, 0);
     EXPECT_EQ(pico_pcm.step_index, 0);
-    EXPECT_EQ(pico_pcm.port_state, 2) << pico_pcm_fill_count() << " silence " << pico_pcm.silence;  // waiting for the next command
+    EXPECT_EQ(pico_pcm.port_state, 2) << pico_pcm_fill_count() << " silence "
+                                      << pico_pcm.silence;  // waiting for the next command
     // 32 nibbles of 6 x 9031 / 65536 output samples each: the block lasts 27 samples.
     int last_change = 0, high = 0;
     for (size_t i = 1; i < x.size(); i++)
-        if (x[i] != x[i - 1])
-            last_change = (int)i;
+        if (x[i] != x[i - 1]) last_change = (int)i;
     for (int16_t v : x) {
         EXPECT_TRUE(v == 0 || v == 32) << v;
         high += v == 32;
@@ -137,8 +126,7 @@ TEST_F(PicoPcm, DrainRaisesLevelThreeOncePerPass)
     wr(0x12, 0x4000);
     std::vector<int> data(40, 0);
     data[0] = 0x20;  // a long silence keeps the rest waiting
-    for (size_t i = 0; i < data.size(); i += 2)
-        wr(0x10, (uint32_t)(data[i] << 8 | data[i + 1]));
+    for (size_t i = 0; i < data.size(); i += 2) wr(0x10, (uint32_t)(data[i] << 8 | data[i + 1]));
     frame(4);
     EXPECT_EQ(irq_calls, 0);  // 39 bytes still waiting
     frame(2000);
@@ -249,15 +237,13 @@ TEST_F(PicoPcm, FilterAtHalfTheRateIsInactive)
     for (size_t i = 1; i < unfiltered.size(); i++)
         steps_kept |= unfiltered[i] != unfiltered[i - 1] && unfiltered[i] != 0;
     EXPECT_TRUE(steps_kept);
-    for (int16_t v : unfiltered)
-        EXPECT_EQ(v % 4, 0) << "gain 32 x sample, clamped, not smoothed";
+    for (int16_t v : unfiltered) EXPECT_EQ(v % 4, 0) << "gain 32 x sample, clamped, not smoothed";
     // The 3000 Hz filter at the same rate smooths.
     pico_pcm_hw_reset();
     wr(0x12, 0x0040);
     bytes({0x7F, 0x7F, 0x08, 0x7F});
     std::vector<int16_t> smooth = frame(400);
     int odd = 0;
-    for (int16_t v : smooth)
-        odd += v % 4 != 0;
+    for (int16_t v : smooth) odd += v % 4 != 0;
     EXPECT_GT(odd, 0);
 }

@@ -23,15 +23,11 @@ const uint32_t kFrame = 896040;  // one NTSC frame in master clocks
 
 BandLimitedBuffer *out_buffer;
 
-void psg_to_buffer(uint32_t time, int32_t left, int32_t right)
-{
-    bandbuf_add_delta(out_buffer, time, left, right);
-}
+void psg_to_buffer(uint32_t time, int32_t left, int32_t right) { bandbuf_add_delta(out_buffer, time, left, right); }
 
 
 // Runs frames of the source through a buffer and returns the left channel.
-template <typename FrameFn>
-std::vector<double> render_frames(int frames, FrameFn frame)
+template <typename FrameFn> std::vector<double> render_frames(int frames, FrameFn frame)
 {
     std::unique_ptr<BandLimitedBuffer, void (*)(BandLimitedBuffer *)> b(bandbuf_create(4410), bandbuf_destroy);
     bandbuf_set_rates(b.get(), kMaster, kRate);
@@ -43,8 +39,7 @@ std::vector<double> render_frames(int frames, FrameFn frame)
         frame(f);
         bandbuf_advance(b.get(), kFrame);
         int n = bandbuf_read_stereo(b.get(), pcm.data(), bandbuf_samples_avail(b.get()));
-        for (int i = 0; i < n; i++)
-            left.push_back(pcm[2 * i]);
+        for (int i = 0; i < n; i++) left.push_back(pcm[2 * i]);
     }
     out_buffer = nullptr;
     return left;

@@ -16,10 +16,7 @@ struct Step {
 
 std::vector<Step> steps;
 
-void capture(uint32_t time, int32_t left, int32_t right)
-{
-    steps.push_back({time, left, right});
-}
+void capture(uint32_t time, int32_t left, int32_t right) { steps.push_back({time, left, right}); }
 
 class Psg : public ::testing::Test {
 protected:
@@ -41,11 +38,10 @@ protected:
         sn76489_write(t, (uint8_t)((value >> 4) & 0x3F));
         sn76489_write(t, (uint8_t)(0x90 | channel << 5 | attenuation));
     }
-    static std::vector<uint32_t> times() 
+    static std::vector<uint32_t> times()
     {
         std::vector<uint32_t> t;
-        for (const Step &s : steps)
-            t.push_back(s.time);
+        for (const Step &s : steps) t.push_back(s.time);
         return t;
     }
 };
@@ -60,9 +56,9 @@ TEST_F(Psg, TonePeriodsInMasterClocks)
         uint32_t half_period;
     };
     const Case cases[] = {
-        {1, 1, 240},      {1, 254, 254 * 240}, {1, 1023, 1023 * 240},
-        {1, 0, 240},      // integrated chip: value 0 toggles every tick
-        {0, 0, 245760},   // discrete chip: value 0 behaves as 1024
+        {1, 1, 240},           {1, 254, 254 * 240},
+        {1, 1023, 1023 * 240}, {1, 0, 240},  // integrated chip: value 0 toggles every tick
+        {0, 0, 245760},                      // discrete chip: value 0 behaves as 1024
         {0, 100, 24000},
     };
     for (const Case &c : cases) {
@@ -91,10 +87,8 @@ std::vector<int> noise_reference(int width, const std::vector<int> &taps, bool w
     for (int n = 0; n < count; n++) {
         int fb = 0;
         if (white)
-            for (int b : taps)
-                fb ^= reg[b];
-        else
-            fb = reg[0];
+            for (int b : taps) fb ^= reg[b];
+        else fb = reg[0];
         reg.erase(reg.begin());
         reg.push_back(fb);
         out.push_back(reg[0]);
@@ -131,16 +125,14 @@ TEST_F(Psg, NoiseShiftRegisterOfBothModels)
         size_t s = 0;
         for (int n = 0; n < shifts; n++) {
             uint32_t t = (uint32_t)(n * 2 * 3840);  // time of the toggle that shifted
-            while (s < steps.size() && steps[s].time <= t)
-                level += steps[s++].left;
+            while (s < steps.size() && steps[s].time <= t) level += steps[s++].left;
             got[n] = level / 2800;
         }
         EXPECT_EQ(got, expect) << "kind " << c.kind << (c.white ? " white" : " periodic");
         if (!c.white) {
             // Periodic noise: one high bit every width + 1 shifts.
             int highs = 0;
-            for (int b : got)
-                highs += b;
+            for (int b : got) highs += b;
             EXPECT_NEAR(highs, shifts / (c.width + 1), 1);
         }
     }
@@ -151,7 +143,7 @@ TEST_F(Psg, NoiseModeThreeFollowsToneTwo)
     tone(0, 2, 50, 15);
     sn76489_write(0, 0xE7);  // white noise at tone 2's rate
     sn76489_write(0, 0xF0);
-    tone(0, 2, 10, 15);      // retuning tone 2 retunes the noise too
+    tone(0, 2, 10, 15);  // retuning tone 2 retunes the noise too
     EXPECT_EQ(sn76489_state.freq_inc[3], 10 * 240);
     sn76489_write(0, 0xE5);
     EXPECT_EQ(sn76489_state.freq_inc[3], 7680);
@@ -169,8 +161,7 @@ TEST_F(Psg, NoiseControlWriteRestartsRegisterAndStepsDown)
         sn76489_write(t, 0xF0);
     }
     int32_t level = 0;
-    for (const Step &s : steps)
-        level += s.left;
+    for (const Step &s : steps) level += s.left;
     ASSERT_EQ(level, 2800);
     steps.clear();
     sn76489_write(t + 1000, 0xE4);
@@ -209,8 +200,7 @@ TEST_F(Psg, PanningMaskAndGameGearStereo)
         tone(0, 0, 100, 0);
         sn76489_end_frame(240000);
         ASSERT_FALSE(c.left == 0 && c.right == 0 && !steps.empty()) << (int)c.mask;
-        if (steps.empty())
-            continue;
+        if (steps.empty()) continue;
         EXPECT_EQ(std::abs(steps.back().left), c.left) << (int)c.mask;
         EXPECT_EQ(std::abs(steps.back().right), c.right) << (int)c.mask;
     }
@@ -223,14 +213,12 @@ TEST_F(Psg, MaskOfZeroSilencesSoundingChannelsAtOnce)
     tone(0, 2, 31, 5);
     sn76489_end_frame(50000);
     int32_t level = 0;
-    for (const Step &s : steps)
-        level += s.left;
+    for (const Step &s : steps) level += s.left;
     steps.clear();
     sn76489_configure(1001, 100, 0x00);
     sn76489_end_frame(300000);
     int32_t after = level;
-    for (const Step &s : steps)
-        after += s.left;
+    for (const Step &s : steps) after += s.left;
     EXPECT_EQ(after, 0);
     // Every change is at the configure time rounded up to the next tick; the later
     // toggles carry nothing.
@@ -262,8 +250,7 @@ TEST_F(Psg, StateRoundTripContinuesIdentically)
     sn76489_load_state(saved, sizeof saved);
     std::vector<uint32_t> second = play();
     EXPECT_EQ(first, second);
-    for (size_t i = 0; i < steps.size() && i < first_steps.size(); i++)
-        EXPECT_EQ(steps[i].left, first_steps[i].left);
+    for (size_t i = 0; i < steps.size() && i < first_steps.size(); i++) EXPECT_EQ(steps[i].left, first_steps[i].left);
     uint8_t again[SN76489_STATE_SIZE];
     sn76489_load_state(saved, sizeof saved);
     sn76489_save_state(again);
@@ -281,8 +268,7 @@ TEST_F(Psg, StateLoadedWhileNotesSoundAddsOneStep)
     tone(0, 0, 400, 1);
     sn76489_end_frame(77777);
     int32_t before = 0;
-    for (const Step &s : steps)
-        before += s.left;
+    for (const Step &s : steps) before += s.left;
     steps.clear();
     sn76489_load_state(saved, sizeof saved);
     ASSERT_EQ(steps.size(), 1u);
@@ -299,12 +285,10 @@ TEST_F(Psg, DamagedStatesStayInRange)
     std::mt19937 rng(7);
     uint8_t junk[SN76489_STATE_SIZE];
     for (int round = 0; round < 200; round++) {
-        for (uint8_t &b : junk)
-            b = (uint8_t)rng();
+        for (uint8_t &b : junk) b = (uint8_t)rng();
         EXPECT_EQ(sn76489_load_state(junk, sizeof junk), SN76489_STATE_SIZE);
         EXPECT_LE(sn76489_state.latch, 7);
-        for (int c = 0; c < 4; c++)
-            EXPECT_GE(sn76489_state.freq_inc[c], 240);
+        for (int c = 0; c < 4; c++) EXPECT_GE(sn76489_state.freq_inc[c], 240);
         steps.clear();
         sn76489_write(1000, (uint8_t)rng());
         sn76489_end_frame(70000);  // bounded work, no overflow

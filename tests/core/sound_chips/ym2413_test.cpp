@@ -36,8 +36,7 @@ std::vector<int32_t> render(int n)
     std::vector<int32_t> out(2 * (size_t)n);
     ym2413_update(out.data(), n);
     std::vector<int32_t> left(n);
-    for (int i = 0; i < n; i++)
-        left[i] = out[2 * i];
+    for (int i = 0; i < n; i++) left[i] = out[2 * i];
     return left;
 }
 
@@ -57,12 +56,10 @@ TEST(Ym2413, ControlPortGatesTheOutputOnly)
     EXPECT_EQ(ym2413_status(), 0xF8u);
     before.status = 0;
     EXPECT_EQ(memcmp(&before, &ym2413, sizeof before), 0);  // nothing but the enable changes
-    for (int32_t v : render(500))
-        ASSERT_EQ(v, 0);
+    for (int32_t v : render(500)) ASSERT_EQ(v, 0);
     ym2413_write(2, 1);
     bool sounds = false;
-    for (int32_t v : render(500))
-        sounds |= v != 0;
+    for (int32_t v : render(500)) sounds |= v != 0;
     EXPECT_TRUE(sounds);
 }
 
@@ -75,15 +72,31 @@ TEST(Ym2413, OutputSwitchedOffKeepsEveryChannelRunning)
         std::vector<std::pair<int, int>> writes;
     } cases[] = {
         {"feedback melody", {{0x30, 0x30}, {0x10, 0x20}, {0x20, 0x19}, {0x31, 0x10}, {0x11, 0x80}, {0x21, 0x1B}}},
-        {"user instrument", {{0x00, 0x21}, {0x01, 0x01}, {0x02, 0x00}, {0x03, 0x07}, {0x04, 0xF0}, {0x05, 0xF0},
-                             {0x32, 0x00}, {0x12, 0x40}, {0x22, 0x15}}},
-        {"rhythm", {{0x16, 0x20}, {0x26, 0x05}, {0x17, 0x50}, {0x27, 0x05}, {0x18, 0xC0}, {0x28, 0x01},
-                    {0x36, 0x00}, {0x37, 0x00}, {0x38, 0x00}, {0x0E, 0x3F}}},
+        {"user instrument",
+         {{0x00, 0x21},
+          {0x01, 0x01},
+          {0x02, 0x00},
+          {0x03, 0x07},
+          {0x04, 0xF0},
+          {0x05, 0xF0},
+          {0x32, 0x00},
+          {0x12, 0x40},
+          {0x22, 0x15}}},
+        {"rhythm",
+         {{0x16, 0x20},
+          {0x26, 0x05},
+          {0x17, 0x50},
+          {0x27, 0x05},
+          {0x18, 0xC0},
+          {0x28, 0x01},
+          {0x36, 0x00},
+          {0x37, 0x00},
+          {0x38, 0x00},
+          {0x0E, 0x3F}}},
     };
     for (const auto &k : cases) {
         start();
-        for (const auto &w : k.writes)
-            reg(w.first, w.second);
+        for (const auto &w : k.writes) reg(w.first, w.second);
         render(4);
         const Ym2413Context begun = ym2413;
         std::vector<int32_t> heard = render(150);
@@ -93,8 +106,7 @@ TEST(Ym2413, OutputSwitchedOffKeepsEveryChannelRunning)
 
         ym2413 = begun;
         ym2413_write(2, 0);
-        for (int32_t v : render(150))
-            ASSERT_EQ(v, 0) << k.name;
+        for (int32_t v : render(150)) ASSERT_EQ(v, 0) << k.name;
         Ym2413Context after_unheard = ym2413;
         after_unheard.status = 1;
         EXPECT_EQ(memcmp(&after_unheard, &after_heard, sizeof after_heard), 0) << k.name;
@@ -102,8 +114,7 @@ TEST(Ym2413, OutputSwitchedOffKeepsEveryChannelRunning)
         ym2413_write(2, 1);
         EXPECT_EQ(render(500), on_again) << k.name;
         bool sounds = false;
-        for (int32_t v : heard)
-            sounds |= v != 0;
+        for (int32_t v : heard) sounds |= v != 0;
         EXPECT_TRUE(sounds) << k.name;
     }
 }
@@ -160,15 +171,13 @@ TEST(Ym2413, RhythmModeKeepsDrumsAndRestoresInstruments)
     // Keys: bass drum both slots, high hat, snare, tom, cymbal.
     reg(0x0E, 0x3F);
     for (int c = 6; c < 9; c++)
-        for (int k = 0; k < 2; k++)
-            EXPECT_EQ(ym2413.ch[c].slot[k].key, 2u) << c << k;
+        for (int k = 0; k < 2; k++) EXPECT_EQ(ym2413.ch[c].slot[k].key, 2u) << c << k;
     reg(0x0E, 0x21);  // only the high hat stays
     EXPECT_EQ(ym2413.ch[7].slot[0].key, 2u);
     EXPECT_EQ(ym2413.ch[7].slot[1].key, 0u);
     EXPECT_EQ(ym2413.ch[6].slot[0].key, 0u);
     bool drums = false;
-    for (int32_t v : render(3000))
-        drums |= v != 0;
+    for (int32_t v : render(3000)) drums |= v != 0;
     EXPECT_TRUE(drums);
     // Leaving rhythm mode: the instruments last written come back, the drum keys go off.
     reg(0x0E, 0x00);
@@ -200,10 +209,8 @@ TEST(Ym2413, KeyOffFromDampOrAttackReleases)
         reg(0x20, 0x08);
         int after = ym2413.ch[0].slot[1].state;
         // Near silence it goes off at once; else it releases.
-        if ((ym2413.ch[0].slot[1].volume & ~3) == 124)
-            EXPECT_EQ(after, 0);
-        else
-            EXPECT_EQ(after, 1);
+        if ((ym2413.ch[0].slot[1].volume & ~3) == 124) EXPECT_EQ(after, 0);
+        else EXPECT_EQ(after, 1);
     }
 }
 
@@ -233,8 +240,7 @@ TEST(Ym2413, DamagedContextsStayInRange)
     std::vector<int32_t> out(2 * 8);
     std::vector<uint8_t> junk(ym2413_state_size());
     for (int round = 0; round < 10000; round++) {
-        for (uint8_t &b : junk)
-            b = (uint8_t)rng();
+        for (uint8_t &b : junk) b = (uint8_t)rng();
         ASSERT_EQ(ym2413_load_state(junk.data(), (uint32_t)junk.size()), ym2413_state_size());
         ym2413_update(out.data(), 8);
         reg(0x0E, (int)(rng() & 0x3F));
@@ -254,8 +260,7 @@ TEST(Ym2413, TheBlockHoldsEveryFieldInItsPlace)
     std::vector<int32_t> out(2 * 64);
     for (int i = 0; i < 600; i++) {
         reg((int)(rng() % 0x39), (int)(rng() & 0xFF));
-        if (i % 16 == 0)
-            reg(0x20 + (int)(rng() % 9), 0x10 | (int)(rng() & 0x2F));
+        if (i % 16 == 0) reg(0x20 + (int)(rng() % 9), 0x10 | (int)(rng() & 0x2F));
         ym2413_update(out.data(), 1 + (int)(rng() % 60));
     }
     reg(0x0E, 0x3F);
@@ -287,8 +292,7 @@ TEST(Ym2413, LiveContextSurvivesTheLoadFix)
         ASSERT_EQ(ym2413_load_state(block.data(), (uint32_t)block.size()), ym2413_state_size());
         const uint8_t *a = (const uint8_t *)&live, *b = (const uint8_t *)&ym2413;
         size_t at = 0;
-        while (at < sizeof live && a[at] == b[at])
-            at++;
+        while (at < sizeof live && a[at] == b[at]) at++;
         ASSERT_EQ(at, sizeof live) << "after write " << i << " to " << r << ": byte " << at;
     }
 }

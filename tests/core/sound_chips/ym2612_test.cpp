@@ -52,12 +52,30 @@ TEST(Ym2612Tables, PhaseModulationAndDetuneMatchTheirFormulas)
     static const int pm[5][8][8] = {
         {{0}, {0}, {0}, {0}, {0}, {0}, {0}, {0, 0, 0, 0, 1, 1, 1, 1}},
         {{0}, {0}, {0}, {0}, {0}, {0}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 2, 2, 2, 3}},
-        {{0}, {0}, {0}, {0}, {0, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 1, 1, 2, 2, 2, 3},
+        {{0},
+         {0},
+         {0},
+         {0},
+         {0, 0, 0, 0, 0, 0, 0, 1},
+         {0, 0, 0, 0, 1, 1, 1, 1},
+         {0, 0, 1, 1, 2, 2, 2, 3},
          {0, 0, 2, 3, 4, 4, 5, 6}},
-        {{0}, {0}, {0, 0, 0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1, 1, 2},
-         {0, 0, 1, 1, 2, 2, 2, 3}, {0, 0, 2, 3, 4, 4, 5, 6}, {0, 0, 4, 6, 8, 8, 10, 12}},
-        {{0}, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 1, 2, 2}, {0, 0, 1, 1, 2, 2, 3, 3}, {0, 0, 1, 2, 2, 2, 3, 4},
-         {0, 0, 2, 3, 4, 4, 5, 6}, {0, 0, 4, 6, 8, 8, 10, 12}, {0, 0, 8, 12, 16, 16, 20, 24}},
+        {{0},
+         {0},
+         {0, 0, 0, 0, 0, 0, 1, 1},
+         {0, 0, 0, 0, 1, 1, 1, 1},
+         {0, 0, 0, 1, 1, 1, 1, 2},
+         {0, 0, 1, 1, 2, 2, 2, 3},
+         {0, 0, 2, 3, 4, 4, 5, 6},
+         {0, 0, 4, 6, 8, 8, 10, 12}},
+        {{0},
+         {0, 0, 0, 0, 1, 1, 1, 1},
+         {0, 0, 0, 1, 1, 1, 2, 2},
+         {0, 0, 1, 1, 2, 2, 3, 3},
+         {0, 0, 1, 2, 2, 2, 3, 4},
+         {0, 0, 2, 3, 4, 4, 5, 6},
+         {0, 0, 4, 6, 8, 8, 10, 12},
+         {0, 0, 8, 12, 16, 16, 20, 24}},
     };
     auto bit_row = [&](int bit, int depth, int pos) {
         return bit <= 4 ? pm[bit][depth][pos] : pm[4][depth][pos] << (bit - 4);
@@ -69,15 +87,13 @@ TEST(Ym2612Tables, PhaseModulationAndDetuneMatchTheirFormulas)
                 int pos = (quarter & 1) ? 7 - s % 8 : s % 8;  // the wave runs back in odd quarters
                 int v = 0;
                 for (int bit = 0; bit < 7; bit++)
-                    if (f >> bit & 1)
-                        v += bit_row(bit, d, pos);
-                if (quarter >= 2)
-                    v = -v;
+                    if (f >> bit & 1) v += bit_row(bit, d, pos);
+                if (quarter >= 2) v = -v;
                 ASSERT_EQ(ym2612_pm_table[f * 256 + d * 32 + s], v) << f << " " << d << " " << s;
             }
     // Largest deviation: every F-number bit at depth 7.
     EXPECT_EQ(ym2612_pm_table[127 * 256 + 7 * 32 + 7], 1 + 3 + 6 + 12 + 24 + 48 + 96);
-    static const int dt3[32] = {2, 2, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7,
+    static const int dt3[32] = {2, 2, 2, 2,  2,  3,  3,  3,  4,  4,  4,  5,  5,  6,  6,  7,
                                 8, 8, 9, 10, 11, 12, 13, 14, 16, 17, 19, 20, 22, 22, 22, 22};
     for (int k = 0; k < 32; k++) {
         EXPECT_EQ(ym2612_context.dt_tab[0][k], 0);
@@ -144,8 +160,7 @@ TEST(Ym2612Envelope, TotalLevelAndInstantAttack)
     ym_sine_note(0x284, 4, 127);
     // TL 127 at full envelope is beyond the audible range: the operator is skipped.
     std::vector<int32_t> quiet = render(256);
-    for (int32_t v : quiet)
-        ASSERT_EQ(v, 0);
+    for (int32_t v : quiet) ASSERT_EQ(v, 0);
     EXPECT_EQ(ym2612_context.ch[0].slot[3].volume, 0);  // AR 31 jumps straight to 0
 
     ym_start(2);
@@ -158,8 +173,7 @@ TEST(Ym2612Envelope, TotalLevelAndInstantAttack)
     ym_sine_note(0x284, 4, 0);
     std::vector<int32_t> loud = render(256);
     int32_t peak = 0;
-    for (int32_t v : loud)
-        peak = std::max(peak, std::abs(v));
+    for (int32_t v : loud) peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 8000);
     EXPECT_LE(peak, 8191);
 }
@@ -234,19 +248,16 @@ TEST(Ym2612State, TheBlockHoldsEveryFieldInItsPlace)
     for (int i = 0; i < 400; i++) {
         const int port = (int)(rng() & 0x100);
         int r = 0x22 + (int)(rng() % 0x96);
-        if (r < 0x30 && port)
-            r |= 0x30;
+        if (r < 0x30 && port) r |= 0x30;
         int v = (int)(rng() & 0xFF);
-        if (r == 0x27)
-            v = (v & 0xC0) | 0x0F;  // timers loaded and flagged
+        if (r == 0x27) v = (v & 0xC0) | 0x0F;  // timers loaded and flagged
         ym_reg(port | r, v);
-        if (i % 8 == 0)
-            ym_reg(0x28, 0xF0 | (int)(rng() % 7));
+        if (i % 8 == 0) ym_reg(0x28, 0xF0 | (int)(rng() % 7));
         render(1 + (int)(rng() % 40));
     }
-    const int finale[][2] = {{0x22, 0x0D}, {0x24, 0xC1}, {0x25, 0x02}, {0x26, 0x9E}, {0x27, 0x4F}, {0x2A, 0x31}, {0x2B, 0x80}};
-    for (const auto &w : finale)
-        ym_reg(w[0], w[1]);
+    const int finale[][2] = {{0x22, 0x0D}, {0x24, 0xC1}, {0x25, 0x02}, {0x26, 0x9E},
+                             {0x27, 0x4F}, {0x2A, 0x31}, {0x2B, 0x80}};
+    for (const auto &w : finale) ym_reg(w[0], w[1]);
     render(777);
     std::vector<uint8_t> block(YM2612_STATE_SIZE);
     ASSERT_EQ(ym2612_save_state(block.data()), YM2612_STATE_SIZE);
@@ -270,15 +281,13 @@ TEST(Ym2612State, DamagedStatesAreMaskedIntoRange)
     std::vector<uint8_t> junk(YM2612_STATE_SIZE);
     ym_start(0);
     for (int round = 0; round < 100; round++) {
-        for (uint8_t &v : junk)
-            v = (uint8_t)rng();
+        for (uint8_t &v : junk) v = (uint8_t)rng();
         ASSERT_EQ(ym2612_load_state(junk.data(), (uint32_t)junk.size()), YM2612_STATE_SIZE);
         const Ym2612Context &c = ym2612_context;
         EXPECT_LT(c.lfo_pm, 32u);
         EXPECT_LT(c.fn_h, 64);
         EXPECT_LT(c.sl3_fn_h, 64);
-        for (uint32_t m : c.pan)
-            EXPECT_TRUE(m == 0 || m == 0xFFFFFFFFu);
+        for (uint32_t m : c.pan) EXPECT_TRUE(m == 0 || m == 0xFFFFFFFFu);
         for (const Ym2612Channel &ch : c.ch) {
             EXPECT_LT(ch.algo, 8);
             EXPECT_EQ(ch.pms & ~0xE0, 0);
@@ -293,8 +302,7 @@ TEST(Ym2612State, DamagedStatesAreMaskedIntoRange)
             }
         }
         // Run with register traffic: nothing reads outside its table (checked under ASan).
-        for (int i = 0; i < 20; i++)
-            ym_reg((int)(rng() & 0x1FF), (int)(rng() & 0xFF));
+        for (int i = 0; i < 20; i++) ym_reg((int)(rng() & 0x1FF), (int)(rng() & 0xFF));
         render(400);
     }
 }
@@ -314,8 +322,7 @@ TEST(Ym2612Timers, CsmModeKeysChannelThreeForOneSample)
     int overflow_sample = -1;
     for (int i = 0; i < 8 && overflow_sample < 0; i++) {
         render(1);
-        if (ym2612_status() & 1)
-            overflow_sample = i;
+        if (ym2612_status() & 1) overflow_sample = i;
     }
     ASSERT_GE(overflow_sample, 0);
     EXPECT_GT(s4.state, 1);  // keyed on by the overflow

@@ -23,10 +23,10 @@
 namespace {
 
 struct Block {
-    const char* name;
+    const char *name;
     uint32_t (*size)(void);
-    uint32_t (*save)(uint8_t*);
-    uint32_t (*load)(const uint8_t*, uint32_t);
+    uint32_t (*save)(uint8_t *);
+    uint32_t (*load)(const uint8_t *, uint32_t);
 };
 
 const Block kChips[] = {
@@ -47,14 +47,14 @@ const Block kEightBit[] = {
     {"cartridge", eightbit_cart_state_size, eightbit_cart_save_state, eightbit_cart_load_state},
 };
 
-void check(const Block& b) {
+void check(const Block &b)
+{
     SCOPED_TRACE(b.name);
     const uint32_t size = b.size();
     ASSERT_GT(size, 0u);
     std::vector<uint8_t> block(size + 16, 0xEE);
     ASSERT_EQ(b.save(block.data()), size);
-    for (uint32_t i = size; i < size + 16; i++)
-        ASSERT_EQ(block[i], 0xEE) << "wrote past its size";
+    for (uint32_t i = size; i < size + 16; i++) ASSERT_EQ(block[i], 0xEE) << "wrote past its size";
     block.resize(size);
 
     const std::vector<uint8_t> before = state_machine_save();
@@ -66,19 +66,21 @@ void check(const Block& b) {
     EXPECT_EQ(b.load(block.data(), size), size);
 }
 
-TEST(StateBlocks, EachBlockSavesItsSizeAndRefusesOneByteLess) {
+TEST(StateBlocks, EachBlockSavesItsSizeAndRefusesOneByteLess)
+{
     ASSERT_TRUE(state_machine_load(state_md_program(false, false), ".bin"));
     state_machine_run(3);
-    for (const Block& b : kChips) check(b);
-    for (const Block& b : kMegaDrive) check(b);
+    for (const Block &b : kChips) check(b);
+    for (const Block &b : kMegaDrive) check(b);
 
     ASSERT_TRUE(state_machine_load(state_8bit_program(true), ".sms"));
     state_machine_run(3);
-    for (const Block& b : kChips) check(b);
-    for (const Block& b : kEightBit) check(b);
+    for (const Block &b : kChips) check(b);
+    for (const Block &b : kEightBit) check(b);
 }
 
-TEST(StateBlocks, TheWholeStateIsItsBlocksInARow) {
+TEST(StateBlocks, TheWholeStateIsItsBlocksInARow)
+{
     ASSERT_TRUE(state_machine_load(state_md_program(false, false), ".bin"));
     state_machine_run(3);
     EXPECT_EQ(state_machine_save().size(), CORE_STATE_MD_PREFIX + vdp_state_size() + soundchips_state_size() +
@@ -98,7 +100,8 @@ TEST(StateBlocks, TheWholeStateIsItsBlocksInARow) {
 
 // The sound block's size follows from its FM core byte and the console family, so a
 // stream of either core is measured before it is read.
-TEST(StateBlocks, TheSoundBlockSizeFollowsItsFmCoreByte) {
+TEST(StateBlocks, TheSoundBlockSizeFollowsItsFmCoreByte)
+{
     ASSERT_TRUE(state_machine_load(state_md_program(false, false), ".bin"));
     EXPECT_EQ(soundchips_block_size(1), (uint32_t)SOUND_BLOCK_OPN2_CYCLE);
     EXPECT_EQ(soundchips_block_size(0), (uint32_t)SOUND_BLOCK_YM2612);
@@ -110,11 +113,11 @@ TEST(StateBlocks, TheSoundBlockSizeFollowsItsFmCoreByte) {
 // The block sizes docs/save_states.md gives, against the states of running machines: every
 // console family with each of its FM cores.
 struct ConsoleLayout {
-    const char* name;
-    bool md;          // the Mega Drive program, else the 8-bit one
-    bool variant;     // a Pico header, or the 8-bit program in Mode 4
-    const char* ext;
-    bool cycle_exact; // the FM core
+    const char *name;
+    bool md;       // the Mega Drive program, else the 8-bit one
+    bool variant;  // a Pico header, or the 8-bit program in Mode 4
+    const char *ext;
+    bool cycle_exact;  // the FM core
     uint32_t prefix, vdp, sound, cpu68k, z80, cartridge, speech, total;
 };
 
@@ -128,10 +131,12 @@ const ConsoleLayout kLayouts[] = {
     {"SG-1000", false, false, ".sg", false, 8224, 66886, 6113, 0, 88, 4, 0, 81315},
 };
 
-TEST(StateBlocks, EachConsoleWritesTheBlocksOfTheWrittenLayout) {
-    for (const ConsoleLayout& c : kLayouts) {
+TEST(StateBlocks, EachConsoleWritesTheBlocksOfTheWrittenLayout)
+{
+    for (const ConsoleLayout &c : kLayouts) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(state_machine_load(c.md ? state_md_program(false, c.variant) : state_8bit_program(c.variant), c.ext));
+        ASSERT_TRUE(
+            state_machine_load(c.md ? state_md_program(false, c.variant) : state_8bit_program(c.variant), c.ext));
         core_config.ym3438 = core_config.opll_nuked = c.cycle_exact ? 1 : 0;
         soundchips_init();
         soundchips_reset();

@@ -23,7 +23,8 @@ struct Offsets {
     uint32_t vdp, sound, cpu68k, z80, tail;
 };
 
-Offsets offsets_now(void) {
+Offsets offsets_now(void)
+{
     Offsets o{};
     const bool md = model_is_md_family(console_model);
     o.vdp = md ? CORE_STATE_MD_PREFIX : CORE_STATE_8BIT_PREFIX;
@@ -37,16 +38,19 @@ Offsets offsets_now(void) {
 
 class StateLayout : public ::testing::Test {
 protected:
-    void load_md() {
+    void load_md()
+    {
         ASSERT_TRUE(state_machine_load(state_md_program(false, false), ".bin"));
         state_machine_run(3);
     }
-    void load_sms() {
+    void load_sms()
+    {
         ASSERT_TRUE(state_machine_load(state_8bit_program(true), ".sms"));
         state_machine_run(3);
     }
     // The stream must be refused and the machine stay exactly as it was.
-    void expect_refused(const std::vector<uint8_t>& stream) {
+    void expect_refused(const std::vector<uint8_t> &stream)
+    {
         const std::vector<uint8_t> before = state_machine_save();
         // An exact-size copy: a read past its end is caught by the address sanitizer.
         std::vector<uint8_t> exact(stream);
@@ -55,7 +59,8 @@ protected:
     }
 };
 
-TEST_F(StateLayout, MegaDriveBlocksLieWhereTheFormatSays) {
+TEST_F(StateLayout, MegaDriveBlocksLieWhereTheFormatSays)
+{
     load_md();
     work_ram[0] = 0x11;  // the word at $FF0000 is held in host order
     work_ram[1] = 0x22;
@@ -89,12 +94,12 @@ TEST_F(StateLayout, MegaDriveBlocksLieWhereTheFormatSays) {
     ASSERT_EQ(z80_save_state(z.data()), 88u);
     EXPECT_EQ(0, std::memcmp(&s[o.z80], z.data(), 88));
     // No host address goes into a state.
-    for (int i = 72; i < 88; i++)
-        EXPECT_EQ(s[o.z80 + i], 0) << i;
+    for (int i = 72; i < 88; i++) EXPECT_EQ(s[o.z80 + i], 0) << i;
     EXPECT_GT(s.size(), o.tail);
 }
 
-TEST_F(StateLayout, EightBitBlocksLieWhereTheFormatSays) {
+TEST_F(StateLayout, EightBitBlocksLieWhereTheFormatSays)
+{
     load_sms();
     work_ram[0x1FFF] = 0x5A;
     const std::vector<uint8_t> s = state_machine_save();
@@ -110,43 +115,42 @@ TEST_F(StateLayout, EightBitBlocksLieWhereTheFormatSays) {
     EXPECT_EQ(0, std::memcmp(&s[o.z80], z.data(), 88));
 }
 
-TEST_F(StateLayout, SignatureVersions) {
+TEST_F(StateLayout, SignatureVersions)
+{
     struct Case {
-        const char* signature;
+        const char *signature;
         bool accepted;
     };
     const Case cases[] = {
-        {"CALDRTH-QX 1.7.6", true},  {"CALDRTH-QX 1.7.5", true},  {"CALDRTH-QX 1.7.9", true},
-        {"CALDRTH-QX 2.9.9", true},  {"CALDRTH-QX 1.7.4", false}, {"CALDRTH-QX 1.6.9", false},
-        {"CALDRTH-QX 1.8.0", false}, {"CALDRTH-QX 0.9.9", false}, {"CALDRTH-QY 1.7.6", false},
+        {"CALDRTH-QX 1.7.6", true},  {"CALDRTH-QX 1.7.5", true},     {"CALDRTH-QX 1.7.9", true},
+        {"CALDRTH-QX 2.9.9", true},  {"CALDRTH-QX 1.7.4", false},    {"CALDRTH-QX 1.6.9", false},
+        {"CALDRTH-QX 1.8.0", false}, {"CALDRTH-QX 0.9.9", false},    {"CALDRTH-QY 1.7.6", false},
         {"caldrth-qx 1.7.6", false}, {"CALDRTH-QX\0001.7.6", false},
     };
     load_md();
     const std::vector<uint8_t> good = state_machine_save();
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.signature);
         std::vector<uint8_t> s = good;
         std::memcpy(s.data(), c.signature, 16);
         EXPECT_EQ(core_state_signature_ok(s.data()), c.accepted ? 1 : 0);
-        if (c.accepted)
-            EXPECT_EQ(core_state_load(s.data(), (uint32_t)s.size()), (int32_t)s.size());
-        else
-            expect_refused(s);
+        if (c.accepted) EXPECT_EQ(core_state_load(s.data(), (uint32_t)s.size()), (int32_t)s.size());
+        else expect_refused(s);
     }
 }
 
-TEST_F(StateLayout, TruncatedStreamsAreRefusedWhole) {
+TEST_F(StateLayout, TruncatedStreamsAreRefusedWhole)
+{
     for (bool md : {true, false}) {
         SCOPED_TRACE(md ? "Mega Drive" : "Master System");
-        if (md)
-            load_md();
-        else
-            load_sms();
+        if (md) load_md();
+        else load_sms();
         const std::vector<uint8_t> good = state_machine_save();
         const Offsets o = offsets_now();
         const uint32_t prefix = o.vdp;
-        const uint32_t cuts[] = {0, 1, 15, 16, 17, prefix - 1, prefix, o.sound - 1, o.sound, o.sound + 1,
-                                 o.z80 - 1, o.z80, o.z80 + 87, o.tail, (uint32_t)good.size() - 1};
+        const uint32_t cuts[] = {0,          1,      15,          16,      17,
+                                 prefix - 1, prefix, o.sound - 1, o.sound, o.sound + 1,
+                                 o.z80 - 1,  o.z80,  o.z80 + 87,  o.tail,  (uint32_t)good.size() - 1};
         for (uint32_t cut : cuts) {
             SCOPED_TRACE(cut);
             expect_refused(std::vector<uint8_t>(good.begin(), good.begin() + cut));
@@ -155,7 +159,8 @@ TEST_F(StateLayout, TruncatedStreamsAreRefusedWhole) {
     }
 }
 
-TEST_F(StateLayout, ASoundBlockNamingNoCoreIsRefused) {
+TEST_F(StateLayout, ASoundBlockNamingNoCoreIsRefused)
+{
     load_md();
     std::vector<uint8_t> s = state_machine_save();
     s[offsets_now().sound] = 2;
@@ -163,37 +168,38 @@ TEST_F(StateLayout, ASoundBlockNamingNoCoreIsRefused) {
 }
 
 // Each refusal tells why, in words the shell can show; a stream that is taken clears it.
-TEST_F(StateLayout, ARefusedStreamCarriesItsReason) {
+TEST_F(StateLayout, ARefusedStreamCarriesItsReason)
+{
     struct Case {
-        const char* name;
-        void (*damage)(std::vector<uint8_t>& s, const Offsets& o);
-        const char* reason;
+        const char *name;
+        void (*damage)(std::vector<uint8_t> &s, const Offsets &o);
+        const char *reason;
         int kind;
     };
     const Case cases[] = {
-        {"empty", [](std::vector<uint8_t>& s, const Offsets&) { s.clear(); },
+        {"empty", [](std::vector<uint8_t> &s, const Offsets &) { s.clear(); },
          "The file is too short to be a save state.", CORE_STATE_DAMAGED},
-        {"shorter than the signature", [](std::vector<uint8_t>& s, const Offsets&) { s.resize(15); },
+        {"shorter than the signature", [](std::vector<uint8_t> &s, const Offsets &) { s.resize(15); },
          "The file is too short to be a save state.", CORE_STATE_DAMAGED},
-        {"another product", [](std::vector<uint8_t>& s, const Offsets&) { std::memcpy(s.data(), "CALDRTH-QY", 10); },
+        {"another product", [](std::vector<uint8_t> &s, const Offsets &) { std::memcpy(s.data(), "CALDRTH-QY", 10); },
          "The file is not a save state of this program.", CORE_STATE_DAMAGED},
-        {"an older version", [](std::vector<uint8_t>& s, const Offsets&) { s[15] = '4'; },
+        {"an older version", [](std::vector<uint8_t> &s, const Offsets &) { s[15] = '4'; },
          "The state was saved by a version this program cannot read.", CORE_STATE_OTHER_VERSION},
-        {"cut inside the prefix", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.vdp - 1); },
+        {"cut inside the prefix", [](std::vector<uint8_t> &s, const Offsets &o) { s.resize(o.vdp - 1); },
          "The state ends before its last block.", CORE_STATE_CUT_SHORT},
-        {"cut inside the video chip's block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.sound - 1); },
+        {"cut inside the video chip's block", [](std::vector<uint8_t> &s, const Offsets &o) { s.resize(o.sound - 1); },
          "The state ends before its last block.", CORE_STATE_CUT_SHORT},
-        {"cut before the sound block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.sound); },
+        {"cut before the sound block", [](std::vector<uint8_t> &s, const Offsets &o) { s.resize(o.sound); },
          "The state ends before its last block.", CORE_STATE_CUT_SHORT},
-        {"cut before the cartridge block", [](std::vector<uint8_t>& s, const Offsets& o) { s.resize(o.tail); },
+        {"cut before the cartridge block", [](std::vector<uint8_t> &s, const Offsets &o) { s.resize(o.tail); },
          "The state ends before its last block.", CORE_STATE_CUT_SHORT},
-        {"a sound block of no FM core", [](std::vector<uint8_t>& s, const Offsets& o) { s[o.sound] = 2; },
+        {"a sound block of no FM core", [](std::vector<uint8_t> &s, const Offsets &o) { s[o.sound] = 2; },
          "The state's sound block names no FM core.", CORE_STATE_DAMAGED},
     };
     load_md();
     const std::vector<uint8_t> good = state_machine_save();
     const Offsets o = offsets_now();
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> s = good;
         c.damage(s, o);
@@ -208,7 +214,8 @@ TEST_F(StateLayout, ARefusedStreamCarriesItsReason) {
     EXPECT_EQ(core_state_error_kind(), CORE_STATE_TAKEN);
 }
 
-TEST_F(StateLayout, LongerStreamsReadOnlyTheirOwnBlocks) {
+TEST_F(StateLayout, LongerStreamsReadOnlyTheirOwnBlocks)
+{
     load_md();
     std::vector<uint8_t> s = state_machine_save();
     const size_t size = s.size();
@@ -218,13 +225,12 @@ TEST_F(StateLayout, LongerStreamsReadOnlyTheirOwnBlocks) {
 
 // The length of a stream's blocks is told without loading it, with the refusal's
 // reason for a stream the load would refuse: the shell finds a longer file by it.
-TEST_F(StateLayout, TheLengthOfItsBlocksIsToldWithoutALoad) {
+TEST_F(StateLayout, TheLengthOfItsBlocksIsToldWithoutALoad)
+{
     for (bool md : {true, false}) {
         SCOPED_TRACE(md ? "Mega Drive" : "Master System");
-        if (md)
-            load_md();
-        else
-            load_sms();
+        if (md) load_md();
+        else load_sms();
         const std::vector<uint8_t> good = state_machine_save();
         state_machine_run(1);
         const std::vector<uint8_t> running = state_machine_save();
@@ -239,14 +245,13 @@ TEST_F(StateLayout, TheLengthOfItsBlocksIsToldWithoutALoad) {
     }
 }
 
-TEST_F(StateLayout, RandomBytesAfterTheSignatureNeverReadPastTheBuffer) {
+TEST_F(StateLayout, RandomBytesAfterTheSignatureNeverReadPastTheBuffer)
+{
     std::mt19937 rng(1234);
     for (bool md : {true, false}) {
         SCOPED_TRACE(md ? "Mega Drive" : "Master System");
-        if (md)
-            load_md();
-        else
-            load_sms();
+        if (md) load_md();
+        else load_sms();
         const std::vector<uint8_t> good = state_machine_save();
         const size_t full = good.size();
         const uint32_t sound = offsets_now().sound;
@@ -254,7 +259,7 @@ TEST_F(StateLayout, RandomBytesAfterTheSignatureNeverReadPastTheBuffer) {
             // Short ones are refused; full-length ones may be taken, masked, and run.
             size_t length = round < 12 ? 16 + rng() % (full - 16) : full + rng() % 64;
             std::vector<uint8_t> s(length);
-            for (uint8_t& b : s) b = (uint8_t)rng();
+            for (uint8_t &b : s) b = (uint8_t)rng();
             std::memcpy(s.data(), core_state_signature, 16);
             if (length < full) {
                 expect_refused(s);
@@ -267,16 +272,17 @@ TEST_F(StateLayout, RandomBytesAfterTheSignatureNeverReadPastTheBuffer) {
     }
 }
 
-TEST_F(StateLayout, LoadedFieldsAreMaskedAndTheMachineKeepsItsOwn) {
+TEST_F(StateLayout, LoadedFieldsAreMaskedAndTheMachineKeepsItsOwn)
+{
     load_md();
     std::vector<uint8_t> s = state_machine_save();
     const Offsets o = offsets_now();
-    s[73744] = 0xFF;                                    // Z80 bus state
-    std::memset(&s[73745], 0xFF, 4);                    // Z80 bank register
-    s[73749] = 0x00;                                    // version register
-    std::memset(&s[o.cpu68k + 82], 0xFF, 4);            // 68000 interrupt level
-    std::memset(&s[o.cpu68k + 86], 0xFF, 4);            // 68000 stop word
-    std::memset(&s[o.z80 + 72], 0xA5, 16);              // Z80 context and callback slots
+    s[73744] = 0xFF;                          // Z80 bus state
+    std::memset(&s[73745], 0xFF, 4);          // Z80 bank register
+    s[73749] = 0x00;                          // version register
+    std::memset(&s[o.cpu68k + 82], 0xFF, 4);  // 68000 interrupt level
+    std::memset(&s[o.cpu68k + 86], 0xFF, 4);  // 68000 stop word
+    std::memset(&s[o.z80 + 72], 0xA5, 16);    // Z80 context and callback slots
     ASSERT_NE(core_state_load(s.data(), (uint32_t)s.size()), 0);
     EXPECT_EQ(z80_bus_state, 7);
     EXPECT_EQ(z80_bank, 0xFF8000u);
@@ -287,7 +293,8 @@ TEST_F(StateLayout, LoadedFieldsAreMaskedAndTheMachineKeepsItsOwn) {
     EXPECT_EQ(z80_state.context, nullptr);
 }
 
-TEST_F(StateLayout, EightBitVersionRegisterFollowsTheMachine) {
+TEST_F(StateLayout, EightBitVersionRegisterFollowsTheMachine)
+{
     load_sms();
     std::vector<uint8_t> s = state_machine_save();
     s[8208] = 0x12;
@@ -295,7 +302,8 @@ TEST_F(StateLayout, EightBitVersionRegisterFollowsTheMachine) {
     EXPECT_EQ(io_registers[0], (region_bits >> 1) | 0x80);
 }
 
-TEST_F(StateLayout, TheZ80AreaFollowsTheRestoredBusState) {
+TEST_F(StateLayout, TheZ80AreaFollowsTheRestoredBusState)
+{
     ASSERT_TRUE(state_machine_load(state_md_program(true, false), ".bin"));
     state_machine_run(2);
     ASSERT_EQ(z80_bus_state, 3);
@@ -314,7 +322,8 @@ TEST_F(StateLayout, TheZ80AreaFollowsTheRestoredBusState) {
     EXPECT_EQ(cpu68k_main_state.memory_map[0xA0].write16, mem68k_write16_unused);
 }
 
-TEST_F(StateLayout, VideoChipBanksAreReinstalled) {
+TEST_F(StateLayout, VideoChipBanksAreReinstalled)
+{
     load_md();
     const std::vector<uint8_t> s = state_machine_save();
     for (int bank = 0xC0; bank < 0xE0; bank += 8) {
@@ -334,7 +343,8 @@ namespace {
 
 class MegaCdState : public StateLayout {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         mcd_block = MegaCdBlockFake{};
         ASSERT_TRUE(state_machine_load(state_md_program(false, false), ".bin", MODEL_MEGA_CD));
         ASSERT_EQ(console_model, MODEL_MEGA_CD);
@@ -342,7 +352,8 @@ protected:
     }
 };
 
-TEST_F(MegaCdState, TheMarkerAndTheBlockCloseTheStream) {
+TEST_F(MegaCdState, TheMarkerAndTheBlockCloseTheStream)
+{
     mcd_block.value = 0x01020304;
     const std::vector<uint8_t> s = state_machine_save();
     const Offsets o = offsets_now();
@@ -356,14 +367,16 @@ TEST_F(MegaCdState, TheMarkerAndTheBlockCloseTheStream) {
     EXPECT_EQ(0, std::memcmp(mcd_block.signature, s.data(), 16));
 }
 
-TEST_F(MegaCdState, AStreamWithoutTheMarkerIsRefusedBeforeAnythingChanges) {
+TEST_F(MegaCdState, AStreamWithoutTheMarkerIsRefusedBeforeAnythingChanges)
+{
     std::vector<uint8_t> s = state_machine_save();
     std::memcpy(&s[offsets_now().tail], "SCD?", 4);
     expect_refused(s);
     EXPECT_EQ(mcd_block.loads, 0);
 }
 
-TEST_F(MegaCdState, ARefusedMegaCdBlockPutsTheMachineBack) {
+TEST_F(MegaCdState, ARefusedMegaCdBlockPutsTheMachineBack)
+{
     const std::vector<uint8_t> mine = state_machine_save();
     state_machine_run(5);
     std::vector<uint8_t> other = state_machine_save();
@@ -376,7 +389,8 @@ TEST_F(MegaCdState, ARefusedMegaCdBlockPutsTheMachineBack) {
     EXPECT_EQ(state_machine_run(5), frames);
 }
 
-TEST_F(MegaCdState, TheVersionRegisterStillShowsTheMegaCd) {
+TEST_F(MegaCdState, TheVersionRegisterStillShowsTheMegaCd)
+{
     std::vector<uint8_t> s = state_machine_save();
     s[73749] = 0xFF;
     ASSERT_NE(core_state_load(s.data(), (uint32_t)s.size()), 0);
@@ -384,7 +398,8 @@ TEST_F(MegaCdState, TheVersionRegisterStillShowsTheMegaCd) {
     EXPECT_EQ(io_registers[0] & 0x20, 0);
 }
 
-TEST_F(MegaCdState, AnOlderStreamHasAShorterBlock) {
+TEST_F(MegaCdState, AnOlderStreamHasAShorterBlock)
+{
     std::vector<uint8_t> s = state_machine_save();
     std::memcpy(s.data(), "CALDRTH-QX 1.7.5", 16);
     s.resize(s.size() - 8);
@@ -393,33 +408,34 @@ TEST_F(MegaCdState, AnOlderStreamHasAShorterBlock) {
     expect_refused(s);
 }
 
-TEST_F(MegaCdState, ARefusedStreamCarriesItsReason) {
+TEST_F(MegaCdState, ARefusedStreamCarriesItsReason)
+{
     const std::vector<uint8_t> good = state_machine_save();
     const uint32_t tail = offsets_now().tail;
     struct Case {
-        const char* name;
-        uint32_t at;           // where the damage goes, or the length the stream is cut to
-        const char* bytes;     // null: cut
-        const char* reason;
+        const char *name;
+        uint32_t at;        // where the damage goes, or the length the stream is cut to
+        const char *bytes;  // null: cut
+        const char *reason;
     };
     const Case cases[] = {
         {"no Mega CD marker", tail, "SCD?", "The state is not one of a Mega CD game."},
-        {"a block the loaded disc refuses", tail + 4, "XXXX", "The state's Mega CD block does not fit the loaded disc."},
+        {"a block the loaded disc refuses", tail + 4, "XXXX",
+         "The state's Mega CD block does not fit the loaded disc."},
         {"cut inside the Mega CD block", (uint32_t)good.size() - 1, nullptr, "The state ends before its last block."},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> s = good;
-        if (c.bytes)
-            std::memcpy(&s[c.at], c.bytes, 4);
-        else
-            s.resize(c.at);
+        if (c.bytes) std::memcpy(&s[c.at], c.bytes, 4);
+        else s.resize(c.at);
         expect_refused(s);
         EXPECT_STREQ(core_state_error(), c.reason);
     }
 }
 
-TEST_F(MegaCdState, StopWordKeepsPollingParks) {
+TEST_F(MegaCdState, StopWordKeepsPollingParks)
+{
     std::vector<uint8_t> s = state_machine_save();
     const Offsets o = offsets_now();
     std::memset(&s[o.cpu68k + 86], 0xFF, 4);

@@ -21,9 +21,9 @@ std::vector<uint8_t> state_8bit_program(bool mode4);
 // Writes the image to a temporary file named with ext, loads, builds and resets the
 // machine (as the console forced_console names, 0 the detected one). False when the
 // loader refuses it.
-bool state_machine_load(const std::vector<uint8_t>& image, const char* ext, uint8_t forced_console = 0);
+bool state_machine_load(const std::vector<uint8_t> &image, const char *ext, uint8_t forced_console = 0);
 // Loads a file of the shared test data (relative to its folder).
-bool state_machine_load_testdata(const char* name);
+bool state_machine_load_testdata(const char *name);
 // Runs n frames as the shell does (frame, then its sound mix) and returns a CRC of
 // each frame's picture and sound.
 std::vector<uint32_t> state_machine_run(int frames);

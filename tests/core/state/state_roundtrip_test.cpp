@@ -12,13 +12,14 @@
 namespace {
 
 struct Game {
-    const char* name;
+    const char *name;
     std::vector<uint8_t> image;  // empty: testdata file
-    const char* ext_or_file;
+    const char *ext_or_file;
     uint8_t model;
 };
 
-std::vector<Game> games() {
+std::vector<Game> games()
+{
     return {
         {"Mega Drive program", state_md_program(false, false), ".bin", MODEL_MEGA_DRIVE},
         {"Mega Drive program holding the Z80 bus", state_md_program(true, false), ".bin", MODEL_MEGA_DRIVE},
@@ -31,15 +32,17 @@ std::vector<Game> games() {
     };
 }
 
-bool load(const Game& g) {
+bool load(const Game &g)
+{
     return g.image.empty() ? state_machine_load_testdata(g.ext_or_file) : state_machine_load(g.image, g.ext_or_file);
 }
 
 constexpr int kBefore = 40;  // frames before the state is taken
 constexpr int kAfter = 25;
 
-TEST(StateRoundTrip, SaveLoadSaveIsIdenticalAndTheFramesAfterwardsMatch) {
-    for (const Game& g : games()) {
+TEST(StateRoundTrip, SaveLoadSaveIsIdenticalAndTheFramesAfterwardsMatch)
+{
+    for (const Game &g : games()) {
         SCOPED_TRACE(g.name);
         ASSERT_TRUE(load(g));
         ASSERT_EQ(console_model, g.model);
@@ -64,8 +67,9 @@ TEST(StateRoundTrip, SaveLoadSaveIsIdenticalAndTheFramesAfterwardsMatch) {
 // Everything that decides the future is in the state: two machines loaded from one
 // state stay equal, however they got there (the 68000's refresh phase, which the
 // format does not hold, is realigned the same way by every load).
-TEST(StateRoundTrip, MachinesLoadedFromOneStateStayEqual) {
-    for (const Game& g : games()) {
+TEST(StateRoundTrip, MachinesLoadedFromOneStateStayEqual)
+{
+    for (const Game &g : games()) {
         SCOPED_TRACE(g.name);
         ASSERT_TRUE(load(g));
         state_machine_run(10);
@@ -83,8 +87,9 @@ TEST(StateRoundTrip, MachinesLoadedFromOneStateStayEqual) {
     }
 }
 
-TEST(StateRoundTrip, ALoadReplacesTheStateOfAMachineThatRanOn) {
-    for (const Game& g : games()) {
+TEST(StateRoundTrip, ALoadReplacesTheStateOfAMachineThatRanOn)
+{
+    for (const Game &g : games()) {
         SCOPED_TRACE(g.name);
         ASSERT_TRUE(load(g));
         state_machine_run(5);
@@ -99,10 +104,10 @@ TEST(StateRoundTrip, ALoadReplacesTheStateOfAMachineThatRanOn) {
 // The pattern cache outlives a load's reset; after the load, converting the rows left
 // waiting must give what converting every pattern gives, though VRAM changed between
 // the save and the load (some rows converted, one still waiting).
-TEST(StateRoundTrip, ALoadLeavesThePatternCacheAsAFullConversion) {
-    for (const Game& g : games()) {
-        if (g.model != MODEL_MEGA_DRIVE && g.model != MODEL_SMS2)
-            continue;
+TEST(StateRoundTrip, ALoadLeavesThePatternCacheAsAFullConversion)
+{
+    for (const Game &g : games()) {
+        if (g.model != MODEL_MEGA_DRIVE && g.model != MODEL_SMS2) continue;
         SCOPED_TRACE(g.name);
         ASSERT_TRUE(load(g));
         state_machine_run(20);

@@ -12,29 +12,33 @@
 VdpFakes fakes;
 uint16_t test_bitmap[TEST_BITMAP_W * TEST_BITMAP_H];
 
-void render_line_hooked(int line) {
+void render_line_hooked(int line)
+{
     fakes.lines_drawn.push_back(line);
     fakes.budgets.push_back(vdp.sprite_pixel_budget);
     if (fakes.watch_addr >= 0) fakes.watched_values.push_back(vdp.vram[fakes.watch_addr & 0xFFFF]);
     render_line(line);
 }
 
-void md_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int row) {
+void md_ntsc_filter_line(const void *, const uint16_t *, const uint8_t *, int, int row)
+{
     fakes.ntsc_md_calls++;
     fakes.ntsc_rows.push_back(row);
 }
-void sms_ntsc_filter_line(const void*, const uint16_t*, const uint8_t*, int, int row) {
+void sms_ntsc_filter_line(const void *, const uint16_t *, const uint8_t *, int, int row)
+{
     fakes.ntsc_sms_calls++;
     fakes.ntsc_rows.push_back(row);
 }
-void* md_ntsc_table;
-void* sms_ntsc_table;
-void* svp_record;
-uint8_t* cart_special_byte(void) { return &fakes.special_flags; }
+void *md_ntsc_table;
+void *sms_ntsc_table;
+void *svp_record;
+uint8_t *cart_special_byte(void) { return &fakes.special_flags; }
 uint32_t io_read(uint32_t reg) { return fakes.io_registers[reg & 15]; }
 uint8_t megacd_boot_cartridge(void) { return fakes.boot_cartridge; }
 
-int vdp_test_debug_hook(uint32_t kind, uint32_t size, uint32_t address, uint32_t value) {
+int vdp_test_debug_hook(uint32_t kind, uint32_t size, uint32_t address, uint32_t value)
+{
     (void)size;
     fakes.hook_kinds.push_back(kind);
     fakes.hook_addresses.push_back(address);
@@ -42,7 +46,8 @@ int vdp_test_debug_hook(uint32_t kind, uint32_t size, uint32_t address, uint32_t
     return 0;
 }
 
-void vdp_test_machine(uint8_t model, uint8_t pal) {
+void vdp_test_machine(uint8_t model, uint8_t pal)
+{
     static bool tables_built = false;
     if (!tables_built) {
         render_init_tables();
@@ -74,7 +79,8 @@ void vdp_test_machine(uint8_t model, uint8_t pal) {
     vdp_reset();
 }
 
-void vdp_test_md_mode5(uint8_t pal, bool h40) {
+void vdp_test_md_mode5(uint8_t pal, bool h40)
+{
     vdp_test_machine(MODEL_MEGA_DRIVE, pal);
     vdp_write_control_68k(0x8004);
     vdp_write_control_68k(0x8144);
@@ -89,7 +95,8 @@ CpuDebugHook debug_access_hook;
 
 static void irq_late_rec(int level) { fakes.irq_calls.push_back({'L', level}); }
 static void irq_now_rec(int level) { fakes.irq_calls.push_back({'N', level}); }
-void vdp_test_record_irqs(void) {
+void vdp_test_record_irqs(void)
+{
     vdp.irq_late = irq_late_rec;
     vdp.irq_now = irq_now_rec;
 }

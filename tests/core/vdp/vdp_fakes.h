@@ -6,17 +6,17 @@
 #include <vector>
 
 struct VdpFakes {
-    std::vector<int> lines_drawn;    // render_line_hooked calls
-    std::vector<int> ntsc_rows;      // NTSC filter calls, by row
+    std::vector<int> lines_drawn;  // render_line_hooked calls
+    std::vector<int> ntsc_rows;    // NTSC filter calls, by row
     int ntsc_md_calls;
     int ntsc_sms_calls;
     uint8_t special_flags;
     uint8_t boot_cartridge;
     uint8_t io_registers[16];
     std::vector<uint32_t> hook_kinds;
-    int watch_addr;                  // VRAM byte sampled at each drawn line (-1 none)
+    int watch_addr;  // VRAM byte sampled at each drawn line (-1 none)
     std::vector<int> watched_values;
-    std::vector<int> budgets;        // sprite budget at each drawn line
+    std::vector<int> budgets;                     // sprite budget at each drawn line
     std::vector<std::pair<char, int>> irq_calls;  // 'L' late, 'N' now
     std::vector<uint32_t> hook_addresses;
     std::vector<uint32_t> hook_values;

@@ -17,16 +17,18 @@ struct Rgb {
 };
 Rgb split(uint16_t c) { return Rgb{(uint32_t)c >> 11, ((uint32_t)c >> 5) & 63, (uint32_t)c & 31}; }
 
-void command(uint32_t code, uint32_t address) {
+void command(uint32_t code, uint32_t address)
+{
     vdp_write_control_68k(((code & 3) << 14) | (address & 0x3FFF));
     vdp_write_control_68k(((code & 0x3C) << 2) | (address >> 14));
 }
 
-const uint16_t* row_of(int row) { return test_bitmap + row * TEST_BITMAP_W; }
+const uint16_t *row_of(int row) { return test_bitmap + row * TEST_BITMAP_W; }
 
 }  // namespace
 
-TEST(VdpColours, Mode5NormalShadowHighlight) {
+TEST(VdpColours, Mode5NormalShadowHighlight)
+{
     struct Case {
         uint8_t reg0, reg12;
         uint16_t colour;
@@ -40,7 +42,7 @@ TEST(VdpColours, Mode5NormalShadowHighlight) {
         {0x04, 0x00, 0x007, 2, {29, 0, 0}},   {0x00, 0x00, 0x1FF, 1, {4, 8, 4}},
         {0x00, 0x00, 0x1B6, 1, {0, 0, 0}},    {0x04, 0x08, 0x038, 1, {0, 59, 0}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vdp_test_md_mode5(0, false);
         vdp_write_register(0, c.reg0, 0);
         vdp_write_register(12, c.reg12, 0);
@@ -52,7 +54,8 @@ TEST(VdpColours, Mode5NormalShadowHighlight) {
     }
 }
 
-TEST(VdpColours, RegisterChangesRecomputeThePalette) {
+TEST(VdpColours, RegisterChangesRecomputeThePalette)
+{
     vdp_test_md_mode5(0, false);
     command(0x03, 0x0002);
     vdp.write_data_68k(0x0EEE);
@@ -68,9 +71,10 @@ TEST(VdpColours, RegisterChangesRecomputeThePalette) {
     EXPECT_EQ(pixel_palette[0x40], pixel_palette[0x41]);
 }
 
-TEST(VdpColours, EightBitPalettes) {
+TEST(VdpColours, EightBitPalettes)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint8_t model;
         uint8_t mode4;  // register 0 bit 2
         uint8_t reg7;
@@ -91,7 +95,7 @@ TEST(VdpColours, EightBitPalettes) {
         {"sms tms colour 5", MODEL_SMS, 0, 0, 5, 0, 0, {0x05, -1}},
         {"md tms", MODEL_MEGA_DRIVE, 0, 0, 5, 0x3F, 0x0000, {0x05, -1}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         vdp_test_machine(c.model, 0);
         vdp.regs[0] = c.mode4 ? 0x04 : 0x00;
@@ -113,9 +117,10 @@ TEST(VdpColours, EightBitPalettes) {
     EXPECT_EQ(render_tables.color_sms[0x3F], 0xFFFF);
 }
 
-TEST(VdpPatternCache, Mode5RowsInAllFourFlips) {
+TEST(VdpPatternCache, Mode5RowsInAllFourFlips)
+{
     vdp_test_md_mode5(0, false);
-    render_line(0);  // converts everything the mode switch marked
+    render_line(0);             // converts everything the mode switch marked
     command(0x01, 32 + 4 * 2);  // pattern 1, row 2
     vdp.write_data_68k(0x1234);
     vdp.write_data_68k(0x5678);
@@ -129,7 +134,7 @@ TEST(VdpPatternCache, Mode5RowsInAllFourFlips) {
     render_line(0);
     EXPECT_EQ(vdp.dirty_count, 0);
     EXPECT_EQ(vdp.pattern_dirty[1], 0);
-    const uint8_t* base[4];
+    const uint8_t *base[4];
     for (int f = 0; f < 4; f++) base[f] = pattern_cache + ((f << 11) | 1) * 64;
     for (int x = 0; x < 8; x++) {
         EXPECT_EQ(base[0][2 * 8 + x], x + 1);
@@ -144,7 +149,8 @@ TEST(VdpPatternCache, Mode5RowsInAllFourFlips) {
     EXPECT_EQ(vdp.dirty_count, 0);
 }
 
-TEST(VdpPatternCache, Mode4BitPlanes) {
+TEST(VdpPatternCache, Mode4BitPlanes)
+{
     vdp_test_machine(MODEL_SMS, 0);
     vdp_write_control_sms(0x40);  // display on, Mode 4 kept from reset
     vdp_write_control_sms(0x81);
@@ -153,7 +159,7 @@ TEST(VdpPatternCache, Mode4BitPlanes) {
     const uint8_t planes[4] = {0x81, 0x40, 0x20, 0x11};
     for (uint8_t p : planes) vdp.write_data_z80(p);
     render_line(0);
-    const uint8_t* n = pattern_cache + 2 * 64 + 3 * 8;
+    const uint8_t *n = pattern_cache + 2 * 64 + 3 * 8;
     const uint8_t expect[8] = {1, 2, 4, 8, 0, 0, 0, 9};
     for (int x = 0; x < 8; x++) {
         EXPECT_EQ(n[x], expect[x]) << x;
@@ -162,14 +168,15 @@ TEST(VdpPatternCache, Mode4BitPlanes) {
     }
 }
 
-TEST(VdpMergeTables, LayerPriorities) {
+TEST(VdpMergeTables, LayerPriorities)
+{
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);  // builds the tables
     struct Case {
-        const char* name;
-        const uint8_t* table;
+        const char *name;
+        const uint8_t *table;
         uint8_t first, second, expect;
     };
-    const RenderTables& t = render_tables;
+    const RenderTables &t = render_tables;
     const Case cases[] = {
         // background: (plane B, plane A)
         {"A opaque over B", t.bg_merge, 0x05, 0x13, 0x13},
@@ -207,17 +214,17 @@ TEST(VdpMergeTables, LayerPriorities) {
         {"8-bit colour 0 sprite", t.sprite_merge_8bit, 0x03, 0x00, 0x03},
         {"8-bit earlier sprite", t.sprite_merge_8bit, 0x93, 0x05, 0x93},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.table[(c.first << 8) | c.second], c.expect) << c.name;
+    for (const Case &c : cases) EXPECT_EQ(c.table[(c.first << 8) | c.second], c.expect) << c.name;
 }
 
 // The line merge works the plane merge out per pixel: for every pair of bytes and at
 // every position in a line it gives what the tables give.
-TEST(VdpMergeTables, LineMergeAsTheTables) {
+TEST(VdpMergeTables, LineMergeAsTheTables)
+{
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);
-    const RenderTables& t = render_tables;
+    const RenderTables &t = render_tables;
     for (int ste = 0; ste < 2; ste++) {
-        const uint8_t* table = ste ? t.bg_merge_ste : t.bg_merge;
+        const uint8_t *table = ste ? t.bg_merge_ste : t.bg_merge;
         for (uint32_t hi = 0; hi < 256; hi++) {
             // Line lengths that are not multiples of the compiler's block, from 1 to 259.
             uint32_t width = 1 + (hi * 37) % 259;
@@ -245,7 +252,8 @@ TEST(VdpMergeTables, LineMergeAsTheTables) {
     }
 }
 
-TEST(VdpMergeTables, SpriteCells) {
+TEST(VdpMergeTables, SpriteCells)
+{
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);
     // Size 2x3 cells (width code 1, height code 2): column-major pattern order.
     auto cell = [](int vflip, int hflip, int size, int row, int col) {
@@ -263,14 +271,15 @@ TEST(VdpMergeTables, SpriteCells) {
 
 // Line output -----------------------------------------------------------------------
 
-TEST(VdpLineOutput, BordersCropAndRows) {
+TEST(VdpLineOutput, BordersCropAndRows)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint8_t model;
         uint8_t overscan, gg_ext;
         int line;
-        int row;       // -1 no row
-        int pixels;    // pixels written
+        int row;     // -1 no row
+        int pixels;  // pixels written
     };
     const Case cases[] = {
         {"sms plain", MODEL_SMS, 0, 0, 0, 0, 256},
@@ -280,7 +289,7 @@ TEST(VdpLineOutput, BordersCropAndRows) {
         {"gg last row", MODEL_GAME_GEAR, 0, 0, 167, 143, 160},
         {"gg extended", MODEL_GAME_GEAR, 0, 1, 0, 0, 256},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         vdp_test_machine(c.model, 0);
         core_config.overscan = c.overscan;
@@ -289,7 +298,7 @@ TEST(VdpLineOutput, BordersCropAndRows) {
         vdp.regs[1] |= 0x40;
         // Every entry the same: an empty Mode 4 scene shows background colour 0, and only
         // where the line lands and how wide it is matters here.
-        for (auto& entry : pixel_palette) entry = 0x1234;
+        for (auto &entry : pixel_palette) entry = 0x1234;
         memset(test_bitmap, 0, sizeof test_bitmap);
         render_line(c.line);
         int written_rows = 0;
@@ -305,7 +314,8 @@ TEST(VdpLineOutput, BordersCropAndRows) {
     }
 }
 
-TEST(VdpLineOutput, DoubleHeightInterlaceFillsAlternateRows) {
+TEST(VdpLineOutput, DoubleHeightInterlaceFillsAlternateRows)
+{
     for (uint8_t field = 0; field < 2; field++) {
         vdp_test_md_mode5(0, true);
         core_config.interlaced_double_height = 1;
@@ -321,20 +331,18 @@ TEST(VdpLineOutput, DoubleHeightInterlaceFillsAlternateRows) {
     }
 }
 
-TEST(VdpLineOutput, LcdGhostingNeverDarkerThanTheNewColour) {
+TEST(VdpLineOutput, LcdGhostingNeverDarkerThanTheNewColour)
+{
     struct Case {
         uint16_t old_colour, new_colour;
         uint8_t strength;
         Rgb expect;
     };
     const Case cases[] = {
-        {0xFFFF, 0x0000, 128, {15, 31, 15}},
-        {0xFFFF, 0x0000, 255, {30, 62, 30}},
-        {0x0000, 0xFFFF, 200, {31, 63, 31}},
-        {0xF800, 0x07E0, 128, {15, 63, 0}},
-        {0xFFFF, 0x0000, 0, {0, 0, 0}},
+        {0xFFFF, 0x0000, 128, {15, 31, 15}}, {0xFFFF, 0x0000, 255, {30, 62, 30}}, {0x0000, 0xFFFF, 200, {31, 63, 31}},
+        {0xF800, 0x07E0, 128, {15, 63, 0}},  {0xFFFF, 0x0000, 0, {0, 0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vdp_test_machine(MODEL_GAME_GEAR, 0);
         core_config.lcd_ghosting = c.strength;
         core_config.gg_extended_screen = 1;
@@ -349,7 +357,8 @@ TEST(VdpLineOutput, LcdGhostingNeverDarkerThanTheNewColour) {
     }
 }
 
-TEST(VdpLineOutput, NtscFilterTakesTheWholeRow) {
+TEST(VdpLineOutput, NtscFilterTakesTheWholeRow)
+{
     for (bool h40 : {false, true}) {
         vdp_test_md_mode5(0, h40);
         core_config.ntsc_filter = 1;
@@ -364,7 +373,8 @@ TEST(VdpLineOutput, NtscFilterTakesTheWholeRow) {
     }
 }
 
-TEST(VdpLineOutput, DisplayOffShowsBackdropAndStillScansSprites) {
+TEST(VdpLineOutput, DisplayOffShowsBackdropAndStillScansSprites)
+{
     vdp_test_machine(MODEL_SMS, 0);
     vdp.regs[1] &= ~0x40;
     vdp.vram[0x3F00] = 0xD0;  // end the sprite table so the next line's scan finds no sprite
@@ -382,7 +392,8 @@ TEST(VdpLineOutput, DisplayOffShowsBackdropAndStillScansSprites) {
     EXPECT_EQ(vdp.status & 0x40, 0);
 }
 
-TEST(VdpLineOutput, BlankLineSpanIsClamped) {
+TEST(VdpLineOutput, BlankLineSpanIsClamped)
+{
     vdp_test_md_mode5(0, true);
     memset(line_buffer[0], 0x07, sizeof line_buffer[0]);
     render_blank_line(5, 300, 1000);
@@ -396,17 +407,18 @@ TEST(VdpLineOutput, BlankLineSpanIsClamped) {
 // With the display off, a CRAM write on a line of the picture shows its colour on the two
 // pixels of its access slot where the beam is (H counter 0x00, the first pixel, at line
 // clock 780 in H40 and 760 in H32; 8 and 10 clocks a pixel), and the backdrop after it.
-TEST(VdpCramDots, CpuWriteShowsWhereTheBeamIs) {
+TEST(VdpCramDots, CpuWriteShowsWhereTheBeamIs)
+{
     struct Case {
-        const char* name;
+        const char *name;
         bool h40;
         int32_t border;
-        uint32_t entry;   // CRAM entry written; the backdrop is entry 0
-        uint32_t clock;   // line clock of the write
-        uint8_t reg1;     // display bit and Mode 5
+        uint32_t entry;  // CRAM entry written; the backdrop is entry 0
+        uint32_t clock;  // line clock of the write
+        uint8_t reg1;    // display bit and Mode 5
         bool vblank;
-        int32_t dot;      // first pixel of the dot in the row, -1 none
-        bool rest_new;    // the pixels after the dot show the new colour
+        int32_t dot;    // first pixel of the dot in the row, -1 none
+        bool rest_new;  // the pixels after the dot show the new colour
     };
     const Case cases[] = {
         {"h40 picture", true, 0, 0, 780 + 16 * 10 + 5, 0x04, false, 20, true},
@@ -420,7 +432,7 @@ TEST(VdpCramDots, CpuWriteShowsWhereTheBeamIs) {
         {"vertical blanking", true, 14, 0, 945, 0x04, true, -1, false},
     };
     const uint16_t old_word = 0x0002, new_word = 0x0E00, other_word = 0x00E0;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         vdp_test_md_mode5(0, c.h40);
         frame_bitmap.viewport.x = c.border;
@@ -455,7 +467,8 @@ TEST(VdpCramDots, CpuWriteShowsWhereTheBeamIs) {
 // A DMA into the backdrop with the display off moves a word every 3420 / 198 clocks in
 // H40: word k shows from the slot of its time, the words before the left border went by
 // in the blanking, and the last stays to the line's end.
-TEST(VdpCramDots, DmaPaintsItsWordsAtTheBlankingRate) {
+TEST(VdpCramDots, DmaPaintsItsWordsAtTheBlankingRate)
+{
     vdp_test_md_mode5(0, true);
     frame_bitmap.viewport.x = 14;
     vdp_write_control_68k(0x8114);  // display off, DMA
@@ -480,10 +493,8 @@ TEST(VdpCramDots, DmaPaintsItsWordsAtTheBlankingRate) {
     // the slot of pixel 274.
     std::vector<std::pair<uint16_t, int>> runs;
     for (int x = 0; x < 348; x++) {
-        if (x > 0 && row_of(100)[x] == row_of(100)[x - 1])
-            runs.back().second++;
-        else
-            runs.push_back({row_of(100)[x], 1});
+        if (x > 0 && row_of(100)[x] == row_of(100)[x - 1]) runs.back().second++;
+        else runs.push_back({row_of(100)[x], 1});
     }
     ASSERT_EQ(runs.size(), 150u - 16);
     for (size_t i = 0; i < runs.size(); i++) ASSERT_EQ(runs[i].first, render_tables.color_m5[1][16 + i]) << "run " << i;

@@ -13,7 +13,8 @@ namespace vdp_ports_test {
 
 namespace {
 
-void command(uint32_t code, uint32_t address) {
+void command(uint32_t code, uint32_t address)
+{
     vdp_write_control_68k(((code & 3) << 14) | (address & 0x3FFF));
     vdp_write_control_68k(((code & 0x3C) << 2) | (address >> 14));
 }
@@ -22,7 +23,8 @@ uint32_t op_cycles(void) { return cpu68k_main_op_cycles(); }
 
 }  // namespace
 
-TEST(VdpPorts, WordAndByteViewsOfVram) {
+TEST(VdpPorts, WordAndByteViewsOfVram)
+{
     vdp_test_md_mode5(0, false);
     command(0x01, 0x0101);  // odd address
     vdp.write_data_68k(0x1234);
@@ -48,7 +50,8 @@ TEST(VdpPorts, WordAndByteViewsOfVram) {
     EXPECT_EQ(vdp.addr, 0x12);
 }
 
-TEST(VdpPorts, ReadFormsOfCramAndVsram) {
+TEST(VdpPorts, ReadFormsOfCramAndVsram)
+{
     vdp_test_md_mode5(0, false);
     command(0x03, 0x0004);
     vdp.write_data_68k(0x0ACE);
@@ -64,17 +67,16 @@ TEST(VdpPorts, ReadFormsOfCramAndVsram) {
         {0x08, 0x0004, 0xFACE},  // 0000BBB0GGG0RRR0 with FIFO bits 15-12, 8, 4, 0
         {0x04, 0x0002, 0xFFFF},  // bits 15-11 from the FIFO
         {0x04, 0x0050, 0xF955},  // above entry 39: entry 0
-        {0x04, 0x007E, 0xF955},
-        {0x0C, 0x8001, 0xF8F8},
-        {0x10, 0x0000, 0x0000},  // no such read code
+        {0x04, 0x007E, 0xF955}, {0x0C, 0x8001, 0xF8F8}, {0x10, 0x0000, 0x0000},  // no such read code
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         command(c.code, c.address);
         EXPECT_EQ(vdp.read_data_68k(), c.value) << std::hex << c.code << " " << c.address;
     }
 }
 
-TEST(VdpPorts, ControlProtocols) {
+TEST(VdpPorts, ControlProtocols)
+{
     // Outside Mode 5 no second word is expected.
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);
     vdp_write_control_68k(0x4000);
@@ -98,7 +100,7 @@ TEST(VdpPorts, ControlProtocols) {
         {MODEL_GAME_GEAR, vdp_write_control_sms, 0x1256},
         {MODEL_SG1000, vdp_write_control_tms, 0x1234},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vdp_test_machine(c.model, 0);
         c.control(0x34);
         c.control(0x52);  // VRAM write at 0x1234
@@ -134,7 +136,8 @@ TEST(VdpPorts, ControlProtocols) {
     EXPECT_EQ(vdp.addr, 0xC000);
 }
 
-TEST(VdpPorts, SmsRegisterWritesSelectModesAndLineCounts) {
+TEST(VdpPorts, SmsRegisterWritesSelectModesAndLineCounts)
+{
     vdp_test_machine(MODEL_SMS2, 0);
     frame_bitmap.viewport.changed = 0;
     vdp_write_control_sms(0x00);
@@ -163,7 +166,8 @@ TEST(VdpPorts, SmsRegisterWritesSelectModesAndLineCounts) {
     EXPECT_EQ(vdp.bg_renderer, (VdpLineFunc)render_bg_tms_text_m2);
 }
 
-TEST(VdpPorts, StatusBitsAreReadOnce) {
+TEST(VdpPorts, StatusBitsAreReadOnce)
+{
     vdp_test_md_mode5(0, false);
     vdp.status |= 0x60;
     vdp.pending = 1;
@@ -181,7 +185,8 @@ TEST(VdpPorts, StatusBitsAreReadOnce) {
     EXPECT_EQ(z80_state.irq_line, 0);
 }
 
-TEST(VdpPorts, HBlankAndVIntFlagsByTime) {
+TEST(VdpPorts, HBlankAndVIntFlagsByTime)
+{
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);
     ASSERT_GT(op_cycles(), 0u) << "status reads must see the instruction's own time";
     struct Case {
@@ -191,7 +196,7 @@ TEST(VdpPorts, HBlankAndVIntFlagsByTime) {
     };
     const Case cases[] = {{false, 279, false}, {false, 280, true}, {false, 859, true}, {false, 860, false},
                           {true, 227, false},  {true, 228, true},  {true, 871, true},  {true, 872, false}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vdp_test_md_mode5(0, c.h40);
         vdp.current_line = 50;
         line_start_cycle = 50 * 3420;
@@ -218,7 +223,8 @@ TEST(VdpPorts, HBlankAndVIntFlagsByTime) {
     EXPECT_EQ(vdp_read_status_68k(2000) & 0x80, 0u);
 }
 
-TEST(VdpPorts, Z80StatusPastTheLineEnd) {
+TEST(VdpPorts, Z80StatusPastTheLineEnd)
+{
     vdp_test_machine(MODEL_SMS, 0);
     frame_bitmap.viewport.h = 192;
     vdp.current_line = 192;
@@ -235,7 +241,8 @@ TEST(VdpPorts, Z80StatusPastTheLineEnd) {
     EXPECT_EQ(fakes.lines_drawn[0], 41);
 }
 
-TEST(VdpPorts, Z80CollisionShowsOnceTheBeamHasPassed) {
+TEST(VdpPorts, Z80CollisionShowsOnceTheBeamHasPassed)
+{
     vdp_test_machine(MODEL_SMS, 0);
     vdp.current_line = 30;
     line_start_cycle = 0;
@@ -268,7 +275,8 @@ TEST(VdpPorts, Z80CollisionShowsOnceTheBeamHasPassed) {
     EXPECT_EQ(vdp_read_status_z80(105) & 0x20, 0x20u);
 }
 
-TEST(VdpPorts, LateZ80VramWriteDrawsTheNextLineFirst) {
+TEST(VdpPorts, LateZ80VramWriteDrawsTheNextLineFirst)
+{
     struct Case {
         uint8_t model;
         uint32_t offset;
@@ -281,7 +289,7 @@ TEST(VdpPorts, LateZ80VramWriteDrawsTheNextLineFirst) {
         {MODEL_GAME_GEAR, 3500, false, true},
         {MODEL_SMS, 3500, true, false},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.offset);
         vdp_test_machine(c.model, 0);
         frame_bitmap.viewport.h = 192;
@@ -317,18 +325,19 @@ TEST(VdpPorts, LateZ80VramWriteDrawsTheNextLineFirst) {
     EXPECT_TRUE(fakes.lines_drawn.empty());
 }
 
-TEST(VdpPorts, PaletteWritesAndTheCurrentLine) {
+TEST(VdpPorts, PaletteWritesAndTheCurrentLine)
+{
     struct Case {
         uint32_t offset;
         bool redrawn;
     };
     const Case cases[] = {{100, true}, {860, true}, {861, false}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vdp_test_md_mode5(0, false);
         vdp.current_line = 20;
         line_start_cycle = 20 * 3420;
         render_line(20);
-        const uint16_t* row = test_bitmap + 20 * TEST_BITMAP_W;
+        const uint16_t *row = test_bitmap + 20 * TEST_BITMAP_W;
         EXPECT_EQ(row[0], 0);
         cpu68k_main_state.cycles = line_start_cycle + c.offset;
         command(0x03, 0x0000);  // entry 0 is the border
@@ -338,7 +347,8 @@ TEST(VdpPorts, PaletteWritesAndTheCurrentLine) {
     }
 }
 
-TEST(VdpPorts, GameGearCramPairsAndSmsCram) {
+TEST(VdpPorts, GameGearCramPairsAndSmsCram)
+{
     vdp_test_machine(MODEL_GAME_GEAR, 0);
     vdp_write_control_sms(0x06);
     vdp_write_control_sms(0x80);
@@ -360,7 +370,8 @@ TEST(VdpPorts, GameGearCramPairsAndSmsCram) {
     EXPECT_EQ(pixel_palette[0x91], 0xFFFF);
 }
 
-TEST(VdpPorts, DebugHookSeesMode5Accesses) {
+TEST(VdpPorts, DebugHookSeesMode5Accesses)
+{
     vdp_test_md_mode5(0, false);
     debug_access_hook = vdp_test_debug_hook;
     command(0x01, 0x0010);
@@ -381,14 +392,15 @@ TEST(VdpPorts, DebugHookSeesMode5Accesses) {
     EXPECT_EQ(fakes.hook_values[1], 0x1FFu);
 }
 
-TEST(VdpPorts, SpriteTableWritesReachTheCache) {
+TEST(VdpPorts, SpriteTableWritesReachTheCache)
+{
     struct Case {
         bool h40;
         uint8_t reg5;
         uint32_t inside, outside;
     };
     const Case cases[] = {{false, 0x78, 0xF1FC, 0xF200}, {true, 0x7C, 0xFBFC, 0xF7FE}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vdp_test_md_mode5(0, c.h40);
         vdp_write_register(5, c.reg5, 0);
         uint32_t mask = c.h40 ? 0x3FF : 0x1FF;
@@ -408,7 +420,8 @@ TEST(VdpPorts, SpriteTableWritesReachTheCache) {
     }
 }
 
-TEST(VdpPorts, ReadBufferFollowsMasterSystemWrites) {
+TEST(VdpPorts, ReadBufferFollowsMasterSystemWrites)
+{
     vdp_test_machine(MODEL_SMS, 0);
     vdp.vram[0x0500] = 0x42;
     vdp_write_control_sms(0x00);
@@ -419,7 +432,8 @@ TEST(VdpPorts, ReadBufferFollowsMasterSystemWrites) {
     EXPECT_EQ(vdp.vram[0x0501], 0x00);
 }
 
-TEST(VdpPorts, Z80ByteHalvesOfMode5Colours) {
+TEST(VdpPorts, Z80ByteHalvesOfMode5Colours)
+{
     vdp_test_md_mode5(0, false);
     command(0x03, 0x0006);  // entry 3, even half: green and red
     vdp.write_data_z80(0xEE);

@@ -13,7 +13,8 @@
 
 namespace {
 
-std::vector<uint8_t> save_block(void) {
+std::vector<uint8_t> save_block(void)
+{
     std::vector<uint8_t> b(VDP_SAVE_SIZE + 16, 0xEE);
     EXPECT_EQ(vdp_save_state(b.data()), (uint32_t)VDP_SAVE_SIZE);
     for (int i = 0; i < 16; i++) EXPECT_EQ(b[VDP_SAVE_SIZE + i], 0xEE) << "wrote past the block";
@@ -21,7 +22,8 @@ std::vector<uint8_t> save_block(void) {
     return b;
 }
 
-uint32_t le(const std::vector<uint8_t>& b, uint32_t offset, uint32_t size) {
+uint32_t le(const std::vector<uint8_t> &b, uint32_t offset, uint32_t size)
+{
     uint32_t v = 0;
     for (uint32_t i = 0; i < size; i++) v |= (uint32_t)b[offset + i] << (8 * i);
     return v;
@@ -31,8 +33,8 @@ uint32_t le(const std::vector<uint8_t>& b, uint32_t offset, uint32_t size) {
 struct Derived {
     uint16_t plane_a, window, plane_b, sprites, hscroll, sprite_mask, cache_mask, line_mask, budget, vcount_last;
     uint8_t border, hscroll_mask, column_mask, row_shift, interlaced, im2;
-    const uint8_t* hcount;
-    const uint16_t* slots;
+    const uint8_t *hcount;
+    const uint16_t *slots;
     uint32_t vint, hb_start, hb_end;
     VdpLineFunc bg, spr, scan;
     VdpPatternFunc conv;
@@ -42,7 +44,8 @@ struct Derived {
     VdpColumnRange split[2];
 };
 
-Derived derived(void) {
+Derived derived(void)
+{
     Derived d;
     memset(&d, 0, sizeof d);
     d.plane_a = vdp.plane_a_base;
@@ -79,7 +82,8 @@ Derived derived(void) {
     return d;
 }
 
-void expect_same(const Derived& a, const Derived& b) {
+void expect_same(const Derived &a, const Derived &b)
+{
     EXPECT_EQ(a.plane_a, b.plane_a);
     EXPECT_EQ(a.window, b.window);
     EXPECT_EQ(a.plane_b, b.plane_b);
@@ -119,7 +123,8 @@ void expect_same(const Derived& a, const Derived& b) {
 
 // Machines for the round trip, each left in a characteristic mode with data written
 // through its own ports.
-void md_h40_interlace2(void) {
+void md_h40_interlace2(void)
+{
     vdp_test_md_mode5(0, true);
     const uint16_t regs[] = {0x8014, 0x8230, 0x833C, 0x8407, 0x8578, 0x8711, 0x8B07,
                              0x8C87, 0x8D3F, 0x8F02, 0x9011, 0x9186, 0x9293};
@@ -144,11 +149,12 @@ void md_h40_interlace2(void) {
     vdp.h_int_counter = 77;
 }
 
-void sms_mode4(void) {
+void sms_mode4(void)
+{
     vdp_test_machine(MODEL_SMS, 0);
     const uint8_t regs[][2] = {{0x36, 0x80}, {0xE0, 0x81}, {0xFF, 0x82}, {0xFF, 0x85}, {0xFB, 0x86},
                                {0x13, 0x87}, {0x05, 0x88}, {0x09, 0x89}, {0x40, 0x8A}};
-    for (auto& r : regs) {
+    for (auto &r : regs) {
         vdp_write_control_sms(r[0]);
         vdp_write_control_sms(r[1]);
     }
@@ -161,11 +167,12 @@ void sms_mode4(void) {
     vdp_write_control_sms(0x34);  // leave a first control byte pending
 }
 
-void sg_graphics2(void) {
+void sg_graphics2(void)
+{
     vdp_test_machine(MODEL_SG1000, 0);
     const uint8_t regs[][2] = {{0x02, 0x80}, {0xC2, 0x81}, {0x0E, 0x82}, {0xFF, 0x83},
                                {0x03, 0x84}, {0x76, 0x85}, {0x03, 0x86}, {0x14, 0x87}};
-    for (auto& r : regs) {
+    for (auto &r : regs) {
         vdp_write_control_tms(r[0]);
         vdp_write_control_tms(r[1]);
     }
@@ -174,7 +181,8 @@ void sg_graphics2(void) {
     for (int i = 0; i < 3000; i++) vdp.write_data_z80((uint32_t)(i * 11));
 }
 
-void gg_machine(void) {
+void gg_machine(void)
+{
     vdp_test_machine(MODEL_GAME_GEAR, 0);
     vdp_write_control_sms(0x06);
     vdp_write_control_sms(0x80);
@@ -192,7 +200,7 @@ void gg_machine(void) {
 }
 
 struct RoundTripCase {
-    const char* name;
+    const char *name;
     uint8_t model;
     void (*build)(void);
 };
@@ -206,7 +214,8 @@ const RoundTripCase round_trips[] = {
 
 }  // namespace
 
-TEST(VdpSaveBlock, FieldOffsets) {
+TEST(VdpSaveBlock, FieldOffsets)
+{
     vdp_test_md_mode5(0, false);
     vdp.sprite_cache[5] = 0xA1;
     vdp.vram[0x1234] = 0xB2;
@@ -235,18 +244,24 @@ TEST(VdpSaveBlock, FieldOffsets) {
         uint32_t offset, size, value;
     };
     const Field fields[] = {
-        {0 + 5, 1, 0xA1},      {1024 + 0x1234, 1, 0xB2}, {66560 + 6, 2, 0x0ABC}, {66688 + 14, 2, 0x0123},
-        {66816 + 23, 1, 0x7E}, {66816 + 1, 1, 0x44},     {66848, 2, 0x2345},     {66850, 2, 0xC000},
-        {66852, 1, 0x25},      {66853, 1, 1},            {66854, 2, 0x0089},     {66856, 4, 1},
-        {66860, 4, 3},         {66864, 2, 0x1111},       {66870, 2, 0x4444},     {66872, 1, 0x66},
-        {66873, 1, 0x10},      {66874, 1, 0x20},         {66875, 4, 0x10000},    {66879, 1, 3},
-        {66880, 2, 0xBEEF},    {66882, 4, 0xFFFFFFFF},
+        {0 + 5, 1, 0xA1},       {1024 + 0x1234, 1, 0xB2},
+        {66560 + 6, 2, 0x0ABC}, {66688 + 14, 2, 0x0123},
+        {66816 + 23, 1, 0x7E},  {66816 + 1, 1, 0x44},
+        {66848, 2, 0x2345},     {66850, 2, 0xC000},
+        {66852, 1, 0x25},       {66853, 1, 1},
+        {66854, 2, 0x0089},     {66856, 4, 1},
+        {66860, 4, 3},          {66864, 2, 0x1111},
+        {66870, 2, 0x4444},     {66872, 1, 0x66},
+        {66873, 1, 0x10},       {66874, 1, 0x20},
+        {66875, 4, 0x10000},    {66879, 1, 3},
+        {66880, 2, 0xBEEF},     {66882, 4, 0xFFFFFFFF},
     };
-    for (const Field& f : fields) EXPECT_EQ(le(b, f.offset, f.size), f.value) << "offset " << f.offset;
+    for (const Field &f : fields) EXPECT_EQ(le(b, f.offset, f.size), f.value) << "offset " << f.offset;
 }
 
-TEST(VdpSaveBlock, SaveLoadSaveIsIdenticalAndDerivedValuesReturn) {
-    for (const RoundTripCase& c : round_trips) {
+TEST(VdpSaveBlock, SaveLoadSaveIsIdenticalAndDerivedValuesReturn)
+{
+    for (const RoundTripCase &c : round_trips) {
         SCOPED_TRACE(c.name);
         c.build();
         Derived before = derived();
@@ -261,7 +276,8 @@ TEST(VdpSaveBlock, SaveLoadSaveIsIdenticalAndDerivedValuesReturn) {
     }
 }
 
-TEST(VdpSaveBlock, LoadsInterlaceMode2WhileAlreadyInIt) {
+TEST(VdpSaveBlock, LoadsInterlaceMode2WhileAlreadyInIt)
+{
     md_h40_interlace2();
     std::vector<uint8_t> b = save_block();
     EXPECT_EQ(vdp_load_state(b.data(), (uint32_t)b.size()), (uint32_t)VDP_SAVE_SIZE);
@@ -271,7 +287,8 @@ TEST(VdpSaveBlock, LoadsInterlaceMode2WhileAlreadyInIt) {
     EXPECT_EQ(vdp.interlace_mode2, 1);
 }
 
-TEST(VdpSaveBlock, LoadTakesPalBitFromTheMachine) {
+TEST(VdpSaveBlock, LoadTakesPalBitFromTheMachine)
+{
     vdp_test_md_mode5(0, false);
     std::vector<uint8_t> b = save_block();
     b[66854] |= 1;  // saved on a PAL machine
@@ -281,15 +298,16 @@ TEST(VdpSaveBlock, LoadTakesPalBitFromTheMachine) {
 }
 
 // Damaged blocks: every field read back is kept in range and the machine keeps running.
-TEST(VdpSaveBlock, DamagedBlocksAreBounded) {
+TEST(VdpSaveBlock, DamagedBlocksAreBounded)
+{
     std::mt19937 rng(1234);
-    for (const RoundTripCase& c : round_trips) {
+    for (const RoundTripCase &c : round_trips) {
         SCOPED_TRACE(c.name);
         for (int round = 0; round < 40; round++) {
             c.build();
             std::vector<uint8_t> b = save_block();
             if (round % 4 == 0) {
-                for (auto& byte : b) byte = (uint8_t)rng();
+                for (auto &byte : b) byte = (uint8_t)rng();
             } else {
                 for (uint32_t i = 66816; i < VDP_SAVE_SIZE; i++)
                     if (rng() % 3 == 0) b[i] = (uint8_t)rng();
@@ -332,7 +350,8 @@ TEST(VdpSaveBlock, DamagedBlocksAreBounded) {
 
 // Register side effects -----------------------------------------------------------
 
-TEST(VdpRegisters, HighRegistersAndMode5AreRefusedWhereTheChipLacksThem) {
+TEST(VdpRegisters, HighRegistersAndMode5AreRefusedWhereTheChipLacksThem)
+{
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);
     vdp_write_register(11, 0x07, 0);
     EXPECT_EQ(vdp.regs[11], 0);
@@ -350,7 +369,8 @@ TEST(VdpRegisters, HighRegistersAndMode5AreRefusedWhereTheChipLacksThem) {
     }
 }
 
-TEST(VdpRegisters, Mode4ToMode5AndBackKeepsTheFirst16K) {
+TEST(VdpRegisters, Mode4ToMode5AndBackKeepsTheFirst16K)
+{
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);
     std::mt19937 rng(7);
     for (int i = 0; i < 0x4000; i++) vdp.vram[i] = (uint8_t)rng();
@@ -366,7 +386,8 @@ TEST(VdpRegisters, Mode4ToMode5AndBackKeepsTheFirst16K) {
     EXPECT_EQ(vdp.hv_latch & 0x10000, 0x10000u);
 }
 
-TEST(VdpRegisters, Sg1000DramLayoutsAreInverse) {
+TEST(VdpRegisters, Sg1000DramLayoutsAreInverse)
+{
     vdp_test_machine(MODEL_SG1000, 0);
     std::mt19937 rng(9);
     for (int i = 0; i < 0x4000; i++) vdp.vram[i] = (uint8_t)rng();
@@ -377,23 +398,21 @@ TEST(VdpRegisters, Sg1000DramLayoutsAreInverse) {
     EXPECT_EQ(0, memcmp(before.data(), vdp.vram, 0x4000));
 }
 
-TEST(VdpRegisters, DisplayEnableInsideAnActiveLine) {
+TEST(VdpRegisters, DisplayEnableInsideAnActiveLine)
+{
     struct Case {
         bool h40;
         uint8_t from, to;
         uint32_t offset;
         int redraws;
-        int budget;          // sprite budget during the redraw
-        int blank_from;      // first backdrop pixel, -1 when the line is not blanked
+        int budget;      // sprite budget during the redraw
+        int blank_from;  // first backdrop pixel, -1 when the line is not blanked
     };
     const Case cases[] = {
-        {true, 0x04, 0x44, 300, 1, 320, -1},
-        {true, 0x04, 0x44, 400, 1, 128, -1},
-        {false, 0x04, 0x44, 400, 1, 128, -1},
-        {true, 0x44, 0x04, 1000, 0, 0, 33},
-        {false, 0x44, 0x04, 1000, 0, 0, 30},
+        {true, 0x04, 0x44, 300, 1, 320, -1}, {true, 0x04, 0x44, 400, 1, 128, -1}, {false, 0x04, 0x44, 400, 1, 128, -1},
+        {true, 0x44, 0x04, 1000, 0, 0, 33},  {false, 0x44, 0x04, 1000, 0, 0, 30},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.offset);
         vdp_test_md_mode5(0, c.h40);
         vdp_write_register(1, c.from, 0);
@@ -416,7 +435,8 @@ TEST(VdpRegisters, DisplayEnableInsideAnActiveLine) {
     }
 }
 
-TEST(VdpRegisters, WidthChangeRedrawsOnlyTheFirstLines) {
+TEST(VdpRegisters, WidthChangeRedrawsOnlyTheFirstLines)
+{
     for (int line : {0, 2, 3, 150}) {
         SCOPED_TRACE(line);
         vdp_test_md_mode5(0, false);
@@ -437,20 +457,21 @@ TEST(VdpRegisters, WidthChangeRedrawsOnlyTheFirstLines) {
     }
 }
 
-TEST(VdpRegisters, DerivedValuesFollowTheirRegisters) {
+TEST(VdpRegisters, DerivedValuesFollowTheirRegisters)
+{
     vdp_test_md_mode5(0, false);
     struct Case {
         uint8_t reg, data;
-        const uint16_t* field;
+        const uint16_t *field;
         uint16_t expect;
     };
     const Case cases[] = {
-        {2, 0xFF, &vdp.plane_a_base, 0xE000}, {3, 0xFF, &vdp.window_base, 0xF800},
-        {4, 0xFF, &vdp.plane_b_base, 0xE000}, {5, 0xFF, &vdp.sprite_table_base, 0xFE00},
+        {2, 0xFF, &vdp.plane_a_base, 0xE000},  {3, 0xFF, &vdp.window_base, 0xF800},
+        {4, 0xFF, &vdp.plane_b_base, 0xE000},  {5, 0xFF, &vdp.sprite_table_base, 0xFE00},
         {13, 0xFF, &vdp.hscroll_base, 0xFC00}, {16, 0x30, &vdp.plane_line_mask, 1023},
         {16, 0x10, &vdp.plane_line_mask, 511},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vdp_write_register(c.reg, c.data, 0);
         EXPECT_EQ(*c.field, c.expect) << "register " << (int)c.reg;
     }
@@ -470,18 +491,19 @@ TEST(VdpRegisters, DerivedValuesFollowTheirRegisters) {
     EXPECT_EQ(vdp.sprite_table_base, 0xFC00);
 }
 
-TEST(VdpRegisters, WindowSplit) {
+TEST(VdpRegisters, WindowSplit)
+{
     struct Case {
         uint8_t reg17;
         bool h40;
         VdpColumnRange plane, window;
     };
     const Case cases[] = {
-        {0x00, false, {0, 16, 1}, {0, 0, 0}},  {0x80, false, {0, 0, 0}, {0, 16, 1}},
-        {0x05, false, {5, 16, 1}, {0, 5, 1}},  {0x85, true, {0, 5, 1}, {5, 20, 1}},
-        {0x1F, true, {0, 0, 0}, {0, 20, 1}},   {0x9F, true, {0, 20, 1}, {0, 0, 0}},
+        {0x00, false, {0, 16, 1}, {0, 0, 0}}, {0x80, false, {0, 0, 0}, {0, 16, 1}},
+        {0x05, false, {5, 16, 1}, {0, 5, 1}}, {0x85, true, {0, 5, 1}, {5, 20, 1}},
+        {0x1F, true, {0, 0, 0}, {0, 20, 1}},  {0x9F, true, {0, 20, 1}, {0, 0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vdp_test_md_mode5(0, c.h40);
         vdp_write_register(17, c.reg17, 0);
         EXPECT_EQ(column_split[0].enable, c.plane.enable) << (int)c.reg17;
@@ -499,7 +521,8 @@ TEST(VdpRegisters, WindowSplit) {
 
 // Interrupt outputs ----------------------------------------------------------------
 
-TEST(VdpInterrupts, EnableBitsWhilePending) {
+TEST(VdpInterrupts, EnableBitsWhilePending)
+{
     vdp_test_md_mode5(0, false);
     vdp_test_record_irqs();
     vdp.v_irq_pending = 0x20;
@@ -519,7 +542,8 @@ TEST(VdpInterrupts, EnableBitsWhilePending) {
     EXPECT_TRUE(fakes.irq_calls.empty());
 }
 
-TEST(VdpInterrupts, AcknowledgeTakesVBeforeH) {
+TEST(VdpInterrupts, AcknowledgeTakesVBeforeH)
+{
     vdp_test_md_mode5(0, false);
     vdp_write_register(0, 0x14, 0);
     vdp_write_register(1, 0x64, 0);
@@ -538,7 +562,8 @@ TEST(VdpInterrupts, AcknowledgeTakesVBeforeH) {
 
 // Reset -------------------------------------------------------------------------
 
-TEST(VdpReset, PerModelDefaults) {
+TEST(VdpReset, PerModelDefaults)
+{
     // Without a BIOS to run, the Master System and the Game Gear start with the registers
     // the BIOS leaves: 0x36, 0xA0, 0xFF x 4, 0xFB (sprite patterns from $0000).
     struct Case {
@@ -560,7 +585,7 @@ TEST(VdpReset, PerModelDefaults) {
         {MODEL_MEGA_DRIVE, 1, 0, 0, 0, 0x04, 0x04, 0, 0, 0, 0},
         {MODEL_MEGA_DRIVE, 0, 0, 1, 0, 0, 0, 0, 0, 0, 24},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << (int)c.model << " bios " << (int)c.bios_option << "/" << (int)c.bios_loaded);
         vdp_test_machine(c.model, 0);
         core_config.bios = c.bios_option;
@@ -603,7 +628,8 @@ TEST(VdpReset, PerModelDefaults) {
     EXPECT_EQ(vdp.write_data_z80, (VdpDataWrite)vdp_write_data_gg);
 }
 
-TEST(VdpRegisters, LineTimedRegisterWrites) {
+TEST(VdpRegisters, LineTimedRegisterWrites)
+{
     // Register 8 past the line's end: the next line is drawn first with the old scroll.
     // The 8-bit consoles count 15 clocks more.
     struct Case {
@@ -611,9 +637,11 @@ TEST(VdpRegisters, LineTimedRegisterWrites) {
         uint32_t offset;
         bool drawn;
     };
-    const Case cases[] = {{MODEL_SMS, 3404, false}, {MODEL_SMS, 3405, true}, {MODEL_MEGA_DRIVE, 3419, false},
+    const Case cases[] = {{MODEL_SMS, 3404, false},
+                          {MODEL_SMS, 3405, true},
+                          {MODEL_MEGA_DRIVE, 3419, false},
                           {MODEL_MEGA_DRIVE, 3420, true}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         vdp_test_machine(c.model, 0);
         vdp.current_line = 10;
         line_start_cycle = 10 * 3420;
@@ -638,7 +666,8 @@ TEST(VdpRegisters, LineTimedRegisterWrites) {
     }
 }
 
-TEST(VdpSaveBlock, LoadAcrossModesKeepsVramAndSelectsTheSavedMode) {
+TEST(VdpSaveBlock, LoadAcrossModesKeepsVramAndSelectsTheSavedMode)
+{
     // A Mode 4 state loaded into a machine that is in Mode 5 and the other way round:
     // VRAM comes back as saved (no re-layout) and the functions follow the saved mode.
     vdp_test_machine(MODEL_MEGA_DRIVE, 0);
@@ -664,7 +693,8 @@ TEST(VdpSaveBlock, LoadAcrossModesKeepsVramAndSelectsTheSavedMode) {
     EXPECT_EQ(vdp.dirty_count, 2048);
 }
 
-TEST(VdpSaveBlock, LoadInTheSameModeConvertsOnlyTheRowsThatDiffer) {
+TEST(VdpSaveBlock, LoadInTheSameModeConvertsOnlyTheRowsThatDiffer)
+{
     vdp_test_md_mode5(0, true);
     for (int i = 0; i < 0x10000; i++) vdp.vram[i] = (uint8_t)(i * 7 + (i >> 9));
     vdp_mark_all_dirty(2048);

@@ -21,7 +21,8 @@ const HRun h40_runs[] = {{0xA5, 16, 17}, {0xB6, 8, 1},  {0xE4, 8, 1},  {0xE5, 16
                          {0xE7, 20, 3},  {0xEA, 18, 1}, {0xEB, 20, 3}, {0xEE, 19, 2},  {0xF0, 20, 3},
                          {0xF3, 18, 1},  {0xF4, 20, 3}, {0xF7, 17, 1}, {0xF8, 16, 173}};
 
-std::vector<uint8_t> expand(const HRun* runs, size_t n) {
+std::vector<uint8_t> expand(const HRun *runs, size_t n)
+{
     std::vector<uint8_t> v;
     for (size_t i = 0; i < n; i++)
         for (uint32_t s = 0; s < runs[i].steps; s++)
@@ -29,7 +30,8 @@ std::vector<uint8_t> expand(const HRun* runs, size_t n) {
     return v;
 }
 
-void setup_live_hv(bool h40) {
+void setup_live_hv(bool h40)
+{
     vdp_test_md_mode5(0, h40);
     vdp.hv_latch = 0;
     vdp.current_line = 5;
@@ -38,13 +40,14 @@ void setup_live_hv(bool h40) {
 
 }  // namespace
 
-TEST(VdpHCounter, EveryClockOfTheLine) {
+TEST(VdpHCounter, EveryClockOfTheLine)
+{
     struct Case {
         bool h40;
         std::vector<uint8_t> expect;
     };
     const Case cases[] = {{false, expand(h32_runs, 2)}, {true, expand(h40_runs, sizeof h40_runs / sizeof h40_runs[0])}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.h40 ? "H40" : "H32");
         ASSERT_EQ(c.expect.size(), 3420u);
         setup_live_hv(c.h40);
@@ -64,7 +67,8 @@ TEST(VdpHCounter, EveryClockOfTheLine) {
     EXPECT_EQ(vdp_read_hv_counter(line_start_cycle + 3419) & 0xFF, 0xA4u);
 }
 
-TEST(VdpHCounter, LatchHoldsTheCounter) {
+TEST(VdpHCounter, LatchHoldsTheCounter)
+{
     setup_live_hv(true);
     vdp_write_register(0, 0x06, line_start_cycle + 1000);
     uint32_t latched = vdp_read_hv_counter(line_start_cycle + 1000);
@@ -79,9 +83,10 @@ TEST(VdpHCounter, LatchHoldsTheCounter) {
     EXPECT_EQ(vdp_read_hv_counter(1234), (20u << 8) | 0x3C);
 }
 
-TEST(VdpVCounter, JumpBackPerModeAndRegion) {
+TEST(VdpVCounter, JumpBackPerModeAndRegion)
+{
     struct Case {
-        const char* name;
+        const char *name;
         uint8_t model, pal, reg0, reg1;  // reg1 bits 3 (V30) and 2 (Mode 5), or SMS line modes
         int last;                        // last line shown as itself
     };
@@ -97,7 +102,7 @@ TEST(VdpVCounter, JumpBackPerModeAndRegion) {
         {"sms 224 pal", MODEL_SMS2, 1, 0x06, 0x50, 258},
         {"sms 240 pal", MODEL_SMS2, 1, 0x06, 0x48, 266},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         vdp_test_machine(c.model, c.pal);
         if (model_is_md_family(c.model)) {
@@ -127,7 +132,8 @@ TEST(VdpVCounter, JumpBackPerModeAndRegion) {
     EXPECT_EQ(vdp_read_hv_counter(0) >> 8, 0xD5u);
 }
 
-TEST(VdpVCounter, NextLineAndInterlace) {
+TEST(VdpVCounter, NextLineAndInterlace)
+{
     vdp_test_md_mode5(0, false);
     vdp.hv_latch = 0;
     vdp.current_line = 261;
@@ -149,7 +155,8 @@ TEST(VdpVCounter, NextLineAndInterlace) {
 namespace {
 
 // Mega Drive in Mode 5 with DMA on, line 100 of an active frame.
-void dma_machine(bool h40, bool display) {
+void dma_machine(bool h40, bool display)
+{
     vdp_test_md_mode5(0, h40);
     vdp_write_control_68k(display ? 0x8154 : 0x8114);
     vdp.current_line = 100;
@@ -157,7 +164,8 @@ void dma_machine(bool h40, bool display) {
     cpu68k_main_state.cycles = line_start_cycle;
 }
 
-void set_length_source(uint32_t length, uint32_t source_word, uint8_t reg23) {
+void set_length_source(uint32_t length, uint32_t source_word, uint8_t reg23)
+{
     vdp_write_control_68k(0x9300 | (length & 0xFF));
     vdp_write_control_68k(0x9400 | ((length >> 8) & 0xFF));
     vdp_write_control_68k(0x9500 | (source_word & 0xFF));
@@ -166,14 +174,16 @@ void set_length_source(uint32_t length, uint32_t source_word, uint8_t reg23) {
 }
 
 // Command word pair for an access code and address.
-void command(uint32_t code, uint32_t address) {
+void command(uint32_t code, uint32_t address)
+{
     vdp_write_control_68k(((code & 3) << 14) | (address & 0x3FFF));
     vdp_write_control_68k(((code & 0x3C) << 2) | (address >> 14));
 }
 
 }  // namespace
 
-TEST(VdpDma, WorkRamToVramInVerticalBlanking) {
+TEST(VdpDma, WorkRamToVramInVerticalBlanking)
+{
     dma_machine(true, true);
     vdp.status |= 8;  // first blanking line: frame time 0
     vdp.current_line = 224;
@@ -192,12 +202,12 @@ TEST(VdpDma, WorkRamToVramInVerticalBlanking) {
     EXPECT_EQ(vdp.regs[20], 0);
     EXPECT_EQ(((uint32_t)vdp.regs[22] << 8) | vdp.regs[21], ((0xFF0100u >> 1) + 100) & 0xFFFF);
     EXPECT_EQ(vdp.regs[23], 0x7F);
-    for (int i = 0; i < 100; i++)
-        ASSERT_EQ(vdp.vram[2 * i] | (vdp.vram[2 * i + 1] << 8), 0x1000 + i) << "word " << i;
+    for (int i = 0; i < 100; i++) ASSERT_EQ(vdp.vram[2 * i] | (vdp.vram[2 * i + 1] << 8), 0x1000 + i) << "word " << i;
     EXPECT_EQ(vdp.vram[200], 0);
 }
 
-TEST(VdpDma, ActiveDisplayMovesNineWordsAPerLineAndHoldsThe68000) {
+TEST(VdpDma, ActiveDisplayMovesNineWordsAPerLineAndHoldsThe68000)
+{
     dma_machine(true, true);
     set_length_source(100, 0xFF0000 >> 1, 0x7F);
     command(0x21, 0x0000);
@@ -219,9 +229,10 @@ TEST(VdpDma, ActiveDisplayMovesNineWordsAPerLineAndHoldsThe68000) {
     EXPECT_EQ(vdp.deferred_control, -1);
 }
 
-TEST(VdpDma, UnitsPerLineByKindAndWidth) {
+TEST(VdpDma, UnitsPerLineByKindAndWidth)
+{
     struct Case {
-        const char* name;
+        const char *name;
         bool h40, display;
         uint32_t code;
         uint8_t reg23;
@@ -234,7 +245,7 @@ TEST(VdpDma, UnitsPerLineByKindAndWidth) {
         {"cram active h40", true, true, 0x23, 0x7F, 18},   {"vram active h32", false, true, 0x21, 0x7F, 8},
         {"copy blank h40", true, false, 0x30, 0xC0, 102},  {"copy blank h32", false, false, 0x30, 0xC0, 83},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         dma_machine(c.h40, c.display);
         set_length_source(1000, 0xFF0000 >> 1, c.reg23);
@@ -243,7 +254,8 @@ TEST(VdpDma, UnitsPerLineByKindAndWidth) {
     }
 }
 
-TEST(VdpDma, LengthZeroMeans64K) {
+TEST(VdpDma, LengthZeroMeans64K)
+{
     dma_machine(true, false);
     set_length_source(0, 0x0000, 0xC0);
     command(0x30, 0x0000);
@@ -258,7 +270,8 @@ TEST(VdpDma, LengthZeroMeans64K) {
     EXPECT_EQ(vdp.regs[19] | vdp.regs[20], 0);
 }
 
-TEST(VdpDma, FillWritesTheHighByteIntoTheOppositeHalf) {
+TEST(VdpDma, FillWritesTheHighByteIntoTheOppositeHalf)
+{
     dma_machine(true, false);
     vdp_write_control_68k(0x8F02);
     set_length_source(4, 0, 0x80);
@@ -280,7 +293,8 @@ TEST(VdpDma, FillWritesTheHighByteIntoTheOppositeHalf) {
     EXPECT_EQ(vdp_read_status_68k(vdp.dma_end_cycle - op) & 2, 0u);
 }
 
-TEST(VdpDma, CramFillUsesTheOldestFifoWord) {
+TEST(VdpDma, CramFillUsesTheOldestFifoWord)
+{
     dma_machine(true, false);
     command(0x03, 0x0000);
     vdp.write_data_68k(0x0002);
@@ -289,11 +303,12 @@ TEST(VdpDma, CramFillUsesTheOldestFifoWord) {
     set_length_source(3, 0, 0x80);
     command(0x23, 0x0010);
     vdp.write_data_68k(0x0EEE);
-    EXPECT_EQ(vdp.cram[8], 0x1FF);  // the data write itself
+    EXPECT_EQ(vdp.cram[8], 0x1FF);                                     // the data write itself
     for (int e = 9; e <= 11; e++) EXPECT_EQ(vdp.cram[e], 0x001) << e;  // 0x0002 as a colour
 }
 
-TEST(VdpDma, CopyNeedsCodeBit4) {
+TEST(VdpDma, CopyNeedsCodeBit4)
+{
     dma_machine(true, false);
     for (int i = 0; i < 16; i++) vdp.vram[0x1000 + i] = (uint8_t)(0x50 + i);
     vdp_write_control_68k(0x8F01);
@@ -309,7 +324,8 @@ TEST(VdpDma, CopyNeedsCodeBit4) {
     EXPECT_EQ(vdp.status & 2, 2);
 }
 
-TEST(VdpDma, WordRamSourceArrivesOneWordLate) {
+TEST(VdpDma, WordRamSourceArrivesOneWordLate)
+{
     static uint16_t word_ram[0x8000];
     for (int i = 0; i < 0x8000; i++) word_ram[i] = (uint16_t)(0x4000 + i);
     for (int booted_from_cart = 0; booted_from_cart < 2; booted_from_cart++) {
@@ -342,7 +358,8 @@ TEST(VdpDma, WordRamSourceArrivesOneWordLate) {
     EXPECT_EQ(vdp.addr, 20);
 }
 
-TEST(VdpDma, CpuPastTheLineEndGetsNoTime) {
+TEST(VdpDma, CpuPastTheLineEndGetsNoTime)
+{
     dma_machine(true, true);
     set_length_source(50, 0xFF0000 >> 1, 0x7F);
     cpu68k_main_state.cycles = line_start_cycle + 3500;
@@ -354,7 +371,8 @@ TEST(VdpDma, CpuPastTheLineEndGetsNoTime) {
     EXPECT_EQ(vdp.dma_remaining, 50u - 9u * (3420 - 80) / 3420);
 }
 
-TEST(VdpDma, Z80WaitingForTheBusIsHeldAndReleased) {
+TEST(VdpDma, Z80WaitingForTheBusIsHeldAndReleased)
+{
     dma_machine(true, false);
     z80_bus_state = Z80_DMA_WAIT | Z80_RESET_RELEASED;
     z80_state.cycles = line_start_cycle + 10;
@@ -366,7 +384,8 @@ TEST(VdpDma, Z80WaitingForTheBusIsHeldAndReleased) {
 
 // Write FIFO -----------------------------------------------------------------------
 
-TEST(VdpFifo, FifthVramWriteWaitsForTheFirstSlot) {
+TEST(VdpFifo, FifthVramWriteWaitsForTheFirstSlot)
+{
     struct Case {
         bool h40;
         uint32_t stall_to;  // 68000 time after the fifth write, 0 none
@@ -375,7 +394,7 @@ TEST(VdpFifo, FifthVramWriteWaitsForTheFirstSlot) {
     // H40 VRAM word: slots 820, 1076, 1460, 1844; the fifth write waits for 820 (826 on the 68000's clock).
     // H32: 510, 970, 1450, 1770; waits for 510 (511).
     const Case cases[] = {{true, 826, false}, {false, 511, false}, {true, 0, true}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         dma_machine(c.h40, true);
         line_start_cycle = 0;
         cpu68k_main_state.cycles = 0;
@@ -407,11 +426,12 @@ namespace {
 uint32_t handler_read16(uint32_t address) { return (address >> 1) & 0xFFFF; }
 }  // namespace
 
-TEST(VdpDma, SourcesByRegister23) {
+TEST(VdpDma, SourcesByRegister23)
+{
     static uint16_t rom[0x8000];
     for (int i = 0; i < 0x8000; i++) rom[i] = (uint16_t)(0xA000 + i);
     struct Case {
-        const char* name;
+        const char *name;
         uint32_t source;  // byte address
         uint8_t z80_bus;
         uint16_t first, second;
@@ -425,7 +445,7 @@ TEST(VdpDma, SourcesByRegister23) {
         {"work ram mirror", 0xE00010, 0, 0x1211, 0x1413},
         {"window wraps at 128K", 0xFFFFFE, 0, 0x00FF, 0x0201},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         dma_machine(true, false);
         z80_bus_state = c.z80_bus;

@@ -32,7 +32,7 @@ TEST_F(X32Program, DreqStreamOfTwoKilobytesReachesSdramByTheMastersDma)
     LumoLoopPrepare();
     const int frames = frames_until(2, 0x600D, 20);
     ASSERT_EQ(Lumo32x.regs[0x12], 0x600D) << "after " << frames << " frames";
-    EXPECT_EQ(Lumo32x.regs[0x13], 0u);  // the slave found no mismatch
+    EXPECT_EQ(Lumo32x.regs[0x13], 0u);      // the slave found no mismatch
     EXPECT_EQ(dreq_stream_mismatch(), -1);  // every word, nothing past the count
     EXPECT_EQ(sh2_peri_long(&sh2s[0], 0x188), 0u);
     EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
@@ -47,8 +47,8 @@ TEST_F(X32Program, DreqStreamOfTwoKilobytesReachesSdramByTheMastersDma)
 // word reaches SDRAM in order, nothing is dropped, and afterwards every frame's picture
 // differs (the backdrop shows the master's VBLANK count, set by the 68000).
 struct StreamCase {
-    const char* name;
-    const char* cartridge;
+    const char *name;
+    const char *cartridge;
     int crc_frames;  // frames after the stream whose pictures must each differ
 };
 VANTREL_PRINT_CASE_BY_NAME(StreamCase)
@@ -71,15 +71,14 @@ protected:
     {
         uint16_t want = 0x1234;
         for (int i = 0; i < 32768; i++, want = (uint16_t)(want + 0x1357))
-            if (Lumo32xMem->sdram[at + i] != want)
-                return i;
+            if (Lumo32xMem->sdram[at + i] != want) return i;
         return -1;
     }
 };
 
 TEST_P(X32Stream, EveryWordReachesSdramInOrderAndTheMachineRunsOn)
 {
-    const StreamCase& c = GetParam();
+    const StreamCase &c = GetParam();
     ASSERT_TRUE(load_cartridge(c.cartridge));
     insert();
     LumoLoopPrepare();
@@ -98,7 +97,7 @@ TEST_P(X32Stream, EveryWordReachesSdramInOrderAndTheMachineRunsOn)
     int same = 0;
     for (int i = 0; i <= c.crc_frames; i++) {
         LumoFrame();
-        const uint32_t crc = (uint32_t)crc32(0, reinterpret_cast<const Bytef*>(draw_frame), sizeof draw_frame);
+        const uint32_t crc = (uint32_t)crc32(0, reinterpret_cast<const Bytef *>(draw_frame), sizeof draw_frame);
         same += i > 0 && crc == last;
         last = crc;
     }
@@ -127,8 +126,7 @@ TEST_F(X32Program, ExceptionPushIntoTheDmaRegistersCannotHoldUpTheFrame)
     ASSERT_TRUE(boot_program("x32_dma_push_sh2"));
     LumoFrame();
     const uint16_t traps = Lumo32x.regs[0x10], slave = Lumo32x.regs[0x17];
-    for (int i = 0; i < 2; i++)
-        LumoFrame();
+    for (int i = 0; i < 2; i++) LumoFrame();
     EXPECT_GT((uint16_t)(Lumo32x.regs[0x10] - traps), 20);
     EXPECT_NE(Lumo32x.regs[0x17], slave);
     EXPECT_LT(sh2_peri_long(&sh2s[0], 0x198), 0x01000000u);
@@ -169,8 +167,8 @@ TEST_F(X32Program, VInterruptIndexStaysInCommSix)
 // later, unless it wrote the V interrupt clear register first. The master, which keeps it
 // masked, never takes it.
 struct HeldVintCase {
-    const char* name;
-    const char* program;
+    const char *name;
+    const char *program;
     uint8_t slave_index;  // comm 6's low byte
 };
 VANTREL_PRINT_CASE_BY_NAME(HeldVintCase)
@@ -184,14 +182,13 @@ class X32HeldVint : public X32Program, public ::testing::WithParamInterface<Held
 
 TEST_P(X32HeldVint, SlaveUnmasksAVInterruptHeldSinceVblank)
 {
-    const HeldVintCase& c = GetParam();
+    const HeldVintCase &c = GetParam();
     ASSERT_TRUE(boot_program(c.program));
     const int frames = frames_until(6, 0x0100, 10);
     ASSERT_EQ(Lumo32x.regs[0x16] & 0xFF00, 0x0100) << "after " << frames << " frames";
     EXPECT_EQ(Lumo32x.regs[0x16] & 0xFF, c.slave_index);
     EXPECT_EQ(Lumo32x.regs[0x17], 0);  // the master's handler
-    for (int i = 0; i < 2; i++)
-        LumoFrame();
+    for (int i = 0; i < 2; i++) LumoFrame();
     EXPECT_EQ(Lumo32x.regs[0x16], 0x0100 | c.slave_index);
     EXPECT_EQ(Lumo32x.regs[0x17], 0);
 }
@@ -203,16 +200,14 @@ INSTANTIATE_TEST_SUITE_P(X32, X32HeldVint, ::testing::ValuesIn(held_vint_cases),
 // early: it starts after this boot's master, whose entry has stored what the slave reads.
 TEST_F(X32Program, SecondBootsSlaveStartsAfterItsMaster)
 {
-    ASSERT_TRUE(boot_program("x32_boot_again_sh2",
-                             {0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100
-                              0x0CB9, 0x535F, 0x4F4B, 0x00A1, 0x5124,  // cmp.l #'S_OK',$A15124
-                              0x66F4,                                  // bne.s to the cmp
-                              0x33FC, 0x0001, 0x00A1, 0x5100,          // move.w #1,$A15100: held in reset
-                              0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100: started again
-                              0x33FC, 0x0002, 0x00A1, 0x5128,          // move.w #2,$A15128
-                              0x60FE}));
-    for (int i = 0; i < 8; i++)
-        LumoFrame();
+    ASSERT_TRUE(boot_program("x32_boot_again_sh2", {0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100
+                                                    0x0CB9, 0x535F, 0x4F4B, 0x00A1, 0x5124,  // cmp.l #'S_OK',$A15124
+                                                    0x66F4,                                  // bne.s to the cmp
+                                                    0x33FC, 0x0001, 0x00A1, 0x5100,  // move.w #1,$A15100: held in reset
+                                                    0x33FC, 0x0003, 0x00A1, 0x5100,  // move.w #3,$A15100: started again
+                                                    0x33FC, 0x0002, 0x00A1, 0x5128,  // move.w #2,$A15128
+                                                    0x60FE}));
+    for (int i = 0; i < 8; i++) LumoFrame();
     ASSERT_EQ(Lumo32x.regs[0x14], 2);  // both resets made
     EXPECT_GE(Lumo32x.regs[0x15], 1);  // slave starts
     EXPECT_EQ((uint32_t)Lumo32x.regs[0x16] << 16 | Lumo32x.regs[0x17], 0x600D600Du)
@@ -223,8 +218,8 @@ TEST_F(X32Program, SecondBootsSlaveStartsAfterItsMaster)
 // rising edges' times in the sound log give the tone's period: 16 PWM periods of
 // (cycle register - 1) PWM clocks, 3 PWM clocks a 68000 cycle.
 struct ToneCase {
-    const char* name;
-    const char* program;
+    const char *name;
+    const char *program;
     int cycles;  // PWM clocks a period
     int high, low;
 };
@@ -236,12 +231,11 @@ const ToneCase tone_cases[] = {
 };
 
 constexpr double TONE_FRAME_CYCLES = 127856;  // 68000 cycles of an NTSC frame
-std::vector<double> tone_edges;                // rising edges, in 68000 cycles
+std::vector<double> tone_edges;               // rising edges, in 68000 cycles
 int tone_last = -1;
 void tone_log(int chip, int reg, int value, int when)
 {
-    if (chip != 3 || reg != 2)
-        return;
+    if (chip != 3 || reg != 2) return;
     if (value > tone_last && tone_last >= 0)
         tone_edges.push_back(Lumo.m.frame_count * TONE_FRAME_CYCLES + when * TONE_FRAME_CYCLES / 65536);
     tone_last = value;
@@ -258,14 +252,13 @@ protected:
 
 TEST_P(X32Tone, PlaysAtThePeriodOfItsCycleRegister)
 {
-    const ToneCase& c = GetParam();
+    const ToneCase &c = GetParam();
     ASSERT_TRUE(boot_program(c.program));
     tone_edges.clear();
     tone_last = -1;
     LumoFrame();  // the tone starts
     vtrl_snd_log = tone_log;
-    for (int i = 0; i < 5; i++)
-        LumoFrame();
+    for (int i = 0; i < 5; i++) LumoFrame();
     ASSERT_GE(tone_edges.size(), 50u);
     const double period = (tone_edges.back() - tone_edges.front()) / (double)(tone_edges.size() - 1);
     const double want = 16.0 * c.cycles / 3.0;
@@ -278,8 +271,8 @@ INSTANTIATE_TEST_SUITE_P(X32, X32Tone, ::testing::ValuesIn(tone_cases), case_nam
 // Both SH-2s draw a picture in each bitmap mode; the composed output is probed where the
 // program's data gives the value, and the frame's CRC is kept.
 struct DrawCase {
-    const char* name;
-    const char* program;
+    const char *name;
+    const char *program;
     int mode;
     bool fast;     // the full-frame renderer, the 32X side writing every pixel
     uint32_t crc;  // the composed 320 x 240 RGB565 frame
@@ -323,22 +316,30 @@ protected:
 
 TEST_P(X32Draw, ProbedPixelsAndFrameCrc)
 {
-    const DrawCase& c = GetParam();
+    const DrawCase &c = GetParam();
     make_32x_image(0x10000, 0x800, 0, 0x700);
     ASSERT_TRUE(place(c.program, 0x800));
     put_words(0x200, {
-        0x33FC, 0x8C81, 0x00C0, 0x0004,  // move.w #$8C81,$C00004: 40 columns
-        0x33FC, 0x0003, 0x00A1, 0x5100,  // move.w #3,$A15100
-        0x33FC, 0x8003, 0x00A1, 0x5100,  // FM: the SH-2s own the 32X VDP
-        0x60FE,
-    });
+                         0x33FC,
+                         0x8C81,
+                         0x00C0,
+                         0x0004,  // move.w #$8C81,$C00004: 40 columns
+                         0x33FC,
+                         0x0003,
+                         0x00A1,
+                         0x5100,  // move.w #3,$A15100
+                         0x33FC,
+                         0x8003,
+                         0x00A1,
+                         0x5100,  // FM: the SH-2s own the 32X VDP
+                         0x60FE,
+                     });
     insert();
     LumoLoopPrepare();
     const int frames = frames_until(0, 0x4D, 10);
     ASSERT_EQ(Lumo32x.regs[0x10], 0x4D) << "after " << frames << " frames";
     std::memset(draw_frame, 0, sizeof draw_frame);
-    if (c.fast)
-        LumoIn.option_word |= OPT_FULL_FRAME;
+    if (c.fast) LumoIn.option_word |= OPT_FULL_FRAME;
     LumoDrawSetOutFormat(c.fast ? OUT_FORMAT_NONE : OUT_FORMAT_555, 0);
     LumoDrawSetOutBuf(draw_frame, sizeof draw_frame[0]);
     ASSERT_EQ(Lumo32xDrawMode, c.fast ? 2 : 1);
@@ -348,7 +349,7 @@ TEST_P(X32Draw, ProbedPixelsAndFrameCrc)
     for (int n : {0, 7, 8, 15, 100, 223})
         for (int x : {0, 1, 2, 17, 160, 319})
             EXPECT_EQ(draw_frame[8 + n][x], draw_expected(c.mode, x, n)) << "line " << n << " x " << x;
-    const uint32_t crc = (uint32_t)crc32(0, reinterpret_cast<const Bytef*>(draw_frame), sizeof draw_frame);
+    const uint32_t crc = (uint32_t)crc32(0, reinterpret_cast<const Bytef *>(draw_frame), sizeof draw_frame);
     EXPECT_EQ(crc, c.crc) << std::hex << crc;
 }
 

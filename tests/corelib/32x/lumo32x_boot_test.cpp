@@ -28,8 +28,7 @@ TEST_F(Boot, BootAreaReadsAsBuiltThroughThe68000Map)
         const uint32_t want = n == 28 ? 0 : 0x00880200 + 6 * (n - 1);
         EXPECT_EQ(m68k_read32(4 * n), want) << "vector " << n;
     }
-    for (uint32_t i = 0; i < 32; i++)
-        EXPECT_EQ(m68k_read16(0xC0 + 2 * i), m68k_boot_code[i]) << "word " << i;
+    for (uint32_t i = 0; i < 32; i++) EXPECT_EQ(m68k_read16(0xC0 + 2 * i), m68k_boot_code[i]) << "word " << i;
     // Then the cartridge's own bytes from 0x100; the HINT vector alone is writable.
     EXPECT_EQ(m68k_read16(0x100), 0x1234u);
     m68k_write16(0x70, 0x00FF);
@@ -42,7 +41,7 @@ TEST_F(Boot, BootAreaReadsAsBuiltThroughThe68000Map)
 }
 
 struct BootRomCase {
-    const char* name;
+    const char *name;
     int cpu;
     uint32_t size;
     uint32_t sp;
@@ -50,31 +49,29 @@ struct BootRomCase {
 };
 
 const BootRomCase boot_rom_cases[] = {
-    {"master", 0, 0x800, 0x06040000,
-     {0xD406, 0xC400, 0xC801, 0x8B0F, 0xD105, 0xD206, 0x71FF, 0x4115, 0x89FC, 0x6043, 0xC208, 0x6822, 0x482B,
-      0x0009, 0x4D5F, 0x4F4B, 0x0001, 0x0000, 0x2200, 0x03E0, 0xD20D, 0xC608, 0x3200, 0x8BFC, 0xE000, 0xCF80,
-      0xD80B, 0xD30C, 0x5B84, 0x5A82, 0x5081, 0x5980, 0x3036, 0x8B00, 0x6033, 0x7820, 0x6286, 0x2922, 0x7904,
-      0x70FC, 0x8800, 0x8BF9, 0x4B2E, 0x6043, 0xC208, 0x4A2B, 0x0009, 0x0009, 0x5F43, 0x445F, 0x2400, 0x0018,
-      0x0001, 0xFFE0}},
-    {"slave", 1, 0x400, 0x0603F800,
-     {0xD106, 0xD208, 0xC608, 0x3100, 0x8BFC, 0xC400, 0xC801, 0xD004, 0x8B0A, 0xC209, 0x6822, 0x482B, 0x0009,
-      0x0009, 0x4D5F, 0x4F4B, 0x535F, 0x4F4B, 0x2200, 0x03E4, 0xD803, 0x5B85, 0x5A83, 0x4B2E, 0xC209, 0x4A2B,
-      0x0009, 0x0009, 0x2400, 0x0018}},
+    {"master", 0, 0x800, 0x06040000, {0xD406, 0xC400, 0xC801, 0x8B0F, 0xD105, 0xD206, 0x71FF, 0x4115, 0x89FC,
+                                      0x6043, 0xC208, 0x6822, 0x482B, 0x0009, 0x4D5F, 0x4F4B, 0x0001, 0x0000,
+                                      0x2200, 0x03E0, 0xD20D, 0xC608, 0x3200, 0x8BFC, 0xE000, 0xCF80, 0xD80B,
+                                      0xD30C, 0x5B84, 0x5A82, 0x5081, 0x5980, 0x3036, 0x8B00, 0x6033, 0x7820,
+                                      0x6286, 0x2922, 0x7904, 0x70FC, 0x8800, 0x8BF9, 0x4B2E, 0x6043, 0xC208,
+                                      0x4A2B, 0x0009, 0x0009, 0x5F43, 0x445F, 0x2400, 0x0018, 0x0001, 0xFFE0}},
+    {"slave", 1, 0x400, 0x0603F800, {0xD106, 0xD208, 0xC608, 0x3100, 0x8BFC, 0xC400, 0xC801, 0xD004, 0x8B0A, 0xC209,
+                                     0x6822, 0x482B, 0x0009, 0x0009, 0x4D5F, 0x4F4B, 0x535F, 0x4F4B, 0x2200, 0x03E4,
+                                     0xD803, 0x5B85, 0x5A83, 0x4B2E, 0xC209, 0x4A2B, 0x0009, 0x0009, 0x2400, 0x0018}},
 };
 
 class BootRom : public Lumo32xTest, public ::testing::WithParamInterface<BootRomCase> {};
 
 TEST_P(BootRom, ReadsAsBuiltThroughTheSh2Map)
 {
-    const BootRomCase& c = GetParam();
+    const BootRomCase &c = GetParam();
     make_32x_image(0x10000);
     start();
     for (uint32_t v = 0; v < 0x140 / 4; v++) {
         const uint32_t want = v < 4 ? ((v & 1) ? c.sp : 0x204) : 0x200;
         ASSERT_EQ(sh2_read32(c.cpu, 4 * v), want) << "vector " << v;
     }
-    for (uint32_t a = 0x140; a < 0x1FC; a += 2)
-        ASSERT_EQ(sh2_read16(c.cpu, a), 0x0009u) << std::hex << a;
+    for (uint32_t a = 0x140; a < 0x1FC; a += 2) ASSERT_EQ(sh2_read16(c.cpu, a), 0x0009u) << std::hex << a;
     EXPECT_EQ(sh2_read32(c.cpu, 0x1FC), 0xA0020009u);
     EXPECT_EQ(sh2_read32(c.cpu, 0x200), 0xAFFE0009u);
     for (size_t i = 0; i < c.program.size(); i++)
@@ -87,10 +84,10 @@ TEST_P(BootRom, ReadsAsBuiltThroughTheSh2Map)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumo32x, BootRom, ::testing::ValuesIn(boot_rom_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct CopyCase {
-    const char* name;
+    const char *name;
     uint32_t len;
     uint32_t longs_copied;
 };
@@ -103,13 +100,13 @@ class HeaderCopy : public Lumo32xTest, public ::testing::WithParamInterface<Copy
 
 TEST_P(HeaderCopy, CopiesWholeLongWordsAndSetsVbrAndChecksum)
 {
-    const CopyCase& c = GetParam();
+    const CopyCase &c = GetParam();
     make_32x_image(0x10000, 0x800, 0x100, c.len);
-    for (uint32_t i = 0; i < 32; i++)
-        put_long(0x800 + 4 * i, 0x11110000 + i);
+    for (uint32_t i = 0; i < 32; i++) put_long(0x800 + 4 * i, 0x11110000 + i);
     start();
     for (uint32_t i = 0; i < 32; i++) {
-        const uint32_t got = (uint32_t)Lumo32xMem->sdram[(0x100 >> 1) + 2 * i] << 16 | Lumo32xMem->sdram[(0x100 >> 1) + 2 * i + 1];
+        const uint32_t got =
+            (uint32_t)Lumo32xMem->sdram[(0x100 >> 1) + 2 * i] << 16 | Lumo32xMem->sdram[(0x100 >> 1) + 2 * i + 1];
         EXPECT_EQ(got, i < c.longs_copied ? 0x11110000 + i : 0u) << "long " << i;
     }
     EXPECT_EQ(sh2s[0].vbr, 0x06000400u);
@@ -122,18 +119,18 @@ TEST_P(HeaderCopy, CopiesWholeLongWordsAndSetsVbrAndChecksum)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumo32x, HeaderCopy, ::testing::ValuesIn(copy_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A corrupt length copies only the last 64 K long words: the same SDRAM, at once.
 // Timing-sensitive by nature: "at once" is two seconds of the clock.
 TEST_F(Boot, TimingSensitiveAllOnesLengthStartsAtOnceWithTheSameSdram)
 {
     make_32x_image(0x10000, 0x800, 0, 0xFFFFFFFF);
-    for (uint32_t i = 0; i < 0x200; i++)
-        put_long(0x800 + 4 * i, 0xA0000000 + i);
+    for (uint32_t i = 0; i < 0x200; i++) put_long(0x800 + 4 * i, 0xA0000000 + i);
     const auto t0 = std::chrono::steady_clock::now();
     start();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(ms, 2000);
     // The last long word written to each SDRAM position: i = N-1 lands at SDRAM
     // (4 x (N-1)) & 0x3FFFC and reads ROM (0x800 + 4 x (N-1)) & 0xFFFF.
@@ -151,12 +148,12 @@ TEST_F(Boot, CartridgeBootsBothSh2s)
 {
     make_32x_image(0x10000);
     put_words(0x200, {
-        0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100
-        0x0C79, 0x4D5F, 0x00A1, 0x5120, 0x66F6,  // wait for "M_" in comm 0
-        0x0C79, 0x535F, 0x00A1, 0x5124, 0x66F6,  // wait for "S_" in comm 2
-        0x33F9, 0x00A1, 0x5128, 0x00FF, 0x0000,  // move.w $A15128,$FF0000
-        0x60FE,
-    });
+                         0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100
+                         0x0C79, 0x4D5F, 0x00A1, 0x5120, 0x66F6,  // wait for "M_" in comm 0
+                         0x0C79, 0x535F, 0x00A1, 0x5124, 0x66F6,  // wait for "S_" in comm 2
+                         0x33F9, 0x00A1, 0x5128, 0x00FF, 0x0000,  // move.w $A15128,$FF0000
+                         0x60FE,
+                     });
     insert();
     LumoLoopPrepare();
     int frames = 0;

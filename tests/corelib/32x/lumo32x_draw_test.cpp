@@ -32,7 +32,7 @@ protected:
         HighColBase = LumoDraw2FB_;
         HighColIncrement = FRAME_STRIDE;
         for (int y = 0; y < 256; y++) {
-            uint8_t* line = LumoDraw2FB_ + y * FRAME_STRIDE + 8;
+            uint8_t *line = LumoDraw2FB_ + y * FRAME_STRIDE + 8;
             std::memset(line, 0x05, 320);
             std::memcpy(line, md_pattern, 4);
         }
@@ -42,9 +42,8 @@ protected:
         Lumo.video.reg[12] = VDP_R12_H40;
         rendlines = 240;
         LumoIn.skip_frame = 0;
-        for (auto& row : draw_out)
-            for (uint16_t& px : row)
-                px = MD_RGB_ALREADY;
+        for (auto &row : draw_out)
+            for (uint16_t &px : row) px = MD_RGB_ALREADY;
         Lumo32xDrawMode = 1;
         DrawLineDestBase32x = draw_out;
         DrawLineDestIncrement32x = sizeof draw_out[0];
@@ -63,20 +62,18 @@ protected:
         HighColIncrement = 0;
         Lumo32xTest::TearDown();
     }
-    static void bank_words(int bank, uint32_t at, const std::vector<uint16_t>& words)
+    static void bank_words(int bank, uint32_t at, const std::vector<uint16_t> &words)
     {
-        for (size_t i = 0; i < words.size(); i++)
-            Lumo32xMem->dram[bank][(at + i) & 0xFFFF] = words[i];
+        for (size_t i = 0; i < words.size(); i++) Lumo32xMem->dram[bank][(at + i) & 0xFFFF] = words[i];
     }
     static void line_table(int bank, uint16_t entry)
     {
-        for (int n = 0; n < 256; n++)
-            Lumo32xMem->dram[bank][n] = entry;
+        for (int n = 0; n < 256; n++) Lumo32xMem->dram[bank][n] = entry;
     }
 };
 
 struct SceneCase {
-    const char* name;
+    const char *name;
     int display;  // 32X display mode 0-3
     int draw;     // draw mode 1 or 2
     bool pri, h32, sft;
@@ -102,7 +99,15 @@ const SceneCase scene_cases[] = {
     {"dc_merged_pri", 2, 2, true, false, false, 0x100, 0x100, dc_data, {0xF800, HP_05, 0x001F, 0x0800}},
     {"dc_h32", 2, 1, false, true, false, 0x103, 0x100, dc_data, {0xF800, 0x07C0, MD_RGB_ALREADY, 0x0800}},
     {"dc_sft", 2, 1, false, false, true, 0x1FE, 0x1FF, dc_data, {0xF800, 0x07C0, MD_RGB_ALREADY, 0x0800}},
-    {"dc_sft_ff_not_shifted", 2, 1, false, false, true, 0x2FF, 0x2FF, dc_data,
+    {"dc_sft_ff_not_shifted",
+     2,
+     1,
+     false,
+     false,
+     true,
+     0x2FF,
+     0x2FF,
+     dc_data,
      {0xF800, 0x07C0, MD_RGB_ALREADY, 0x0800}},
     {"pp_over", 1, 1, false, false, false, 0x100, 0x100, pp_data, {0xF820, 0x07E0, MD_RGB_ALREADY, 0x0800}},
     {"pp_over_pri", 1, 1, true, false, false, 0x100, 0x100, pp_data, {0xF800, MD_RGB_ALREADY, 0x003F, 0x0820}},
@@ -118,11 +123,35 @@ const SceneCase scene_cases[] = {
     // The first run lengthened by 3: colour 1 (priority) four times.
     {"rl_h32", 3, 1, false, true, false, 0x100, 0x100, rl_data, {0xF820, 0xF820, 0xF820, 0xF820}},
     // The first run of length 1 skipped whole.
-    {"rl_sft_skips_first_run", 3, 1, false, false, true, 0x100, 0x100, rl_data,
+    {"rl_sft_skips_first_run",
+     3,
+     1,
+     false,
+     false,
+     true,
+     0x100,
+     0x100,
+     rl_data,
      {0x07E0, MD_RGB_ALREADY, MD_RGB_ALREADY, 0x0800}},
-    {"rl_sft_ff_not_shifted", 3, 1, false, false, true, 0x1FF, 0x1FF, rl_data,
+    {"rl_sft_ff_not_shifted",
+     3,
+     1,
+     false,
+     false,
+     true,
+     0x1FF,
+     0x1FF,
+     rl_data,
      {0xF820, 0x07E0, MD_RGB_ALREADY, 0x0800}},
-    {"blank_over", 0, 1, false, false, false, 0x100, 0x100, dc_data,
+    {"blank_over",
+     0,
+     1,
+     false,
+     false,
+     false,
+     0x100,
+     0x100,
+     dc_data,
      {MD_RGB_ALREADY, MD_RGB_ALREADY, MD_RGB_ALREADY, MD_RGB_ALREADY}},
     {"blank_merged", 0, 2, false, false, false, 0x100, 0x100, dc_data, {HP_01, HP_05, HP_45, HP_41}},
 };
@@ -131,7 +160,7 @@ class Scene : public Compose, public ::testing::WithParamInterface<SceneCase> {}
 
 TEST_P(Scene, FirstPixelsOfTwoLines)
 {
-    const SceneCase& c = GetParam();
+    const SceneCase &c = GetParam();
     line_table(0, c.entry);
     bank_words(0, c.at, c.data);
     Lumo32x.vdp_regs[0] = (uint16_t)(c.display | (c.pri ? P32X_VDP_PRI : 0));
@@ -140,8 +169,7 @@ TEST_P(Scene, FirstPixelsOfTwoLines)
     Lumo32xDrawMode = c.draw;
     Lumo32xRenderSync(1);
     for (int y = 0; y < 2; y++)
-        for (int x = 0; x < 4; x++)
-            EXPECT_EQ(draw_out[y][x], c.want[x]) << "line " << y << " pixel " << x;
+        for (int x = 0; x < 4; x++) EXPECT_EQ(draw_out[y][x], c.want[x]) << "line " << y << " pixel " << x;
     EXPECT_EQ(draw_out[2][0], MD_RGB_ALREADY);  // nothing past the run
 }
 
@@ -151,27 +179,23 @@ INSTANTIATE_TEST_SUITE_P(Draw32x, Scene, ::testing::ValuesIn(scene_cases), case_
 // Mega Drive pixels among them and mixed stretches, with 32X colours with and without
 // priority, from an even and an odd first byte.
 struct PackedLineCase {
-    const char* name;
+    const char *name;
     int draw;  // draw mode 1 or 2
     bool h32, sft;
 };
 VANTREL_PRINT_CASE_BY_NAME(PackedLineCase)
 
 const PackedLineCase packed_line_cases[] = {
-    {"over", 1, false, false},
-    {"over_sft", 1, false, true},
-    {"over_h32", 1, true, false},
-    {"over_h32_sft", 1, true, true},
-    {"merged", 2, false, false},
-    {"merged_sft", 2, false, true},
+    {"over", 1, false, false},       {"over_sft", 1, false, true}, {"over_h32", 1, true, false},
+    {"over_h32_sft", 1, true, true}, {"merged", 2, false, false},  {"merged_sft", 2, false, true},
 };
 
 class PackedLine : public Compose, public ::testing::WithParamInterface<PackedLineCase> {};
 
 TEST_P(PackedLine, EveryPixelFollowsBackdropAndPriority)
 {
-    const PackedLineCase& c = GetParam();
-    uint8_t* md = LumoDraw2FB_ + 8;
+    const PackedLineCase &c = GetParam();
+    uint8_t *md = LumoDraw2FB_ + 8;
     for (int x = 0; x < 320; x++) {
         uint8_t m = x & 1 ? 0x41 : MD_BACKDROP;
         if ((x >= 40 && x < 80 && x % 8 == 5) || (x >= 80 && x < 160 && x % 3 == 0) ||
@@ -204,15 +228,12 @@ INSTANTIATE_TEST_SUITE_P(Draw32x, PackedLine, ::testing::ValuesIn(packed_line_ca
 
 TEST_F(Compose, WholeBackdropLineShowsEveryPixelWhateverItsPriority)
 {
-    for (int x = 0; x < 320; x++)
-        LumoDraw2FB_[8 + x] = x & 1 ? 0x41 : MD_BACKDROP;
+    for (int x = 0; x < 320; x++) LumoDraw2FB_[8 + x] = x & 1 ? 0x41 : MD_BACKDROP;
     line_table(0, 0x100);
-    for (uint32_t x = 0; x < 320; x++)
-        Lumo32xMem->dram[0][0x100 + x] = (uint16_t)(x & 1 ? 0x0001 : 0x8001);
+    for (uint32_t x = 0; x < 320; x++) Lumo32xMem->dram[0][0x100 + x] = (uint16_t)(x & 1 ? 0x0001 : 0x8001);
     Lumo32x.vdp_regs[0] = 2;
     Lumo32xRenderSync(0);
-    for (int x = 0; x < 320; x++)
-        ASSERT_EQ(draw_out[0][x], 0x0800) << x;
+    for (int x = 0; x < 320; x++) ASSERT_EQ(draw_out[0][x], 0x0800) << x;
 }
 
 TEST_F(Compose, TwoHundredTwentyFourLinesStartAtRowEight)
@@ -256,16 +277,15 @@ TEST_F(Compose, ProgressOutsideThePictureComposesNothing)
         Lumo32xRenderSync(239);
         Lumo32xDrawMode = 1;
     }
-    for (int y : {0, 239})
-        EXPECT_EQ(draw_out[y][0], MD_RGB_ALREADY) << y;
+    for (int y : {0, 239}) EXPECT_EQ(draw_out[y][0], MD_RGB_ALREADY) << y;
 }
 
 // A palette write by an SH-2 in the middle of the frame: the lines before the beam keep the
 // old colour. Line 100 counts as passed only 50 cycles into it.
 struct BeamCase {
-    const char* name;
-    uint32_t cycles;   // 68000 cycles into the frame
-    int first_new;     // the first line with the new colour
+    const char *name;
+    uint32_t cycles;  // 68000 cycles into the frame
+    int first_new;    // the first line with the new colour
 };
 VANTREL_PRINT_CASE_BY_NAME(BeamCase)
 
@@ -279,14 +299,14 @@ class Beam : public Compose, public ::testing::WithParamInterface<BeamCase> {};
 
 TEST_P(Beam, PaletteWriteSplitsTheFrame)
 {
-    const BeamCase& c = GetParam();
+    const BeamCase &c = GetParam();
     line_table(0, 0x100);
     bank_words(0, 0x100, pp_data);
     Lumo32x.vdp_regs[0] = 1;
     Lumo.m68k_frame_start = 0;
     draw_next_line = 240;  // the Mega Drive lines are already there
     Lumo32x.regs[0] |= P32X_FM;
-    Sh2Context* sh = &sh2s[0];
+    Sh2Context *sh = &sh2s[0];
     sh->state_flags = 0;
     sh->m68k_time = c.cycles;
     sh2_write16(0, 0x20004202, 0x0010);  // colour 1 becomes a dim red without priority
@@ -306,22 +326,21 @@ TEST_F(Compose, LinesAroundTheBanksReadInsideTheBlock)
 {
     Lumo32xGuardedBlock block(sizeof(Lumo32xMemory));
     ASSERT_NE(block.data(), nullptr);
-    Lumo32xMemory* const saved = Lumo32xMem;
+    Lumo32xMemory *const saved = Lumo32xMem;
     std::memcpy(block.data(), saved, sizeof(Lumo32xMemory));
-    Lumo32xMem = reinterpret_cast<Lumo32xMemory*>(block.data());
+    Lumo32xMem = reinterpret_cast<Lumo32xMemory *>(block.data());
     struct {
         int bank, display;
         bool h32, sft;
         uint16_t entry;
     } const lines[] = {
         {1, 1, false, true, 0xFFFF}, {1, 2, false, true, 0xFFFF}, {1, 3, false, false, 0xFFFF},
-        {0, 1, true, false, 0}, {0, 2, true, false, 0}, {0, 3, true, true, 0},
+        {0, 1, true, false, 0},      {0, 2, true, false, 0},      {0, 3, true, true, 0},
     };
-    for (const auto& l : lines) {
+    for (const auto &l : lines) {
         Lumo32xMem->dram[l.bank][0] = l.entry;
         if (l.display == 3)  // runs of length 1 from the entry on
-            for (uint32_t i = 0; i < 330; i++)
-                Lumo32xMem->dram[l.bank][(l.entry + i) & 0xFFFF] = 0x0001;
+            for (uint32_t i = 0; i < 330; i++) Lumo32xMem->dram[l.bank][(l.entry + i) & 0xFFFF] = 0x0001;
         Lumo32x.vdp_regs[5] = (uint16_t)l.bank;
         Lumo32x.vdp_regs[0] = (uint16_t)l.display;
         Lumo32x.vdp_regs[1] = l.sft ? P32X_VDP_SFT : 0;

@@ -14,13 +14,13 @@ class Lumo32xGuardedBlock {
 public:
     explicit Lumo32xGuardedBlock(size_t size);
     ~Lumo32xGuardedBlock();
-    Lumo32xGuardedBlock(const Lumo32xGuardedBlock&) = delete;
-    Lumo32xGuardedBlock& operator=(const Lumo32xGuardedBlock&) = delete;
-    uint8_t* data() const { return base_ ? base_ + total_ - 0x10000 - size_ : nullptr; }
+    Lumo32xGuardedBlock(const Lumo32xGuardedBlock &) = delete;
+    Lumo32xGuardedBlock &operator=(const Lumo32xGuardedBlock &) = delete;
+    uint8_t *data() const { return base_ ? base_ + total_ - 0x10000 - size_ : nullptr; }
 
 private:
     size_t size_, total_;
-    uint8_t* base_ = nullptr;
+    uint8_t *base_ = nullptr;
 };
 
 class Lumo32xTest : public MachineTest {
@@ -45,15 +45,15 @@ protected:
 
     // An assembled program's bytes (LUMO32X_PROGRAMS/name.bin) into the image at offset;
     // false when it cannot be read or does not fit.
-    bool place(const char* name, uint32_t offset);
+    bool place(const char *name, uint32_t offset);
     // A whole assembled cartridge (LUMO32X_PROGRAMS/file) as the image; false when it
     // cannot be read.
-    bool load_cartridge(const char* file);
+    bool load_cartridge(const char *file);
     // The assembled SH-2 program at 0x800 of a 64 KB image (copied to SDRAM 0, 0x700
     // bytes), the 68000's code at 0x200 (by default: the 32X started, then an endless
     // loop), inserted and the frame loop prepared; false when the program cannot be read.
-    bool boot_program(const char* sh2_program,
-                      const std::vector<uint16_t>& m68k_code = {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});
+    bool boot_program(const char *sh2_program,
+                      const std::vector<uint16_t> &m68k_code = {0x33FC, 0x0003, 0x00A1, 0x5100, 0x60FE});
     // Frames until comm register n holds value (at most limit frames); the frames run.
     static int frames_until(int comm, uint16_t value, int limit);
     // The DREQ test programs' stream in SDRAM from 0x1000: 1,024 words from 0x1234 up by

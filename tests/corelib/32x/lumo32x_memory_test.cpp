@@ -22,11 +22,11 @@ protected:
         start();
         hold_sh2s();  // register accesses only move the SH-2 clocks
     }
-    static uint16_t* hidden(void) { return Lumo32xMem->dram[(Lumo32x.vdp_regs[5] & P32X_FB_FS) ^ 1]; }
+    static uint16_t *hidden(void) { return Lumo32xMem->dram[(Lumo32x.vdp_regs[5] & P32X_FB_FS) ^ 1]; }
 };
 
 struct FbCase {
-    const char* name;
+    const char *name;
     int cpu;  // -1 the 68000
     uint32_t address;
     int width;
@@ -35,14 +35,10 @@ struct FbCase {
 };
 
 const FbCase fb_cases[] = {
-    {"m68k_byte0_low", -1, 0x840001, 1, 0x00, 0xABCD},
-    {"m68k_byte0_ow", -1, 0x860000, 1, 0x00, 0xABCD},
-    {"m68k_byte_ow", -1, 0x860000, 1, 0x12, 0x12CD},
-    {"m68k_word_ow", -1, 0x860000, 2, 0x1200, 0x12CD},
-    {"m68k_word_low", -1, 0x840000, 2, 0x1200, 0x1200},
-    {"sh2_byte0", 0, 0x04000000, 1, 0x00, 0xABCD},
-    {"sh2_word_ow", 0, 0x04020000, 2, 0x00FF, 0xABFF},
-    {"sh2_word_low", 1, 0x24000000, 2, 0x00FF, 0x00FF},
+    {"m68k_byte0_low", -1, 0x840001, 1, 0x00, 0xABCD},     {"m68k_byte0_ow", -1, 0x860000, 1, 0x00, 0xABCD},
+    {"m68k_byte_ow", -1, 0x860000, 1, 0x12, 0x12CD},       {"m68k_word_ow", -1, 0x860000, 2, 0x1200, 0x12CD},
+    {"m68k_word_low", -1, 0x840000, 2, 0x1200, 0x1200},    {"sh2_byte0", 0, 0x04000000, 1, 0x00, 0xABCD},
+    {"sh2_word_ow", 0, 0x04020000, 2, 0x00FF, 0xABFF},     {"sh2_word_low", 1, 0x24000000, 2, 0x00FF, 0x00FF},
     {"sh2_long_ow", 0, 0x04020000, 4, 0x00120000, 0xAB12},
 };
 
@@ -50,7 +46,7 @@ class FrameBuffer : public Memory, public ::testing::WithParamInterface<FbCase> 
 
 TEST_P(FrameBuffer, ZeroBytesOfTheOverwriteImageKeepTheOld)
 {
-    const FbCase& c = GetParam();
+    const FbCase &c = GetParam();
     hidden()[0] = 0xABCD;
     if (c.cpu < 0) {
         c.width == 1 ? m68k_write8(c.address, (uint8_t)c.value) : m68k_write16(c.address, (uint16_t)c.value);
@@ -65,12 +61,12 @@ TEST_P(FrameBuffer, ZeroBytesOfTheOverwriteImageKeepTheOld)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumo32x, FrameBuffer, ::testing::ValuesIn(fb_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A store instruction run by the SH-2 leaves every buffer as its region's write handler
 // does: the run loop makes plain-memory writes itself.
 struct StoreCase {
-    const char* name;
+    const char *name;
     uint32_t address;
     int width;
     uint32_t value;
@@ -112,20 +108,20 @@ protected:
         std::vector<uint16_t> sdram, dram;
         std::vector<uint8_t> data_array;
         uint16_t comm;
-        bool operator==(const Image& o) const
+        bool operator==(const Image &o) const
         {
             return sdram == o.sdram && dram == o.dram && data_array == o.data_array && comm == o.comm;
         }
     };
     static Image image()
     {
-        const uint16_t* dram = Lumo32xMem->dram[0];
+        const uint16_t *dram = Lumo32xMem->dram[0];
         return {{Lumo32xMem->sdram, Lumo32xMem->sdram + 0x20000},
                 {dram, dram + 2 * 0x10000},
                 {sh2s[0].data_array, sh2s[0].data_array + 0x1000},
                 Lumo32x.regs[0x20 / 2]};
     }
-    static void restore(const Image& m)
+    static void restore(const Image &m)
     {
         std::copy(m.sdram.begin(), m.sdram.end(), Lumo32xMem->sdram);
         std::copy(m.dram.begin(), m.dram.end(), Lumo32xMem->dram[0]);
@@ -136,33 +132,26 @@ protected:
 
 TEST_P(Stores, RunLoopStoresAsTheHandlers)
 {
-    const StoreCase& c = GetParam();
-    if (c.swapped)
-        Lumo32xSwapDRAM(Lumo32x.vdp_regs[5] & P32X_FB_FS);
-    for (uint32_t i = 0; i < 0x20000; i++)
-        Lumo32xMem->sdram[i] = (uint16_t)(i * 0x9E37 + 0x1357);
-    for (uint32_t i = 0; i < 2 * 0x10000; i++)
-        Lumo32xMem->dram[0][i] = (uint16_t)(i * 0x7F4B + 0xABCD);
-    for (uint32_t i = 0; i < 0x1000; i++)
-        sh2s[0].data_array[i] = (uint8_t)(i * 29 + 3);
+    const StoreCase &c = GetParam();
+    if (c.swapped) Lumo32xSwapDRAM(Lumo32x.vdp_regs[5] & P32X_FB_FS);
+    for (uint32_t i = 0; i < 0x20000; i++) Lumo32xMem->sdram[i] = (uint16_t)(i * 0x9E37 + 0x1357);
+    for (uint32_t i = 0; i < 2 * 0x10000; i++) Lumo32xMem->dram[0][i] = (uint16_t)(i * 0x7F4B + 0xABCD);
+    for (uint32_t i = 0; i < 0x1000; i++) sh2s[0].data_array[i] = (uint8_t)(i * 29 + 3);
     // MOV.B, MOV.W or MOV.L R2,@R1 at SDRAM 0x30000.
     const uint16_t op = c.width == 1 ? 0x2120 : c.width == 2 ? 0x2121 : 0x2122;
     Lumo32xMem->sdram[0x30000 / 2] = op;
     const Image before = image();
 
-    if (c.width == 1)
-        sh2_write8(0, c.address, c.value);
-    else if (c.width == 2)
-        sh2_write16(0, c.address, c.value);
-    else
-        sh2_write32(0, c.address, c.value);
+    if (c.width == 1) sh2_write8(0, c.address, c.value);
+    else if (c.width == 2) sh2_write16(0, c.address, c.value);
+    else sh2_write32(0, c.address, c.value);
     const Image by_handler = image();
     if (c.value) {
         ASSERT_FALSE(by_handler == before) << "the case writes nothing";
     }
 
     restore(before);
-    Sh2Context* sh = &sh2s[0];
+    Sh2Context *sh = &sh2s[0];
     sh->pc = 0x06030000;
     sh->r[1] = c.address;
     sh->r[2] = c.value | (c.width == 1 ? 0xFFFFFF00u : c.width == 2 ? 0xFFFF0000u : 0);
@@ -174,15 +163,14 @@ TEST_P(Stores, RunLoopStoresAsTheHandlers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumo32x, Stores, ::testing::ValuesIn(store_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Memory, FillWrapsInItsRow)
 {
     m68k_write16(0xA15184, 3);       // length: 4 words
     m68k_write16(0xA15186, 0x01FE);  // start
     m68k_write16(0xA15188, 0x7777);  // data: fill now
-    for (uint32_t a : {0x1FEu, 0x1FFu, 0x100u, 0x101u})
-        EXPECT_EQ(hidden()[a], 0x7777u) << std::hex << a;
+    for (uint32_t a : {0x1FEu, 0x1FFu, 0x100u, 0x101u}) EXPECT_EQ(hidden()[a], 0x7777u) << std::hex << a;
     EXPECT_EQ(hidden()[0x200], 0u);
     EXPECT_EQ(Lumo32x.vdp_regs[3], 0x0102u);
     // Length 0 writes one word.
@@ -232,13 +220,11 @@ TEST_F(Memory, NinthDreqWordWaitsForRoom)
 {
     m68k_write16(0xA15106, P32X_DREQ_68S);
     m68k_write16(0xA15110, 0x40);
-    for (uint16_t i = 1; i <= 4; i++)
-        m68k_write16(0xA15112, i);
+    for (uint16_t i = 1; i <= 4; i++) m68k_write16(0xA15112, i);
     EXPECT_FALSE(Lumo32x.regs[3] & P32X_DREQ_FULL);  // the second block is free
     m68k_write16(0xA15112, 5);
     EXPECT_FALSE(Lumo32x.regs[3] & P32X_DREQ_FULL);  // the block being filled has room
-    for (uint16_t i = 6; i <= 8; i++)
-        m68k_write16(0xA15112, i);
+    for (uint16_t i = 6; i <= 8; i++) m68k_write16(0xA15112, i);
     EXPECT_TRUE(Lumo32x.regs[3] & P32X_DREQ_FULL);
     m68k_write16(0xA15112, 9);
     EXPECT_EQ(Lumo32x.dreq_fifo_count, 9u);  // eight and the write that waits
@@ -252,12 +238,10 @@ TEST_F(Memory, NinthDreqWordWaitsForRoom)
     EXPECT_EQ(Lumo32x.dreq_fifo[7], 9u);
     EXPECT_FALSE(LumoCpuFM68k.run_state & RUN_BUS_WAIT);
     EXPECT_EQ(Lumo32x.regs[8], 0x40u - 9);
-    for (uint16_t i = 2; i <= 9; i++)
-        EXPECT_EQ(sh2_read16(0, 0x20004012), i);
+    for (uint16_t i = 2; i <= 9; i++) EXPECT_EQ(sh2_read16(0, 0x20004012), i);
     EXPECT_EQ(sh2_read16(0, 0x20004012), 9u);  // empty: the last word taken
     // Clearing 68S empties it and lets a waiting write go.
-    for (uint16_t i = 1; i <= 9; i++)
-        m68k_write16(0xA15112, i);
+    for (uint16_t i = 1; i <= 9; i++) m68k_write16(0xA15112, i);
     m68k_write16(0xA15106, 0);
     EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
     EXPECT_FALSE(Lumo32x.regs[3] & P32X_DREQ_FULL);
@@ -286,8 +270,7 @@ TEST_F(Memory, BankPastTheRomReadsThroughTheLowMap)
 TEST_F(Lumo32xTest, Ssf2BanksShowInTheRomBankWindow)
 {
     make_32x_image(0x200000);
-    for (uint32_t b = 0; b < 4; b++)
-        put_words(b * 0x80000 + 0x40000, {(uint16_t)(0x5000 + b)});
+    for (uint32_t b = 0; b < 4; b++) put_words(b * 0x80000 + 0x40000, {(uint16_t)(0x5000 + b)});
     carthw_ssf2_startup();
     start();
     hold_sh2s();
@@ -328,7 +311,7 @@ TEST_F(Memory, Sh2SeesItsOwnMaskAndTheSharedBits)
 
 // The writable bits of the 68000's system registers.
 struct RegCase {
-    const char* name;
+    const char *name;
     uint32_t address;
     int width;
     uint32_t value;
@@ -358,18 +341,16 @@ class Registers : public Memory, public ::testing::WithParamInterface<RegCase> {
 
 TEST_P(Registers, KeepOnlyTheirWritableBits)
 {
-    const RegCase& c = GetParam();
+    const RegCase &c = GetParam();
     Lumo32x.regs[c.reg] = 0;
-    if (c.width == 1)
-        m68k_write8(c.address, (uint8_t)c.value);
-    else
-        m68k_write16(c.address, (uint16_t)c.value);
+    if (c.width == 1) m68k_write8(c.address, (uint8_t)c.value);
+    else m68k_write16(c.address, (uint16_t)c.value);
     EXPECT_EQ(Lumo32x.regs[c.reg], c.want);
     EXPECT_EQ(m68k_read16(0xA15100 + 2 * (uint32_t)c.reg), c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumo32x, Registers, ::testing::ValuesIn(reg_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ADEN alone starts the 32X with the SH-2s held; RES then resets them.
 TEST_F(Lumo32xTest, AdenAloneHoldsTheSh2sUntilRes)
@@ -389,8 +370,8 @@ TEST_F(Lumo32xTest, AdenAloneHoldsTheSh2sUntilRes)
 // The poll FIFO: a lagging SH-2 sees the 68000's recent writes of a comm register once
 // each and in order.
 struct FifoCase {
-    const char* name;
-    uint32_t gap;           // 68000 cycles between the two writes
+    const char *name;
+    uint32_t gap;  // 68000 cycles between the two writes
     std::vector<uint16_t> seen;
 };
 
@@ -403,7 +384,7 @@ class PollFifo : public Memory, public ::testing::WithParamInterface<FifoCase> {
 
 TEST_P(PollFifo, LaggingReaderSeesTheWrites)
 {
-    const FifoCase& c = GetParam();
+    const FifoCase &c = GetParam();
     const uint32_t t0 = lumo_m68k_now() + 1000;
     set_now(t0);
     m68k_write16(0xA15120, 0x1111);
@@ -416,7 +397,7 @@ TEST_P(PollFifo, LaggingReaderSeesTheWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumo32x, PollFifo, ::testing::ValuesIn(fifo_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Memory, PollFifoForgetsWritesOlderThanTheReadersLimit)
 {
@@ -429,7 +410,7 @@ TEST_F(Memory, PollFifoForgetsWritesOlderThanTheReadersLimit)
 
 // The DMA's bulk copy: only ranges wholly inside their region.
 struct CopyCase {
-    const char* name;
+    const char *name;
     uint32_t dst, src, count, size;
     uint32_t result;
 };
@@ -448,7 +429,7 @@ class BulkCopy : public Memory, public ::testing::WithParamInterface<CopyCase> {
 
 TEST_P(BulkCopy, CopiesOnlyWhollyInsideRanges)
 {
-    const CopyCase& c = GetParam();
+    const CopyCase &c = GetParam();
     put_long(0x800, 0xAFFE0009);
     Lumo32xMem->sdram[0x800] = 0x4444;  // SDRAM 0x1000
     EXPECT_EQ(q32x_sh2_memcpy(c.dst, c.src, c.count, c.size, &sh2s[0]), c.result);
@@ -460,13 +441,13 @@ TEST_P(BulkCopy, CopiesOnlyWhollyInsideRanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumo32x, BulkCopy, ::testing::ValuesIn(copy_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Memory, ByteCopyIntoTheFrameBufferIsTransparent)
 {
     Lumo32xMem->sdram[0] = 0x0012;  // bytes 00 12
     Lumo32xMem->sdram[1] = 0x3400;  // bytes 34 00
-    uint16_t* fb = hidden();
+    uint16_t *fb = hidden();
     fb[0] = 0xAAAA;
     fb[1] = 0xBBBB;
     EXPECT_EQ(q32x_sh2_memcpy(0x04000000, 0x06000000, 4, 1, &sh2s[0]), 4u);
@@ -525,7 +506,7 @@ TEST_F(Memory, DmaFromTheRomEndStopsAtTheBlock)
     make_32x_image(0x10000);
     start();
     std::memcpy(block.data(), rom.data(), 0x10000);
-    Lumo.rom = reinterpret_cast<uint16_t*>(block.data());
+    Lumo.rom = reinterpret_cast<uint16_t *>(block.data());
     Lumo.rom_size = 0x10000;
     Lumo32xSh2MemSetup();
     EXPECT_EQ(q32x_sh2_memcpy(0x06001000, 0x0200FFF0, 8, 4, &sh2s[0]), 0u);

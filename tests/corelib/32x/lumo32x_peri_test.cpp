@@ -17,7 +17,7 @@ protected:
     {
         Lumo32xTest::SetUp();
         start_held();
-        for (Sh2Context& sh : sh2s) {
+        for (Sh2Context &sh : sh2s) {
             sh.state_flags = 0;
             sh.m68k_time = 1000;
             sh.int_irq_level = 0;
@@ -43,15 +43,13 @@ enum : uint32_t {
 
 TEST_F(OnChip, AutoRequestLongMovesEveryUnitWithoutInterruptAtPriorityZero)
 {
-    for (uint32_t i = 0; i < 8; i++)
-        sh2_write32(0, 0x26000100 + i * 4, 0x11110000u * (i + 1) + i);
+    for (uint32_t i = 0; i < 8; i++) sh2_write32(0, 0x26000100 + i * 4, 0x11110000u * (i + 1) + i);
     w32(0, 0x1B0, 1);  // DME
     w32(0, 0x180, 0x26000100);
     w32(0, 0x184, 0x26000200);
     w32(0, 0x188, 0xAB000008);  // the top byte is not part of the count
     w32(0, 0x18C, CHCR_LONG_INC_AUTO | CHCR_IE);
-    for (uint32_t i = 0; i < 8; i++)
-        EXPECT_EQ(sh2_read32(0, 0x26000200 + i * 4), 0x11110000u * (i + 1) + i) << i;
+    for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(sh2_read32(0, 0x26000200 + i * 4), 0x11110000u * (i + 1) + i) << i;
     EXPECT_EQ(sh2_read32(0, 0x26000220), 0u);
     EXPECT_EQ(r32(0, 0x188), 0u);
     EXPECT_EQ(r32(0, 0x18C) & CHCR_TE, CHCR_TE);
@@ -63,8 +61,8 @@ TEST_F(OnChip, AutoRequestLongMovesEveryUnitWithoutInterruptAtPriorityZero)
 
 TEST_F(OnChip, AutoRequestEndRaisesTheChannelVector)
 {
-    w16(0, 0xE2, 0x0900);     // DMAC priority 9
-    w32(0, 0x1A8, 0x47);      // channel 1's vector
+    w16(0, 0xE2, 0x0900);  // DMAC priority 9
+    w32(0, 0x1A8, 0x47);   // channel 1's vector
     w32(0, 0x1B0, 1);
     w32(0, 0x190, 0x26000100);
     w32(0, 0x194, 0x26000300);
@@ -109,25 +107,22 @@ TEST_F(OnChip, Dreq0WithCountEightEndsOnlyAfterTheSecondRefill)
     w32(0, 0x18C, 0x4405 | CHCR_IE);  // DM increment, words, on request, IE, DE
     m68k_write16(0xA15110, 8);
     m68k_write16(0xA15106, P32X_DREQ_68S);
-    for (uint16_t i = 0; i < 4; i++)
-        m68k_write16(0xA15112, 0x1000 + i);
+    for (uint16_t i = 0; i < 4; i++) m68k_write16(0xA15112, 0x1000 + i);
     EXPECT_EQ(r32(0, 0x188), 4u);
     EXPECT_EQ(r32(0, 0x18C) & CHCR_TE, 0u);
     EXPECT_NE(sh2s[0].state_flags & SH2_STATE_SLEEP, 0u);
     EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
-    for (uint16_t i = 4; i < 8; i++)
-        m68k_write16(0xA15112, 0x1000 + i);
+    for (uint16_t i = 4; i < 8; i++) m68k_write16(0xA15112, 0x1000 + i);
     EXPECT_EQ(r32(0, 0x188), 0u);
     EXPECT_EQ(r32(0, 0x18C) & CHCR_TE, CHCR_TE);
     EXPECT_EQ(sh2s[0].state_flags & SH2_STATE_SLEEP, 0u);
-    for (uint32_t i = 0; i < 8; i++)
-        EXPECT_EQ(sh2_read16(0, 0x06002000 + i * 2), 0x1000u + i) << i;
+    for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(sh2_read16(0, 0x06002000 + i * 2), 0x1000u + i) << i;
     EXPECT_EQ(r32(0, 0x184), 0x06002010u);
 }
 
 // Division --------------------------------------------------------------------------------------
 struct DivCase {
-    const char* name;
+    const char *name;
     bool wide;  // 64/32 through DVDNTH:DVDNTL, else 32/32 through DVDNT
     uint32_t hi, lo, divisor;
     uint32_t quot, rem;
@@ -150,7 +145,7 @@ class Division : public OnChip, public ::testing::WithParamInterface<DivCase> {}
 
 TEST_P(Division, ResultsAndCopies)
 {
-    const DivCase& c = GetParam();
+    const DivCase &c = GetParam();
     w32(0, 0x100, c.divisor);
     if (c.wide) {
         w32(0, 0x110, c.hi);
@@ -170,10 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Peri, Division, ::testing::ValuesIn(div_cases), case_na
 // Watchdog --------------------------------------------------------------------------------------
 TEST_F(OnChip, WatchdogEightKTicksOverflowAtItsPriority)
 {
-    w16(0, 0xE2, 0x0050);    // WDT priority 5
-    w16(0, 0xE4, 0x4400);    // vector 0x44
-    w16(0, 0x80, 0x5AF0);    // WTCNT 0xF0
-    w16(0, 0x80, 0xA527);    // TME, CKS 7
+    w16(0, 0xE2, 0x0050);  // WDT priority 5
+    w16(0, 0xE4, 0x4400);  // vector 0x44
+    w16(0, 0x80, 0x5AF0);  // WTCNT 0xF0
+    w16(0, 0x80, 0xA527);  // TME, CKS 7
     const uint32_t after = (256 - 0xF0) * 8192 / 3;
     EXPECT_EQ(q32x_event_times[P32X_EVENT_M_WDT], (1000 + after) | 1);
     // Two ticks and two SH-2 cycles later the counter has moved by two.
@@ -192,7 +187,7 @@ TEST_F(OnChip, WatchdogOtherKeyChangesNothingButRestartsTheRemainder)
 {
     w16(1, 0xE2, 0x0050);
     w16(1, 0x80, 0x5A10);
-    w16(1, 0x80, 0xA521);  // TME, CKS 1 (64 cycles a tick)
+    w16(1, 0x80, 0xA521);           // TME, CKS 1 (64 cycles a tick)
     sh2s[1].m68k_time = 1000 + 30;  // 90 SH-2 cycles: one tick and 26
     EXPECT_EQ(r8(1, 0x81), 0x11u);
     EXPECT_EQ(Lumo32x.wdt_remainder[1], 26u);
@@ -212,10 +207,10 @@ TEST_F(OnChip, SerialByteWaitsWhileReceiverIsOffThenArrivesWithItsVector)
     w16(1, 0x62, 0x0055);  // receive vector
     w8(0, 0x02, 0x20);     // master TE
     w8(0, 0x03, 0x5A);
-    w8(0, 0x04, 0x00);     // TDRE cleared: send
+    w8(0, 0x04, 0x00);  // TDRE cleared: send
     EXPECT_EQ(r8(0, 0x04) & 0x80, 0u);
     EXPECT_EQ(r8(1, 0x05), 0u);
-    w8(1, 0x02, 0x50);     // slave RE and RIE: not delivered by itself
+    w8(1, 0x02, 0x50);  // slave RE and RIE: not delivered by itself
     EXPECT_EQ(r8(1, 0x05), 0u);
     EXPECT_EQ(sh2s[1].int_irq_level, 0);
     w8(0, 0x04, 0x00);
@@ -229,7 +224,7 @@ TEST_F(OnChip, SerialByteWaitsWhileReceiverIsOffThenArrivesWithItsVector)
 
 // Register storage and reset --------------------------------------------------------------------
 struct RegCase {
-    const char* name;
+    const char *name;
     uint32_t offset;
     uint32_t reset;       // byte after reset
     uint32_t written;     // byte written
@@ -238,17 +233,21 @@ struct RegCase {
 VANTREL_PRINT_CASE_BY_NAME(RegCase)
 
 const RegCase reg_cases[] = {
-    {"brr", 0x01, 0xFF, 0x12, 0x12}, {"tdr", 0x03, 0xFF, 0x34, 0x34},
-    {"ssr_clears_only", 0x04, 0x84, 0xFF, 0x85}, {"tier", 0x10, 0x01, 0xFF, 0x8F},
-    {"tocr", 0x17, 0xE0, 0x00, 0xE0}, {"frt_plain", 0x12, 0x00, 0x9C, 0x9C},
-    {"bsc_plain", 0x1E3, 0x00, 0x5D, 0x5D}, {"scr", 0x02, 0x00, 0x0F, 0x0F},
+    {"brr", 0x01, 0xFF, 0x12, 0x12},
+    {"tdr", 0x03, 0xFF, 0x34, 0x34},
+    {"ssr_clears_only", 0x04, 0x84, 0xFF, 0x85},
+    {"tier", 0x10, 0x01, 0xFF, 0x8F},
+    {"tocr", 0x17, 0xE0, 0x00, 0xE0},
+    {"frt_plain", 0x12, 0x00, 0x9C, 0x9C},
+    {"bsc_plain", 0x1E3, 0x00, 0x5D, 0x5D},
+    {"scr", 0x02, 0x00, 0x0F, 0x0F},
 };
 
 class OnChipRegs : public OnChip, public ::testing::WithParamInterface<RegCase> {};
 
 TEST_P(OnChipRegs, ResetValueAndByteWrite)
 {
-    const RegCase& c = GetParam();
+    const RegCase &c = GetParam();
     EXPECT_EQ(r8(0, c.offset), c.reset);
     w8(0, c.offset, c.written);
     EXPECT_EQ(r8(0, c.offset), c.reads_back);
@@ -261,8 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Peri, OnChipRegs, ::testing::ValuesIn(reg_cases), case_
 TEST_F(OnChip, EveryOtherRegisterResetsToZero)
 {
     for (uint32_t o = 0; o < 0x200; o++) {
-        if (o == 0x01 || o == 0x03 || o == 0x04 || o == 0x10 || o == 0x17)
-            continue;
+        if (o == 0x01 || o == 0x03 || o == 0x04 || o == 0x10 || o == 0x17) continue;
         EXPECT_EQ(sh2_peri_byte(&sh2s[1], o), 0u) << o;
     }
 }

@@ -13,7 +13,7 @@ namespace lumo32x_pwm_test {
 
 struct LoggedWrite {
     int chip, reg, value, when;
-    bool operator==(const LoggedWrite& o) const
+    bool operator==(const LoggedWrite &o) const
     {
         return chip == o.chip && reg == o.reg && value == o.value && when == o.when;
     }
@@ -78,8 +78,7 @@ TEST_F(Pwm, FourthWriteDropsTheOldestAndTheLevelsRead)
 {
     setup(0x0005, 1023);
     EXPECT_EQ(r(REG_LEFT, 0), 0x4000u);
-    for (uint32_t v = 1; v <= 4; v++)
-        w(REG_LEFT, v);
+    for (uint32_t v = 1; v <= 4; v++) w(REG_LEFT, v);
     EXPECT_EQ(Lumo32x.pwm_fifo_level[0], 3);
     EXPECT_EQ(r(REG_LEFT, 0), 0x8000u);
     EXPECT_EQ(r(REG_RIGHT, 0), 0x4000u);
@@ -118,7 +117,7 @@ TEST_F(Pwm, EventComesWhenTheCountRunsOut)
 
 // Output modes: the mix, and the interrupt that comes whatever the mode.
 struct ModeCase {
-    const char* name;
+    const char *name;
     uint32_t modes;
     int32_t want_left, want_right;  // the first output pair
 };
@@ -127,7 +126,7 @@ VANTREL_PRINT_CASE_BY_NAME(ModeCase)
 // The ring holds left 600 x 16400 >> 8 - 32768 = 5669 and right 400 x 16400 >> 8 - 32768
 // = -7143: steps too small for the declick filter.
 const ModeCase mode_cases[] = {
-    {"off", 0, 0, 0},          {"left_right_6", 6, 0, 0},   {"right_left_9", 9, 0, 0},
+    {"off", 0, 0, 0},          {"left_right_6", 6, 0, 0},    {"right_left_9", 9, 0, 0},
     {"all_15", 15, 0, 0},      {"straight", 5, 5669, -7143}, {"swapped", 10, -7143, 5669},
     {"left_only", 1, 5669, 0}, {"right_only", 4, 0, -7143},
 };
@@ -136,7 +135,7 @@ class PwmModes : public Pwm, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(PwmModes, MixAndInterrupt)
 {
-    const ModeCase& c = GetParam();
+    const ModeCase &c = GetParam();
     setup(0x0100 | c.modes, 1023);  // TM 1
     pwm.mult = 16400;               // the samples' values do not depend on the mode
     Lumo32x.irq_mask[0] = P32X_INT_PWM;
@@ -181,8 +180,7 @@ TEST_F(Pwm, MixDeclickAbsorbsJumpsOnlyAtFirst)
     LumoIn.sound_rate = 1;
     q32x_pwm_declick_reset();
     int32_t first[10] = {0, 30000, 30000};
-    for (int i = 3; i < 10; i++)
-        first[i] = 30000;
+    for (int i = 3; i < 10; i++) first[i] = 30000;
     q32x_pwm_declick_mix(first, 10, 0);
     // 30000 << 8 = 7680000, less 117 for the first decay: 30000 - 29999.
     EXPECT_EQ(first[0], 0);
@@ -212,7 +210,7 @@ TEST_F(Pwm, SoundLogGetsChipThreeWithFramePositions)
 {
     vtrl_snd_log = pwm_log_write;
     const uint32_t half = 127856 / 2;
-    w(REG_CTL, 0x1005, 0);    // logged as 0x005
+    w(REG_CTL, 0x1005, 0);       // logged as 0x005
     w(REG_CYCLE, 0x1401, half);  // 1024 clocks a period
     Lumo32x.pwm_cycle_pos = half * 3;
     w(REG_LEFT, 0x456, half);

@@ -16,7 +16,7 @@ struct SliceRun {
 std::vector<SliceRun> runs;
 
 // Uses the whole budget; the slave marks itself polling when asked to.
-int32_t scripted(Sh2Context* sh, int32_t cycles)
+int32_t scripted(Sh2Context *sh, int32_t cycles)
 {
     runs.push_back({sh->cpu_index, cycles, sh->m68k_time});
     sh->cycles_left = 0;
@@ -31,7 +31,7 @@ protected:
         make_32x_image(0x10000);
         start();
         runs.clear();
-        for (Sh2Context& sh : sh2s) {
+        for (Sh2Context &sh : sh2s) {
             sh.run_fn = scripted;
             sh.state_flags = 0;
             sh.m68k_time = 1000;
@@ -45,7 +45,8 @@ TEST_F(Schedule, SlicesOf164SlaveFirst)
 {
     q32x_sync_sh2s(1000 + 400);
     const int32_t full = 164 * 2457 >> 10, tail = 72 * 2457 >> 10;
-    const std::vector<std::pair<int, int32_t>> want = {{1, full}, {0, full}, {1, full}, {0, full}, {1, tail}, {0, tail}};
+    const std::vector<std::pair<int, int32_t>> want = {{1, full}, {0, full}, {1, full},
+                                                       {0, full}, {1, tail}, {0, tail}};
     ASSERT_EQ(runs.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) {
         EXPECT_EQ(runs[i].cpu, want[i].first) << i;
@@ -66,8 +67,7 @@ TEST_F(Schedule, IdleCpuOnlyJumpsToTheTarget)
 {
     sh2s[1].state_flags = SH2_STATE_CPOLL;
     q32x_sync_sh2s(1000 + 400);
-    for (const SliceRun& r : runs)
-        EXPECT_EQ(r.cpu, 0);
+    for (const SliceRun &r : runs) EXPECT_EQ(r.cpu, 0);
     EXPECT_EQ(sh2s[1].m68k_time, 1400u);
 }
 
@@ -94,8 +94,7 @@ TEST_F(Schedule, EventsCutSlicesAndRunWithTheirOwnTimes)
     q32x_sync_sh2s(1000 + 600);
     // The slice before the event stops at it.
     int32_t before = 0;
-    for (const SliceRun& r : runs)
-        before += r.cpu == 0 && r.m68k_time < 1489 ? r.budget : 0;
+    for (const SliceRun &r : runs) before += r.cpu == 0 && r.m68k_time < 1489 ? r.budget : 0;
     EXPECT_LE(before, (489 * 2457 >> 10) + (20 * 2457 >> 10));
     // 1489 + (7816 + 8) / 16 = 1489 + 489.
     EXPECT_EQ(q32x_event_times[P32X_EVENT_HINT], (1489u + 489) | 1);
@@ -124,7 +123,7 @@ TEST_F(Schedule, TiedEventsRunInSlotOrder)
 // ticks later; without one it only sets OVF.
 TEST_F(Schedule, WatchdogOverflowEvent)
 {
-    Sh2Context* sh = &sh2s[1];
+    Sh2Context *sh = &sh2s[1];
     sh2_peri_byte(sh, 0x80) = 0x20;  // TME
     sh2_peri_byte(sh, 0x81) = 0x99;
     sh2_peri_byte(sh, 0xE3) = 0x50;  // priority 5
@@ -146,7 +145,7 @@ TEST_F(Schedule, WatchdogOverflowEvent)
 
 // SH-2 poll detection: the same long word read again and again.
 struct PollCase {
-    const char* name;
+    const char *name;
     int32_t spacing;  // SH-2 cycles between reads
     bool dt_between;
     uint32_t threshold;
@@ -162,15 +161,14 @@ class Sh2Poll : public Schedule, public ::testing::WithParamInterface<PollCase> 
 
 TEST_P(Sh2Poll, MarksPollingAtTheThresholdRead)
 {
-    const PollCase& c = GetParam();
-    Sh2Context* sh = &sh2s[0];
+    const PollCase &c = GetParam();
+    Sh2Context *sh = &sh2s[0];
     sh->state_flags = SH2_STATE_RUN;
     sh->slice_cycles = 10000;
     sh->cycles_left = 10000;
     int polled = 0;
     for (int n = 1; n <= 14 && !polled; n++) {
-        if (c.dt_between)
-            sh->poll_suppress = 1;
+        if (c.dt_between) sh->poll_suppress = 1;
         q32x_sh2_poll_detect(0x20004020, sh, SH2_STATE_CPOLL, c.threshold);
         if (sh->state_flags & SH2_STATE_CPOLL) {
             polled = n;
@@ -182,17 +180,16 @@ TEST_P(Sh2Poll, MarksPollingAtTheThresholdRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumo32x, Sh2Poll, ::testing::ValuesIn(poll_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Schedule, M68kHaltedAtTwelfthReadAndRestartedByDbcc)
 {
-    Fm68kContext& c = LumoCpuFM68k;
+    Fm68kContext &c = LumoCpuFM68k;
     int halted_at = 0;
     for (int n = 1; n <= 14 && !halted_at; n++) {
         set_now(1000 + 10 * (uint32_t)n);
         m68k_read16(0xA15120);
-        if (c.run_state & RUN_STOPPED)
-            halted_at = n;
+        if (c.run_state & RUN_STOPPED) halted_at = n;
     }
     EXPECT_EQ(halted_at, 12);
     EXPECT_TRUE(Lumo32x.emu_flags & P32X_EMU_68K_POLL);
@@ -217,7 +214,7 @@ TEST_F(Schedule, Sh2CommWriteReleasesTheHalted68000)
 
 TEST_F(Schedule, SameValueCommWriteWakesNobody)
 {
-    Sh2Context* sh = &sh2s[1];
+    Sh2Context *sh = &sh2s[1];
     Lumo32x.regs[16] = 0x1111;
     sh->state_flags = SH2_STATE_CPOLL;
     sh->poll_address = 0x4020;
@@ -237,13 +234,12 @@ protected:
         Lumo32xTest::SetUp();
         make_32x_image(0x10000);
         start();
-        for (Sh2Context& sh : sh2s) {
+        for (Sh2Context &sh : sh2s) {
             sh.sr = 0;  // mask 0
             sh.vbr = 0x06000000;
         }
         // Vectors 67-71 point at distinct handlers.
-        for (uint32_t v = 64; v < 72; v++)
-            sh2_write32(0, 0x06000000 + 4 * v, 0x06001000 + 0x10 * v);
+        for (uint32_t v = 64; v < 72; v++) sh2_write32(0, 0x06000000 + 4 * v, 0x06001000 + 0x10 * v);
     }
 };
 
@@ -279,7 +275,7 @@ TEST_F(Irq, RaisedWhileHeldInResetIsDeliveredOnRelease)
 // until the CPU unmasks it or writes its clear register, and masking a raised one takes
 // it off the line again.
 struct HeldSourceCase {
-    const char* name;
+    const char *name;
     uint8_t mask_bit;
     uint8_t pending_bit;
     uint32_t clear_register;
@@ -300,7 +296,7 @@ protected:
 
 TEST_P(IrqHeld, MaskedSourceIsTakenWhenUnmasked)
 {
-    const HeldSourceCase& c = GetParam();
+    const HeldSourceCase &c = GetParam();
     mask(0, c.mask_bit);
     mask(1, 0);
     const uint32_t slave_pc = sh2s[1].pc;
@@ -317,7 +313,7 @@ TEST_P(IrqHeld, MaskedSourceIsTakenWhenUnmasked)
 
 TEST_P(IrqHeld, ClearedWhileMaskedIsNotTaken)
 {
-    const HeldSourceCase& c = GetParam();
+    const HeldSourceCase &c = GetParam();
     mask(1, 0);
     const uint32_t slave_pc = sh2s[1].pc;
     q32x_trigger_irq(nullptr, lumo_m68k_now(), c.pending_bit);
@@ -330,7 +326,7 @@ TEST_P(IrqHeld, ClearedWhileMaskedIsNotTaken)
 
 TEST_P(IrqHeld, MaskingARaisedSourceHoldsItBack)
 {
-    const HeldSourceCase& c = GetParam();
+    const HeldSourceCase &c = GetParam();
     sh2s[1].sr = 0xF0;  // nothing taken: the line alone shows
     mask(1, c.mask_bit);
     q32x_trigger_irq(nullptr, lumo_m68k_now(), c.pending_bit);
@@ -355,7 +351,7 @@ TEST_F(Irq, ResetRaisesVResetOnBoth)
 
 TEST_F(Irq, OnChipInterruptAcknowledgedBelowTheExternalLevel)
 {
-    Sh2Context* sh = &sh2s[0];
+    Sh2Context *sh = &sh2s[0];
     sh->ext_irq_level = 6;
     sh->int_irq_level = 8;
     sh->int_irq_vector = 0x55;
@@ -369,7 +365,7 @@ TEST_F(Irq, OnChipInterruptAcknowledgedBelowTheExternalLevel)
 TEST_F(Irq, VintAndFrameBufferSwapAtVblank)
 {
     Lumo32x.irq_mask[0] = P32X_INT_V;
-    Lumo32x.vdp_regs[0] = 1;                   // a bitmap shows
+    Lumo32x.vdp_regs[0] = 1;  // a bitmap shows
     Lumo32x.vdp_regs[5] &= (uint16_t)~P32X_FB_VBLK;
     m68k_write16(0xA15100, P32X_ADEN | P32X_RES);  // the 68000 owns the VDP (FM 0)
     m68k_write16(0xA1518A, 1);
@@ -378,8 +374,7 @@ TEST_F(Irq, VintAndFrameBufferSwapAtVblank)
     Lumo32xMem->dram[0][0] = 0xAAAA;
     Lumo32xMem->dram[1][0] = 0xBBBB;
     EXPECT_EQ(m68k_read16(0x840000), 0xBBBBu);
-    for (Sh2Context& sh : sh2s)
-        sh.run_fn = scripted;
+    for (Sh2Context &sh : sh2s) sh.run_fn = scripted;
     LumoFrame();
     EXPECT_EQ(Lumo32x.vdp_regs[5] & P32X_FB_FS, 1);
     EXPECT_EQ(m68k_read16(0x840000), 0xAAAAu);  // the CPUs now reach the other one

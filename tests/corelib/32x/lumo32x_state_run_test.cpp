@@ -25,7 +25,7 @@ std::string run_sound;  // every byte the frames put out
 
 int run_write_sound(int bytes)
 {
-    run_sound.append(reinterpret_cast<const char*>(run_sound_out), (size_t)bytes);
+    run_sound.append(reinterpret_cast<const char *>(run_sound_out), (size_t)bytes);
     return bytes;
 }
 
@@ -71,11 +71,11 @@ protected:
         for (int f = 0; f < frames; f++) {
             std::memset(run_frame, 0, sizeof run_frame);
             LumoFrame();
-            r.crcs.push_back((uint32_t)crc32(0, reinterpret_cast<const Bytef*>(run_frame), sizeof run_frame));
+            r.crcs.push_back((uint32_t)crc32(0, reinterpret_cast<const Bytef *>(run_frame), sizeof run_frame));
         }
         r.sound = run_sound;
         r.sdram.assign(Lumo32xMem->sdram, Lumo32xMem->sdram + sizeof Lumo32xMem->sdram / 2);
-        const uint8_t* system = reinterpret_cast<const uint8_t*>(&Lumo32x);
+        const uint8_t *system = reinterpret_cast<const uint8_t *>(&Lumo32x);
         r.system.assign(system, system + sizeof Lumo32x);
         return r;
     }
@@ -89,14 +89,14 @@ TEST_F(X32StateRun, StateBetweenFramesOfAToneGivesTheSameNext300Frames)
     make_32x_image(0x10000, 0x800, 0, 0x700);
     ASSERT_TRUE(place("x32_pwm_irq_sh2", 0x800));
     put_words(0x200, {
-        0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100
-        0x33FC, 0x8144, 0x00C0, 0x0004,          // move.w #$8144,$C00004: display on
-        0x7000,                                  // moveq #0,d0
-        0x23FC, 0xC000, 0x0000, 0x00C0, 0x0004,  // move.l #$C0000000,$C00004: CRAM 0
-        0x33C0, 0x00C0, 0x0000,                  // move.w d0,$C00000
-        0x5240,                                  // addq.w #1,d0
-        0x60EC,                                  // bra.s to the move.l
-    });
+                         0x33FC, 0x0003, 0x00A1, 0x5100,          // move.w #3,$A15100
+                         0x33FC, 0x8144, 0x00C0, 0x0004,          // move.w #$8144,$C00004: display on
+                         0x7000,                                  // moveq #0,d0
+                         0x23FC, 0xC000, 0x0000, 0x00C0, 0x0004,  // move.l #$C0000000,$C00004: CRAM 0
+                         0x33C0, 0x00C0, 0x0000,                  // move.w d0,$C00000
+                         0x5240,                                  // addq.w #1,d0
+                         0x60EC,                                  // bra.s to the move.l
+                     });
     boot();
     run(1);
     ASSERT_TRUE(LumoIn.hardware & HW_32X);
@@ -132,7 +132,8 @@ TEST_F(X32StateRun, StateBetweenFramesOfAToneGivesTheSameNext300Frames)
 }
 
 // The 68000 streams 1,024 words through the DREQ FIFO to the master's channel 0 DMA, slowly
-// enough to take more than a frame. A state saved while the stream runs, loaded after it finished, gives the same run to its end.
+// enough to take more than a frame. A state saved while the stream runs, loaded after it finished, gives the same run
+// to its end.
 TEST_F(X32StateRun, StateDuringADreqTransferCompletesIt)
 {
     make_32x_image(0x10000, 0x800, 0, 0x700);
@@ -156,7 +157,7 @@ TEST_F(X32StateRun, StateDuringADreqTransferCompletesIt)
     EXPECT_EQ(Lumo32xMem->sdram[last_word], 0u);  // the load took the stream back
     const int rest = frames_until(2, 0x600D, 20);
     ASSERT_EQ(Lumo32x.regs[0x12], 0x600D) << "after " << rest << " frames";
-    EXPECT_EQ(Lumo32x.regs[0x13], 0u);  // the slave found no mismatch
+    EXPECT_EQ(Lumo32x.regs[0x13], 0u);      // the slave found no mismatch
     EXPECT_EQ(dreq_stream_mismatch(), -1);  // every word, nothing past the count
     EXPECT_EQ(Lumo32x.dreq_fifo_count, 0u);
 }

@@ -23,21 +23,20 @@ protected:
 
 struct ChunkCase {
     int id;
-    const char* name;
+    const char *name;
     uint32_t size;
 };
 
 const ChunkCase chunk_cases[] = {
-    {26, "MSH2", 160},       {27, "MSH2 data", 4096},  {28, "MSH2 peri", 512},
-    {29, "SSH2", 160},       {30, "SSH2 data", 4096},  {31, "SSH2 peri", 512},
-    {32, "32X system regs", 192}, {33, "M68K BIOS", 256}, {34, "MSH2 BIOS", 2048},
-    {35, "SSH2 BIOS", 1024}, {36, "SDRAM", 262144},    {37, "DRAM", 262144},
+    {26, "MSH2", 160},        {27, "MSH2 data", 4096}, {28, "MSH2 peri", 512},       {29, "SSH2", 160},
+    {30, "SSH2 data", 4096},  {31, "SSH2 peri", 512},  {32, "32X system regs", 192}, {33, "M68K BIOS", 256},
+    {34, "MSH2 BIOS", 2048},  {35, "SSH2 BIOS", 1024}, {36, "SDRAM", 262144},        {37, "DRAM", 262144},
     {38, "32X palette", 512}, {39, "32X events", 64},
 };
 
 TEST_F(State, ChunkNamesAndLengths)
 {
-    for (const ChunkCase& c : chunk_cases) {
+    for (const ChunkCase &c : chunk_cases) {
         EXPECT_STREQ(q32x_chunk_name(c.id), c.name) << c.id;
         EXPECT_EQ(q32x_chunk_size(c.id), c.size) << c.id;
     }
@@ -71,15 +70,13 @@ TEST_F(State, SystemRecordIsSavedAtItsOffsets)
     const std::vector<uint8_t> b = save(32);
     const std::vector<std::pair<uint32_t, uint8_t>> want = {
         {0x00, 0x83}, {0x01, 0x01}, {0x28, 0xEF}, {0x29, 0xBE}, {0x4A, 0x01}, {0x4B, 0xA0}, {0x64, 0x42},
-        {0x66, 1},    {0x67, 1},    {0x68, 0x81}, {0x6D, 0x0F}, {0x6E, 0x40}, {0x72, 0x20}, {0x74, 0x34}, {0x75, 0x12},
-        {0x94, 5},    {0x98, 0x08}, {0x99, 0x07}, {0x9C, 0x0B}, {0x9D, 0x0A}, {0x9E, 3},    {0xA2, 2},
-        {0xA4, 0x44}, {0xA5, 0x33}, {0xA6, 0x22}, {0xA7, 0x11}, {0xA8, 8}, {0xAC, 224},
+        {0x66, 1},    {0x67, 1},    {0x68, 0x81}, {0x6D, 0x0F}, {0x6E, 0x40}, {0x72, 0x20}, {0x74, 0x34},
+        {0x75, 0x12}, {0x94, 5},    {0x98, 0x08}, {0x99, 0x07}, {0x9C, 0x0B}, {0x9D, 0x0A}, {0x9E, 3},
+        {0xA2, 2},    {0xA4, 0x44}, {0xA5, 0x33}, {0xA6, 0x22}, {0xA7, 0x11}, {0xA8, 8},    {0xAC, 224},
     };
     std::vector<uint8_t> expected(192, 0);
-    for (const auto& w : want)
-        expected[w.first] = w.second;
-    for (uint32_t i = 0; i < 192; i++)
-        EXPECT_EQ(b[i], expected[i]) << "offset " << std::hex << i;
+    for (const auto &w : want) expected[w.first] = w.second;
+    for (uint32_t i = 0; i < 192; i++) EXPECT_EQ(b[i], expected[i]) << "offset " << std::hex << i;
 }
 
 TEST_F(State, CpuChunkHoldsTheRegisterBlockAndZeros)
@@ -93,8 +90,7 @@ TEST_F(State, CpuChunkHoldsTheRegisterBlockAndZeros)
     EXPECT_EQ(get32(&b[84]), 0x06000500u);
     EXPECT_EQ(get32(&b[96]), 9u);
     EXPECT_EQ(get32(&b[104]), 0x12345u);
-    for (uint32_t i = 108; i < 160; i++)
-        ASSERT_EQ(b[i], 0) << i;
+    for (uint32_t i = 108; i < 160; i++) ASSERT_EQ(b[i], 0) << i;
 }
 
 TEST_F(State, ShortChunkKeepsTheRestLongOneIsRefused)
@@ -171,10 +167,10 @@ TEST_F(State, ClocksFarFromTheAimStartAgainAtIt)
     };
     const int32_t frame = 313 * 488;
     const ClockCase cases[] = {
-        {0, 499, false},     {1, 500, true},     {0, 100000, true},       {1, -frame, false},
+        {0, 499, false},       {1, 500, true},         {0, 100000, true},    {1, -frame, false},
         {0, -frame - 1, true}, {1, -1549579172, true}, {0, INT32_MIN, true}, {1, 0, false},
     };
-    for (const ClockCase& c : cases) {
+    for (const ClockCase &c : cases) {
         const uint32_t aim = Lumo.m68k_target;
         sh2s[0].m68k_time = sh2s[1].m68k_time = aim;
         sh2s[c.cpu].m68k_time = aim + (uint32_t)c.offset;

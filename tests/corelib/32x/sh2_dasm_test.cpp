@@ -22,10 +22,10 @@ std::string dasm(uint32_t address, uint16_t op)
 }
 
 struct DasmCase {
-    const char* name;
+    const char *name;
     uint32_t address;
     uint16_t op;
-    const char* text;
+    const char *text;
 };
 VANTREL_PRINT_CASE_BY_NAME(DasmCase)
 
@@ -78,7 +78,7 @@ class Sh2Dasm : public ::testing::TestWithParam<DasmCase> {};
 
 TEST_P(Sh2Dasm, Formats)
 {
-    const DasmCase& c = GetParam();
+    const DasmCase &c = GetParam();
     EXPECT_EQ(dasm(c.address, c.op), c.text);
 }
 
@@ -95,10 +95,9 @@ TEST(Sh2DasmAll, EveryOpcodeFitsItsLine)
             const size_t n = strnlen(out, sizeof out);
             ASSERT_LE(n, 36u) << std::hex << op;
             ASSERT_GT(n, 0u) << std::hex << op;
-            for (size_t i = 37; i < sizeof out; i++)
-                ASSERT_EQ(out[i], 0x55) << std::hex << op;
+            for (size_t i = 37; i < sizeof out; i++) ASSERT_EQ(out[i], 0x55) << std::hex << op;
             // A cut line would lose the end of an address or a register.
-            const char* comment = std::strstr(out, "; @$");
+            const char *comment = std::strstr(out, "; @$");
             if (comment) {
                 ASSERT_EQ(std::strlen(comment + 4), 8u) << out;
             }
@@ -111,20 +110,18 @@ namespace {
 // Text in a comparable form: lower case, SP as r15, every number in decimal, immediates
 // as their unsigned byte, objdump's comments and labels dropped, one space after the
 // mnemonic.
-std::string normalise(const std::string& text)
+std::string normalise(const std::string &text)
 {
     std::string s = text;
     const size_t bang = s.find('!');
-    if (bang != std::string::npos)
-        s.resize(bang);
+    if (bang != std::string::npos) s.resize(bang);
     std::string out;
     size_t i = 0;
     bool in_mnemonic = true, spaced = false;
     while (i < s.size()) {
         const char c = s[i];
         if (c == '<') {  // a label
-            while (i < s.size() && s[i] != '>')
-                i++;
+            while (i < s.size() && s[i] != '>') i++;
             i++;
             continue;
         }
@@ -151,39 +148,32 @@ std::string normalise(const std::string& text)
         if (i < s.size() && s[i] == '$') {
             value = std::strtol(s.c_str() + i + 1, nullptr, 16);
             i++;
-            while (i < s.size() && std::isxdigit((unsigned char)s[i]))
-                i++;
+            while (i < s.size() && std::isxdigit((unsigned char)s[i])) i++;
             number = true;
         } else if (!in_mnemonic && i + 1 < s.size() && s[i] == '0' && s[i + 1] == 'x') {
             value = std::strtol(s.c_str() + i + 2, nullptr, 16);
             i += 2;
-            while (i < s.size() && std::isxdigit((unsigned char)s[i]))
-                i++;
+            while (i < s.size() && std::isxdigit((unsigned char)s[i])) i++;
             number = true;
         } else if (!in_mnemonic && i < s.size() && std::isdigit((unsigned char)s[i]) &&
                    (out.empty() || !std::isalpha((unsigned char)out.back()))) {
             value = std::strtol(s.c_str() + i, nullptr, 10);
-            while (i < s.size() && std::isdigit((unsigned char)s[i]))
-                i++;
+            while (i < s.size() && std::isdigit((unsigned char)s[i])) i++;
             number = true;
         }
         if (number) {
-            if (neg)
-                value = -value;
-            if (imm)
-                value &= 0xFF;
+            if (neg) value = -value;
+            if (imm) value &= 0xFF;
             out += std::to_string(value);
             continue;
         }
-        if (neg)
-            out += '-';
+        if (neg) out += '-';
         if (i < s.size()) {
             out += (char)std::tolower((unsigned char)s[i]);
             i++;
         }
     }
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
+    while (!out.empty() && out.back() == ' ') out.pop_back();
     // SP is R15.
     std::string r;
     for (size_t k = 0; k < out.size(); k++) {
@@ -200,11 +190,10 @@ std::string normalise(const std::string& text)
 
 // PC-relative forms: the comment's effective address stands in for @(disp,PC), as
 // objdump prints it.
-std::string pc_relative_as_address(const std::string& text)
+std::string pc_relative_as_address(const std::string &text)
 {
     const size_t comment = text.find("  ; @$");
-    if (comment == std::string::npos)
-        return text;
+    if (comment == std::string::npos) return text;
     const size_t at = text.find("@($");
     const size_t close = text.find(",PC)");
     return text.substr(0, at) + text.substr(comment + 5) + text.substr(close + 4, comment - close - 4);
@@ -213,33 +202,30 @@ std::string pc_relative_as_address(const std::string& text)
 // The forms this disassembler prints on purpose otherwise than objdump, each turned into
 // objdump's form before the comparison.
 struct FixedForm {
-    const char* ours;    // mnemonic prefix of our line
-    const char* reason;
-    std::string (*as_objdump)(const std::string& ours);
+    const char *ours;  // mnemonic prefix of our line
+    const char *reason;
+    std::string (*as_objdump)(const std::string &ours);
     int seen;
 };
 
-std::string with_at(const std::string& s, const char* mnemonic)
-{
-    return std::string(mnemonic) + "@" + s.substr(8);
-}
+std::string with_at(const std::string &s, const char *mnemonic) { return std::string(mnemonic) + "@" + s.substr(8); }
 
 FixedForm fixed_forms[] = {
     {"STS     GBR,", "the debugger's display prints STC GBR,Rn as STS",
-     [](const std::string& s) { return "STC     GBR," + s.substr(12); }, 0},
+     [](const std::string &s) { return "STC     GBR," + s.substr(12); }, 0},
     {"MAC.L   ", "MAC.L names Rn first, as the display has always shown it",
-     [](const std::string& s) {
+     [](const std::string &s) {
          const size_t comma = s.find(',');
          return "MAC.L   " + s.substr(comma + 1) + "," + s.substr(8, comma - 8);
      },
      0},
-    {"JSR     ", "JSR prints the bare register", [](const std::string& s) { return with_at(s, "JSR     "); }, 0},
-    {"JMP     ", "JMP prints the bare register", [](const std::string& s) { return with_at(s, "JMP     "); }, 0},
+    {"JSR     ", "JSR prints the bare register", [](const std::string &s) { return with_at(s, "JSR     "); }, 0},
+    {"JMP     ", "JMP prints the bare register", [](const std::string &s) { return with_at(s, "JMP     "); }, 0},
     {"TAS     ", "TAS.B prints as TAS with the bare register",
-     [](const std::string& s) { return with_at(s, "TAS.B   "); }, 0},
-    {"BTS     ", "BT/S prints as BTS (objdump: bt.s)", [](const std::string& s) { return "BT.S    " + s.substr(8); },
+     [](const std::string &s) { return with_at(s, "TAS.B   "); }, 0},
+    {"BTS     ", "BT/S prints as BTS (objdump: bt.s)", [](const std::string &s) { return "BT.S    " + s.substr(8); },
      0},
-    {"BFS     ", "BF/S prints as BFS (objdump: bf.s)", [](const std::string& s) { return "BF.S    " + s.substr(8); },
+    {"BFS     ", "BF/S prints as BFS (objdump: bf.s)", [](const std::string &s) { return "BF.S    " + s.substr(8); },
      0},
 };
 
@@ -248,11 +234,10 @@ FixedForm fixed_forms[] = {
 TEST(Sh2DasmAll, AgreesWithObjdump)
 {
     const std::string objdump = SH2_OBJDUMP;
-    if (objdump.empty() || objdump.find("NOTFOUND") != std::string::npos)
-        GTEST_SKIP() << "no sh-elf-objdump";
+    if (objdump.empty() || objdump.find("NOTFOUND") != std::string::npos) GTEST_SKIP() << "no sh-elf-objdump";
     const std::string bin = ::testing::TempDir() + "sh2_all_opcodes.bin";
     {
-        FILE* f = std::fopen(bin.c_str(), "wb");
+        FILE *f = std::fopen(bin.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         for (uint32_t op = 0; op < 0x10000; op++) {
             const unsigned char be[2] = {(unsigned char)(op >> 8), (unsigned char)op};
@@ -261,20 +246,17 @@ TEST(Sh2DasmAll, AgreesWithObjdump)
         std::fclose(f);
     }
     const std::string command = objdump + " -D -b binary -m sh2 -EB " + bin;
-    FILE* p = popen(command.c_str(), "r");
+    FILE *p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::map<uint32_t, std::string> decoded;  // opcode -> objdump's text
     char line[256];
     while (std::fgets(line, sizeof line, p)) {
         unsigned address, hi, lo;
         int used = 0;
-        if (std::sscanf(line, " %x:\t%2x %2x %n", &address, &hi, &lo, &used) != 3 || !used)
-            continue;
+        if (std::sscanf(line, " %x:\t%2x %2x %n", &address, &hi, &lo, &used) != 3 || !used) continue;
         std::string text = line + used;
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
-        if (text.compare(0, 5, ".word") == 0)
-            continue;
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        if (text.compare(0, 5, ".word") == 0) continue;
         decoded[(hi << 8) | lo] = text;
     }
     pclose(p);
@@ -286,9 +268,9 @@ TEST(Sh2DasmAll, AgreesWithObjdump)
     ASSERT_NE(normalise("mov.l\t@(8,r2),r1"), normalise("MOV.L   @($0C,R2),R1"));
 
     int differences = 0;
-    for (const auto& [op, theirs] : decoded) {
+    for (const auto &[op, theirs] : decoded) {
         std::string ours = pc_relative_as_address(dasm(op * 2, (uint16_t)op));
-        for (FixedForm& f : fixed_forms)
+        for (FixedForm &f : fixed_forms)
             if (ours.compare(0, std::strlen(f.ours), f.ours) == 0) {
                 ours = f.as_objdump(ours);
                 f.seen++;
@@ -299,7 +281,6 @@ TEST(Sh2DasmAll, AgreesWithObjdump)
                           << normalise(ours) << " | " << normalise(theirs) << ")";
     }
     EXPECT_EQ(differences, 0);
-    for (const FixedForm& f : fixed_forms)
-        EXPECT_GT(f.seen, 0) << f.reason;
+    for (const FixedForm &f : fixed_forms) EXPECT_GT(f.seen, 0) << f.reason;
 }
 #endif

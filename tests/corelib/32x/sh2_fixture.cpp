@@ -5,7 +5,7 @@
 
 #include "lumo_host.h"
 
-Sh2Test* Sh2Test::current;
+Sh2Test *Sh2Test::current;
 alignas(4) uint8_t Sh2Test::memory[Sh2Test::MEMORY_SIZE];
 
 namespace {
@@ -13,22 +13,21 @@ namespace {
 Sh2MapEntry read8_map[SH2_MAP_ENTRIES], read16_map[SH2_MAP_ENTRIES], read32_map[SH2_MAP_ENTRIES];
 Sh2WriteHandler write8_map[SH2_MAP_ENTRIES], write16_map[SH2_MAP_ENTRIES], write32_map[SH2_MAP_ENTRIES];
 
-void store8(uint32_t a, uint32_t v, Sh2Context*) { Sh2Test::put8(a & 0xFFFF, v); }
-void store16(uint32_t a, uint32_t v, Sh2Context*) { Sh2Test::put16(a & 0xFFFE, v); }
-void store32(uint32_t a, uint32_t v, Sh2Context*) { Sh2Test::put32(a & 0xFFFC, v); }
+void store8(uint32_t a, uint32_t v, Sh2Context *) { Sh2Test::put8(a & 0xFFFF, v); }
+void store16(uint32_t a, uint32_t v, Sh2Context *) { Sh2Test::put16(a & 0xFFFE, v); }
+void store32(uint32_t a, uint32_t v, Sh2Context *) { Sh2Test::put32(a & 0xFFFC, v); }
 
 // The 32X acknowledge: a 32X interrupt above the on-chip one, else the on-chip one,
 // consumed.
-int32_t ack(Sh2Context* sh2, int32_t)
+int32_t ack(Sh2Context *sh2, int32_t)
 {
-    if (sh2->ext_irq_level > sh2->int_irq_level)
-        return 64 + sh2->ext_irq_level / 2;
+    if (sh2->ext_irq_level > sh2->int_irq_level) return 64 + sh2->ext_irq_level / 2;
     sh2->irq_level = sh2->ext_irq_level;
     sh2->int_irq_level = 0;
     return sh2->int_irq_vector;
 }
 
-std::vector<std::pair<int, uint32_t>>* hook_log;
+std::vector<std::pair<int, uint32_t>> *hook_log;
 
 void hook(int cpu, uint32_t pc) { hook_log->push_back({cpu, pc}); }
 
@@ -47,7 +46,7 @@ void Sh2Test::SetUp()
         write32_map[i] = store32;
     }
     for (int i = 0; i < 2; i++) {
-        Sh2Context* c = &sh2s[i];
+        Sh2Context *c = &sh2s[i];
         sh2_init(c, i, &sh2s[1 - i]);
         c->read8_map = read8_map;
         c->read16_map = read16_map;
@@ -99,11 +98,10 @@ void Sh2Test::code(uint32_t a, std::initializer_list<uint16_t> ops)
     }
 }
 
-bool Sh2Test::load(const std::string& path, uint32_t a)
+bool Sh2Test::load(const std::string &path, uint32_t a)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
     int hi, lo;
     while ((hi = std::fgetc(f)) != EOF) {
         lo = std::fgetc(f);
@@ -114,7 +112,7 @@ bool Sh2Test::load(const std::string& path, uint32_t a)
     return true;
 }
 
-void Sh2Test::map_region(uint32_t region, uint8_t* block)
+void Sh2Test::map_region(uint32_t region, uint8_t *block)
 {
     read8_map[region] = {lumo_map_memory(block, 0), 0xFFFF};
     read16_map[region] = {lumo_map_memory(block, 0), 0xFFFE};

@@ -17,9 +17,9 @@ class Sh2Test : public ::testing::Test {
 public:
     enum : uint32_t { MEMORY_SIZE = 0x10000, CODE = 0x1000, STACK = 0xF000 };
 
-    static Sh2Test* current;
+    static Sh2Test *current;
     alignas(4) static uint8_t memory[MEMORY_SIZE];
-    Sh2Context* sh2 = &sh2s[0];
+    Sh2Context *sh2 = &sh2s[0];
     std::vector<std::pair<int, uint32_t>> hooks;
 
     void SetUp() override;
@@ -35,10 +35,10 @@ public:
     // Opcodes from address a on.
     static void code(uint32_t a, std::initializer_list<uint16_t> ops);
     // A big-endian binary at address a; false when it cannot be read.
-    static bool load(const std::string& path, uint32_t a);
+    static bool load(const std::string &path, uint32_t a);
     // Points the read maps of one 32 MB region at another 64 KB block (writes still go to
     // the test memory).
-    static void map_region(uint32_t region, uint8_t* block);
+    static void map_region(uint32_t region, uint8_t *block);
     // Records (cpu, address) of every call of the CPU hook.
     void record_hooks();
     int32_t run(int32_t cycles) { return sh2_execute_interpreter(sh2, cycles); }

@@ -23,13 +23,13 @@ struct Mem {
 };
 
 struct InstructionCase {
-    const char* name;
+    const char *name;
     std::vector<uint16_t> code;  // at CODE
     std::vector<Reg> in;         // unlisted registers start at 0, PC at CODE
     std::vector<Mem> mem_in;
-    std::vector<Reg> out;        // changed registers; PC moves on by 2 unless listed
+    std::vector<Reg> out;  // changed registers; PC moves on by 2 unless listed
     std::vector<Mem> mem_out;
-    int32_t cycles;              // charged by a run with a budget of 1 (a delay slot included)
+    int32_t cycles;  // charged by a run with a budget of 1 (a delay slot included)
 };
 VANTREL_PRINT_CASE_BY_NAME(InstructionCase)
 
@@ -81,22 +81,62 @@ const InstructionCase instruction_cases[] = {
     {"MULS W", {0x201F}, {{0, 0xFFFF8000}, {1, 0x00008000}, {MACH, 7}}, {}, {{MACL, 0x40000000}}, {}, 1},
     {"MULU W", {0x201E}, {{0, 0x0001FFFF}, {1, 0xFFFFFFFF}}, {}, {{MACL, 0xFFFE0001}}, {}, 1},
     // MAC.W @R1+,@R0+ and MAC.L @R1+,@R0+ (@R0 read first).
-    {"MAC W", {0x401F}, {{0, A}, {1, B}, {MACL, 5}}, {{A, 2, 3}, {B, 2, 0xFFFE}},
-     {{0, A + 2}, {1, B + 2}, {MACH, 0xFFFFFFFF}, {MACL, 0xFFFFFFFF}}, {}, 3},
-    {"MAC W saturating top", {0x401F}, {{0, A}, {1, B}, {SR, S}, {MACH, 0x1234}, {MACL, 0x7FFFFFFF}},
-     {{A, 2, 1}, {B, 2, 1}}, {{0, A + 2}, {1, B + 2}}, {}, 3},
-    {"MAC W saturating bottom", {0x401F}, {{0, A}, {1, B}, {SR, S}, {MACL, 0x80000000}},
-     {{A, 2, 1}, {B, 2, 0xFFFF}}, {{0, A + 2}, {1, B + 2}}, {}, 3},
-    {"MAC W saturating mode keeps MACH", {0x401F}, {{0, A}, {1, B}, {SR, S}, {MACH, 0x1234}, {MACL, 5}},
-     {{A, 2, 3}, {B, 2, 0xFFFE}}, {{0, A + 2}, {1, B + 2}, {MACL, 0xFFFFFFFF}}, {}, 3},
-    {"MAC L", {0x001F}, {{0, A}, {1, B}, {MACH, 1}}, {{A, 4, 0xFFFFFFFF}, {B, 4, 2}},
-     {{0, A + 4}, {1, B + 4}, {MACH, 0}, {MACL, 0xFFFFFFFE}}, {}, 3},
-    {"MAC L saturating carry", {0x001F}, {{0, A}, {1, B}, {SR, S}, {MACL, 0xFFFFFFFF}}, {{A, 4, 1}, {B, 4, 1}},
-     {{0, A + 4}, {1, B + 4}, {MACH, 1}, {MACL, 0}}, {}, 3},
-    {"MAC L saturating bottom", {0x001F}, {{0, A}, {1, B}, {SR, S}}, {{A, 4, 0x80000000}, {B, 4, 0x7FFFFFFF}},
-     {{0, A + 4}, {1, B + 4}, {MACH, 0x00008000}, {MACL, 0}}, {}, 3},
-    {"MAC L saturating top", {0x001F}, {{0, A}, {1, B}, {SR, S}}, {{A, 4, 0x80000000}, {B, 4, 0x80000000}},
-     {{0, A + 4}, {1, B + 4}, {MACH, 0x00007FFF}, {MACL, 0xFFFFFFFF}}, {}, 3},
+    {"MAC W",
+     {0x401F},
+     {{0, A}, {1, B}, {MACL, 5}},
+     {{A, 2, 3}, {B, 2, 0xFFFE}},
+     {{0, A + 2}, {1, B + 2}, {MACH, 0xFFFFFFFF}, {MACL, 0xFFFFFFFF}},
+     {},
+     3},
+    {"MAC W saturating top",
+     {0x401F},
+     {{0, A}, {1, B}, {SR, S}, {MACH, 0x1234}, {MACL, 0x7FFFFFFF}},
+     {{A, 2, 1}, {B, 2, 1}},
+     {{0, A + 2}, {1, B + 2}},
+     {},
+     3},
+    {"MAC W saturating bottom",
+     {0x401F},
+     {{0, A}, {1, B}, {SR, S}, {MACL, 0x80000000}},
+     {{A, 2, 1}, {B, 2, 0xFFFF}},
+     {{0, A + 2}, {1, B + 2}},
+     {},
+     3},
+    {"MAC W saturating mode keeps MACH",
+     {0x401F},
+     {{0, A}, {1, B}, {SR, S}, {MACH, 0x1234}, {MACL, 5}},
+     {{A, 2, 3}, {B, 2, 0xFFFE}},
+     {{0, A + 2}, {1, B + 2}, {MACL, 0xFFFFFFFF}},
+     {},
+     3},
+    {"MAC L",
+     {0x001F},
+     {{0, A}, {1, B}, {MACH, 1}},
+     {{A, 4, 0xFFFFFFFF}, {B, 4, 2}},
+     {{0, A + 4}, {1, B + 4}, {MACH, 0}, {MACL, 0xFFFFFFFE}},
+     {},
+     3},
+    {"MAC L saturating carry",
+     {0x001F},
+     {{0, A}, {1, B}, {SR, S}, {MACL, 0xFFFFFFFF}},
+     {{A, 4, 1}, {B, 4, 1}},
+     {{0, A + 4}, {1, B + 4}, {MACH, 1}, {MACL, 0}},
+     {},
+     3},
+    {"MAC L saturating bottom",
+     {0x001F},
+     {{0, A}, {1, B}, {SR, S}},
+     {{A, 4, 0x80000000}, {B, 4, 0x7FFFFFFF}},
+     {{0, A + 4}, {1, B + 4}, {MACH, 0x00008000}, {MACL, 0}},
+     {},
+     3},
+    {"MAC L saturating top",
+     {0x001F},
+     {{0, A}, {1, B}, {SR, S}},
+     {{A, 4, 0x80000000}, {B, 4, 0x80000000}},
+     {{0, A + 4}, {1, B + 4}, {MACH, 0x00007FFF}, {MACL, 0xFFFFFFFF}},
+     {},
+     3},
     // Shifts and rotates through T.
     {"SHLL", {0x4000}, {{0, 0x80000001}}, {}, {{0, 2}, {SR, T}}, {}, 1},
     {"SHAL", {0x4020}, {{0, 0x40000000}, {SR, T}}, {}, {{0, 0x80000000}, {SR, 0}}, {}, 1},
@@ -127,31 +167,38 @@ const InstructionCase instruction_cases[] = {
     {"STC VBR", {0x0122}, {{VBR, 0x5678}}, {}, {{1, 0x5678}}, {}, 1},
     {"STC L SR", {0x4F03}, {{15, 0x3000}, {SR, 0xF1}}, {}, {{15, 0x2FFC}}, {{0x2FFC, 4, 0xF1}}, 2},
     {"STC L VBR", {0x4F23}, {{15, 0x3000}, {VBR, 0x400}}, {}, {{15, 0x2FFC}}, {{0x2FFC, 4, 0x400}}, 2},
-    {"TRAPA", {0xC320}, {{15, 0x3000}, {VBR, 0x400}, {SR, 0xF1}}, {{0x480, 4, 0x5000}},
-     {{15, 0x2FF8}, {PC, 0x5000}}, {{0x2FFC, 4, 0xF1}, {0x2FF8, 4, 0x1002}}, 8},
-    {"RTE", {0x002B, 0x0009}, {{15, 0x2FF8}}, {{0x2FF8, 4, 0x1100}, {0x2FFC, 4, 0xFFFFFFFF}},
-     {{15, 0x3000}, {SR, 0x3F3}, {PC, 0x1100}}, {}, 5},
+    {"TRAPA",
+     {0xC320},
+     {{15, 0x3000}, {VBR, 0x400}, {SR, 0xF1}},
+     {{0x480, 4, 0x5000}},
+     {{15, 0x2FF8}, {PC, 0x5000}},
+     {{0x2FFC, 4, 0xF1}, {0x2FF8, 4, 0x1002}},
+     8},
+    {"RTE",
+     {0x002B, 0x0009},
+     {{15, 0x2FF8}},
+     {{0x2FF8, 4, 0x1100}, {0x2FFC, 4, 0xFFFFFFFF}},
+     {{15, 0x3000}, {SR, 0x3F3}, {PC, 0x1100}},
+     {},
+     5},
 };
 
 class Sh2Instruction : public Sh2Test, public ::testing::WithParamInterface<InstructionCase> {};
 
-uint32_t* reg_of(Sh2Context* c, int reg)
+uint32_t *reg_of(Sh2Context *c, int reg)
 {
-    uint32_t* regs[] = {&c->sr, &c->mach, &c->macl, &c->gbr, &c->vbr, &c->pr, &c->pc};
+    uint32_t *regs[] = {&c->sr, &c->mach, &c->macl, &c->gbr, &c->vbr, &c->pr, &c->pc};
     return reg < 16 ? &c->r[reg] : regs[reg - 16];
 }
 
-void put_mem(const Mem& m)
+void put_mem(const Mem &m)
 {
-    if (m.size == 1)
-        Sh2Test::put8(m.address, m.value);
-    else if (m.size == 2)
-        Sh2Test::put16(m.address, m.value);
-    else
-        Sh2Test::put32(m.address, m.value);
+    if (m.size == 1) Sh2Test::put8(m.address, m.value);
+    else if (m.size == 2) Sh2Test::put16(m.address, m.value);
+    else Sh2Test::put32(m.address, m.value);
 }
 
-uint32_t get_mem(const Mem& m)
+uint32_t get_mem(const Mem &m)
 {
     return m.size == 1 ? Sh2Test::get8(m.address) : m.size == 2 ? Sh2Test::get16(m.address) : Sh2Test::get32(m.address);
 }
@@ -160,7 +207,7 @@ uint32_t get_mem(const Mem& m)
 
 TEST_P(Sh2Instruction, Executes)
 {
-    const InstructionCase& c = GetParam();
+    const InstructionCase &c = GetParam();
     uint32_t a = CODE;
     for (uint16_t op : c.code) {
         put16(a, op);
@@ -168,27 +215,21 @@ TEST_P(Sh2Instruction, Executes)
     }
     std::memset(sh2->r, 0, sizeof sh2->r);
     uint32_t want[REG_COUNT] = {};
-    for (int r = 0; r < REG_COUNT; r++)
-        *reg_of(sh2, r) = 0;
+    for (int r = 0; r < REG_COUNT; r++) *reg_of(sh2, r) = 0;
     sh2->pc = CODE;
     want[PC] = CODE + 2;
-    for (const Reg& r : c.in) {
+    for (const Reg &r : c.in) {
         *reg_of(sh2, r.reg) = r.value;
         want[r.reg] = r.value;
     }
-    if (want[PC] == CODE)
-        want[PC] = CODE + 2;
-    for (const Mem& m : c.mem_in)
-        put_mem(m);
-    for (const Reg& r : c.out)
-        want[r.reg] = r.value;
+    if (want[PC] == CODE) want[PC] = CODE + 2;
+    for (const Mem &m : c.mem_in) put_mem(m);
+    for (const Reg &r : c.out) want[r.reg] = r.value;
 
     const int32_t left = run(1);
 
-    for (int r = 0; r < REG_COUNT; r++)
-        EXPECT_EQ(*reg_of(sh2, r), want[r]) << "register " << r;
-    for (const Mem& m : c.mem_out)
-        EXPECT_EQ(get_mem(m), m.value) << "memory at " << std::hex << m.address;
+    for (int r = 0; r < REG_COUNT; r++) EXPECT_EQ(*reg_of(sh2, r), want[r]) << "register " << r;
+    for (const Mem &m : c.mem_out) EXPECT_EQ(get_mem(m), m.value) << "memory at " << std::hex << m.address;
     EXPECT_EQ(1 - left, c.cycles);
 }
 

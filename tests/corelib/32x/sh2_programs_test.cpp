@@ -34,10 +34,8 @@ TEST_F(Sh2Program, DivisionSequencesGiveHostQuotients)
     std::mt19937 random(12345);
     for (int i = 0; i < 3000; i++) {
         uint32_t dividend = random(), divisor = random() >> (random() % 32);
-        if (i % 3 == 0)
-            divisor &= 0xFFFF;  // small divisors too
-        if (divisor == 0)
-            divisor = 1;
+        if (i % 3 == 0) divisor &= 0xFFFF;  // small divisors too
+        if (divisor == 0) divisor = 1;
         sh2->r[0] = divisor;
         sh2->r[1] = dividend;
         call(0, halt);
@@ -45,8 +43,7 @@ TEST_F(Sh2Program, DivisionSequencesGiveHostQuotients)
         ASSERT_EQ(sh2->r[1], dividend / divisor) << dividend << " / " << divisor;
 
         const int32_t sd = (int32_t)dividend, sv = (int32_t)(random() % 2 ? divisor : 0u - divisor);
-        if (sd == INT32_MIN && sv == -1)
-            continue;
+        if (sd == INT32_MIN && sv == -1) continue;
         sh2->r[0] = (uint32_t)sv;
         sh2->r[1] = (uint32_t)sd;
         call(1, halt);

@@ -16,8 +16,8 @@ enum : uint32_t { HANDLER = 0x3000, VECTOR_68 = 68 * 4, VECTOR_70 = 70 * 4 };
 // A run from CODE: what it returns, where PC ends, the addresses the hook saw (unchecked
 // when empty) and the words left on the stack from R15 up.
 struct EdgeCase {
-    const char* name;
-    void (*setup)(Sh2Test& t);
+    const char *name;
+    void (*setup)(Sh2Test &t);
     int32_t budget;
     int32_t left;                  // what the run returns
     uint32_t pc;                   // PC afterwards
@@ -26,12 +26,12 @@ struct EdgeCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(EdgeCase)
 
-void nop_loop(Sh2Test&) { Sh2Test::code(Sh2Test::CODE, {0x0009, 0x0009}); }
+void nop_loop(Sh2Test &) { Sh2Test::code(Sh2Test::CODE, {0x0009, 0x0009}); }
 
-void bra_with_slot(Sh2Test&) { Sh2Test::code(Sh2Test::CODE, {0xA003, 0x0009}); }
+void bra_with_slot(Sh2Test &) { Sh2Test::code(Sh2Test::CODE, {0xA003, 0x0009}); }
 
 // The interrupt is pending as the branch executes: it waits for the slot.
-void irq_during_branch(Sh2Test& t)
+void irq_during_branch(Sh2Test &t)
 {
     Sh2Test::code(Sh2Test::CODE, {0xA003, 0x0009});
     Sh2Test::put32(VECTOR_68, HANDLER);
@@ -39,7 +39,7 @@ void irq_during_branch(Sh2Test& t)
     sh2_irl_irq(t.sh2, 8, 1);
 }
 
-void bra_in_rts_slot(Sh2Test& t)
+void bra_in_rts_slot(Sh2Test &t)
 {
     Sh2Test::code(Sh2Test::CODE, {0x000B, 0xA000});
     Sh2Test::put32(SH2_VECTOR_SLOT_ILLEGAL * 4, HANDLER);
@@ -47,17 +47,17 @@ void bra_in_rts_slot(Sh2Test& t)
     t.sh2->sr = 0xF0;
 }
 
-void illegal_opcode(Sh2Test& t)
+void illegal_opcode(Sh2Test &t)
 {
     Sh2Test::code(Sh2Test::CODE, {0xFFFF});
     Sh2Test::put32(SH2_VECTOR_ILLEGAL * 4, HANDLER);
     t.sh2->sr = 0xF1;
 }
 
-void sleep_only(Sh2Test&) { Sh2Test::code(Sh2Test::CODE, {0x001B}); }
+void sleep_only(Sh2Test &) { Sh2Test::code(Sh2Test::CODE, {0x001B}); }
 
 // An on-chip interrupt wakes SLEEP; its handler returns to the SLEEP.
-void sleep_and_wake(Sh2Test& t)
+void sleep_and_wake(Sh2Test &t)
 {
     Sh2Test::code(Sh2Test::CODE, {0x001B});
     Sh2Test::code(HANDLER, {0x002B, 0x0009});
@@ -66,7 +66,7 @@ void sleep_and_wake(Sh2Test& t)
     sh2_internal_irq(t.sh2, 8, 70);
 }
 
-void same_level(Sh2Test& t)
+void same_level(Sh2Test &t)
 {
     Sh2Test::code(Sh2Test::CODE, {0x0009});
     Sh2Test::put32(VECTOR_68, 0x4000);
@@ -97,7 +97,7 @@ class Sh2Edge : public Sh2Test, public ::testing::WithParamInterface<EdgeCase> {
 
 TEST_P(Sh2Edge, Runs)
 {
-    const EdgeCase& c = GetParam();
+    const EdgeCase &c = GetParam();
     LogCapture log;
     c.setup(*this);
     record_hooks();
@@ -105,8 +105,7 @@ TEST_P(Sh2Edge, Runs)
     EXPECT_EQ(sh2->pc, c.pc);
     if (!c.hooks.empty()) {
         ASSERT_EQ(hooks.size(), c.hooks.size());
-        for (size_t i = 0; i < hooks.size(); i++)
-            EXPECT_EQ(hooks[i].second, c.hooks[i]) << "instruction " << i;
+        for (size_t i = 0; i < hooks.size(); i++) EXPECT_EQ(hooks[i].second, c.hooks[i]) << "instruction " << i;
     }
     if (c.budget <= 0) {
         EXPECT_TRUE(hooks.empty());
@@ -131,7 +130,7 @@ namespace {
 // (region 4, mapped to a copy), where the look at the next word (address bits 27-29
 // cleared, so in region 0) finds other code and every turn is executed.
 struct IdleCase {
-    const char* name;
+    const char *name;
     uint16_t first, second;  // the loop
     uint32_t r1;
     int32_t budget;
@@ -141,16 +140,11 @@ VANTREL_PRINT_CASE_BY_NAME(IdleCase)
 alignas(4) uint8_t mirror_block[0x10000];
 
 const IdleCase idle_cases[] = {
-    {"DT BF 1000 turns", 0x4110, 0x8BFD, 1000, 3998},
-    {"DT BF 1000 turns and more", 0x4110, 0x8BFD, 1000, 4003},
-    {"DT BF cut halfway", 0x4110, 0x8BFD, 1000, 2001},
-    {"DT BF cut halfway even", 0x4110, 0x8BFD, 1000, 2002},
-    {"DT BF short budget", 0x4110, 0x8BFD, 1000, 5},
-    {"DT BF two turns", 0x4110, 0x8BFD, 2, 10},
-    {"BRA self budget 1", 0xAFFE, 0x0009, 0, 1},
-    {"BRA self budget 2", 0xAFFE, 0x0009, 0, 2},
-    {"BRA self budget 3", 0xAFFE, 0x0009, 0, 3},
-    {"BRA self budget 100", 0xAFFE, 0x0009, 0, 100},
+    {"DT BF 1000 turns", 0x4110, 0x8BFD, 1000, 3998},  {"DT BF 1000 turns and more", 0x4110, 0x8BFD, 1000, 4003},
+    {"DT BF cut halfway", 0x4110, 0x8BFD, 1000, 2001}, {"DT BF cut halfway even", 0x4110, 0x8BFD, 1000, 2002},
+    {"DT BF short budget", 0x4110, 0x8BFD, 1000, 5},   {"DT BF two turns", 0x4110, 0x8BFD, 2, 10},
+    {"BRA self budget 1", 0xAFFE, 0x0009, 0, 1},       {"BRA self budget 2", 0xAFFE, 0x0009, 0, 2},
+    {"BRA self budget 3", 0xAFFE, 0x0009, 0, 3},       {"BRA self budget 100", 0xAFFE, 0x0009, 0, 100},
     {"BRA self budget 3000", 0xAFFE, 0x0009, 0, 3000},
 };
 
@@ -160,7 +154,7 @@ class Sh2Idle : public Sh2Test, public ::testing::WithParamInterface<IdleCase> {
 
 TEST_P(Sh2Idle, ChargesAsExecuted)
 {
-    const IdleCase& c = GetParam();
+    const IdleCase &c = GetParam();
     struct Result {
         int32_t left;
         uint32_t r1, pc, sr;
@@ -216,7 +210,7 @@ TEST_F(Sh2Test, CountedLoopEndsEachBudgetAsStepped)
     struct Result {
         int32_t left;
         uint32_t r1, r2, pc, sr;
-        bool operator==(const Result& o) const
+        bool operator==(const Result &o) const
         {
             return left == o.left && r1 == o.r1 && r2 == o.r2 && pc == o.pc && sr == o.sr;
         }
@@ -228,10 +222,8 @@ TEST_F(Sh2Test, CountedLoopEndsEachBudgetAsStepped)
         sh2->sr = 0xF0;
         sh2->delay_slot_pc = 0;
         hooks.clear();
-        if (hooked)
-            record_hooks();
-        else
-            vtrl_cpu_hook = nullptr;
+        if (hooked) record_hooks();
+        else vtrl_cpu_hook = nullptr;
         const int32_t left = run(budget);
         vtrl_cpu_hook = nullptr;
         return Result{left, sh2->r[1], sh2->r[2], sh2->pc, sh2->sr};
@@ -240,8 +232,8 @@ TEST_F(Sh2Test, CountedLoopEndsEachBudgetAsStepped)
         const Result stepped = run_loop(budget, true);
         const Result plain = run_loop(budget, false);
         EXPECT_TRUE(plain == stepped) << "budget " << budget << ": left " << plain.left << " / " << stepped.left
-                                      << ", R1 " << plain.r1 << " / " << stepped.r1 << ", PC " << std::hex
-                                      << plain.pc << " / " << stepped.pc;
+                                      << ", R1 " << plain.r1 << " / " << stepped.r1 << ", PC " << std::hex << plain.pc
+                                      << " / " << stepped.pc;
     }
 }
 
@@ -251,10 +243,8 @@ TEST_F(Sh2Test, ChainOfDelayedBranchesRunsToItsEndPastTheBudget)
     // 64 BT/S that are not taken, each in the slot of the one before, then ADD #1,R0 as
     // the last slot and a run of them after it.
     uint32_t a = CODE;
-    for (int i = 0; i < 64; i++, a += 2)
-        code(a, {0x8D00});
-    for (int i = 0; i < 200; i++, a += 2)
-        code(a, {0x7001});
+    for (int i = 0; i < 64; i++, a += 2) code(a, {0x8D00});
+    for (int i = 0; i < 200; i++, a += 2) code(a, {0x7001});
     sh2->sr &= ~1u;
     sh2->r[0] = 0;
     EXPECT_LT(run(2), -32);  // the whole chain and its last slot
@@ -278,8 +268,7 @@ TEST_F(Sh2Test, EndlessChainOfDelayedBranchesEndsInTheSlotIllegalException)
 {
     // Every BF/S +0 sits in the slot of the one before: far past the budget the branch in
     // the slot raises the slot-illegal exception, as on the SH-2, and the slice ends.
-    for (uint32_t a = CODE; a < CODE + 0x2000; a += 2)
-        code(a, {0x8F00});
+    for (uint32_t a = CODE; a < CODE + 0x2000; a += 2) code(a, {0x8F00});
     code(0x3000, {0xAFFE, 0x0009});
     put32(6 * 4, 0x3000);
     sh2->vbr = 0;
@@ -306,8 +295,8 @@ TEST_F(Sh2Test, HookSeesEveryInstructionWithItsCpuNumber)
     record_hooks();
     sh2 = &sh2s[1];
     run(13);
-    const std::vector<std::pair<int, uint32_t>> want = {
-        {2, CODE}, {2, CODE + 2}, {2, CODE + 4}, {2, CODE + 8}, {2, CODE + 10}, {2, HANDLER}};
+    const std::vector<std::pair<int, uint32_t>> want = {{2, CODE},     {2, CODE + 2},  {2, CODE + 4},
+                                                        {2, CODE + 8}, {2, CODE + 10}, {2, HANDLER}};
     EXPECT_EQ(hooks, want);
 
     sh2 = &sh2s[0];
@@ -327,19 +316,18 @@ namespace {
 
 // Long writes store and then do what the case needs: a handler may shorten the slice,
 // remap memory or install the hook, and the interpreter sees it at once.
-void (*write32_action)(Sh2Context* sh2);
+void (*write32_action)(Sh2Context *sh2);
 Sh2WriteHandler acting_writes[SH2_MAP_ENTRIES];
 
-void acting_write32(uint32_t a, uint32_t v, Sh2Context* sh2)
+void acting_write32(uint32_t a, uint32_t v, Sh2Context *sh2)
 {
     Sh2Test::put32(a, v);
     write32_action(sh2);
 }
 
-void use_acting_writes(Sh2Context* sh2, void (*action)(Sh2Context*))
+void use_acting_writes(Sh2Context *sh2, void (*action)(Sh2Context *))
 {
-    for (auto& w : acting_writes)
-        w = acting_write32;
+    for (auto &w : acting_writes) w = acting_write32;
     write32_action = action;
     sh2->write32_map = acting_writes;
     sh2->r[2] = 0x8000;
@@ -357,7 +345,7 @@ alignas(4) uint8_t remapped_block[0x10000];
 TEST_F(Sh2Test, HandlerSeesTheRecordAndShortensTheSlice)
 {
     code(CODE, {0x2212, 0x0009, 0x0009});  // MOV.L R1,@R2; NOP; NOP
-    use_acting_writes(sh2, [](Sh2Context* c) {
+    use_acting_writes(sh2, [](Sh2Context *c) {
         seen = {c->pc, c->exec_pc, c->cycles_left};
         c->cycles_left -= 10;
     });
@@ -374,7 +362,7 @@ TEST_F(Sh2Test, CodeRemappedByAHandlerIsFetchedNext)
     std::memcpy(remapped_block, memory, MEMORY_SIZE);
     const uint16_t mov5 = 0xE305;  // MOV #5,R3 in the block mapped by the write
     std::memcpy(remapped_block + CODE + 2, &mov5, 2);
-    use_acting_writes(sh2, [](Sh2Context*) { Sh2Test::map_region(0, remapped_block); });
+    use_acting_writes(sh2, [](Sh2Context *) { Sh2Test::map_region(0, remapped_block); });
     run(2);
     EXPECT_EQ(sh2->r[3], 5u);
 }
@@ -382,7 +370,7 @@ TEST_F(Sh2Test, CodeRemappedByAHandlerIsFetchedNext)
 TEST_F(Sh2Test, HookInstalledByAHandlerSeesTheNextInstruction)
 {
     code(CODE, {0x2212, 0x0009, 0x0009});
-    use_acting_writes(sh2, [](Sh2Context*) { Sh2Test::current->record_hooks(); });
+    use_acting_writes(sh2, [](Sh2Context *) { Sh2Test::current->record_hooks(); });
     run(3);
     EXPECT_EQ(hooks, (std::vector<std::pair<int, uint32_t>>{{1, CODE + 2}, {1, CODE + 4}}));
 }
@@ -432,8 +420,7 @@ TEST_F(Sh2Test, ExternalLineDeliversAtOnceOrDefers)
 
 TEST_F(Sh2Test, PackThenUnpackRestoresTheRegisters)
 {
-    for (int i = 0; i < 16; i++)
-        sh2->r[i] = 0x01010101u * (uint32_t)(i + 1);
+    for (int i = 0; i < 16; i++) sh2->r[i] = 0x01010101u * (uint32_t)(i + 1);
     sh2->pc = 0x11111111;
     sh2->exec_pc = 0x22222222;
     sh2->pr = 0x33333333;

@@ -6,7 +6,7 @@
 namespace {
 
 struct AluCase {
-    const char* name;
+    const char *name;
     std::vector<uint16_t> program;  // one instruction at CODE
     uint32_t d0, d1, a0;
     uint16_t ccr_in;
@@ -91,7 +91,7 @@ class Fm68kAlu : public Fm68kTest, public ::testing::WithParamInterface<AluCase>
 
 TEST_P(Fm68kAlu, ResultFlagsAndClocks)
 {
-    const AluCase& c = GetParam();
+    const AluCase &c = GetParam();
     put16(AT + 16, 0x5555);  // multiplier words
     put16(AT + 18, 0xFFFF);
     put8(AT, c.byte_in);
@@ -122,8 +122,7 @@ TEST_F(Fm68kTest, DivideByZeroAfterPostincrementEntersVectorFive)
     // The read of the divisor at the budget; the vector and the pushes 34 lower.
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].cycles, 0);
-    for (size_t i = 1; i < log.size(); i++)
-        EXPECT_EQ(log[i].cycles, -34) << i;
+    for (size_t i = 1; i < log.size(); i++) EXPECT_EQ(log[i].cycles, -34) << i;
 }
 
 TEST_F(Fm68kTest, DivideByZeroFromAbsoluteLongCosts50)

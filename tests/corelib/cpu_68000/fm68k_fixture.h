@@ -20,7 +20,7 @@ struct Fm68kIdleFake {
     int ready = 0;         // ready
     int accept = 0;        // judge
     int patch_result = 0;  // record_patch
-    const uint16_t* body = nullptr;
+    const uint16_t *body = nullptr;
     int body_length = -1;
     uint32_t patch_address = 0;
     int patch_opcode = 0, patch_marker = 0, registered = 0;
@@ -35,17 +35,14 @@ struct Fm68kAccess {
     Fm68kAccessKind kind;
     uint32_t address;
     uint32_t value;
-    uint32_t pc = 0;      // fm68k_get_pc during the call (not compared)
-    int32_t cycles = 0;   // cycles_left during the call (not compared)
-    bool operator==(const Fm68kAccess& o) const
-    {
-        return kind == o.kind && address == o.address && value == o.value;
-    }
+    uint32_t pc = 0;     // fm68k_get_pc during the call (not compared)
+    int32_t cycles = 0;  // cycles_left during the call (not compared)
+    bool operator==(const Fm68kAccess &o) const { return kind == o.kind && address == o.address && value == o.value; }
 };
 
-inline std::ostream& operator<<(std::ostream& os, const Fm68kAccess& a)
+inline std::ostream &operator<<(std::ostream &os, const Fm68kAccess &a)
 {
-    static const char* names[] = {"read8", "read16", "read32", "write8", "write16", "write32"};
+    static const char *names[] = {"read8", "read16", "read32", "write8", "write16", "write32"};
     char buf[64];
     snprintf(buf, sizeof buf, "%s(%06X, %X)", names[a.kind], a.address, a.value);
     return os << buf;
@@ -56,9 +53,9 @@ public:
     enum : uint32_t { CODE = 0x1000, STACK = 0x8000, MEM_SIZE = 0x100000 };
 
 protected:
-    static Fm68kTest* current;
+    static Fm68kTest *current;
     static uint16_t memory[MEM_SIZE / 2];
-    Fm68kContext* ctx = &LumoCpuFM68k;
+    Fm68kContext *ctx = &LumoCpuFM68k;
     std::vector<Fm68kAccess> log;
     bool logging = true;
 
@@ -75,7 +72,7 @@ protected:
     }
 
     // The machine's calling order: zeros, init, SR 0x2704, callbacks and pages, reset.
-    void attach(Fm68kContext* c)
+    void attach(Fm68kContext *c)
     {
         std::memset(c, 0, sizeof *c);
         fm68k_init();
@@ -93,12 +90,12 @@ protected:
         EXPECT_EQ(fm68k_reset(c), 0);
         logging = true;
     }
-    static void map_flat(Fm68kContext* c)
+    static void map_flat(Fm68kContext *c)
     {
         for (uint32_t p = 0; p < FM68K_PAGES; p++)
             c->fetch_pages[p] = (uintptr_t)memory + ((p & 0xF) << 16) - (p << 16);
     }
-    void use(Fm68kContext* c) { ctx = c; }
+    void use(Fm68kContext *c) { ctx = c; }
 
     // Memory holds 68000 words in host order.
     static uint32_t at(uint32_t a) { return (a & (MEM_SIZE - 1)) >> 1; }
@@ -116,13 +113,12 @@ protected:
         uint16_t w = get16(a);
         put16(a, a & 1 ? (uint16_t)((w & 0xFF00) | v) : (uint16_t)((w & 0xFF) | v << 8));
     }
-    void code(const std::vector<uint16_t>& words, uint32_t at_address = CODE)
+    void code(const std::vector<uint16_t> &words, uint32_t at_address = CODE)
     {
-        for (size_t i = 0; i < words.size(); i++)
-            put16(at_address + 2 * (uint32_t)i, words[i]);
+        for (size_t i = 0; i < words.size(); i++) put16(at_address + 2 * (uint32_t)i, words[i]);
     }
     // The program at CODE, PC there, SR as given, the log emptied.
-    void start(const std::vector<uint16_t>& words, uint16_t sr = 0x2700)
+    void start(const std::vector<uint16_t> &words, uint16_t sr = 0x2700)
     {
         code(words);
         ctx->stored_pc = CODE;
@@ -130,8 +126,8 @@ protected:
         log.clear();
     }
     int32_t run(int32_t budget) { return fm68k_emulate(ctx, budget); }
-    uint32_t& d(int n) { return ctx->regs[n]; }
-    uint32_t& a(int n) { return ctx->regs[8 + n]; }
+    uint32_t &d(int n) { return ctx->regs[n]; }
+    uint32_t &a(int n) { return ctx->regs[8 + n]; }
 
     static void record(Fm68kAccessKind k, uint32_t address, uint32_t value)
     {

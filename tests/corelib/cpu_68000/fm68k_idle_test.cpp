@@ -60,7 +60,7 @@ TEST_F(Fm68kIdle, AcceptedWaitLoopBecomesAMarkerThatEndsTheSlice)
 TEST_F(Fm68kIdle, RefusedLoopBecomesAnOrdinaryMarker)
 {
     fm68k_idle_fake.ready = 1;
-    loop(3, 0x67F8);  // BEQ.S -8
+    loop(3, 0x67F8);          // BEQ.S -8
     ctx->stored_sr = 0x2704;  // Z set: taken
     EXPECT_EQ(run(4 * 3 + 10), 22);
     EXPECT_EQ(get16(branch_at(3)), 0x77F8);
@@ -121,13 +121,11 @@ TEST_F(Fm68kIdle, RemovePutsTheThirtyEntriesBack)
     std::vector<Fm68kHandler> plain(JumpTable, JumpTable + 0x10000);
     fm68k_idle_install();
     int changed = 0;
-    for (int op = 0; op < 0x10000; op++)
-        changed += JumpTable[op] != plain[op];
+    for (int op = 0; op < 0x10000; op++) changed += JumpTable[op] != plain[op];
     EXPECT_EQ(changed, 30);
     fm68k_init();  // changes nothing, the idle entries neither
     changed = 0;
-    for (int op = 0; op < 0x10000; op++)
-        changed += JumpTable[op] != plain[op];
+    for (int op = 0; op < 0x10000; op++) changed += JumpTable[op] != plain[op];
     EXPECT_EQ(changed, 30);
     fm68k_idle_remove();
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), JumpTable));

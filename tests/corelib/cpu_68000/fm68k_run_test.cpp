@@ -21,7 +21,7 @@ protected:
 };
 
 struct BudgetCase {
-    const char* name;
+    const char *name;
     int32_t budget;
     std::vector<uint16_t> program;
     int32_t clocks;
@@ -40,7 +40,7 @@ class Fm68kBudget : public Fm68kRun, public ::testing::WithParamInterface<Budget
 
 TEST_P(Fm68kBudget, RunsExactlyOneInstruction)
 {
-    const BudgetCase& c = GetParam();
+    const BudgetCase &c = GetParam();
     start(c.program);
     EXPECT_EQ(run(c.budget), c.clocks);
     EXPECT_EQ(ctx->stored_pc, c.pc_after);
@@ -65,7 +65,7 @@ TEST_F(Fm68kRun, InterruptOnEntryTakesItsClocksAndStartsTheHandler)
 {
     vector(30, HANDLER);
     handler_nops();
-    start({NOP}, 0x8319);  // T set, user mode, mask 3, X and C
+    start({NOP}, 0x8319);    // T set, user mode, mask 3, X and C
     ctx->regs[15] = 0x7000;  // user stack
     ctx->inactive_sp = STACK;
     ctx->pending_irq = 6;
@@ -134,7 +134,7 @@ TEST_F(Fm68kRun, StopEndsTheSliceAndTheNextCallReturnsItsBudget)
 }
 
 struct UnmaskCase {
-    const char* name;
+    const char *name;
     std::vector<uint16_t> program;
     int32_t cost;
     uint32_t resume;  // the pushed PC, from CODE
@@ -151,7 +151,7 @@ class Fm68kUnmask : public Fm68kRun, public ::testing::WithParamInterface<Unmask
 
 TEST_P(Fm68kUnmask, PendingLevelIsTakenWithinTheSameCall)
 {
-    const UnmaskCase& c = GetParam();
+    const UnmaskCase &c = GetParam();
     vector(28, HANDLER);
     handler_nops();
     start(c.program, 0x2700);
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Unmask, Fm68kUnmask, ::testing::ValuesIn(unmask_cases),
 // A device that raises level 4 when written at 0xC00004, as the video chip does when a
 // pending interrupt is switched on, during the writing instruction.
 struct RaiseCase {
-    const char* name;
+    const char *name;
     std::vector<uint16_t> program;  // A0 = 0xC00004, SR 0x2000
     uint32_t resume;                // the pushed PC, from CODE; 0: still stopped
 };
@@ -203,7 +203,7 @@ protected:
 
 TEST_P(Fm68kRaise, LevelIsTakenAfterTheNextInstructionOrAtOnce)
 {
-    const RaiseCase& c = GetParam();
+    const RaiseCase &c = GetParam();
     vector(28, HANDLER);
     handler_nops();
     ctx->write16 = device_w16;
@@ -283,7 +283,7 @@ TEST_F(Fm68kRun, WhatTheMachineWritesIsHeldToTheFieldWidths)
 
 // Address errors ------------------------------------------------------------------------------
 struct OddCase {
-    const char* name;
+    const char *name;
     std::vector<uint16_t> program;
     uint16_t sr;
     uint32_t odd;
@@ -293,7 +293,7 @@ VANTREL_PRINT_CASE_BY_NAME(OddCase)
 
 const OddCase odd_cases[] = {
     {"JMP in user mode", {0x4ED0}, 0x0004, 0x3001, Fm68kTest::STACK},  // JMP (A0)
-    {"RTS", {0x4E75}, 0x2004, 0x3001, Fm68kTest::STACK},  // pops 0x3001
+    {"RTS", {0x4E75}, 0x2004, 0x3001, Fm68kTest::STACK},               // pops 0x3001
     {"BRA B minus one", {NOP, 0x60FF}, 0x2004, Fm68kTest::CODE + 3, Fm68kTest::STACK},
     {"BRA W odd", {0x6000, 0x0011}, 0x2004, Fm68kTest::CODE + 0x13, Fm68kTest::STACK},
     {"BSR B one", {0x6101}, 0x2004, Fm68kTest::CODE + 3, Fm68kTest::STACK - 4},
@@ -304,7 +304,7 @@ class Fm68kOdd : public Fm68kRun, public ::testing::WithParamInterface<OddCase> 
 
 TEST_P(Fm68kOdd, BuildsTheFrameAndEndsTheSlice)
 {
-    const OddCase& c = GetParam();
+    const OddCase &c = GetParam();
     vector(3, HANDLER);
     handler_nops();
     start(c.program, c.sr);
@@ -379,8 +379,7 @@ TEST_F(Fm68kRun, BankSmallerThanItsPageIsReadThroughTheBusBeyondItsEnd)
     std::unique_ptr<uint16_t[]> bank(new uint16_t[0x20]());  // 64 bytes at 0x20000
     ctx->fetch_pages[2] = (uintptr_t)bank.get() - 0x20000;
     ctx->fetch_limit[2] = 0x40;
-    for (int i = 0; i < 0x20; i++)
-        bank[i] = NOP;
+    for (int i = 0; i < 0x20; i++) bank[i] = NOP;
     bank[0x1E] = 0x203C;  // MOVE.L #0x12345678,D0 across the end of the bank
     bank[0x1F] = 0x1234;
     put16(0x20040, 0x5678);
@@ -432,8 +431,7 @@ TEST(Fm68kDispatch, UndefinedOpcodesReachTheIllegalInstructionHandler)
         EXPECT_NE(JumpTable[op], illegal) << std::hex << op;
     EXPECT_NE(JumpTable[0xA123], JumpTable[0xF123]);
     EXPECT_NE(JumpTable[0x6000], JumpTable[0x6002]);
-    for (int op = 0x6001; op <= 0x60FF; op++)
-        EXPECT_EQ(JumpTable[op], JumpTable[0x6002]);
+    for (int op = 0x6001; op <= 0x60FF; op++) EXPECT_EQ(JumpTable[op], JumpTable[0x6002]);
 }
 
 TEST(Fm68kDispatch, ExactlyTheUndefinedOpcodesReachTheIllegalInstructionHandler)
@@ -447,8 +445,7 @@ TEST(Fm68kDispatch, ExactlyTheUndefinedOpcodesReachTheIllegalInstructionHandler)
         total += illegal;
     }
     // Per line, as the 68000 defines its opcodes (ILLEGAL itself counted in line 4).
-    const std::array<int, 16> want = {1108, 1446, 558, 558, 2139, 512, 0, 2048,
-                                      840,  328,  0,   328, 648,  328, 688, 0};
+    const std::array<int, 16> want = {1108, 1446, 558, 558, 2139, 512, 0, 2048, 840, 328, 0, 328, 648, 328, 688, 0};
     EXPECT_EQ(undefined, want);
     EXPECT_EQ(total, 11529);
     EXPECT_EQ(JumpTable[0x0C3A], JumpTable[0x4AFC]);  // CMPI.B to (d16,PC)
@@ -464,7 +461,7 @@ TEST(Fm68kDispatch, SecondInitChangesNothing)
 }
 
 struct TrapCase {
-    const char* name;
+    const char *name;
     uint16_t opcode;
     int vector;
     uint32_t pushed;  // relative to CODE
@@ -473,17 +470,16 @@ struct TrapCase {
 VANTREL_PRINT_CASE_BY_NAME(TrapCase)
 
 const TrapCase trap_cases[] = {
-    {"ILLEGAL", 0x4AFC, 4, 0, 1},          {"undefined 4E7A", 0x4E7A, 4, 0, 1},
-    {"undefined 4E74", 0x4E74, 4, 0, 1},   {"ORI to An 0008", 0x0008, 4, 0, 1},
-    {"MOVEQ bit 8 7100", 0x7100, 4, 0, 1}, {"line 1010", 0xA123, 10, 0, 0},
-    {"line 1111", 0xF123, 11, 0, 0},       {"TRAP 15", 0x4E4F, 47, 2, 0},
+    {"ILLEGAL", 0x4AFC, 4, 0, 1},        {"undefined 4E7A", 0x4E7A, 4, 0, 1},   {"undefined 4E74", 0x4E74, 4, 0, 1},
+    {"ORI to An 0008", 0x0008, 4, 0, 1}, {"MOVEQ bit 8 7100", 0x7100, 4, 0, 1}, {"line 1010", 0xA123, 10, 0, 0},
+    {"line 1111", 0xF123, 11, 0, 0},     {"TRAP 15", 0x4E4F, 47, 2, 0},
 };
 
 class Fm68kTrap : public Fm68kRun, public ::testing::WithParamInterface<TrapCase> {};
 
 TEST_P(Fm68kTrap, EntersItsVectorWith34Clocks)
 {
-    const TrapCase& c = GetParam();
+    const TrapCase &c = GetParam();
     vector(c.vector, HANDLER);
     handler_nops();
     start({c.opcode, NOP});

@@ -22,11 +22,10 @@ namespace disc_fixture {
 
 CaseFolder::CaseFolder()
 {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string id = t ? std::string(t->test_suite_name()) + "." + t->name() : "none";
     char tag[24];
-    std::snprintf(tag, sizeof tag, "%08zx_%u", std::hash<std::string>{}(id) & 0xFFFFFFFFu,
-                  (unsigned)disc_fixture_pid());
+    std::snprintf(tag, sizeof tag, "%08zx_%u", std::hash<std::string>{}(id)&0xFFFFFFFFu, (unsigned)disc_fixture_pid());
     std::error_code e;
     std::filesystem::path p = std::filesystem::path(::testing::TempDir()) / (std::string("corelib_disc_") + tag);
     std::filesystem::remove_all(p, e);
@@ -41,21 +40,20 @@ CaseFolder::~CaseFolder()
     std::filesystem::remove_all(dir, e);
 }
 
-void CaseFolder::write(const std::string& name, const std::vector<uint8_t>& bytes) const
+void CaseFolder::write(const std::string &name, const std::vector<uint8_t> &bytes) const
 {
-    FILE* f = std::fopen(path(name).c_str(), "wb");
+    FILE *f = std::fopen(path(name).c_str(), "wb");
     ASSERT_TRUE(f) << name;
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 
-void CaseFolder::write_text(const std::string& name, const std::string& text) const
+void CaseFolder::write_text(const std::string &name, const std::string &text) const
 {
     write(name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void CaseFolder::write_sparse(const std::string& name, const std::vector<uint8_t>& head, int64_t size) const
+void CaseFolder::write_sparse(const std::string &name, const std::vector<uint8_t> &head, int64_t size) const
 {
     write(name, head);
     std::error_code e;
@@ -63,7 +61,7 @@ void CaseFolder::write_sparse(const std::string& name, const std::vector<uint8_t
     ASSERT_FALSE(e) << name;
 }
 
-std::vector<uint8_t> data_track(int sectors, int sector_size, const char* serial)
+std::vector<uint8_t> data_track(int sectors, int sector_size, const char *serial)
 {
     std::vector<uint8_t> v((size_t)sectors * sector_size, 0);
     size_t at = 0;
@@ -85,17 +83,16 @@ std::string toc_text()
 {
     std::string s;
     for (int i = 0; i < cdd.toc.last && i < CD_TOC_ENTRIES; i++) {
-        const CdTocTrack& t = cdd.toc.tracks[i];
+        const CdTocTrack &t = cdd.toc.tracks[i];
         s += std::to_string(t.type) + ":" + std::to_string(t.start) + "-" + std::to_string(t.end) + " ";
     }
     return s + "|" + std::to_string(cdd.toc.end);
 }
 
-int log_count(const std::string& text)
+int log_count(const std::string &text)
 {
     int n = 0;
-    for (const CapturedLog& l : LogCapture::lines)
-        n += l.text.find(text) != std::string::npos;
+    for (const CapturedLog &l : LogCapture::lines) n += l.text.find(text) != std::string::npos;
     return n;
 }
 

@@ -20,38 +20,44 @@
 namespace disc_image_test {
 
 struct ChdCase {
-    const char* name;
+    const char *name;
     uint32_t tag;
     std::vector<std::string> texts;
-    const char* list;  // "type/start/length/pregap" per track, or "null"
+    const char *list;  // "type/start/length/pregap" per track, or "null"
 };
 VANTREL_PRINT_CASE_BY_NAME(ChdCase)
 
-std::string cht2(int n, const char* type, int frames, int pregap = 0, const char* pgtype = "AUDIO")
+std::string cht2(int n, const char *type, int frames, int pregap = 0, const char *pgtype = "AUDIO")
 {
     return "TRACK:" + std::to_string(n) + " TYPE:" + type + " SUBTYPE:NONE FRAMES:" + std::to_string(frames) +
            " PREGAP:" + std::to_string(pregap) + " PGTYPE:" + pgtype + " PGSUB:RW POSTGAP:0";
 }
 
 const ChdCase chd_cases[] = {
-    {"tracks on 4 frame boundaries", CHD_META_CD_TRACK2, {cht2(1, "MODE1_RAW", 1001), cht2(2, "AUDIO", 2000)},
+    {"tracks on 4 frame boundaries",
+     CHD_META_CD_TRACK2,
+     {cht2(1, "MODE1_RAW", 1001), cht2(2, "AUDIO", 2000)},
      "2/0/1001/0 10/1004/2000/0 "},
     {"359996 frames load", CHD_META_CD_TRACK2, {cht2(1, "MODE1", 359996)}, "1/0/359996/0 "},
     {"rounding to 360000 frames fails", CHD_META_CD_TRACK2, {cht2(1, "MODE1", 359997)}, "null"},
-    {"older records", CHD_META_CD_TRACK,
+    {"older records",
+     CHD_META_CD_TRACK,
      {"TRACK:1 TYPE:MODE2_FORM1 SUBTYPE:NONE FRAMES:100", "TRACK:2 TYPE:AUDIO SUBTYPE:RW FRAMES:50"},
      "1/0/100/0 10/100/50/0 "},
-    {"stored pregap", CHD_META_CD_TRACK2,
+    {"stored pregap",
+     CHD_META_CD_TRACK2,
      {cht2(1, "MODE2_RAW", 30), cht2(2, "AUDIO", 300, 150, "VAUDIO"), cht2(3, "AUDIO", 40, 75)},
      "2/0/30/0 10/182/150/150 10/332/40/75 "},
-    {"unknown type ends reading", CHD_META_CD_TRACK2, {cht2(1, "MODE1", 10), cht2(2, "MODE2_FORM2", 10)},
-     "1/0/10/0 "},
+    {"unknown type ends reading", CHD_META_CD_TRACK2, {cht2(1, "MODE1", 10), cht2(2, "MODE2_FORM2", 10)}, "1/0/10/0 "},
     {"wrong number ends reading", CHD_META_CD_TRACK2, {cht2(1, "MODE1", 10), cht2(3, "AUDIO", 10)}, "1/0/10/0 "},
     {"negative frames end reading", CHD_META_CD_TRACK2, {cht2(1, "MODE1", 10), cht2(2, "AUDIO", -4)}, "1/0/10/0 "},
-    {"stored pregap longer than the track", CHD_META_CD_TRACK2,
-     {cht2(1, "MODE1", 10), cht2(2, "AUDIO", 100, 150, "VAUDIO")}, "1/0/10/0 "},
+    {"stored pregap longer than the track",
+     CHD_META_CD_TRACK2,
+     {cht2(1, "MODE1", 10), cht2(2, "AUDIO", 100, 150, "VAUDIO")},
+     "1/0/10/0 "},
     {"record that does not scan", CHD_META_CD_TRACK2, {"TRACK:1 TYPE:MODE1"}, "null"},
-    {"overlong type word", CHD_META_CD_TRACK2,
+    {"overlong type word",
+     CHD_META_CD_TRACK2,
      {"TRACK:1 TYPE:" + std::string(200, 'M') + " SUBTYPE:NONE FRAMES:10 PREGAP:0 PGTYPE:A PGSUB:B POSTGAP:0"},
      "null"},
 };
@@ -60,16 +66,16 @@ class ChdRecords : public ::testing::TestWithParam<ChdCase> {};
 
 TEST_P(ChdRecords, TrackList)
 {
-    const ChdCase& c = GetParam();
+    const ChdCase &c = GetParam();
     disc_fixture::CaseFolder dir;
     ChdWriteOptions o;
     o.track_texts = c.texts;
     o.track_tag = c.tag;
     ASSERT_TRUE(chd_write_file(dir.path("d.chd"), chd_write_image(std::vector<uint8_t>(8 * 2448, 0), o)));
-    CdTrackList* l = chd_parse(dir.path("d.chd").c_str());
+    CdTrackList *l = chd_parse(dir.path("d.chd").c_str());
     std::string s = l ? "" : "null";
     for (int i = 1; l && i <= l->count; i++) {
-        const CdListTrack& t = l->tracks[i];
+        const CdListTrack &t = l->tracks[i];
         s += std::to_string(t.type) + "/" + std::to_string(t.start) + "/" + std::to_string(t.length) + "/" +
              std::to_string(t.pregap) + " ";
         EXPECT_EQ(t.fname != nullptr, i == 1);
@@ -99,7 +105,7 @@ TEST(ChdDisc, TableAndSectorSize)
     EXPECT_EQ(cdd.toc.tracks[1].handle, nullptr);
     EXPECT_EQ(cdd.sector_size, 2048);
     EXPECT_EQ(disc_fixture::log_count("cd: bad cd image?"), 0);
-    char* file = nullptr;
+    char *file = nullptr;
     int type = 0;
     ASSERT_EQ(cd_sheet_first_track(dir.path("d.chd").c_str(), 1, &file, &type), 1);
     EXPECT_EQ(std::string(file), dir.path("d.chd"));
@@ -109,8 +115,8 @@ TEST(ChdDisc, TableAndSectorSize)
 
 // Numbered MP3 files beside a plain image: the patterns, the misses that end the search.
 struct Mp3Case {
-    const char* name;
-    std::vector<const char*> files;
+    const char *name;
+    std::vector<const char *> files;
     int tracks;
 };
 VANTREL_PRINT_CASE_BY_NAME(Mp3Case)
@@ -128,13 +134,12 @@ class NumberedMp3 : public ::testing::TestWithParam<Mp3Case> {};
 
 TEST_P(NumberedMp3, TracksFound)
 {
-    const Mp3Case& c = GetParam();
+    const Mp3Case &c = GetParam();
     disc_fixture::CaseFolder dir;
     dir.write("Game.iso", disc_fixture::data_track(4, 2048));
     std::vector<uint8_t> mp3 = disc_fixture::mp3_header(9);  // 128 kbit/s: 16,000 bytes a second
     mp3.resize(16000 * 2, 0);
-    for (const char* f : c.files)
-        dir.write(f, mp3);
+    for (const char *f : c.files) dir.write(f, mp3);
     LogCapture log;
     ASSERT_EQ(load_cd_image(dir.path("Game.iso").c_str(), CT_ISO), 0);
     ASSERT_EQ(cdd.toc.last, c.tracks);
@@ -174,7 +179,7 @@ TEST(Mp3Length, BitRateAndSize)
 }
 
 struct SyncCase {
-    const char* name;
+    const char *name;
     std::vector<uint8_t> bytes;
     int offset;
 };
@@ -195,7 +200,7 @@ class Mp3Sync : public ::testing::TestWithParam<SyncCase> {};
 
 TEST_P(Mp3Sync, FirstHeader)
 {
-    const SyncCase& c = GetParam();
+    const SyncCase &c = GetParam();
     EXPECT_EQ(mp3_find_sync_word(c.bytes.data(), (int)c.bytes.size()), c.offset);
 }
 
@@ -217,15 +222,15 @@ TEST(Mp3Length, CutAtTheDiscLimit)
 
 // Plain images: the header check, the six built-in lists and a cartridge beside the disc.
 struct BuiltinCase {
-    const char* name;
-    const char* serial;
+    const char *name;
+    const char *serial;
     int tracks;
     int end;
 };
 VANTREL_PRINT_CASE_BY_NAME(BuiltinCase)
 
 const BuiltinCase builtin_cases[] = {
-    {"T-95035", "GM T-95035 -00", 21, 265813}, {"T-127015", "GM T-127015-00", 52, 211971},
+    {"T-95035", "GM T-95035 -00", 21, 265813},  {"T-127015", "GM T-127015-00", 52, 211971},
     {"T-113045", "GM T-113045-00", 15, 193896}, {"T-143025", "GM T-143025-00", 13, 199375},
     {"MK-4410", "GM MK-4410 -00", 26, 190500},  {"G-6013", "GM G-6013  -00", 29, 197194},
     {"other serial", "GM T-99999 -00", 1, 20},
@@ -235,7 +240,7 @@ class BuiltinLists : public ::testing::TestWithParam<BuiltinCase> {};
 
 TEST_P(BuiltinLists, TrackEnds)
 {
-    const BuiltinCase& c = GetParam();
+    const BuiltinCase &c = GetParam();
     disc_fixture::CaseFolder dir;
     dir.write("g.bin", disc_fixture::data_track(20, 2352, c.serial));
     for (uint32_t rom : {0u, 0x20000u}) {
@@ -262,11 +267,11 @@ TEST(DiscHeader, CheckedOnlyWithoutACartridge)
     dir.write("plain.iso", std::vector<uint8_t>(4 * 2048, 0));
     dir.write("good.iso", disc_fixture::data_track(4, 2048));
     struct Row {
-        const char* file;
+        const char *file;
         uint32_t rom;
         int logged;
     } rows[] = {{"plain.iso", 0, 1}, {"plain.iso", 0x20000, 0}, {"good.iso", 0, 0}};
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         LogCapture log;
         Lumo.rom_size = r.rom;
         ASSERT_EQ(load_cd_image(dir.path(r.file).c_str(), CT_ISO), 0);

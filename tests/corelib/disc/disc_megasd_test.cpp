@@ -27,8 +27,7 @@ protected:
     void SetUp() override
     {
         rom.assign(ROM_BYTES / 2, 0);
-        for (size_t i = 0; i < rom.size(); i++)
-            rom[i] = (uint16_t)(i * 3 + 1);
+        for (size_t i = 0; i < rom.size(); i++) rom[i] = (uint16_t)(i * 3 + 1);
         std::memset(&Lumo_msd, 0, sizeof Lumo_msd);
         Lumo_msd.track = -1;
         LumoIn.hardware = HW_MCD;
@@ -104,7 +103,7 @@ TEST_F(MegaSd, RegistersBeforeAndAfterEnabling)
 }
 
 struct CommandCase {
-    const char* name;
+    const char *name;
     uint16_t command;
     std::vector<uint32_t> data;  // 32-bit values into data words 0-1, 2-3, 4-5
     uint16_t result0, result1;
@@ -134,11 +133,10 @@ class MegaSdCommands : public MegaSd, public ::testing::WithParamInterface<Comma
 
 TEST_P(MegaSdCommands, Result)
 {
-    const CommandCase& c = GetParam();
+    const CommandCase &c = GetParam();
     enable();
     Lumo_mcd->m.audio_sector_phase = 77;
-    for (size_t i = 0; i < c.data.size(); i++)
-        data_long(2 * (int)i, c.data[i]);
+    for (size_t i = 0; i < c.data.size(); i++) data_long(2 * (int)i, c.data[i]);
     command(c.command);
     EXPECT_EQ(m68k_read16(0x03F7FE), c.result0);
     EXPECT_EQ(m68k_read16(0x03F7FC), c.result1);
@@ -161,8 +159,7 @@ TEST_F(MegaSd, IdentifyPauseStatusAndOwnLoops)
     enable();
     command(0x1000);
     const char id[] = "MEGASD\x01\x04\x07\x00\xFF\xFF\x12\x34\x56\x78";
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(m68k_read8(0x03F800 + i), (uint8_t)id[i]) << i;
+    for (int i = 0; i < 16; i++) EXPECT_EQ(m68k_read8(0x03F800 + i), (uint8_t)id[i]) << i;
     EXPECT_EQ(Lumo_msd.result[0], 0);
 
     // The track's own loop setting wins over the command's.

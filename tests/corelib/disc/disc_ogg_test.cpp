@@ -28,7 +28,7 @@ namespace disc_ogg_test {
 const int TONE_FRAMES = 22050;  // half a second
 const double TWO_PI = 6.283185307179586;
 
-bool run_tool(const std::string& command)
+bool run_tool(const std::string &command)
 {
 #ifdef _WIN32
     (void)command;
@@ -38,10 +38,9 @@ bool run_tool(const std::string& command)
 #endif
 }
 
-void put_le(std::vector<uint8_t>& v, uint32_t x, int bytes)
+void put_le(std::vector<uint8_t> &v, uint32_t x, int bytes)
 {
-    for (int i = 0; i < bytes; i++)
-        v.push_back((uint8_t)(x >> (8 * i)));
+    for (int i = 0; i < bytes; i++) v.push_back((uint8_t)(x >> (8 * i)));
 }
 
 // 16-bit stereo at 44.1 kHz: 441 Hz on the left, 882 Hz at half level on the right.
@@ -69,16 +68,14 @@ std::vector<uint8_t> tone_wav(int frames)
 }
 
 // The samples of a 16-bit stereo WAV (after its data chunk header).
-std::vector<int16_t> wav_samples(const std::string& path)
+std::vector<int16_t> wav_samples(const std::string &path)
 {
     std::vector<int16_t> s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return s;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return s;
     std::vector<uint8_t> b;
     int ch;
-    while ((ch = std::fgetc(f)) != EOF)
-        b.push_back((uint8_t)ch);
+    while ((ch = std::fgetc(f)) != EOF) b.push_back((uint8_t)ch);
     std::fclose(f);
     for (size_t i = 12; i + 8 <= b.size();) {
         uint32_t len = b[i + 4] | b[i + 5] << 8 | b[i + 6] << 16 | (uint32_t)b[i + 7] << 24;
@@ -98,12 +95,12 @@ struct OggFiles {
     std::string ogg;
     std::vector<int16_t> decoded;
 };
-OggFiles* ogg_files;
+OggFiles *ogg_files;
 
 class OggTrack : public ::testing::Test {
 protected:
     disc_fixture::CaseFolder dir;
-    RFILE* stream = nullptr;
+    RFILE *stream = nullptr;
     std::vector<int16_t> decoded;  // oggdec's decode
     uint32_t options = 0;
     LumoSoundPos sound{};
@@ -111,10 +108,9 @@ protected:
     static void SetUpTestSuite()
     {
         ogg_files = new OggFiles;
-        const std::string& d = ogg_files->folder.dir;
-        FILE* f = std::fopen((d + "tone.wav").c_str(), "wb");
-        if (!f)
-            return;
+        const std::string &d = ogg_files->folder.dir;
+        FILE *f = std::fopen((d + "tone.wav").c_str(), "wb");
+        if (!f) return;
         std::vector<uint8_t> w = tone_wav(TONE_FRAMES);
         std::fwrite(w.data(), 1, w.size(), f);
         std::fclose(f);
@@ -135,17 +131,15 @@ protected:
         sound = Lumo.snd;
         LumoIn.option_word |= OPT_CD_AUDIO;
         rate(44100);
-        if (ogg_files->ogg.empty())
-            GTEST_SKIP() << "oggenc and oggdec (vorbis-tools) are needed";
+        if (ogg_files->ogg.empty()) GTEST_SKIP() << "oggenc and oggdec (vorbis-tools) are needed";
         decoded = ogg_files->decoded;
         ASSERT_GE(decoded.size(), (size_t)TONE_FRAMES * 2);
         std::string ogg = dir.path("tone.ogg");
-        FILE* in = std::fopen(ogg_files->ogg.c_str(), "rb");
+        FILE *in = std::fopen(ogg_files->ogg.c_str(), "rb");
         ASSERT_NE(in, nullptr);
         std::vector<uint8_t> bytes;
         int ch;
-        while ((ch = std::fgetc(in)) != EOF)
-            bytes.push_back((uint8_t)ch);
+        while ((ch = std::fgetc(in)) != EOF) bytes.push_back((uint8_t)ch);
         std::fclose(in);
         dir.write("tone.ogg", bytes);
         stream = rfopen(ogg.c_str(), "rb");
@@ -154,8 +148,7 @@ protected:
     void TearDown() override
     {
         ogg_stop_play();
-        if (stream)
-            rfclose(stream);
+        if (stream) rfclose(stream);
         std::memset(cdda_out_buffer, 0, CDDA_BUFFER_BYTES);
         LumoIn.option_word = options;
         Lumo.snd = sound;
@@ -174,7 +167,7 @@ protected:
         return out;
     }
     // The largest distance between mixed samples and 5/8 of the decode from frame first.
-    int worst(const std::vector<int32_t>& out, int first) const
+    int worst(const std::vector<int32_t> &out, int first) const
     {
         int w = 0;
         for (size_t i = 0; i < out.size(); i++) {
@@ -194,8 +187,7 @@ TEST_F(OggTrack, MixedAtFiveEighthsAcrossRefills)
     EXPECT_LE(worst(out, 0), 4);
     // The tone is there: a silent mix would be close only where the decode is quiet.
     int32_t peak = 0;
-    for (int32_t v : out)
-        peak = std::max(peak, std::abs(v));
+    for (int32_t v : out) peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 12000 * 5 / 8 - 200);
 }
 
@@ -209,9 +201,9 @@ TEST_F(OggTrack, StartPositionsAndTheStarter)
     EXPECT_LE(worst(mix(2000, 500), 0), 4);
 
     // The CD-audio starter: sector 3 of the track and 100 samples into the sector.
-    McdState* kept_mcd = Lumo_mcd;
+    McdState *kept_mcd = Lumo_mcd;
     std::vector<uint8_t> block(sizeof(McdState), 0);
-    Lumo_mcd = reinterpret_cast<McdState*>(block.data());
+    Lumo_mcd = reinterpret_cast<McdState *>(block.data());
     Lumo_mcd->cdda.stream = stream;
     Lumo_mcd->cdda.type = CT_OGG;
     Lumo_mcd->m.audio_sector_phase = 100;
@@ -224,9 +216,9 @@ TEST_F(OggTrack, StartPositionsAndTheStarter)
 // is mixed from it, and its file stays open for the next start.
 TEST_F(OggTrack, StoppingTheTrackClosesItsDecoder)
 {
-    McdState* kept_mcd = Lumo_mcd;
+    McdState *kept_mcd = Lumo_mcd;
     std::vector<uint8_t> block(sizeof(McdState), 0);
-    Lumo_mcd = reinterpret_cast<McdState*>(block.data());
+    Lumo_mcd = reinterpret_cast<McdState *>(block.data());
     Lumo_mcd->cdda.stream = stream;
     Lumo_mcd->cdda.type = CT_OGG;
     cdda_start_play(0, 0, 30);
@@ -235,8 +227,7 @@ TEST_F(OggTrack, StoppingTheTrackClosesItsDecoder)
     cdda_stop_play();
     EXPECT_FALSE(ogg_playing());
     EXPECT_EQ(Lumo_mcd->cdda.stream, nullptr);
-    for (int32_t v : mix(1000, 500))
-        ASSERT_EQ(v, 0);
+    for (int32_t v : mix(1000, 500)) ASSERT_EQ(v, 0);
     Lumo_mcd->cdda.stream = stream;
     cdda_start_play(0, 2, 30);
     EXPECT_LE(worst(mix(1000, 500), 2 * 588), 4);
@@ -273,8 +264,7 @@ TEST_F(OggTrack, MonoOutputAndTheOptionOff)
     ogg_start_play(stream, 0);
     EXPECT_FALSE(ogg_playing());
     std::vector<int32_t> out = mix(600, 600);
-    for (int32_t v : out)
-        ASSERT_EQ(v, 0);
+    for (int32_t v : out) ASSERT_EQ(v, 0);
 }
 
 TEST_F(OggTrack, EndOfTheStreamIsSilence)
@@ -282,8 +272,7 @@ TEST_F(OggTrack, EndOfTheStreamIsSilence)
     ogg_start_play(stream, TONE_FRAMES - 100);
     mix(2000, 2000);
     std::vector<int32_t> after = mix(2000, 1000);
-    for (int32_t v : after)
-        ASSERT_EQ(v, 0);
+    for (int32_t v : after) ASSERT_EQ(v, 0);
 }
 
 TEST_F(OggTrack, LengthAndStreamsThatAreNoOgg)
@@ -291,7 +280,7 @@ TEST_F(OggTrack, LengthAndStreamsThatAreNoOgg)
     int ms = ogg_get_length(stream);
     EXPECT_NEAR(ms, 500, 2);
     dir.write("noise.ogg", std::vector<uint8_t>(5000, 0x5A));
-    RFILE* bad = rfopen(dir.path("noise.ogg").c_str(), "rb");
+    RFILE *bad = rfopen(dir.path("noise.ogg").c_str(), "rb");
     ASSERT_NE(bad, nullptr);
     EXPECT_LT(ogg_get_length(bad), 0);
     ogg_start_play(bad, 0);
@@ -308,8 +297,8 @@ TEST_F(OggTrack, LengthAndStreamsThatAreNoOgg)
                                "FILE \"noise.ogg\" OGG\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n");
     LogCapture log;
     ASSERT_EQ(load_cd_image(dir.path("Game.cue").c_str(), CT_BIN), 0);
-    EXPECT_EQ(disc_fixture::toc_text(), "2:0-10 13:10-" + std::to_string(10 + ms * 75 / 1000) + " |" +
-                                            std::to_string(10 + ms * 75 / 1000));
+    EXPECT_EQ(disc_fixture::toc_text(),
+              "2:0-10 13:10-" + std::to_string(10 + ms * 75 / 1000) + " |" + std::to_string(10 + ms * 75 / 1000));
     EXPECT_NE(cdd.toc.tracks[1].handle, nullptr);
     EXPECT_EQ(disc_fixture::log_count("track  3: ogg length -"), 1);
 }
@@ -318,19 +307,21 @@ TEST_F(OggTrack, LengthAndStreamsThatAreNoOgg)
 // the MegaSD plays unpaused.
 TEST_F(OggTrack, MixedWhileTheDriveOrTheMegaSdPlays)
 {
-    McdState* kept_mcd = Lumo_mcd;
+    McdState *kept_mcd = Lumo_mcd;
     MsdState kept_msd = Lumo_msd;
     std::vector<uint8_t> block(sizeof(McdState), 0);
-    Lumo_mcd = reinterpret_cast<McdState*>(block.data());
+    Lumo_mcd = reinterpret_cast<McdState *>(block.data());
     Lumo_mcd->cdda.stream = stream;
     Lumo_mcd->cdda.type = CT_OGG;
     struct Row {
         uint8_t drive_bit;
         uint8_t msd_flags;
         bool mixed;
-    } rows[] = {{0, 0, true}, {1, 0, false}, {1, MSD_ENABLED | MSD_PLAYING, true},
+    } rows[] = {{0, 0, true},
+                {1, 0, false},
+                {1, MSD_ENABLED | MSD_PLAYING, true},
                 {1, MSD_ENABLED | MSD_PLAYING | MSD_PAUSED, false}};
-    for (const Row& r : rows) {
+    for (const Row &r : rows) {
         ogg_start_play(stream, 0);
         Lumo_mcd->s68k_regs[0x36] = r.drive_bit;
         Lumo_msd.flags = r.msd_flags;
@@ -345,8 +336,7 @@ TEST_F(OggTrack, MixedWhileTheDriveOrTheMegaSdPlays)
     Lumo_mcd->m.audio_sector_phase = 0;
     std::vector<int32_t> out(2 * 800, 0);
     lmcd_cdda_update(out.data(), 800, 1);
-    for (int i = 0; i < 200; i++)
-        ASSERT_EQ(out[i], 0) << i;
+    for (int i = 0; i < 200; i++) ASSERT_EQ(out[i], 0) << i;
     EXPECT_LE(worst(std::vector<int32_t>(out.begin() + 200, out.end()), 0), 4);
     EXPECT_EQ(Lumo_mcd->cdda.skip, 0);
     EXPECT_EQ(Lumo_mcd->m.audio_sector_phase, 700u % 588);

@@ -14,9 +14,9 @@
 #include "test_cases.h"
 
 struct CheatDecodeCase {
-    const char* name;
+    const char *name;
     bool master_system;
-    const char* code;
+    const char *code;
     bool valid;
     uint32_t addr;
     uint16_t data;
@@ -57,7 +57,7 @@ class CheatDecode : public ::testing::TestWithParam<CheatDecodeCase> {};
 
 TEST_P(CheatDecode, GivesAddressValueAndCompare)
 {
-    const CheatDecodeCase& c = GetParam();
+    const CheatDecodeCase &c = GetParam();
     LumoIn.hardware = c.master_system ? HW_SMS : 0;
     DecodedPatch d;
     decode(c.code, &d);
@@ -152,7 +152,7 @@ protected:
     void SetUp() override
     {
         LumoIn.hardware = HW_SMS;
-        Lumo.rom = reinterpret_cast<uint16_t*>(image.data());
+        Lumo.rom = reinterpret_cast<uint16_t *>(image.data());
         Lumo.rom_size = (uint32_t)image.size();
     }
     void TearDown() override
@@ -185,7 +185,7 @@ TEST_F(CheatApplySms, ARamCodeIsKeptFoldedAndSaysOnceThatItIsNotApplied)
     LumoPatchApply();
     LumoPatchApply();
     int lines = 0;
-    for (const CapturedLog& l : LogCapture::lines)
+    for (const CapturedLog &l : LogCapture::lines)
         lines += l.text == "CHEATS: Master System RAM code not applied: E123:5A\n";
     EXPECT_EQ(lines, 1);
 }

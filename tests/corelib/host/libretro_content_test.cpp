@@ -23,8 +23,8 @@ namespace libretro_content_test {
 
 std::string folder_of_test(void)
 {
-    std::string path = std::string(LIBRETRO_TEST_DIR) + "/" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string path =
+        std::string(LIBRETRO_TEST_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
 #ifdef _WIN32
     CreateDirectoryA(LIBRETRO_TEST_DIR, nullptr);
     CreateDirectoryA(path.c_str(), nullptr);
@@ -35,9 +35,9 @@ std::string folder_of_test(void)
     return path;
 }
 
-void write_file(const std::string& path, const std::string& bytes)
+void write_file(const std::string &path, const std::string &bytes)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -46,7 +46,7 @@ void write_file(const std::string& path, const std::string& bytes)
 const char sep[2] = {LIBRETRO_PATH_SEP, 0};
 
 struct M3uCase {
-    const char* name;
+    const char *name;
     std::string text;
     unsigned count;
     std::vector<std::string> paths;  // "@" is the folder
@@ -56,19 +56,28 @@ TEST(LibretroContent, M3uLists)
 {
     const std::string dir = folder_of_test();
     std::string ten;
-    for (int i = 0; i < 10; i++)
-        ten += "disc" + std::to_string(i) + ".cue\n";
+    for (int i = 0; i < 10; i++) ten += "disc" + std::to_string(i) + ".cue\n";
     const std::string long_name(300, 'x');
     const M3uCase cases[] = {
-        {"ten discs keep eight", ten, 8, {"@" + std::string(sep) + "disc0.cue", "", "", "", "", "", "", "@" + std::string(sep) + "disc7.cue"}},
-        {"comments, blanks and a last line without end", "#EXTM3U\r\n\r\na.cue\r\n#x\nb.chd", 2,
+        {"ten discs keep eight",
+         ten,
+         8,
+         {"@" + std::string(sep) + "disc0.cue", "", "", "", "", "", "", "@" + std::string(sep) + "disc7.cue"}},
+        {"comments, blanks and a last line without end",
+         "#EXTM3U\r\n\r\na.cue\r\n#x\nb.chd",
+         2,
          {"@" + std::string(sep) + "a.cue", "@" + std::string(sep) + "b.chd"}},
-        {"full paths stay", "/games/a.cue\n\\\\server\\b.cue\nC:\\cd\\c.cue\n", 3,
+        {"full paths stay",
+         "/games/a.cue\n\\\\server\\b.cue\nC:\\cd\\c.cue\n",
+         3,
          {"/games/a.cue", "\\\\server\\b.cue", "C:\\cd\\c.cue"}},
-        {"a path too long is refused, not cut", long_name + ".cue\nshort.cue\n", 1, {"@" + std::string(sep) + "short.cue"}},
+        {"a path too long is refused, not cut",
+         long_name + ".cue\nshort.cue\n",
+         1,
+         {"@" + std::string(sep) + "short.cue"}},
         {"only comments", "#one\n#two\n", 0, {}},
     };
-    for (const M3uCase& c : cases) {
+    for (const M3uCase &c : cases) {
         SCOPED_TRACE(c.name);
         FakeHost h;
         fake_host_start(&h);
@@ -76,11 +85,9 @@ TEST(LibretroContent, M3uLists)
         EXPECT_EQ(read_m3u((dir + "/list.m3u").c_str(), dir.c_str()), c.count > 0);
         EXPECT_EQ(disk_count, c.count);
         for (size_t i = 0; i < c.paths.size(); i++) {
-            if (c.paths[i].empty())
-                continue;
+            if (c.paths[i].empty()) continue;
             std::string want = c.paths[i];
-            if (want[0] == '@')
-                want = dir + want.substr(1);
+            if (want[0] == '@') want = dir + want.substr(1);
             ASSERT_NE(disks[i].path, nullptr) << i;
             EXPECT_EQ(disks[i].path, want) << i;
         }
@@ -124,7 +131,7 @@ TEST(LibretroContent, DiscControl)
     FakeHost h;
     fake_host_start(&h);
     ASSERT_TRUE(fake_host_load(std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin"));
-    const retro_disk_control_ext_callback& d = disk_control_ext;
+    const retro_disk_control_ext_callback &d = disk_control_ext;
     EXPECT_EQ(d.get_num_images(), 1u);
     char text[64];
     ASSERT_TRUE(d.get_image_label(0, text, sizeof text));
@@ -151,8 +158,7 @@ TEST(LibretroContent, DiscControl)
     EXPECT_TRUE(h.has_log("missing disk #1\n"));
     EXPECT_EQ(d.get_image_index(), 1u);
     EXPECT_FALSE(d.set_image_index(8));
-    while (d.get_num_images() < 8)
-        EXPECT_TRUE(d.add_image_index());
+    while (d.get_num_images() < 8) EXPECT_TRUE(d.add_image_index());
     EXPECT_FALSE(d.add_image_index());
 
     EXPECT_TRUE(d.set_eject_state(true));
@@ -177,12 +183,11 @@ TEST(LibretroContent, InitialImageOfAPlaylist)
     // The discs are read as files: cartridge images stand in for them.
     std::string rom;
     {
-        FILE* f = std::fopen(logo.c_str(), "rb");
+        FILE *f = std::fopen(logo.c_str(), "rb");
         ASSERT_NE(f, nullptr);
         char buffer[4096];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            rom.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) rom.append(buffer, n);
         std::fclose(f);
     }
     write_file(dir + "/a.bin", rom);
@@ -244,10 +249,10 @@ TEST(LibretroContent, BiosOrder)
     FakeHost h;
     h.system_dir = dir;
     fake_host_start(&h);
-    for (const char* name : {"eu_mcd2_9303.zip", "eu_mcd1_9210.bin", "bios_CD_U.bin", "us_scd2_9306.zip"})
+    for (const char *name : {"eu_mcd2_9303.zip", "eu_mcd1_9210.bin", "bios_CD_U.bin", "us_scd2_9306.zip"})
         write_file(dir + "/" + name, "bios");
     int region = 8;
-    const char* found = find_bios(&region, nullptr);
+    const char *found = find_bios(&region, nullptr);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(std::string(found), dir + sep + "eu_mcd2_9303.zip");
     EXPECT_TRUE(h.has_log("using bios: "));
@@ -272,7 +277,7 @@ TEST(LibretroContent, BiosOrder)
 std::vector<uint8_t> png_of(int w, int h, uint16_t colour)
 {
     std::vector<uint16_t> pixels((size_t)w * h, colour);
-    uint8_t* png = nullptr;
+    uint8_t *png = nullptr;
     const size_t size = headless_encode_png(HeadlessPicture{pixels.data(), w, h, w * 2}, &png);
     std::vector<uint8_t> bytes(png, png + size);
     std::free(png);
@@ -283,7 +288,7 @@ std::vector<uint8_t> png_of(int w, int h, uint16_t colour)
 TEST(LibretroPico, PictureFits)
 {
     const struct {
-        const char* name;
+        const char *name;
         int pw, ph, w, h;
         int top, left, rows, cols;
     } cases[] = {
@@ -291,7 +296,7 @@ TEST(LibretroPico, PictureFits)
         {"tall picture", 2, 8, 16, 8, 0, 7, 8, 2},
         {"larger than 32 bits allow", 40000, 1, 320, 160, 80, 0, 1, 320},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> png = png_of(c.pw, c.ph, 0xF800);
         ASSERT_FALSE(png.empty());
@@ -301,8 +306,7 @@ TEST(LibretroPico, PictureFits)
         for (size_t i = 0; i < out.size(); i++)
             if (out[i]) {
                 set++;
-                if (first < 0)
-                    first = (int)i;
+                if (first < 0) first = (int)i;
             }
         EXPECT_EQ(out[(size_t)first], 0xF800);
         EXPECT_EQ(first, c.top * c.w + c.left);

@@ -33,8 +33,8 @@ TEST(LibretroEntry, SystemInformation)
 }
 
 struct AspectCase {
-    const char* name;
-    const char* aspect;
+    const char *name;
+    const char *aspect;
     int lines;  // 0: no picture reported yet
     int pal;
     float expect;
@@ -48,14 +48,13 @@ TEST(LibretroEntry, AvInfoAspects)
         {"240 lines at 60 Hz 4/3", "4/3", 240, 0, 224.0f * (4.0f / 3.0f) / 240.0f},
         {"240 lines at 50 Hz CRT", "CRT", 240, 1, 240.0f * 1.29911f / 240.0f},
     };
-    for (const AspectCase& c : cases) {
+    for (const AspectCase &c : cases) {
         SCOPED_TRACE(c.name);
         FakeHost h;
         h.values["kestrune_aspect"] = c.aspect;
         fake_host_start(&h);
         Lumo.m.pal = (uint8_t)c.pal;
-        if (c.lines)
-            emu_video_mode_change(0, c.lines, 0, c.lines == 144 ? 160 : 320);
+        if (c.lines) emu_video_mode_change(0, c.lines, 0, c.lines == 144 ? 160 : 320);
         retro_system_av_info av;
         retro_get_system_av_info(&av);
         EXPECT_FLOAT_EQ(av.geometry.aspect_ratio, c.expect);
@@ -68,7 +67,7 @@ TEST(LibretroEntry, AvInfoAspects)
 }
 
 struct PortCase {
-    const char* name;
+    const char *name;
     unsigned port0, port1;
     int type0, type1;
     PortReader reader1;
@@ -84,12 +83,13 @@ TEST(LibretroEntry, PortBindings)
     const PortCase cases[] = {
         {"pads", RETRO_DEVICE_JOYPAD, 99, PORT_PAD_3BTN, PORT_PAD_3BTN, read_pad_3btn, 0, 0},
         {"none and mouse", RETRO_DEVICE_NONE, RETRO_DEVICE_MOUSE, PORT_NONE, PORT_MOUSE, read_pad_mouse, 0, 0},
-        {"justifier on port 0 is a Menacer", justifier, justifier, PORT_MENACER, PORT_JUSTIFIER, read_pad_justifier, 3, 0},
+        {"justifier on port 0 is a Menacer", justifier, justifier, PORT_MENACER, PORT_JUSTIFIER, read_pad_justifier, 3,
+         0},
         {"team player empties port 1", team, pad6, PORT_TEAM_PLAYER, PORT_PAD_6BTN, read_nothing, 0, 1},
         {"adaptors not on port 1", RETRO_DEVICE_LIGHTGUN, four_way, PORT_MENACER, PORT_PAD_3BTN, read_pad_3btn, 1, 0},
         {"4-way play", four_way, RETRO_DEVICE_JOYPAD, PORT_4WAY_PLAY, PORT_PAD_3BTN, read_pad_3btn, 0, 1},
     };
-    for (const PortCase& c : cases) {
+    for (const PortCase &c : cases) {
         SCOPED_TRACE(c.name);
         LumoSetInputDevice(0, PORT_PAD_3BTN);
         LumoSetInputDevice(1, PORT_PAD_3BTN);
@@ -116,7 +116,7 @@ TEST(LibretroEntry, OutputOffsetStaysInTheBuffer)
     const struct {
         int start, lines, cols, offset_lines;
     } cases[] = {{8, 224, 320, 8}, {300, 1, 320, 239}, {300, 224, 256, 16}, {0, 300, 320, 0}, {24, 144, 160, 24}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         emu_video_mode_change(c.start, c.lines, 0, c.cols);
         EXPECT_EQ(vout_offset, c.offset_lines * c.cols * 2) << c.start << " " << c.lines;
         EXPECT_LE(vout_offset / 2 + vout_height * vout_width, VOUT_BYTES / 2);
@@ -130,7 +130,7 @@ TEST(LibretroEntry, OutputOffsetStaysInTheBuffer)
 TEST(LibretroFrame, PadsPerMachine)
 {
     const struct {
-        const char* name;
+        const char *name;
         uint16_t hw;
         unsigned port0;
         int pads;
@@ -141,11 +141,10 @@ TEST(LibretroFrame, PadsPerMachine)
         {"mega drive", 0, RETRO_DEVICE_JOYPAD, 2},
     };
     for (bool bitmasks : {true, false}) {
-        for (const auto& c : cases) {
+        for (const auto &c : cases) {
             SCOPED_TRACE(c.name);
             FakeHost h;
-            if (!bitmasks)
-                h.refused.insert(RETRO_ENVIRONMENT_GET_INPUT_BITMASKS);
+            if (!bitmasks) h.refused.insert(RETRO_ENVIRONMENT_GET_INPUT_BITMASKS);
             fake_host_start(&h);
             retro_set_controller_port_device(0, c.port0);
             LumoIn.hardware = c.hw;
@@ -220,8 +219,7 @@ TEST(LibretroFrame, FrameSkipping)
     int skipped = 0;
     for (int f = 0; f < 61; f++) {
         retro_run();
-        if (!h.shown)
-            skipped++;
+        if (!h.shown) skipped++;
         EXPECT_EQ(h.shown_width, 320u);
     }
     EXPECT_EQ(skipped, 60);
@@ -244,9 +242,9 @@ TEST(LibretroFrame, FrameSkipping)
 // while it runs keeps that, and the shutdown gives the output back to the Mega Drive
 // renderer as it draws without the 32X.
 struct Step32xCase {
-    const char* name;
-    const char* renderer;
-    const char* changed_to;
+    const char *name;
+    const char *renderer;
+    const char *changed_to;
     int draw_mode, draw_mode_after;
 };
 
@@ -257,7 +255,7 @@ TEST(LibretroFrame, The32xStepPointsTheRenderersAtTheOutput)
         {"good, then accurate", "good", "accurate", 2, 1},
         {"fast, then accurate", "fast", "accurate", 2, 1},
     };
-    for (const Step32xCase& c : cases) {
+    for (const Step32xCase &c : cases) {
         SCOPED_TRACE(c.name);
         FakeHost h;
         h.values["kestrune_renderer"] = c.renderer;
@@ -274,13 +272,12 @@ TEST(LibretroFrame, The32xStepPointsTheRenderersAtTheOutput)
         for (int phase = 0; phase < 2; phase++) {
             const int mode = phase ? c.draw_mode_after : c.draw_mode;
             EXPECT_EQ(Lumo32xDrawMode, mode) << phase;
-            EXPECT_EQ(DrawLineDestBase32x, (void*)vout_buf) << phase;
+            EXPECT_EQ(DrawLineDestBase32x, (void *)vout_buf) << phase;
             EXPECT_EQ(DrawLineDestIncrement32x, 640) << phase;
             // The Mega Drive lines stay in the renderer's own buffer, where the compositor
             // reads them; draw mode 1 also finishes them into the output.
             EXPECT_EQ(HighColBase, LumoDraw2FB_) << phase;
-            if (mode == 1)
-                EXPECT_EQ(DrawLineDestBase, (void*)vout_buf) << phase;
+            if (mode == 1) EXPECT_EQ(DrawLineDestBase, (void *)vout_buf) << phase;
             h.values["kestrune_renderer"] = c.changed_to;
             update_variables(false);
         }
@@ -290,10 +287,8 @@ TEST(LibretroFrame, The32xStepPointsTheRenderersAtTheOutput)
         EXPECT_FALSE(LumoIn.hardware & HW_32X);
         const bool accurate = std::strcmp(c.changed_to, "accurate") == 0;
         EXPECT_EQ(vout_16bit, accurate ? 1 : 0);
-        if (accurate)
-            EXPECT_EQ(DrawLineDestBase, (void*)vout_buf);
-        else
-            EXPECT_EQ(HighColBase, LumoDraw2FB_);
+        if (accurate) EXPECT_EQ(DrawLineDestBase, (void *)vout_buf);
+        else EXPECT_EQ(HighColBase, LumoDraw2FB_);
         retro_run();
         EXPECT_EQ(h.shown_width, 320u);
         LumoUnload32x();
@@ -311,7 +306,7 @@ TEST(LibretroFrame, GhostingOnlyAt144Lines)
         fake_host_start(&h);
         emu_video_mode_change(24, lines, 48, 160);
         vout_ghosting = 2;  // switched on after the picture was laid out
-        uint16_t* frame = vout_buf + vout_offset / 2;
+        uint16_t *frame = vout_buf + vout_offset / 2;
         frame[0] = 0xFFFF;
         output_frame();
         ASSERT_EQ(h.picture.size(), (size_t)160 * lines);
@@ -357,8 +352,7 @@ TEST(LibretroFrame, PicoPenCursor)
     pico_pen_x = pico_pen_y = 1;
     output_frame();
     int set = 0;
-    for (uint16_t p : h.picture)
-        set += p == 0xFFFF;
+    for (uint16_t p : h.picture) set += p == 0xFFFF;
     EXPECT_EQ(set, 6);
     EXPECT_EQ(at(1, 0), 0xFFFF);
     EXPECT_EQ(at(0, 2), 0xFFFF);

@@ -12,7 +12,7 @@
 
 namespace libretro_options_test {
 
-bool has(const std::vector<std::string>& list, const std::string& item)
+bool has(const std::vector<std::string> &list, const std::string &item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -48,7 +48,8 @@ TEST(LibretroOptions, RegisteredInTheHostsForm)
         fake_host_start(&h);
         ASSERT_EQ(h.v2_keys.size(), 19u);
         EXPECT_EQ(h.v2_keys[13], "kestrune_lowpass_range=60@audio");
-        EXPECT_EQ(h.v2_categories, (std::vector<std::string>{"system", "video", "audio", "input", "performance", "hacks"}));
+        EXPECT_EQ(h.v2_categories,
+                  (std::vector<std::string>{"system", "video", "audio", "input", "performance", "hacks"}));
         ASSERT_EQ(h.v2_local_keys.size(), 9u);
         EXPECT_EQ(h.v2_local_keys[0], "kestrune_input1=Giriş cihazı 1");
         fake_host_stop();
@@ -62,9 +63,9 @@ TEST(LibretroOptions, RegisteredInTheHostsForm)
 }
 
 struct OptionCase {
-    const char* name;
-    const char* key;
-    const char* value;  // NULL: the host refuses the key
+    const char *name;
+    const char *key;
+    const char *value;  // NULL: the host refuses the key
     int (*read)(void);
     int expect;
 };
@@ -111,11 +112,10 @@ const OptionCase option_cases[] = {
 
 TEST(LibretroOptions, ValuesReachTheMachine)
 {
-    for (const OptionCase& c : option_cases) {
+    for (const OptionCase &c : option_cases) {
         SCOPED_TRACE(c.name);
         FakeHost h;
-        if (c.value)
-            h.values[c.key] = c.value;
+        if (c.value) h.values[c.key] = c.value;
         fake_host_start(&h);
         EXPECT_EQ(c.read(), c.expect);
         fake_host_stop();
@@ -150,7 +150,7 @@ TEST(LibretroOptions, LowPassRestartsTheFilter)
 TEST(LibretroOptions, NativeRateFollowsTheRegion)
 {
     const std::string game = std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin";
-    for (const char* chosen : {"native", "44100"}) {
+    for (const char *chosen : {"native", "44100"}) {
         SCOPED_TRACE(chosen);
         FakeHost h;
         h.values["kestrune_sound_rate"] = chosen;

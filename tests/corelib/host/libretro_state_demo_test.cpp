@@ -20,8 +20,8 @@ namespace libretro_state_demo_test {
 enum { FRAMES_BEFORE = 300, FRAMES_AFTER = 150, PITCH = 320 * 2 };
 
 struct Demo {
-    const char* name;
-    const char* file;
+    const char *name;
+    const char *file;
 };
 VANTREL_PRINT_CASE_BY_NAME(Demo)
 
@@ -39,15 +39,14 @@ uint32_t frame_crc(void)
 {
     std::memset(sound.data(), 0, sound.size() * sizeof sound[0]);
     LumoFrame();
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(picture.data()), (uInt)(picture.size() * 2));
-    return (uint32_t)crc32(crc, reinterpret_cast<const Bytef*>(sound.data()), (uInt)(sound.size() * 2));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef *>(picture.data()), (uInt)(picture.size() * 2));
+    return (uint32_t)crc32(crc, reinterpret_cast<const Bytef *>(sound.data()), (uInt)(sound.size() * 2));
 }
 
 std::vector<uint32_t> frame_crcs(int n)
 {
     std::vector<uint32_t> crcs;
-    for (int i = 0; i < n; i++)
-        crcs.push_back(frame_crc());
+    for (int i = 0; i < n; i++) crcs.push_back(frame_crc());
     return crcs;
 }
 
@@ -59,7 +58,7 @@ std::vector<uint8_t> serialized(void)
 }
 
 // The first record in which two states differ, as "id N at byte K", or "" when equal.
-std::string first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+std::string first_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
 {
     size_t at = 12;
     while (at + 5 <= a.size() && at + 5 <= b.size()) {
@@ -68,8 +67,7 @@ std::string first_difference(const std::vector<uint8_t>& a, const std::vector<ui
             if (at + i >= a.size() || at + i >= b.size() || a[at + i] != b[at + i])
                 return "id " + std::to_string(a[at]) + " at byte " + std::to_string(i >= 5 ? i - 5 : i);
         }
-        if (a[at] == 0)
-            return "";
+        if (a[at] == 0) return "";
         at += 5 + n;
     }
     return a == b ? "" : "length";
@@ -109,8 +107,7 @@ TEST_P(LibretroStateDemo, ALoadedStateSavesTheSameBytesAndRunsOnAsBefore)
     const std::vector<uint8_t> state = serialized();
     const std::vector<uint32_t> went_on = frame_crcs(FRAMES_AFTER);
     size_t lit = 0;
-    for (uint16_t px : picture)
-        lit += px != 0;
+    for (uint16_t px : picture) lit += px != 0;
     ASSERT_GT(lit, 0u) << "the demo draws a picture";
     ASSERT_TRUE(retro_unserialize(state.data(), state.size()));
     EXPECT_EQ(first_difference(serialized(), state), "");

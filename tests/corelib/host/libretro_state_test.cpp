@@ -25,35 +25,32 @@ struct Record {
 };
 
 // The records after the 12-byte header, the end record included (id 0, no data).
-std::vector<Record> records_of(const std::vector<uint8_t>& s)
+std::vector<Record> records_of(const std::vector<uint8_t> &s)
 {
     std::vector<Record> out;
     size_t at = STATE_HEADER_SIZE;
     while (at + 5 <= s.size()) {
         const uint32_t n = get32(&s[at + 1]);
-        if (at + 5 + n > s.size())
-            break;
+        if (at + 5 + n > s.size()) break;
         out.push_back({s[at], std::vector<uint8_t>(s.begin() + (long)at + 5, s.begin() + (long)(at + 5 + n))});
         at += 5 + n;
-        if (out.back().id == 0 && n == 0)
-            break;
+        if (out.back().id == 0 && n == 0) break;
     }
     return out;
 }
 
-std::vector<int> ids_of(const std::vector<uint8_t>& s)
+std::vector<int> ids_of(const std::vector<uint8_t> &s)
 {
     std::vector<int> ids;
-    for (const Record& r : records_of(s))
-        ids.push_back(r.id);
+    for (const Record &r : records_of(s)) ids.push_back(r.id);
     return ids;
 }
 
-std::vector<uint8_t> stream_of(const char* magic, const std::vector<Record>& records)
+std::vector<uint8_t> stream_of(const char *magic, const std::vector<Record> &records)
 {
     std::vector<uint8_t> s(magic, magic + 8);
     s.insert(s.end(), {0x91, 0x01, 0, 0});
-    for (const Record& r : records) {
+    for (const Record &r : records) {
         uint8_t head[5] = {(uint8_t)r.id};
         put32(head + 1, (uint32_t)r.data.size());
         s.insert(s.end(), head, head + 5);
@@ -62,11 +59,10 @@ std::vector<uint8_t> stream_of(const char* magic, const std::vector<Record>& rec
     return s;
 }
 
-Record* find_record(std::vector<Record>& records, int id)
+Record *find_record(std::vector<Record> &records, int id)
 {
-    for (Record& r : records)
-        if (r.id == id)
-            return &r;
+    for (Record &r : records)
+        if (r.id == id) return &r;
     return nullptr;
 }
 
@@ -81,8 +77,7 @@ protected:
     }
     void TearDown() override
     {
-        if (LumoIn.hardware & HW_32X)
-            LumoUnload32x();
+        if (LumoIn.hardware & HW_32X) LumoUnload32x();
         LumoIn.hardware = 0;
         BoundaryTest::TearDown();
     }
@@ -92,12 +87,11 @@ protected:
         EXPECT_TRUE(retro_serialize(s.data(), s.size()));
         // The state ends at its end record; the host's buffer may be longer.
         size_t used = STATE_HEADER_SIZE;
-        for (const libretro_state_test::Record& r : libretro_state_test::records_of(s))
-            used += 5 + r.data.size();
+        for (const libretro_state_test::Record &r : libretro_state_test::records_of(s)) used += 5 + r.data.size();
         s.resize(used);
         return s;
     }
-    static bool load(const std::vector<uint8_t>& s) { return retro_unserialize(s.data(), s.size()); }
+    static bool load(const std::vector<uint8_t> &s) { return retro_unserialize(s.data(), s.size()); }
 };
 
 TEST_F(LibretroStateTest, MegaDriveChunksComeInTheirOrder)
@@ -168,68 +162,68 @@ TEST_F(LibretroStateTest, ALoadRestoresTheMachineAndSavesTheSameBytes)
 // Streams the reader refuses: each is made from a good state whose work RAM differs from
 // the machine's, so that a chunk applied before the refusal would show.
 struct RefusedStream {
-    const char* name;
-    const char* line;
-    void (*make)(std::vector<uint8_t>& s);
+    const char *name;
+    const char *line;
+    void (*make)(std::vector<uint8_t> &s);
 };
 VANTREL_PRINT_CASE_BY_NAME(RefusedStream)
 
 namespace libretro_state_test {
-void edit(std::vector<uint8_t>& s, void (*change)(std::vector<Record>& r), const char* magic = "LumoSEXT")
+void edit(std::vector<uint8_t> &s, void (*change)(std::vector<Record> &r), const char *magic = "LumoSEXT")
 {
     std::vector<Record> r = records_of(s);
     change(r);
     s = stream_of(magic, r);
 }
-void before_end(std::vector<Record>& r, Record extra) { r.insert(r.end() - 1, extra); }
+void before_end(std::vector<Record> &r, Record extra) { r.insert(r.end() - 1, extra); }
 }  // namespace libretro_state_test
 
 const RefusedStream refused_streams[] = {
-    {"bad magic", "bad header", [](std::vector<uint8_t>& s) { s[4] = 'X'; }},
-    {"header only", "no end record", [](std::vector<uint8_t>& s) { s.resize(STATE_HEADER_SIZE); }},
+    {"bad magic", "bad header", [](std::vector<uint8_t> &s) { s[4] = 'X'; }},
+    {"header only", "no end record", [](std::vector<uint8_t> &s) { s.resize(STATE_HEADER_SIZE); }},
     {"no main cpu record", "no chunk 1 of the main cpu",
-     [](std::vector<uint8_t>& s) {
-         libretro_state_test::edit(s, [](std::vector<libretro_state_test::Record>& r) { r.erase(r.begin()); });
+     [](std::vector<uint8_t> &s) {
+         libretro_state_test::edit(s, [](std::vector<libretro_state_test::Record> &r) { r.erase(r.begin()); });
      }},
-    {"cut inside a chunk", "premature EOF", [](std::vector<uint8_t>& s) { s.resize(s.size() / 2); }},
-    {"no end record", "no end record", [](std::vector<uint8_t>& s) { s.resize(s.size() - 5); }},
+    {"cut inside a chunk", "premature EOF", [](std::vector<uint8_t> &s) { s.resize(s.size() / 2); }},
+    {"no end record", "no end record", [](std::vector<uint8_t> &s) { s.resize(s.size() - 5); }},
     {"length above the limit", "bad length",
-     [](std::vector<uint8_t>& s) {
+     [](std::vector<uint8_t> &s) {
          const uint8_t bad[5] = {200, 0x01, 0x00, 0x08, 0x00};  // 0x80001
          s.insert(s.end() - 5, bad, bad + 5);
      }},
     {"machine block too long", "unexpected len 40, wanted 32 (sizeof(Lumo.m))",
-     [](std::vector<uint8_t>& s) {
-         libretro_state_test::edit(s, [](std::vector<libretro_state_test::Record>& r) {
+     [](std::vector<uint8_t> &s) {
+         libretro_state_test::edit(s, [](std::vector<libretro_state_test::Record> &r) {
              libretro_state_test::before_end(r, {7, std::vector<uint8_t>(40, 0x55)});
          });
      }},
     {"VDP extra block too long", "failed.",
-     [](std::vector<uint8_t>& s) {
-         libretro_state_test::edit(s, [](std::vector<libretro_state_test::Record>& r) {
+     [](std::vector<uint8_t> &s) {
+         libretro_state_test::edit(s, [](std::vector<libretro_state_test::Record> &r) {
              libretro_state_test::before_end(r, {58, std::vector<uint8_t>(VDP_EXTRA_SIZE + 1, 0)});
          });
      }},
     {"Mega CD chunk without the Mega CD", "cd chunk in non CD state?",
-     [](std::vector<uint8_t>& s) {
-         libretro_state_test::edit(s, [](std::vector<libretro_state_test::Record>& r) {
+     [](std::vector<uint8_t> &s) {
+         libretro_state_test::edit(s, [](std::vector<libretro_state_test::Record> &r) {
              libretro_state_test::before_end(r, {13, std::vector<uint8_t>(16, 0)});
          });
      }},
     {"I/O block over the limit", "chunk size over limit.",
-     [](std::vector<uint8_t>& s) {
-         libretro_state_test::edit(s, [](std::vector<libretro_state_test::Record>& r) {
+     [](std::vector<uint8_t> &s) {
+         libretro_state_test::edit(s, [](std::vector<libretro_state_test::Record> &r) {
              libretro_state_test::before_end(r, {61, std::vector<uint8_t>(STATE_CONTEXT_MAX + 1, 0)});
          });
      }},
-    {"a byte after the end record", "data after the end record", [](std::vector<uint8_t>& s) { s.push_back(1); }},
+    {"a byte after the end record", "data after the end record", [](std::vector<uint8_t> &s) { s.push_back(1); }},
     {"a byte after zeros after the end record", "data after the end record",
-     [](std::vector<uint8_t>& s) {
+     [](std::vector<uint8_t> &s) {
          s.resize(s.size() + 300, 0);
          s.push_back(0x80);
      }},
     {"random bytes after the header", "",
-     [](std::vector<uint8_t>& s) {
+     [](std::vector<uint8_t> &s) {
          uint32_t x = 12345;
          for (size_t i = STATE_HEADER_SIZE; i < s.size(); i++) {
              x = x * 1103515245u + 12345u;
@@ -259,8 +253,7 @@ TEST_P(LibretroStateRefused, LeavesTheMachineAsItWas)
     EXPECT_EQ(save(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, LibretroStateRefused, ::testing::ValuesIn(refused_streams),
-                         case_name<RefusedStream>);
+INSTANTIATE_TEST_SUITE_P(Streams, LibretroStateRefused, ::testing::ValuesIn(refused_streams), case_name<RefusedStream>);
 
 TEST_F(LibretroStateTest, UnknownChunksAreSkippedAndShortChunksFillTheirStart)
 {
@@ -313,7 +306,7 @@ TEST_F(LibretroStateTest, AShortHostBufferFailsTheSave)
 
 // The memory stream ---------------------------------------------------------------------------------
 struct SeekCase {
-    const char* name;
+    const char *name;
     size_t pos;
     int32_t offset;
     int whence;
@@ -370,22 +363,22 @@ TEST(LibretroStateStream, ReadsAndWritesStopAtTheEnd)
 // Memories ------------------------------------------------------------------------------------------
 TEST_F(LibretroStateTest, MemoryIdsGiveTheMachinesMemories)
 {
-    EXPECT_EQ(retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM), (void*)LumoMem.ram);
+    EXPECT_EQ(retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM), (void *)LumoMem.ram);
     EXPECT_EQ(retro_get_memory_size(RETRO_MEMORY_SYSTEM_RAM), 0x10000u);
-    EXPECT_EQ(retro_get_memory_data(RETRO_MEMORY_VIDEO_RAM), (void*)LumoMem.vram);
+    EXPECT_EQ(retro_get_memory_data(RETRO_MEMORY_VIDEO_RAM), (void *)LumoMem.vram);
     EXPECT_EQ(retro_get_memory_size(RETRO_MEMORY_VIDEO_RAM), 0u);
-    EXPECT_EQ(retro_get_memory_data(4), (void*)LumoMem.cram);
+    EXPECT_EQ(retro_get_memory_data(4), (void *)LumoMem.cram);
     EXPECT_EQ(retro_get_memory_data(RETRO_MEMORY_RTC), nullptr);
     EXPECT_EQ(retro_get_memory_size(RETRO_MEMORY_RTC), 0u);
     EXPECT_EQ(retro_get_memory_data(9), nullptr);
     LumoIn.hardware = HW_SMS;
-    EXPECT_EQ(retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM), (void*)LumoMem.zram);
+    EXPECT_EQ(retro_get_memory_data(RETRO_MEMORY_SYSTEM_RAM), (void *)LumoMem.zram);
     EXPECT_EQ(retro_get_memory_size(RETRO_MEMORY_SYSTEM_RAM), 0x2000u);
 }
 
 TEST_F(LibretroStateTest, AllZeroSaveRamIsReportedUntilTheGameRunsAndAgainOnceItHeldData)
 {
-    ASSERT_EQ(retro_get_memory_data(RETRO_MEMORY_SAVE_RAM), (void*)Lumo.sram.data);
+    ASSERT_EQ(retro_get_memory_data(RETRO_MEMORY_SAVE_RAM), (void *)Lumo.sram.data);
     EXPECT_EQ(retro_get_memory_size(RETRO_MEMORY_SAVE_RAM), 0x4000u);  // before the first frame
     LumoFrame();
     EXPECT_EQ(retro_get_memory_size(RETRO_MEMORY_SAVE_RAM), 0u);
@@ -403,7 +396,7 @@ TEST_F(LibretroStateTest, AMegaCdGameWithoutCartridgeReportsItsBackupMemories)
     Lumo.rom_size = 0;
     LumoIn.option_word |= OPT_RAM_CART;
     EXPECT_EQ(retro_get_memory_size(RETRO_MEMORY_SAVE_RAM), 0x12000u);
-    EXPECT_EQ(retro_get_memory_data(RETRO_MEMORY_SAVE_RAM), (void*)Lumo.sram.data);
+    EXPECT_EQ(retro_get_memory_data(RETRO_MEMORY_SAVE_RAM), (void *)Lumo.sram.data);
     LumoIn.option_word &= ~OPT_RAM_CART;
     EXPECT_EQ(retro_get_memory_size(RETRO_MEMORY_SAVE_RAM), 0x2000u);
     EXPECT_EQ(retro_get_memory_data(RETRO_MEMORY_SAVE_RAM), nullptr);  // no Mega CD block made

@@ -18,10 +18,10 @@ protected:
 
     void SetUp() override
     {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
         path = ::testing::TempDir() + "corelib_file_stream_" +
                test_name_of((std::string(test->test_suite_name()) + "_" + test->name()).c_str()) + ".bin";
-        FILE* f = std::fopen(path.c_str(), "wb");
+        FILE *f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(contents.data(), 1, contents.size(), f);
         std::fclose(f);
@@ -30,14 +30,14 @@ protected:
 };
 
 struct ModeCase {
-    const char* name;
-    const char* mode;
+    const char *name;
+    const char *mode;
     bool opens;
 };
 VANTREL_PRINT_CASE_BY_NAME(ModeCase)
 
 const ModeCase mode_cases[] = {
-    {"r", "r", true}, {"rb", "rb", true}, {"w", "w", false}, {"wb", "wb", false},
+    {"r", "r", true},        {"rb", "rb", true},     {"w", "w", false},    {"wb", "wb", false},
     {"r plus", "r+", false}, {"append", "a", false}, {"empty", "", false},
 };
 
@@ -45,14 +45,14 @@ class CorelibFileMode : public CorelibFileStream, public ::testing::WithParamInt
 
 TEST_P(CorelibFileMode, OpensForReadingOnly)
 {
-    const ModeCase& c = GetParam();
-    RFILE* f = rfopen(path.c_str(), c.mode);
+    const ModeCase &c = GetParam();
+    RFILE *f = rfopen(path.c_str(), c.mode);
     EXPECT_EQ(f != nullptr, c.opens);
     if (f) {
         EXPECT_EQ(rfclose(f), 0);
     }
     // Nothing was written through a refused mode.
-    FILE* check = std::fopen(path.c_str(), "rb");
+    FILE *check = std::fopen(path.c_str(), "rb");
     ASSERT_NE(check, nullptr);
     std::fseek(check, 0, SEEK_END);
     EXPECT_EQ(std::ftell(check), (long)contents.size());
@@ -77,7 +77,7 @@ TEST_F(CorelibFileStream, MissingFileAndNullArgumentsAreRefused)
 
 TEST_F(CorelibFileStream, ReadsWholeItems)
 {
-    RFILE* f = rfopen(path.c_str(), "rb");
+    RFILE *f = rfopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     char buffer[400] = {};
     EXPECT_EQ(rfread(buffer, 4, 2, f), 2u);
@@ -94,7 +94,7 @@ TEST_F(CorelibFileStream, ReadsWholeItems)
 
 TEST_F(CorelibFileStream, ReadsLines)
 {
-    RFILE* f = rfopen(path.c_str(), "r");
+    RFILE *f = rfopen(path.c_str(), "r");
     ASSERT_NE(f, nullptr);
     char line[64];
     ASSERT_NE(filestream_gets(f, line, sizeof line), nullptr);
@@ -104,8 +104,7 @@ TEST_F(CorelibFileStream, ReadsLines)
     // A long line is read in chunks of at most len - 1 bytes.
     ASSERT_NE(filestream_gets(f, line, sizeof line), nullptr);
     EXPECT_EQ(std::strlen(line), sizeof line - 1);
-    for (int n = 0; n < 4; n++)
-        ASSERT_NE(filestream_gets(f, line, sizeof line), nullptr);
+    for (int n = 0; n < 4; n++) ASSERT_NE(filestream_gets(f, line, sizeof line), nullptr);
     EXPECT_EQ(std::string(line), std::string(300 - 4 * 63, 'z') + "\n");
     ASSERT_NE(filestream_gets(f, line, sizeof line), nullptr);
     EXPECT_STREQ(line, "end");
@@ -116,7 +115,7 @@ TEST_F(CorelibFileStream, ReadsLines)
 }
 
 struct SeekCase {
-    const char* name;
+    const char *name;
     int64_t first;  // from the start
     int64_t offset;
     int origin;
@@ -141,9 +140,9 @@ class CorelibFileSeek : public CorelibFileStream, public ::testing::WithParamInt
 
 TEST_P(CorelibFileSeek, MovesOrFlagsAnError)
 {
-    const SeekCase& c = GetParam();
+    const SeekCase &c = GetParam();
     ASSERT_EQ(contents.size(), 323u);
-    RFILE* f = rfopen(path.c_str(), "rb");
+    RFILE *f = rfopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(rfseek(f, c.first, 0), 0);
     EXPECT_EQ(rfseek(f, c.offset, c.origin), c.result);

@@ -7,7 +7,7 @@ std::vector<CapturedLog> LogCapture::lines;
 
 namespace {
 
-void capture_log(enum retro_log_level level, const char* format, ...)
+void capture_log(enum retro_log_level level, const char *format, ...)
 {
     char text[4096];
     va_list ap;

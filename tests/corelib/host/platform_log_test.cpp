@@ -48,8 +48,7 @@ TEST(CorelibLog, ARepeatingMessageIsWrittenThreeTimesThenCountedOnceASecond)
 {
     LogCapture capture;
     auto illegal = [](int pc) { lprintf("SH2: Illegal opcode at %08x\n", pc); };
-    for (int i = 0; i < 100; i++)
-        illegal(i);
+    for (int i = 0; i < 100; i++) illegal(i);
     lprintf("another message %d\n", 1);
     for (int f = 1; f < 60; f++) {
         lumo_log_frame_end(60);
@@ -60,16 +59,13 @@ TEST(CorelibLog, ARepeatingMessageIsWrittenThreeTimesThenCountedOnceASecond)
     illegal(1060);  // a second since counting began
     illegal(1061);
     illegal(1062);
-    for (int f = 0; f < 60; f++)
-        lumo_log_frame_end(60);
+    for (int f = 0; f < 60; f++) lumo_log_frame_end(60);
     illegal(7);
     lprintf("another message %d\n", 2);
-    for (int i = 0; i < 4; i++)
-        lprintf("another message %d\n", 3);
+    for (int i = 0; i < 4; i++) lprintf("another message %d\n", 3);
     lumo_log_flush();  // a game unloaded: the open count is written
     std::vector<std::string> texts;
-    for (const CapturedLog& line : LogCapture::lines)
-        texts.push_back(line.text);
+    for (const CapturedLog &line : LogCapture::lines) texts.push_back(line.text);
     const std::vector<std::string> expected = {
         "SH2: Illegal opcode at 00000000\n", "SH2: Illegal opcode at 00000001\n", "SH2: Illegal opcode at 00000002\n",
         "another message 1\n", "SH2: Illegal opcode at 00000424\n", "(the last message was repeated 156 times)\n",
@@ -85,7 +81,7 @@ TEST(CorelibLog, AccessLinesFollowTheBuildsBitness)
 {
     LogCapture capture;
     LPRINTF_ACCESS("unmapped read %06x\n", 0xA13000);
-    EXPECT_EQ(LogCapture::lines.size(), sizeof(void*) == 8 ? 1u : 0u);
+    EXPECT_EQ(LogCapture::lines.size(), sizeof(void *) == 8 ? 1u : 0u);
 }
 
 }  // namespace

@@ -15,16 +15,15 @@ namespace {
 // A size no system maps.
 const size_t too_big = std::numeric_limits<size_t>::max() & ~(size_t)0xFFFF;
 
-bool all_bytes(const uint8_t* p, size_t n, uint8_t v)
+bool all_bytes(const uint8_t *p, size_t n, uint8_t v)
 {
     for (size_t i = 0; i < n; i++)
-        if (p[i] != v)
-            return false;
+        if (p[i] != v) return false;
     return true;
 }
 
 struct SizeCase {
-    const char* name;
+    const char *name;
     size_t size;
 };
 VANTREL_PRINT_CASE_BY_NAME(SizeCase)
@@ -42,7 +41,7 @@ TEST_P(CorelibMmap, GivesZeroFilledWritableAlignedMemory)
 {
     size_t size = GetParam().size;
     LogCapture capture;
-    uint8_t* p = static_cast<uint8_t*>(plat_mmap(0, size, 0, 0));
+    uint8_t *p = static_cast<uint8_t *>(plat_mmap(0, size, 0, 0));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ((uintptr_t)p & 0xFFF, 0u);
     EXPECT_TRUE(all_bytes(p, size, 0));
@@ -59,11 +58,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CorelibMmap, ::testing::ValuesIn(size_cases), ca
 TEST(CorelibMmapAddress, NotGrantedWarnsAndFixedFails)
 {
     const size_t size = 0x10000;
-    void* taken = plat_mmap(0, size, 0, 0);
+    void *taken = plat_mmap(0, size, 0, 0);
     ASSERT_NE(taken, nullptr);
     for (int fixed = 0; fixed < 2; fixed++) {
         LogCapture capture;
-        void* p = plat_mmap((uintptr_t)taken, size, 0, fixed);
+        void *p = plat_mmap((uintptr_t)taken, size, 0, fixed);
         if (fixed) {
             EXPECT_EQ(p, nullptr);
         } else {
@@ -89,7 +88,7 @@ TEST(CorelibMmapAddress, FailureIsNullWithAnError)
 }
 
 struct RemapCase {
-    const char* name;
+    const char *name;
     size_t old_size;
     size_t new_size;
 };
@@ -106,17 +105,15 @@ class CorelibMremap : public ::testing::TestWithParam<RemapCase> {};
 
 TEST_P(CorelibMremap, KeepsTheContentsAndZeroesTheRest)
 {
-    const RemapCase& c = GetParam();
-    uint8_t* p = static_cast<uint8_t*>(plat_mmap(0, c.old_size, 0, 0));
+    const RemapCase &c = GetParam();
+    uint8_t *p = static_cast<uint8_t *>(plat_mmap(0, c.old_size, 0, 0));
     ASSERT_NE(p, nullptr);
-    for (size_t i = 0; i < c.old_size; i++)
-        p[i] = (uint8_t)(i * 7 + 1);
-    uint8_t* q = static_cast<uint8_t*>(plat_mremap(p, c.old_size, c.new_size));
+    for (size_t i = 0; i < c.old_size; i++) p[i] = (uint8_t)(i * 7 + 1);
+    uint8_t *q = static_cast<uint8_t *>(plat_mremap(p, c.old_size, c.new_size));
     ASSERT_NE(q, nullptr);
     size_t kept = c.old_size < c.new_size ? c.old_size : c.new_size;
     bool same = true;
-    for (size_t i = 0; i < kept; i++)
-        same = same && q[i] == (uint8_t)(i * 7 + 1);
+    for (size_t i = 0; i < kept; i++) same = same && q[i] == (uint8_t)(i * 7 + 1);
     EXPECT_TRUE(same);
     EXPECT_TRUE(all_bytes(q + kept, c.new_size - kept, 0));
     std::memset(q, 0, c.new_size);
@@ -129,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CorelibMremap, ::testing::ValuesIn(remap_cases),
 TEST(CorelibMremapFailure, OldBlockStaysValid)
 {
     const size_t size = 0x10000;
-    uint8_t* p = static_cast<uint8_t*>(plat_mmap(0, size, 0, 0));
+    uint8_t *p = static_cast<uint8_t *>(plat_mmap(0, size, 0, 0));
     ASSERT_NE(p, nullptr);
     std::memset(p, 0x3C, size);
     {

@@ -24,8 +24,7 @@ protected:
         vtrl_snd_log = nullptr;
         vtrl_cpu_hook = nullptr;
         vtrl_fm_pct = vtrl_psg_pct = vtrl_pwm_pct = 100;
-        if (LumoIn.hardware & HW_32X)
-            LumoUnload32x();
+        if (LumoIn.hardware & HW_32X) LumoUnload32x();
         LumoIn.hardware = 0;
         BoundaryTest::TearDown();
     }
@@ -50,19 +49,19 @@ TEST_F(VtrlExportsTest, MemoryRegionsGiveTheMachinesMemories)
 {
     const struct {
         int region;
-        const void* p;
+        const void *p;
         size_t size;
     } cases[] = {
-        {0, Lumo.rom, 0x10000},  {1, LumoMem.ram, 0x10000}, {2, nullptr, 0},   {3, LumoMem.vram, 0x10000},
-        {4, LumoMem.cram, 128}, {5, LumoMem.vsram, 128},    {6, &Lumo.video, 32}, {7, nullptr, 0},
-        {-1, nullptr, 0},
+        {0, Lumo.rom, 0x10000},     {1, LumoMem.ram, 0x10000}, {2, nullptr, 0},
+        {3, LumoMem.vram, 0x10000}, {4, LumoMem.cram, 128},    {5, LumoMem.vsram, 128},
+        {6, &Lumo.video, 32},       {7, nullptr, 0},           {-1, nullptr, 0},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         size_t size = 99;
         EXPECT_EQ(vtrl_memory(c.region, &size), c.p) << c.region;
         EXPECT_EQ(size, c.size) << c.region;
     }
-    EXPECT_EQ(vtrl_memory(1, nullptr), (void*)LumoMem.ram);
+    EXPECT_EQ(vtrl_memory(1, nullptr), (void *)LumoMem.ram);
 }
 
 TEST_F(VtrlExportsTest, RegistersNeedRoomAndTheirCpu)
@@ -79,8 +78,7 @@ TEST_F(VtrlExportsTest, RegistersNeedRoomAndTheirCpu)
     EXPECT_EQ(out[17], (uint32_t)LumoCpuFM68k.stored_sr);
     EXPECT_EQ(vtrl_regs(1, out.data(), 18), 18);
     EXPECT_EQ(out[0], Cz80_Get_Reg(&CZ80, CZ80_PC));
-    for (int cpu : {2, 3, 4, 5, -1})
-        EXPECT_EQ(vtrl_regs(cpu, out.data(), 24), -1) << cpu;  // no 32X
+    for (int cpu : {2, 3, 4, 5, -1}) EXPECT_EQ(vtrl_regs(cpu, out.data(), 24), -1) << cpu;  // no 32X
     EXPECT_EQ(vtrl_pwm_state(nullptr), 0);
 }
 
@@ -110,12 +108,12 @@ namespace vtrl_exports_test {
 
 struct Write {
     int chip, reg, value, when;
-    bool operator==(const Write& o) const
+    bool operator==(const Write &o) const
     {
         return std::tie(chip, reg, value, when) == std::tie(o.chip, o.reg, o.value, o.when);
     }
 };
-void PrintTo(const Write& w, std::ostream* os)
+void PrintTo(const Write &w, std::ostream *os)
 {
     *os << "(" << w.chip << ", " << w.reg << ", 0x" << std::hex << w.value << std::dec << ", " << w.when << ")";
 }
@@ -133,7 +131,7 @@ void tone_program(void)
 {
     const int op[][2] = {{0x30, 0x71}, {0x40, 0x23}, {0x50, 0x5F}, {0x60, 0x85},
                          {0x70, 0x02}, {0x80, 0x1A}, {0x90, 0x0B}};
-    for (const auto& r : op) {
+    for (const auto &r : op) {
         fm(0, r[0] + 1, r[1]);
         fm(1, r[0] + 4, r[1] ^ 0x01);
     }
@@ -148,15 +146,13 @@ void tone_program(void)
     fm(0, 0x2B, 0x80);
     fm(0, 0x28, 0xF1);
     fm(0, 0x28, 0x34);
-    for (uint32_t b : {0x8Eu, 0x0Fu, 0x93u, 0xA5u, 0x12u, 0xB0u, 0xE5u, 0xF7u})
-        SN76496Write(b);
+    for (uint32_t b : {0x8Eu, 0x0Fu, 0x93u, 0xA5u, 0x12u, 0xB0u, 0xE5u, 0xF7u}) SN76496Write(b);
 }
 
-int index_of(const std::vector<Write>& w, Write x)
+int index_of(const std::vector<Write> &w, Write x)
 {
     for (size_t i = 0; i < w.size(); i++)
-        if (w[i] == x)
-            return (int)i;
+        if (w[i] == x) return (int)i;
     return -1;
 }
 
@@ -169,11 +165,11 @@ TEST_F(VtrlExportsTest, TheShadowIsRebuiltFromTheChip)
     uint8_t regs[512], keyon[8], volumes[4], noise = 0;
     uint32_t periods[3];
     EXPECT_EQ(vtrl_sound_state(regs, keyon, periods, volumes, &noise), 5);
-    const int want[][2] = {{0x31, 0x71}, {0x41, 0x23}, {0x51, 0x5F}, {0x61, 0x85}, {0x71, 0x02},
-                           {0x81, 0x1A}, {0x91, 0x0B}, {0xA5, 0x22}, {0xA1, 0x69}, {0xB1, 0x32},
-                           {0xB5, 0xE5}, {0x134, 0x70}, {0x144, 0x22}, {0x154, 0x5E}, {0x164, 0x84},
-                           {0x1A4, 0x1A}, {0x1A0, 0x44}, {0x22, 0x0B}, {0x27, 0x40}, {0x2B, 0x80}};
-    for (const auto& w : want) {
+    const int want[][2] = {{0x31, 0x71},  {0x41, 0x23},  {0x51, 0x5F},  {0x61, 0x85},  {0x71, 0x02},
+                           {0x81, 0x1A},  {0x91, 0x0B},  {0xA5, 0x22},  {0xA1, 0x69},  {0xB1, 0x32},
+                           {0xB5, 0xE5},  {0x134, 0x70}, {0x144, 0x22}, {0x154, 0x5E}, {0x164, 0x84},
+                           {0x1A4, 0x1A}, {0x1A0, 0x44}, {0x22, 0x0B},  {0x27, 0x40},  {0x2B, 0x80}};
+    for (const auto &w : want) {
         EXPECT_EQ(regs[w[0]], w[1]) << std::hex << w[0];
         EXPECT_EQ(vtrl_ym_set[w[0]], 1) << std::hex << w[0];
     }
@@ -201,7 +197,8 @@ TEST_F(VtrlExportsTest, TheLogStartsWithAReplayThatRecreatesTheChips)
     const int low = vtrl_exports_test::index_of(first, {1, 0, 0xA1, 0});
     EXPECT_GE(high, 0);
     EXPECT_EQ(high + 2, low);
-    EXPECT_EQ(vtrl_exports_test::index_of(first, {1, 2, 0xA4, 0}) + 2, vtrl_exports_test::index_of(first, {1, 2, 0xA0, 0}));
+    EXPECT_EQ(vtrl_exports_test::index_of(first, {1, 2, 0xA4, 0}) + 2,
+              vtrl_exports_test::index_of(first, {1, 2, 0xA0, 0}));
     const int key = vtrl_exports_test::index_of(first, {1, 1, 0xF1, 0});
     EXPECT_GT(key, low);
     EXPECT_EQ(first[(size_t)key + 2], (Write{1, 1, 0x34, 0}));
@@ -214,19 +211,15 @@ TEST_F(VtrlExportsTest, TheLogStartsWithAReplayThatRecreatesTheChips)
     // The replay on chips made again gives the same state.
     vtrl_snd_log = nullptr;
     YM2612ResetChip_();
-    for (uint32_t b : {0x80u, 0x00u, 0xA0u, 0x00u, 0xC0u, 0x00u, 0xE0u, 0x9Fu, 0xBFu, 0xDFu, 0xFFu})
-        SN76496Write(b);
-    for (const Write& w : first) {
-        if (w.chip == 1)
-            YM2612Write_((uint32_t)w.reg, (uint32_t)w.value);
-        else
-            SN76496Write((uint32_t)w.value);
+    for (uint32_t b : {0x80u, 0x00u, 0xA0u, 0x00u, 0xC0u, 0x00u, 0xE0u, 0x9Fu, 0xBFu, 0xDFu, 0xFFu}) SN76496Write(b);
+    for (const Write &w : first) {
+        if (w.chip == 1) YM2612Write_((uint32_t)w.reg, (uint32_t)w.value);
+        else SN76496Write((uint32_t)w.value);
     }
     vtrl_exports_test::logged_writes.clear();
     vtrl_set_sound_log(vtrl_exports_test::keep_write);
     ASSERT_EQ(vtrl_exports_test::logged_writes.size(), first.size());
-    for (size_t i = 0; i < first.size(); i++)
-        EXPECT_EQ(vtrl_exports_test::logged_writes[i], first[i]) << i;
+    for (size_t i = 0; i < first.size(); i++) EXPECT_EQ(vtrl_exports_test::logged_writes[i], first[i]) << i;
     EXPECT_EQ(vtrl_snd_log, vtrl_exports_test::keep_write);
 }
 
@@ -240,11 +233,12 @@ TEST_F(VtrlExportsTest, TheLogOfA32xGameStartsWithThePwm)
     vtrl_exports_test::logged_writes.clear();
     vtrl_set_sound_log(vtrl_exports_test::keep_write);
     ASSERT_GT(vtrl_exports_test::logged_writes.size(), 4u);
-    const std::vector<Write> pwm(vtrl_exports_test::logged_writes.begin(), vtrl_exports_test::logged_writes.begin() + 4);
+    const std::vector<Write> pwm(vtrl_exports_test::logged_writes.begin(),
+                                 vtrl_exports_test::logged_writes.begin() + 4);
     EXPECT_EQ(pwm, (std::vector<Write>{{3, 0, 0x105, 0}, {3, 1, 0x421, 0}, {3, 2, 0x210, 0}, {3, 3, 0x210, 0}}));
     EXPECT_EQ(vtrl_exports_test::logged_writes[4], (Write{1, 0, 0x30, 0}));
     size_t size = 0;
-    EXPECT_EQ(vtrl_memory(2, &size), (void*)Lumo32xMem->sdram);
+    EXPECT_EQ(vtrl_memory(2, &size), (void *)Lumo32xMem->sdram);
     EXPECT_EQ(size, 0x40000u);
     sh2s[1].r[3] = 0x06001234;
     std::vector<uint32_t> out(23);

@@ -14,14 +14,14 @@ struct Cz80PortAccess {
     bool out;
     uint16_t port;
     uint8_t value;
-    bool operator==(const Cz80PortAccess& o) const { return out == o.out && port == o.port && value == o.value; }
+    bool operator==(const Cz80PortAccess &o) const { return out == o.out && port == o.port && value == o.value; }
 };
 
 class Cz80Test : public ::testing::Test {
 protected:
     enum : uint16_t { CODE = 0x1000, STACK = 0x8000 };
 
-    static Cz80Test* current;
+    static Cz80Test *current;
     alignas(1024) static uint8_t memory[0x10000];
     std::vector<Cz80PortAccess> ports;
     uint8_t port_value = 0xFF;
@@ -40,7 +40,7 @@ protected:
         set(CZ80_SP, STACK);
     }
 
-    static void map_all(uint8_t* block)
+    static void map_all(uint8_t *block)
     {
         for (int p = 0; p < CZ80_PAGES; p++) {
             z80_read_map[p] = lumo_map_memory(block, 0);
@@ -55,10 +55,9 @@ protected:
     }
     static void port_out(uint16_t port, uint8_t value) { current->ports.push_back({true, port, value}); }
 
-    void load(uint16_t at, const std::vector<uint8_t>& bytes)
+    void load(uint16_t at, const std::vector<uint8_t> &bytes)
     {
-        for (size_t n = 0; n < bytes.size(); n++)
-            memory[(at + n) & 0xFFFF] = bytes[n];
+        for (size_t n = 0; n < bytes.size(); n++) memory[(at + n) & 0xFFFF] = bytes[n];
     }
     static void set(int32_t reg, uint32_t value) { Cz80_Set_Reg(&CZ80, reg, value); }
     static uint32_t get(int32_t reg) { return Cz80_Get_Reg(&CZ80, reg); }

@@ -63,7 +63,7 @@ TEST_F(Cz80Test, EiHandsTheRestOfTheBudgetBack)
 }
 
 struct AcceptCase {
-    const char* name;
+    const char *name;
     int im;
     uint8_t i;
     int32_t vector;  // what the acknowledge returns (-1: the default callback)
@@ -94,7 +94,7 @@ class Cz80Accept : public Cz80Test, public ::testing::WithParamInterface<AcceptC
 
 TEST_P(Cz80Accept, TakesTheVectorAtItsCost)
 {
-    const AcceptCase& c = GetParam();
+    const AcceptCase &c = GetParam();
     memory[0x38FF] = 0x34;
     memory[0x3900] = 0x12;
     if (c.vector >= 0) {
@@ -172,13 +172,11 @@ TEST_F(Cz80Test, MaskedRequestDoesNotWakeHalt)
 TEST_F(Cz80Test, PrefixChainEndsByTheBudgetAndTakesNoInterrupt)
 {
     const int chain = 1000;
-    for (int n = 0; n < chain; n++)
-        memory[CODE + n] = 0xDD;
+    for (int n = 0; n < chain; n++) memory[CODE + n] = 0xDD;
     load(CODE + chain, {0xFD, 0x21, 0x34, 0x12});  // LD IY,0x1234
     for (int n = 0; n < chain; n++) {
         ASSERT_EQ(run(1), 4) << "prefix " << n;
-        if (n == 0)
-            Cz80_Set_IRQ(&CZ80, CZ80_NMI_LINE, 1);
+        if (n == 0) Cz80_Set_IRQ(&CZ80, CZ80_NMI_LINE, 1);
     }
     // LD IY,nn (4 + 10), then at the loop head the NMI (11).
     EXPECT_EQ(run(1), 25);
@@ -191,15 +189,14 @@ TEST_F(Cz80Test, PrefixChainEndsByTheBudgetAndTakesNoInterrupt)
 
 TEST_F(Cz80Test, PrefixChainWithABudgetRunsWhole)
 {
-    for (int n = 0; n < 1000; n++)
-        memory[CODE + n] = 0xFD;
+    for (int n = 0; n < 1000; n++) memory[CODE + n] = 0xFD;
     memory[CODE + 1000] = NOP;
     EXPECT_EQ(run(4004), 4004);
     EXPECT_EQ(get(CZ80_PC), CODE + 1001u);
 }
 
 struct EiChainCase {
-    const char* name;
+    const char *name;
     uint8_t even, odd;  // the bytes of the chain
     int32_t cycles;     // each run's result at a budget of 10
     uint32_t step;      // how far each run moves the PC
@@ -217,9 +214,8 @@ class Cz80EiChain : public Cz80Test, public ::testing::WithParamInterface<EiChai
 // its budget, and a pending NMI waits for the chain's end.
 TEST_P(Cz80EiChain, EndsByTheBudget)
 {
-    const EiChainCase& c = GetParam();
-    for (int n = 0; n < 1000; n++)
-        memory[CODE + n] = (n & 1) ? c.odd : c.even;
+    const EiChainCase &c = GetParam();
+    for (int n = 0; n < 1000; n++) memory[CODE + n] = (n & 1) ? c.odd : c.even;
     memory[CODE + 1000] = HALT;
     EXPECT_EQ(run(10), c.cycles);
     EXPECT_EQ(get(CZ80_PC), CODE + c.step);
@@ -242,7 +238,7 @@ uint8_t timed_read(uint16_t address)
 }
 
 struct HandlerCase {
-    const char* name;
+    const char *name;
     std::vector<uint8_t> code;
     int32_t budget;
     int32_t wait;
@@ -262,7 +258,7 @@ class Cz80Handler : public Cz80Test, public ::testing::WithParamInterface<Handle
 
 TEST_P(Cz80Handler, SeesTheInstructionStart)
 {
-    const HandlerCase& c = GetParam();
+    const HandlerCase &c = GetParam();
     load(CODE, c.code);
     set(CZ80_IX, 0x4000);
     z80_read_map[0x4000 >> 10] = lumo_map_handler((uintptr_t)timed_read);
@@ -283,7 +279,7 @@ TEST_F(Cz80Test, AJumpToItselfTakesItsTurnsLikeAnyLoop)
 {
     const int32_t budgets[] = {1, 10, 11, 25, 1000, 70001};
     for (int32_t budget : budgets) {
-        load(CODE, {0xC3, 0x00, 0x10});              // JP 0x1000
+        load(CODE, {0xC3, 0x00, 0x10});                      // JP 0x1000
         load(0x2000, {0xC3, 0x03, 0x20, 0xC3, 0x00, 0x20});  // JP 0x2003; JP 0x2000
         set(CZ80_R, 0);
         set(CZ80_PC, CODE);
@@ -343,8 +339,7 @@ TEST_F(Cz80Test, CodeRunningOffItsBlockReadsTheNextPage)
 {
     std::unique_ptr<uint8_t[]> page4(new uint8_t[0x400]());
     std::unique_ptr<uint8_t[]> page5(new uint8_t[0x400]());
-    for (uint32_t p = 0; p < CZ80_PAGES; p++)
-        Cz80_Set_Fetch(&CZ80, p << 10, (p << 10) | 0x3FF, cz80_bad_address);
+    for (uint32_t p = 0; p < CZ80_PAGES; p++) Cz80_Set_Fetch(&CZ80, p << 10, (p << 10) | 0x3FF, cz80_bad_address);
     Cz80_Set_Fetch(&CZ80, 0x1000, 0x13FF, page4.get());
     Cz80_Set_Fetch(&CZ80, 0x1400, 0x17FF, page5.get());
     page4[0x3FE] = NOP;

@@ -17,11 +17,10 @@ struct Guarded {
 };
 Guarded g;
 
-bool guards_intact(const uint8_t* block, size_t size)
+bool guards_intact(const uint8_t *block, size_t size)
 {
     for (int i = 0; i < kGuard; i++)
-        if (block[i] != kFill || block[kGuard + size + i] != kFill)
-            return false;
+        if (block[i] != kFill || block[kGuard + size + i] != kFill) return false;
     return true;
 }
 
@@ -31,30 +30,21 @@ struct Bounds : DrawTest {
     uint32_t rnd(uint32_t n) { return (uint32_t)(rng() % n); }
     void randomise()
     {
-        for (int i = 0; i < 0x20; i++)
-            Lumo.video.reg[i] = (uint8_t)rng();
+        for (int i = 0; i < 0x20; i++) Lumo.video.reg[i] = (uint8_t)rng();
         Lumo.video.reg[1] |= VDP_R1_MODE5;
-        if (rnd(4))
-            Lumo.video.reg[1] |= VDP_R1_DISPLAY;
+        if (rnd(4)) Lumo.video.reg[1] |= VDP_R1_DISPLAY;
         Lumo.video.debug_layers = rnd(3) ? 0 : (uint8_t)rng();
-        for (uint16_t& w : LumoMem.vram)
-            w = (uint16_t)rng();
-        for (uint16_t& w : LumoMem.vsram)
-            w = (uint16_t)rng();
-        for (uint16_t& w : LumoMem.cram)
-            w = (uint16_t)rng();
-        for (uint16_t& w : VdpSATCache)
-            w = (uint16_t)rng();
-        for (auto& l : HighLnSpr)
-            for (uint8_t& b : l)
-                b = (uint8_t)rng();
-        for (uint32_t& w : HighPreSpr)
-            w = (uint32_t)rng();
+        for (uint16_t &w : LumoMem.vram) w = (uint16_t)rng();
+        for (uint16_t &w : LumoMem.vsram) w = (uint16_t)rng();
+        for (uint16_t &w : LumoMem.cram) w = (uint16_t)rng();
+        for (uint16_t &w : VdpSATCache) w = (uint16_t)rng();
+        for (auto &l : HighLnSpr)
+            for (uint8_t &b : l) b = (uint8_t)rng();
+        for (uint32_t &w : HighPreSpr) w = (uint32_t)rng();
         const uint32_t opts[] = {OPT_ACC_SPRITES, OPT_NO_SPRITE_LIMIT, OPT_H32_SCALE, OPT_H32_NO_CENTRE};
         LumoIn.option_word = 0;
         for (uint32_t o : opts)
-            if (rnd(2))
-                LumoIn.option_word |= o;
+            if (rnd(2)) LumoIn.option_word |= o;
         LumoIn.h32_scale_mode = (uint16_t)rnd(4);
         const uint16_t hw[] = {0, 0, HW_GG, HW_SMS};
         LumoIn.hardware = hw[rnd(4)];
@@ -73,8 +63,7 @@ struct Bounds : DrawTest {
         LumoFrameStart();
         Lumo.est.rendstatus |= RENDER_FRAME_AGAIN;
         for (int line = 0; line < rendlines; line += 1 + (int)rnd(40)) {
-            if (!rnd(4))
-                LumoDrawBgcDMA(LumoMem.ram, rng(), 0xFFFF, (int)rnd(2000) - 200, (int)rnd(200) - 10);
+            if (!rnd(4)) LumoDrawBgcDMA(LumoMem.ram, rng(), 0xFFFF, (int)rnd(2000) - 200, (int)rnd(200) - 10);
             Lumo.m.scanline = (uint16_t)line;
             draw_sprites_dirty |= !stale_lists && !rnd(3);
             LumoDrawRefreshSprites();
@@ -112,8 +101,7 @@ TEST_F(Bounds, RandomPicturesStayInsideTheBuffers)
         ASSERT_TRUE(guards_intact(g.out, 320 * 240 * 2)) << round;
     }
     int drawn = 0;
-    for (size_t i = kGuard; i < kGuard + 320 * 240 * 2; i++)
-        drawn += g.out[i] != kFill;
+    for (size_t i = kGuard; i < kGuard + 320 * 240 * 2; i++) drawn += g.out[i] != kFill;
     EXPECT_GT(drawn, 320 * 200);  // the frames were drawn
     LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
     LumoDrawSetOutBufMD(nullptr, 0);

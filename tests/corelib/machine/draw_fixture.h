@@ -43,7 +43,7 @@ struct DrawTest : ::testing::Test {
         LumoIn.hardware = 0;
     }
     // Pixel row r of tile n from 8 colours written as hex digits ("12345678").
-    static void row(int n, int r, const char* px)
+    static void row(int n, int r, const char *px)
     {
         uint32_t v = 0;
         for (int i = 0; i < 8; i++) {
@@ -57,11 +57,9 @@ struct DrawTest : ::testing::Test {
     {
         const char hex[] = "0123456789ABCDEF";
         char s[9];
-        for (int i = 0; i < 8; i++)
-            s[i] = hex[colour];
+        for (int i = 0; i < 8; i++) s[i] = hex[colour];
         s[8] = 0;
-        for (int r = 0; r < rows; r++)
-            row(n, r, s);
+        for (int r = 0; r < rows; r++) row(n, r, s);
     }
     static void reg(int r, int v) { Lumo.video.reg[r] = (uint8_t)v; }
     // A sprite table entry as the parser sees it (cache) and the interlace drawer (VRAM).
@@ -71,7 +69,7 @@ struct DrawTest : ::testing::Test {
         const uint16_t size = (uint16_t)((w - 1) << 10 | (h - 1) << 8 | link);
         VdpSATCache[n * 4] = (uint16_t)y;
         VdpSATCache[n * 4 + 1] = size;
-        uint16_t* e = &LumoMem.vram[(sat + 4 * (uint32_t)n) & 0x7FFC];
+        uint16_t *e = &LumoMem.vram[(sat + 4 * (uint32_t)n) & 0x7FFC];
         e[0] = (uint16_t)y, e[1] = size, e[2] = attr, e[3] = (uint16_t)x;
     }
 };

@@ -17,21 +17,21 @@ struct Full : DrawTest {
         reg(13, 0x2F);
         Lumo.est.rendstatus = 0;
         std::memset(LumoDraw2FB_, 0, sizeof LumoDraw2FB_);
-        for (int t = 1; t < 8; t++)
-            solid(t, t);
+        for (int t = 1; t < 8; t++) solid(t, t);
     }
     static uint8_t fb(int line, int x) { return LumoDraw2FB_[line * FRAME_STRIDE + x]; }
     static void fill(uint32_t nt, int rows, int width, uint16_t e)
     {
-        for (int i = 0; i < rows * width; i++)
-            LumoMem.vram[nt + i] = e;
+        for (int i = 0; i < rows * width; i++) LumoMem.vram[nt + i] = e;
     }
     static uint32_t corner(int col, int row) { return (uint32_t)col << 16 | (uint16_t)row; }
 };
 
 TEST_F(Full, VerticalScrollDrawsAnExtraRow)
 {
-    const struct { int v, first, last; } rows[] = {{0, 8, 231}, {3, 5, 236}};
+    const struct {
+        int v, first, last;
+    } rows[] = {{0, 8, 231}, {3, 5, 236}};
     fill(kPlaneB, 32, 64, 0x0001);
     for (auto r : rows) {
         std::memset(LumoDraw2FB_, 0, sizeof LumoDraw2FB_);
@@ -60,7 +60,10 @@ TEST_F(Full, ScrollModeTwoTakesTheRowsTopLine)
 TEST_F(Full, WindowIsDrawnInThePassOfItsFirstTile)
 {
     reg(18, 0x80);  // the whole screen
-    const struct { uint16_t first; int drawn_in_pass; } rows[] = {{0x8001, 1}, {0x0001, 0}};
+    const struct {
+        uint16_t first;
+        int drawn_in_pass;
+    } rows[] = {{0x8001, 1}, {0x0001, 0}};
     for (auto r : rows) {
         fill(kWindow, 28, 64, 0x0002);
         LumoMem.vram[kWindow + 64 + 5] = 0x8003;
@@ -95,16 +98,19 @@ TEST_F(Full, LeftWindowOfTenColumnPairs)
 
 TEST_F(Full, MaskingBandsJoinAnEdge)
 {
-    const struct { bool edge; bool hidden_drawn; } rows[] = {{true, false}, {false, true}};
+    const struct {
+        bool edge;
+        bool hidden_drawn;
+    } rows[] = {{true, false}, {false, true}};
     for (auto r : rows) {
         std::memset(LumoDraw2FB_, 0, sizeof LumoDraw2FB_);
         std::memset(&LumoMem.vram[0x5C00], 0, 0x200);
-        sprite(0, 128 + 40, 1, 1, 1, 0x0001, 128 + 8);    // before the masks: drawn
-        sprite(1, 128 + 60, 1, 4, 2, 0x0001, 0);          // mask [60, 92]
+        sprite(0, 128 + 40, 1, 1, 1, 0x0001, 128 + 8);         // before the masks: drawn
+        sprite(1, 128 + 60, 1, 4, 2, 0x0001, 0);               // mask [60, 92]
         sprite(2, 128 + 30, 1, 4, r.edge ? 3 : 4, 0x0001, 0);  // joins it: [30, 92]
-        sprite(3, 128 + 0, 1, 4, 4, 0x0001, 0);           // joins the top: hides up to 93
-        sprite(4, 128 + 80, 1, 1, 5, 0x0002, 128 + 100);  // inside the band
-        sprite(5, 128 + 90, 1, 1, 0, 0x0003, 128 + 200);  // reaches past it
+        sprite(3, 128 + 0, 1, 4, 4, 0x0001, 0);                // joins the top: hides up to 93
+        sprite(4, 128 + 80, 1, 1, 5, 0x0002, 128 + 100);       // inside the band
+        sprite(5, 128 + 90, 1, 1, 0, 0x0003, 128 + 200);       // reaches past it
         DrawAllSpritesFull(0, 328);
         EXPECT_EQ(fb(48, 16), 1);
         EXPECT_EQ(fb(88, 108), r.hidden_drawn ? 2 : 0) << r.edge;
@@ -135,7 +141,10 @@ TEST_F(Full, ThirtyRowModeHidesSpritesAboveLine8)
 
 TEST_F(Full, DisplayOffGivesTheBackdropWithBlackBands)
 {
-    const struct { uint32_t rs; uint8_t band; } rows[] = {{0, 0x00}, {RENDER_V30, 0xE0}};
+    const struct {
+        uint32_t rs;
+        uint8_t band;
+    } rows[] = {{0, 0x00}, {RENDER_V30, 0xE0}};
     reg(1, VDP_R1_MODE5);
     reg(7, 5);
     fill(kPlaneB, 32, 64, 0x0001);
@@ -144,8 +153,7 @@ TEST_F(Full, DisplayOffGivesTheBackdropWithBlackBands)
         std::memset(LumoDraw2FB_, 0, sizeof LumoDraw2FB_);
         LumoFrameFull();
         for (int l = 8; l < 232; l++)
-            for (int x = 8; x < 328; x++)
-                ASSERT_EQ(fb(l, x), 5) << l << " " << x;
+            for (int x = 8; x < 328; x++) ASSERT_EQ(fb(l, x), 5) << l << " " << x;
         for (int x = 0; x < 328; x++) {
             ASSERT_EQ(fb(0, x), r.band) << x;
             ASSERT_EQ(fb(239, x), r.band) << x;

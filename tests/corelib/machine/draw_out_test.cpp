@@ -18,15 +18,14 @@ struct Out : DrawTest {
     void SetUp() override
     {
         DrawTest::SetUp();
-        for (uint16_t& p : out)
-            p = 0x1234;
+        for (uint16_t &p : out) p = 0x1234;
         LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
         LumoDrawSetOutBufMD(out, 640);
         DrawLineDest = out;
         Lumo.m.palette_dirty = 0;  // the tests set the colour table
     }
     // The line buffer's pixels from pixel 0.
-    static uint8_t* px() { return DefHighCol + 8; }
+    static uint8_t *px() { return DefHighCol + 8; }
 };
 
 TEST_F(Out, EveryLevelOfEachColour)
@@ -46,8 +45,14 @@ TEST_F(Out, FullLevelInNormalHighlightAndShadow)
 {
     LumoMem.cram[5] = 0x0EEE;
     LumoDoHighPal555(1);
-    const struct { int entry; Rgb want; } rows[] = {
-        {0x05, {29, 58, 29}}, {0x45, {29, 58, 29}}, {0x85, {16, 32, 16}}, {0xC5, {29, 58, 29}},
+    const struct {
+        int entry;
+        Rgb want;
+    } rows[] = {
+        {0x05, {29, 58, 29}},
+        {0x45, {29, 58, 29}},
+        {0x85, {16, 32, 16}},
+        {0xC5, {29, 58, 29}},
     };
     for (auto r : rows) {
         const Rgb v = split(HighPal[r.entry]);
@@ -61,8 +66,7 @@ TEST_F(Out, FullLevelInNormalHighlightAndShadow)
 TEST_F(Out, EntriesE0AndF0AreBlackAndWhiteWhateverCramHolds)
 {
     for (int sh = 0; sh < 2; sh++) {
-        for (uint16_t& c : LumoMem.cram)
-            c = 0x0EEE;
+        for (uint16_t &c : LumoMem.cram) c = 0x0EEE;
         reg(12, VDP_R12_H40 | (sh ? VDP_R12_SHADOW : 0));
         Lumo.m.palette_dirty = 1;
         LumoDrawUpdateHighPal();
@@ -120,25 +124,23 @@ TEST_F(Out, EightBitLinesCarryTheirSnapshot)
 // (straight into the output) and H32 (through the placement).
 TEST_F(Out, EveryPixelTakesItsOwnColour)
 {
-    for (int i = 0; i < 0x100; i++)
-        HighPal[i] = (uint16_t)(i * 0x0101 ^ 0x5A3C);
-    const struct { int width, col; uint32_t status; } shapes[] = {{320, 0, 0}, {256, 32, RENDER_H32 | RENDER_H32_CENTRE}};
+    for (int i = 0; i < 0x100; i++) HighPal[i] = (uint16_t)(i * 0x0101 ^ 0x5A3C);
+    const struct {
+        int width, col;
+        uint32_t status;
+    } shapes[] = {{320, 0, 0}, {256, 32, RENDER_H32 | RENDER_H32_CENTRE}};
     for (auto sh : shapes) {
         for (int x = 0; x < 320; x++) {
             const int group = x / 8, k = x % 8;
             uint8_t v = (uint8_t)(0x10 + group % 5);  // runs of equal groups, then a change
-            if (group % 4 == 1 && k == 0)
-                v = 0x81;
-            if (group % 4 == 2 && k == 7)
-                v = 0x45;
-            if (group % 4 == 3)
-                v = (uint8_t)(0xC0 + x);
+            if (group % 4 == 1 && k == 0) v = 0x81;
+            if (group % 4 == 2 && k == 7) v = 0x45;
+            if (group % 4 == 3) v = (uint8_t)(0xC0 + x);
             px()[x] = v;
         }
         Lumo.est.rendstatus = sh.status;
         FinalizeLine555(0, 0);
-        for (int x = 0; x < sh.width; x++)
-            ASSERT_EQ(out[sh.col + x], HighPal[px()[x]]) << sh.width << " x " << x;
+        for (int x = 0; x < sh.width; x++) ASSERT_EQ(out[sh.col + x], HighPal[px()[x]]) << sh.width << " x " << x;
     }
 }
 
@@ -146,15 +148,13 @@ TEST_F(Out, H32CentredLeavesBothBandsUntouched)
 {
     Lumo.est.rendstatus = RENDER_H32 | RENDER_H32_CENTRE;
     HighPal[7] = 0x0777;
-    for (int i = 0; i < 256; i++)
-        px()[i] = 7;
+    for (int i = 0; i < 256; i++) px()[i] = 7;
     FinalizeLine555(0, 0);
-    for (int i = 0; i < 320; i++)
-        ASSERT_EQ(out[i], (i < 32 || i >= 288) ? 0x1234 : 0x0777) << i;
+    for (int i = 0; i < 320; i++) ASSERT_EQ(out[i], (i < 32 || i >= 288) ? 0x1234 : 0x0777) << i;
 }
 
 struct ScaleCase {
-    const char* name;
+    const char *name;
     int mode;
     uint16_t want[5];
     uint16_t later_first;  // a later group's first pixel (its previous pixel is d)
@@ -173,14 +173,12 @@ const ScaleCase scale_cases[] = {
 
 TEST_P(Scale, FourPixelsBecomeFive)
 {
-    const ScaleCase& c = GetParam();
+    const ScaleCase &c = GetParam();
     Lumo.est.rendstatus = RENDER_H32 | RENDER_H32_SCALE;
     LumoIn.h32_scale_mode = (uint16_t)c.mode;
     const uint16_t colours[4] = {0x1000, 0x2000, 0x4000, 0x8000};
-    for (int i = 0; i < 4; i++)
-        HighPal[i + 1] = colours[i];
-    for (int i = 0; i < 256; i++)
-        px()[i] = (uint8_t)(i % 4 + 1);
+    for (int i = 0; i < 4; i++) HighPal[i + 1] = colours[i];
+    for (int i = 0; i < 256; i++) px()[i] = (uint8_t)(i % 4 + 1);
     FinalizeLine555(0, 0);
     for (int i = 0; i < 5; i++) {
         EXPECT_EQ(out[i], c.want[i]) << i;
@@ -191,10 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, Scale, ::testing::ValuesIn(scale_cases), case_na
 
 TEST_F(Out, EightBitMachinesWidths)
 {
-    for (int i = 0; i < 256; i++)
-        px()[i] = (uint8_t)(i & 0x3F);
-    for (int i = 0; i < 64; i++)
-        HighPal[i] = (uint16_t)(0x100 + i);
+    for (int i = 0; i < 256; i++) px()[i] = (uint8_t)(i & 0x3F);
+    for (int i = 0; i < 64; i++) HighPal[i] = (uint16_t)(0x100 + i);
     Lumo.est.rendstatus = RENDER_H32_CENTRE;
 
     LumoIn.hardware = HW_GG;
@@ -205,8 +201,7 @@ TEST_F(Out, EightBitMachinesWidths)
     EXPECT_EQ(out[239], 0x100 + (159 & 0x3F));
     EXPECT_EQ(out[240], 0x1234);
 
-    for (uint16_t& p : out)
-        p = 0x1234;
+    for (uint16_t &p : out) p = 0x1234;
     LumoIn.hardware = HW_SMS;
     reg(0, 0x20);  // the left column hidden
     FinalizeLine555(0, 0);
@@ -232,8 +227,7 @@ TEST_F(Out, EightBitMachinesWidths)
 TEST_F(Out, BackdropDmaRunsAcrossLines)
 {
     std::vector<uint16_t> src(0x10000);
-    for (size_t i = 0; i < src.size(); i++)
-        src[i] = (uint16_t)((i * 2) & 0x0EEE);
+    for (size_t i = 0; i < src.size(); i++) src[i] = (uint16_t)((i * 2) & 0x0EEE);
     LumoMem.cram[3] = 0x0002;
     reg(7, 3);
     Lumo.m.scanline = 50;
@@ -261,8 +255,7 @@ TEST_F(Out, BackdropDmaRunsAcrossLines)
 TEST_F(Out, BackdropDmaReadsOnlyItsWindow)
 {
     uint16_t ram[0x8000];
-    for (uint16_t& w : ram)
-        w = 0x0E;
+    for (uint16_t &w : ram) w = 0x0E;
     // A source index far past the 64 KB window wraps inside it.
     LumoDrawBgcDMA(ram, 0x1A345, 0xFFFF, 400, 30);
     FinalizeLine555(0, 0);

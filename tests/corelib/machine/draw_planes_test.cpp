@@ -21,33 +21,33 @@ struct Planes : DrawTest {
         reg(13, 0x2F);
         DrawScanline = 0;
     }
-    static uint8_t* buf() { return DefHighCol; }
+    static uint8_t *buf() { return DefHighCol; }
     static void fill_row(uint32_t nt, int width, int row, uint16_t entry)
     {
-        for (int c = 0; c < width; c++)
-            LumoMem.vram[nt + row * width + c] = entry;
+        for (int c = 0; c < width; c++) LumoMem.vram[nt + row * width + c] = entry;
     }
     static void fill_plane(uint32_t nt, uint16_t entry)
     {
-        for (int r = 0; r < 32; r++)
-            fill_row(nt, 64, r, entry);
+        for (int r = 0; r < 32; r++) fill_row(nt, 64, r, entry);
     }
     static void solid_row(int n, int r, int colour)
     {
         LumoMem.vram[n * 16 + 2 * r] = LumoMem.vram[n * 16 + 2 * r + 1] = (uint16_t)(colour * 0x1111);
     }
-    static int cached(const HighCacheEntry* c)
+    static int cached(const HighCacheEntry *c)
     {
         int n = 0;
-        while (c[n].tile)
-            n++;
+        while (c[n].tile) n++;
         return n;
     }
 };
 
 TEST_F(Planes, CacheHoldsFortyTilesOrFortyOneWithFineScroll)
 {
-    const struct { int h, entries; bool edges; } rows[] = {{16, 40, false}, {3, 41, true}};
+    const struct {
+        int h, entries;
+        bool edges;
+    } rows[] = {{16, 40, false}, {3, 41, true}};
     solid(1, 1);
     fill_plane(kPlaneA, 0x8001);
     for (auto r : rows) {
@@ -63,23 +63,24 @@ TEST_F(Planes, CacheHoldsFortyTilesOrFortyOneWithFineScroll)
 
 TEST_F(Planes, OnePixelScrollDrawsNothingOutsideTheCells)
 {
-    const struct { uint16_t entry; int end_cell; uint8_t at8, at9, last; } rows[] = {
+    const struct {
+        uint16_t entry;
+        int end_cell;
+        uint8_t at8, at9, last;
+    } rows[] = {
         {0x0001, 40, 8, 1, 7},  // last pixel of the left tile, first 7 of the right one
         {0x0801, 40, 1, 8, 2},  // flipped
         {0x0001, 20, 8, 1, 7},  // beside a window from cell 20
     };
-    for (int r = 0; r < 8; r++)
-        row(1, r, "12345678");
+    for (int r = 0; r < 8; r++) row(1, r, "12345678");
     LumoMem.vram[kHScroll] = 1;
     for (auto r : rows) {
         fill_plane(kPlaneA, r.entry);
         std::memset(buf(), 0xEE, LINE_BUF_SIZE);
         DrawLayer(0, HighCacheA, 0, r.end_cell);
         const int end = 8 + 8 * r.end_cell;
-        for (int i = 0; i < 8; i++)
-            EXPECT_EQ(buf()[i], 0xEE) << i;
-        for (int i = end; i < LINE_BUF_SIZE; i++)
-            ASSERT_EQ(buf()[i], 0xEE) << i;
+        for (int i = 0; i < 8; i++) EXPECT_EQ(buf()[i], 0xEE) << i;
+        for (int i = end; i < LINE_BUF_SIZE; i++) ASSERT_EQ(buf()[i], 0xEE) << i;
         EXPECT_EQ(buf()[8], r.at8);
         EXPECT_EQ(buf()[9], r.at9);
         EXPECT_EQ(buf()[end - 1], r.last);
@@ -102,7 +103,10 @@ TEST_F(Planes, WidthCodeTwoShowsOnlyTheFirstTileRow)
 
 TEST_F(Planes, VerticalWrapOfA64CellPlane)
 {
-    const struct { uint8_t r16; uint8_t tile; } rows[] = {
+    const struct {
+        uint8_t r16;
+        uint8_t tile;
+    } rows[] = {
         {0x11, 2},  // bit 4: 512 lines, row 32 exists
         {0x21, 1},  // bit 5 alone: 256 lines, row 32 wraps to row 0
     };
@@ -121,8 +125,7 @@ TEST_F(Planes, VerticalWrapOfA64CellPlane)
 TEST_F(Planes, ScrollModeOneRepeatsTheFirstEightLines)
 {
     reg(11, 1);
-    for (int r = 0; r < 8; r++)
-        row(1, r, "10000000");
+    for (int r = 0; r < 8; r++) row(1, r, "10000000");
     fill_plane(kPlaneA, 1);
     LumoMem.vram[kHScroll + 2 * 1] = 3;
     LumoMem.vram[kHScroll + 2 * 9] = 100;  // not read
@@ -138,12 +141,9 @@ TEST_F(Planes, ScrollModeOneRepeatsTheFirstEightLines)
 TEST_F(Planes, TwoCellColumnScroll)
 {
     reg(11, 4);
-    for (int t = 1; t < 16; t++)
-        solid(t, t);
-    for (int r = 0; r < 15; r++)
-        fill_row(kPlaneA, 64, r, (uint16_t)(r + 1));
-    for (int i = 0; i < 20; i++)
-        LumoMem.vsram[2 * i] = (uint16_t)(8 * (i % 15));  // pair i shows row i: tile i + 1
+    for (int t = 1; t < 16; t++) solid(t, t);
+    for (int r = 0; r < 15; r++) fill_row(kPlaneA, 64, r, (uint16_t)(r + 1));
+    for (int i = 0; i < 20; i++) LumoMem.vsram[2 * i] = (uint16_t)(8 * (i % 15));  // pair i shows row i: tile i + 1
     LumoMem.vsram[32] = 8 * 5;
     LumoMem.vsram[62] = LumoMem.vsram[63] = 0x155;
 
@@ -172,7 +172,12 @@ TEST_F(Planes, TwoCellColumnScroll)
 // shows its own row of it, and interlace mode 2 draws the even rows of 16-row tiles.
 TEST_F(Planes, EachColumnPairShowsItsOwnRowOfOneEntry)
 {
-    struct Case { const char* name; bool interlace, colscroll; uint16_t entry; int want[3]; };  // cells 0, 2, 8
+    struct Case {
+        const char *name;
+        bool interlace, colscroll;
+        uint16_t entry;
+        int want[3];
+    };  // cells 0, 2, 8
     const Case cases[] = {
         {"plain", false, false, 0x0002, {5, 5, 5}},
         {"flipped", false, false, 0x1002, {4, 4, 4}},
@@ -184,12 +189,10 @@ TEST_F(Planes, EachColumnPairShowsItsOwnRowOfOneEntry)
         {"interlace, column scroll, flipped", true, true, 0x1001, {8, 6, 1}},
     };
     // Tiles 2 and 3 (double tile 1): pixel row k in colour k % 15 + 1.
-    for (int k = 0; k < 16; k++)
-        solid_row(2 + k / 8, k % 8, k % 15 + 1);
-    for (int i = 0; i < 20; i++)
-        LumoMem.vsram[2 * i] = (uint16_t)(2 * i);
+    for (int k = 0; k < 16; k++) solid_row(2 + k / 8, k % 8, k % 15 + 1);
+    for (int i = 0; i < 20; i++) LumoMem.vsram[2 * i] = (uint16_t)(2 * i);
     DrawScanline = 4;
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         fill_plane(kPlaneA, k.entry);
         reg(11, k.colscroll ? 4 : 0);
         reg(12, VDP_R12_H40 | (k.interlace ? 6 : 0));
@@ -209,9 +212,10 @@ TEST_F(Planes, EachColumnPairShowsItsOwnRowOfOneEntry)
 TEST_F(Planes, RunsOfEqualPairsKeepEachPairsRow)
 {
     const int pairs[20] = {0, 0, 0, 3, 3, 1, 1, 1, 1, 5, 0, 0, 6, 6, 6, 2, 2, 2, 7, 7};
-    const struct { int h, shift; } scrolls[] = {{0, 0}, {4, 4}, {12, 12}};
-    for (int k = 0; k < 8; k++)
-        solid_row(2, k, k + 1);
+    const struct {
+        int h, shift;
+    } scrolls[] = {{0, 0}, {4, 4}, {12, 12}};
+    for (int k = 0; k < 8; k++) solid_row(2, k, k + 1);
     fill_plane(kPlaneA, 0x0002);
     fill_plane(kPlaneB, 0x0002);
     reg(11, 4);
@@ -235,20 +239,20 @@ TEST_F(Planes, RunsOfEqualPairsKeepEachPairsRow)
 // scratch entry: that column shows its own row, a whole tile at h = 8 as an edge tile.
 TEST_F(Planes, ColumnScrollOfOneValueKeepsTheCutColumnsOwnRow)
 {
-    struct Case { int h, cut_end; };  // the cut column's pixels end at cut_end
+    struct Case {
+        int h, cut_end;
+    };  // the cut column's pixels end at cut_end
     const Case cases[] = {{8, 16}, {4, 12}};
-    for (int k = 0; k < 8; k++)
-        solid_row(2, k, k + 1);
+    for (int k = 0; k < 8; k++) solid_row(2, k, k + 1);
     fill_plane(kPlaneA, 0x0002);
     reg(11, 4);
     reg(12, 0);
     LumoMem.vsram[32] = 2;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         LumoMem.vram[kHScroll] = (uint16_t)c.h;
         std::memset(buf(), 0, LINE_BUF_SIZE);
         DrawLayer(LAYER_WHOLE_LINE, HighCacheA, 0, 32);
-        for (int x = 8; x < 8 + 256; x++)
-            ASSERT_EQ(buf()[x], x < c.cut_end ? 3 : 1) << "h " << c.h << " x " << x;
+        for (int x = 8; x < 8 + 256; x++) ASSERT_EQ(buf()[x], x < c.cut_end ? 3 : 1) << "h " << c.h << " x " << x;
     }
 }
 
@@ -268,8 +272,7 @@ TEST_F(Planes, AllHighPlaneBClearsTheShadowOnce)
     DrawLayer(LAYER_PLANE_B | LAYER_WHOLE_LINE | LAYER_SH, HighCacheB, 0, 40);
     ASSERT_NE(Lumo.est.rendstatus & RENDER_PLANE_ALL_HIGH, 0u);
     DrawTilesFromCache(HighCacheB, 1);
-    for (int i = 8; i < 328; i++)
-        ASSERT_EQ(buf()[i], 0x03) << i;
+    for (int i = 8; i < 328; i++) ASSERT_EQ(buf()[i], 0x03) << i;
     EXPECT_NE(Lumo.est.rendstatus & RENDER_SHADOW_GONE, 0u);
     // A later cache on the line draws without clearing.
     buf()[100] = 0x85;
@@ -297,15 +300,12 @@ TEST_F(Planes, CachedEdgeTilesClearOnlyTheirVisiblePart)
 TEST_F(Planes, ForcedLayerNeverRaisesAColourBit)
 {
     std::mt19937 rng(7);
-    for (int i = 0; i < 0x8000; i++)
-        LumoMem.vram[i] = (uint16_t)rng();
+    for (int i = 0; i < 0x8000; i++) LumoMem.vram[i] = (uint16_t)rng();
     reg(11, 4);  // with column scroll
-    for (int i = 0; i < 40; i++)
-        LumoMem.vsram[i] = (uint16_t)rng();
+    for (int i = 0; i < 40; i++) LumoMem.vsram[i] = (uint16_t)rng();
     LumoMem.vram[kHScroll] = 5;
     uint8_t before[LINE_BUF_SIZE];
-    for (uint8_t& b : before)
-        b = (uint8_t)rng();
+    for (uint8_t &b : before) b = (uint8_t)rng();
     std::memcpy(buf(), before, LINE_BUF_SIZE);
     DrawLayerForced(0, 40);
     int changed = 0;
@@ -324,19 +324,16 @@ void reference_line(int line, int h, int v, uint8_t bg, uint8_t out[320])
     const int width = 64, vmask = 0xFF;
     for (int pass = 0; pass < 2; pass++) {
         for (int x = 0; x < 320; x++) {
-            if (pass == 0)
-                out[x] = bg;
+            if (pass == 0) out[x] = bg;
             const int px = (x - h) & (width * 8 - 1);
             const int row = (v + line) & vmask;
             const uint16_t e = LumoMem.vram[kPlaneA + (row >> 3) * width + (px >> 3)];
-            if ((e >> 15) != pass)
-                continue;
+            if ((e >> 15) != pass) continue;
             const int r = (e & 0x1000) ? 7 - (row & 7) : row & 7;
             const int p = (e & 0x0800) ? 7 - (px & 7) : px & 7;
             const uint16_t w = LumoMem.vram[(e & 0x7FF) * 16 + 2 * r + (p >> 2)];
             const int c = (w >> (12 - 4 * (p & 3))) & 15;
-            if (c)
-                out[x] = (uint8_t)(((e >> 9) & 0x30) | c);
+            if (c) out[x] = (uint8_t)(((e >> 9) & 0x30) | c);
         }
     }
 }
@@ -345,7 +342,12 @@ void reference_line(int line, int h, int v, uint8_t bg, uint8_t out[320])
 // row it last found blank: the rows it reads are counted.
 TEST_F(Planes, RepeatedAndBlankRowsAreReadOnce)
 {
-    struct Case { const char* name; uint16_t even, odd; bool colscroll, pair_rows; uint32_t reads; };
+    struct Case {
+        const char *name;
+        uint16_t even, odd;
+        bool colscroll, pair_rows;
+        uint32_t reads;
+    };
     const Case cases[] = {
         {"one entry", 0x0001, 0x0001, false, false, 1},
         {"one pattern, four palettes and both priorities", 0x0001, 0xE001, false, false, 1},
@@ -358,13 +360,11 @@ TEST_F(Planes, RepeatedAndBlankRowsAreReadOnce)
     };
     solid(1, 1);
     solid(2, 2);
-    for (const Case& k : cases) {
+    for (const Case &k : cases) {
         for (int r = 0; r < 32; r++)
-            for (int c = 0; c < 64; c++)
-                LumoMem.vram[kPlaneA + 64 * r + c] = (c & 1) ? k.odd : k.even;
+            for (int c = 0; c < 64; c++) LumoMem.vram[kPlaneA + 64 * r + c] = (c & 1) ? k.odd : k.even;
         reg(11, k.colscroll ? 4 : 0);
-        for (int i = 0; i < 40; i++)
-            LumoMem.vsram[i] = (uint16_t)(k.pair_rows ? (i / 2) % 8 : 0);
+        for (int i = 0; i < 40; i++) LumoMem.vsram[i] = (uint16_t)(k.pair_rows ? (i / 2) % 8 : 0);
         const uint32_t before = DrawPlaneRowReads;
         DrawLayer(LAYER_WHOLE_LINE, HighCacheA, 0, 40);
         EXPECT_EQ(DrawPlaneRowReads - before, k.reads) << k.name;
@@ -385,8 +385,7 @@ TEST_F(Planes, ReusedRowsKeepThePicture)
             // Runs of one entry, as games lay out their planes.
             const uint16_t e = (uint16_t)((rng() & 0xF800) | (rng() % 4));
             const int run = 1 + (int)(rng() % 6);
-            for (int k = 0; k < run && i < 64 * 32; k++, i++)
-                LumoMem.vram[kPlaneA + i] = e;
+            for (int k = 0; k < run && i < 64 * 32; k++, i++) LumoMem.vram[kPlaneA + i] = e;
             i--;
         }
         const int h = (int)(rng() & 0x3FF), v = (int)(rng() & 0x3FF), line = (int)(rng() % 224);
@@ -398,8 +397,7 @@ TEST_F(Planes, ReusedRowsKeepThePicture)
         DrawTilesFromCache(HighCacheA, 0);
         uint8_t want[320];
         reference_line(line, h, v, 0x3F, want);
-        for (int x = 0; x < 320; x++)
-            ASSERT_EQ(buf()[8 + x], want[x]) << "round " << round << " x " << x;
+        for (int x = 0; x < 320; x++) ASSERT_EQ(buf()[8 + x], want[x]) << "round " << round << " x " << x;
     }
 }
 

@@ -16,13 +16,12 @@ struct Window : DrawTest {
         DrawScanline = 0;
         solid(1, 1);
     }
-    static uint8_t* buf() { return DefHighCol; }
+    static uint8_t *buf() { return DefHighCol; }
 };
 
 TEST_F(Window, HighPassDrawsNothingWithoutHighEntries)
 {
-    for (int c = 0; c < 40; c++)
-        LumoMem.vram[kWindow + c] = 0x0001;
+    for (int c = 0; c < 40; c++) LumoMem.vram[kWindow + c] = 0x0001;
     std::memset(buf(), 0x80, LINE_BUF_SIZE);
     DrawWindow(0, 20, 0, 1);
     EXPECT_EQ(buf()[8], 0x81);
@@ -40,19 +39,16 @@ TEST_F(Window, BlankHighRowStillClearsTheShadow)
     DrawWindow(0, 1, 0, 1);
     ASSERT_NE(Lumo.est.rendstatus & RENDER_WIN_HIGH, 0u);
     DrawWindow(0, 1, 1, 1);
-    for (int i = 8; i < 16; i++)
-        EXPECT_EQ(buf()[i], 0x00) << i;
+    for (int i = 8; i < 16; i++) EXPECT_EQ(buf()[i], 0x00) << i;
     EXPECT_EQ(buf()[16], 0x81);
     EXPECT_EQ(buf()[7], 0x80);
 }
 
 TEST_F(Window, EmptyPairRangeDrawsNothing)
 {
-    for (int c = 0; c < 40; c++)
-        LumoMem.vram[kWindow + c] = 0x0001;
+    for (int c = 0; c < 40; c++) LumoMem.vram[kWindow + c] = 0x0001;
     DrawWindow(0, 0, 0, 0);
-    for (int i = 0; i < LINE_BUF_SIZE; i++)
-        ASSERT_EQ(buf()[i], 0) << i;
+    for (int i = 0; i < LINE_BUF_SIZE; i++) ASSERT_EQ(buf()[i], 0) << i;
 }
 
 TEST_F(Window, InterlaceLine8UsesNameRow1)
@@ -77,15 +73,13 @@ struct Interlace : Window {
         Window::SetUp();
         reg(12, VDP_R12_H40 | VDP_R12_LSM);
         for (int t = 1; t < 8; t++)
-            for (int w = 0; w < 32; w++)
-                LumoMem.vram[t * 32 + w] = (uint16_t)(0x1111 * t);
+            for (int w = 0; w < 32; w++) LumoMem.vram[t * 32 + w] = (uint16_t)(0x1111 * t);
     }
 };
 
 TEST_F(Interlace, FlippedOneCellSpriteShowsRow15)
 {
-    for (int w = 0; w < 32; w++)
-        LumoMem.vram[3 * 32 + w] = 0x7777;
+    for (int w = 0; w < 32; w++) LumoMem.vram[3 * 32 + w] = 0x7777;
     LumoMem.vram[3 * 32 + 30] = LumoMem.vram[3 * 32 + 31] = 0x6666;
     DrawScanline = 4;  // line2 = 8
     sprite(0, 256 + 8, 1, 1, 0, 0x1003, 128);
@@ -100,8 +94,7 @@ TEST_F(Interlace, SpritesAtTheLeftAndRightLimits)
     DrawAllSpritesInterlace(0);
     EXPECT_EQ(buf()[8], 0x04);
     EXPECT_EQ(buf()[9], 0x00);
-    for (int i = 9; i < LINE_BUF_SIZE; i++)
-        ASSERT_EQ(buf()[i], 0) << i;
+    for (int i = 9; i < LINE_BUF_SIZE; i++) ASSERT_EQ(buf()[i], 0) << i;
 }
 
 TEST_F(Interlace, LinkLoopEnds)

@@ -24,8 +24,7 @@ protected:
         LumoCpuFM68k.cycles_left = 0;
         LumoCpuFM68k.pending_irq = 0;
         rendlines = 224;
-        for (uint32_t r = IO_REG_DATA1; r < IO_REG_DATA1 + 3; r++)
-            LumoMem.ioports[r] = 0xFF;
+        for (uint32_t r = IO_REG_DATA1; r < IO_REG_DATA1 + 3; r++) LumoMem.ioports[r] = 0xFF;
         port_lightgun = port_xe1ap = 0;
         LumoSetInputDevice(0, PORT_PAD_3BTN);
         LumoSetInputDevice(1, PORT_PAD_3BTN);

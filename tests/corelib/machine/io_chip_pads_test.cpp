@@ -5,8 +5,18 @@
 namespace {
 
 enum : uint16_t {
-    UP = 0x1, DOWN = 0x2, LEFT = 0x4, RIGHT = 0x8, B = 0x10, C = 0x20, A = 0x40, START = 0x80,
-    Z = 0x100, Y = 0x200, X = 0x400, MODE = 0x800,
+    UP = 0x1,
+    DOWN = 0x2,
+    LEFT = 0x4,
+    RIGHT = 0x8,
+    B = 0x10,
+    C = 0x20,
+    A = 0x40,
+    START = 0x80,
+    Z = 0x100,
+    Y = 0x200,
+    X = 0x400,
+    MODE = 0x800,
 };
 
 TEST_F(IoChipTest, VersionReadsTheMachinesAndOtherRegistersReadAsWritten)
@@ -27,7 +37,7 @@ TEST_F(IoChipTest, VersionReadsTheMachinesAndOtherRegistersReadAsWritten)
 }
 
 struct PadCase {
-    const char* name;
+    const char *name;
     uint16_t pad;
     uint8_t data;  // TH driven by the console
     uint8_t expected;
@@ -47,7 +57,7 @@ class ThreeButton : public IoChipTest, public ::testing::WithParamInterface<PadC
 
 TEST_P(ThreeButton, AnswersByTh)
 {
-    const PadCase& c = GetParam();
+    const PadCase &c = GetParam();
     LumoIn.latched_pads[1] = c.pad;
     write(IO_REG_CTRL1 + 1, 0x40);
     write(IO_REG_DATA1 + 1, c.data);
@@ -78,12 +88,11 @@ protected:
 TEST_F(SixButton, PhasesOfABurst)
 {
     const uint8_t expected[] = {0x6F, 0x13, 0x6F, 0x13, 0x6F, 0x10, 0x62, 0x1F, 0x6F, 0x13};
-    for (unsigned i = 0; i < sizeof expected; i++)
-        EXPECT_EQ(step(i & 1 ? 0x00 : 0x40), expected[i]) << "write " << i;
+    for (unsigned i = 0; i < sizeof expected; i++) EXPECT_EQ(step(i & 1 ? 0x00 : 0x40), expected[i]) << "write " << i;
 }
 
 struct TimeoutCase {
-    const char* name;
+    const char *name;
     uint32_t quiet;
     bool by_read;  // the quiet ends in a read (else in the next TH pulse)
     uint8_t expected;
@@ -101,9 +110,8 @@ class SixButtonTimeout : public SixButton, public ::testing::WithParamInterface<
 
 TEST_P(SixButtonTimeout, QuietPortStartsAgain)
 {
-    const TimeoutCase& c = GetParam();
-    for (uint8_t data : {0x40, 0x00, 0x40, 0x00, 0x40})
-        step(data);  // phase 2, TH high
+    const TimeoutCase &c = GetParam();
+    for (uint8_t data : {0x40, 0x00, 0x40, 0x00, 0x40}) step(data);  // phase 2, TH high
     if (c.by_read) {
         step(0x00);
         step(0x40);  // phase 3
@@ -131,19 +139,17 @@ TEST_F(IoChipTest, SixButtonPadOnTheThirdPortHasNoPhases)
 }
 
 struct ReleaseCase {
-    const char* name;
-    uint8_t data;        // the data register when TH is released
+    const char *name;
+    uint8_t data;  // the data register when TH is released
     uint8_t new_control;
     uint32_t after;
-    uint8_t th;          // TH as read
+    uint8_t th;  // TH as read
 };
 VANTREL_PRINT_CASE_BY_NAME(ReleaseCase)
 
 const ReleaseCase release_cases[] = {
-    {"released low at once", 0x00, 0x00, 0, 0x00},
-    {"released low 24 cycles on", 0x00, 0x00, 24, 0x00},
-    {"released low 25 cycles on", 0x00, 0x00, 25, 0x40},
-    {"released high", 0x40, 0x00, 0, 0x40},
+    {"released low at once", 0x00, 0x00, 0, 0x00},       {"released low 24 cycles on", 0x00, 0x00, 24, 0x00},
+    {"released low 25 cycles on", 0x00, 0x00, 25, 0x40}, {"released high", 0x40, 0x00, 0, 0x40},
     {"TH still driven high", 0x40, 0x40, 0, 0x40},
 };
 
@@ -151,7 +157,7 @@ class ThRelease : public IoChipTest, public ::testing::WithParamInterface<Releas
 
 TEST_P(ThRelease, ReleasedLowLineReadsLowFor25Cycles)
 {
-    const ReleaseCase& c = GetParam();
+    const ReleaseCase &c = GetParam();
     write(IO_REG_CTRL1, 0x40);
     write(IO_REG_DATA1, c.data);
     wait(50);
@@ -182,8 +188,7 @@ TEST_F(IoChipTest, TeamPlayerSendsEachPadInTwoNibblesAndSilencesPort2)
         wait(40);
         write(IO_REG_DATA1, data);
         uint32_t nibble = 0;
-        if (phase == 1)
-            nibble = 0x0F;
+        if (phase == 1) nibble = 0x0F;
         else if (phase >= 8 && phase <= 15) {
             const uint32_t b = ~pads[(phase - 8) / 2] & 0xFFu;
             nibble = (phase & 1) ? b >> 4 : b & 0x0F;
@@ -194,7 +199,7 @@ TEST_F(IoChipTest, TeamPlayerSendsEachPadInTwoNibblesAndSilencesPort2)
 }
 
 struct FourWayCase {
-    const char* name;
+    const char *name;
     uint8_t select;  // data register 2
     uint8_t expected;
 };
@@ -202,19 +207,15 @@ VANTREL_PRINT_CASE_BY_NAME(FourWayCase)
 
 // Pad n holds Right only on pad 1, C on pad 2, Up on pad 3, B Left on pad 4.
 const FourWayCase four_way_cases[] = {
-    {"pad 1", 0x00, 0x77},
-    {"pad 2", 0x10, 0x5F},
-    {"pad 3", 0x20, 0x7E},
-    {"pad 4", 0x30, 0x6B},
-    {"nothing at 4", 0x40, 0x40},
-    {"nothing at 7", 0x70, 0x40},
+    {"pad 1", 0x00, 0x77}, {"pad 2", 0x10, 0x5F},        {"pad 3", 0x20, 0x7E},
+    {"pad 4", 0x30, 0x6B}, {"nothing at 4", 0x40, 0x40}, {"nothing at 7", 0x70, 0x40},
 };
 
 class FourWayPlay : public IoChipTest, public ::testing::WithParamInterface<FourWayCase> {};
 
 TEST_P(FourWayPlay, Port2SelectsThePadPort1Reads)
 {
-    const FourWayCase& c = GetParam();
+    const FourWayCase &c = GetParam();
     const uint16_t pads[4] = {RIGHT, C, UP, B | LEFT};
     std::memcpy(LumoIn.latched_pads, pads, sizeof pads);
     LumoSetInputDevice(0, PORT_4WAY_PLAY);

@@ -6,7 +6,7 @@
 namespace {
 
 struct MouseCase {
-    const char* name;
+    const char *name;
     int16_t pointer_x, pointer_y;  // moved from 0, 0
     uint8_t signs;                 // phase 4: Y overflow, X overflow, Y sign, X sign
     uint8_t dx, dy;                // the movement's low bytes as sent
@@ -44,11 +44,11 @@ protected:
 
 TEST_P(Mouse, SendsMovementInNibbles)
 {
-    const MouseCase& c = GetParam();
+    const MouseCase &c = GetParam();
     LumoIn.pointer_x = c.pointer_x;
     LumoIn.pointer_y = c.pointer_y;
-    EXPECT_EQ(step(0x60), 0x10u);         // phase 0, TL echoes TR
-    EXPECT_EQ(step(0x20), 0x1Bu);         // TH low: phase 1, the mouse's id
+    EXPECT_EQ(step(0x60), 0x10u);  // phase 0, TL echoes TR
+    EXPECT_EQ(step(0x20), 0x1Bu);  // TH low: phase 1, the mouse's id
     const uint32_t nibbles[] = {0xF, 0xF, c.signs, 0x9, c.dx / 16u, c.dx & 0xFu, c.dy / 16u, c.dy & 0xFu};
     for (int i = 0; i < 8; i++) {
         const uint8_t data = (i & 1) ? 0x20 : 0x00;  // TR toggles: phases 2-9
@@ -75,9 +75,8 @@ struct XeCase {
 
 // Pad X, Start, A, B and extra button 14; stick at 200, 60 (0x9F, 0x44), throttle -100 (0x1C).
 const XeCase xe_cases[] = {
-    {0, 0x2F},  {1, 0x05},  {2, 0x3F},  {3, 0x13},  {5, 0x09},  {7, 0x14},  {9, 0x00},
-    {11, 0x11}, {13, 0x0F}, {15, 0x14}, {17, 0x00}, {19, 0x1C}, {21, 0x0F}, {23, 0x11},
-    {25, 0x0F}, {30, 0x3F},
+    {0, 0x2F},  {1, 0x05},  {2, 0x3F},  {3, 0x13},  {5, 0x09},  {7, 0x14},  {9, 0x00},  {11, 0x11},
+    {13, 0x0F}, {15, 0x14}, {17, 0x00}, {19, 0x1C}, {21, 0x0F}, {23, 0x11}, {25, 0x0F}, {30, 0x3F},
 };
 
 class XeOneAp : public IoChipTest, public ::testing::WithParamInterface<XeCase> {
@@ -131,9 +130,9 @@ TEST_F(XeOneAp, StickScalesToTheFramesLines)
 }
 
 struct GunCase {
-    const char* name;
-    int kind;          // on port 2
-    uint8_t reg12;     // H40 bit
+    const char *name;
+    int kind;       // on port 2
+    uint8_t reg12;  // H40 bit
     uint8_t ctl1, ctl2;
     uint8_t data2;
     int16_t x, offset_x;
@@ -158,7 +157,7 @@ class GunTrigger : public IoChipTest, public ::testing::WithParamInterface<GunCa
 
 TEST_P(GunTrigger, LatchesTheHCounterOfTheGunsLine)
 {
-    const GunCase& c = GetParam();
+    const GunCase &c = GetParam();
     LumoSetInputDevice(1, c.kind);
     Lumo.video.reg[12] = c.reg12;
     Lumo.video.hv_latch = 0x1234;
@@ -204,9 +203,11 @@ TEST_F(IoChipTest, MenacerButtonsReadActiveHigh)
 {
     LumoSetInputDevice(1, PORT_MENACER);
     write(IO_REG_CTRL1 + 1, 0x00);
-    const struct { uint16_t pad; uint8_t lines; } cases[] = {
-        {0x00, 0x40}, {0x10, 0x41}, {0x40, 0x42}, {0x20, 0x44}, {0x80, 0x48}, {0xF0, 0x4F}};
-    for (const auto& c : cases) {
+    const struct {
+        uint16_t pad;
+        uint8_t lines;
+    } cases[] = {{0x00, 0x40}, {0x10, 0x41}, {0x40, 0x42}, {0x20, 0x44}, {0x80, 0x48}, {0xF0, 0x4F}};
+    for (const auto &c : cases) {
         LumoIn.latched_pads[1] = c.pad;
         EXPECT_EQ(read(IO_REG_DATA1 + 1) & 0x7F, c.lines) << "pad " << c.pad;
     }
@@ -216,10 +217,13 @@ TEST_F(IoChipTest, JustifierAnswersOnlyWhileItsSelectLinesAreLow)
 {
     LumoSetInputDevice(1, PORT_JUSTIFIER);
     write(IO_REG_CTRL1 + 1, 0x70);
-    const struct { uint8_t data; uint16_t pad; uint8_t lines; } cases[] = {
-        {0x00, 0x00, 0x3}, {0x00, 0x40, 0x2}, {0x00, 0x80, 0x1}, {0x00, 0xC0, 0x0},
-        {0x20, 0x00, 0x0}, {0x10, 0x00, 0x0}, {0x40, 0x00, 0x0}};
-    for (const auto& c : cases) {
+    const struct {
+        uint8_t data;
+        uint16_t pad;
+        uint8_t lines;
+    } cases[] = {{0x00, 0x00, 0x3}, {0x00, 0x40, 0x2}, {0x00, 0x80, 0x1}, {0x00, 0xC0, 0x0},
+                 {0x20, 0x00, 0x0}, {0x10, 0x00, 0x0}, {0x40, 0x00, 0x0}};
+    for (const auto &c : cases) {
         write(IO_REG_DATA1 + 1, c.data);
         LumoIn.latched_pads[1] = c.pad;
         EXPECT_EQ(read(IO_REG_DATA1 + 1), (uint32_t)(c.data | c.lines)) << "data " << +c.data << " pad " << c.pad;

@@ -13,8 +13,7 @@ protected:
     {
         IoChipTest::SetUp();
         wait(5000);
-        for (int r = 0; r < 16; r++)
-            LumoMem.ioports[r] = (uint8_t)(0x10 + r);
+        for (int r = 0; r < 16; r++) LumoMem.ioports[r] = (uint8_t)(0x10 + r);
         Lumo.m.th_phase[0] = 3;
         Lumo.m.th_phase[1] = 9;
         Lumo.m.pad_delay[0] = 10;
@@ -76,7 +75,7 @@ TEST_F(IoChipState, RoundTripRestoresEveryField)
 }
 
 struct OldBlockCase {
-    const char* name;
+    const char *name;
     uint32_t length;
     int from_block;     // how many time-outs the block holds
     uint8_t delays[3];  // the line delays the others are rebuilt from
@@ -94,10 +93,9 @@ class IoChipOldBlock : public IoChipState, public ::testing::WithParamInterface<
 
 TEST_P(IoChipOldBlock, RebuildsTheTimeOutsFromTheLineDelays)
 {
-    const OldBlockCase& c = GetParam();
+    const OldBlockCase &c = GetParam();
     const std::vector<uint8_t> block = packed();
-    for (int p = 0; p < 3; p++)
-        padTHTimeout[p] = padTHLatency[p] = padTLLatency[p] = -1;
+    for (int p = 0; p < 3; p++) padTHTimeout[p] = padTHLatency[p] = padTLLatency[p] = -1;
     Lumo.m.pad_delay[0] = Lumo.m.pad_delay[1] = 0;  // restored from the block
     wait(1000);
     EXPECT_EQ(io_ports_unpack(block.data(), c.length), c.length);

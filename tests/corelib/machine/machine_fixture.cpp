@@ -29,18 +29,14 @@ void MachineTest::make_image(uint32_t size)
     put_text(0x1F0, "JUE ");
 }
 
-void MachineTest::put_text(uint32_t offset, const char* text)
-{
-    std::memcpy(&image[offset], text, std::strlen(text));
-}
+void MachineTest::put_text(uint32_t offset, const char *text) { std::memcpy(&image[offset], text, std::strlen(text)); }
 
 void MachineTest::put_long(uint32_t offset, uint32_t v)
 {
-    for (int i = 0; i < 4; i++)
-        image[offset + i] = (uint8_t)(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; i++) image[offset + i] = (uint8_t)(v >> (24 - 8 * i));
 }
 
-void MachineTest::put_words(uint32_t offset, const std::vector<uint16_t>& words)
+void MachineTest::put_words(uint32_t offset, const std::vector<uint16_t> &words)
 {
     for (size_t i = 0; i < words.size(); i++) {
         image[offset + 2 * i] = (uint8_t)(words[i] >> 8);
@@ -52,8 +48,7 @@ void MachineTest::insert()
 {
     uint32_t size = (uint32_t)image.size();
     rom.assign(((size + 0xFFFF) & ~0xFFFFu) / 2 + 2, 0);
-    for (uint32_t i = 0; i + 1 < size; i += 2)
-        rom[i / 2] = (uint16_t)(image[i] << 8 | image[i + 1]);
+    for (uint32_t i = 0; i + 1 < size; i += 2) rom[i / 2] = (uint16_t)(image[i] << 8 | image[i + 1]);
     rom[size / 2] = 0x6000;  // BRA.W to itself after the image
     rom[size / 2 + 1] = 0xFFFE;
     Lumo.rom = rom.data();
@@ -69,24 +64,21 @@ void MachineTest::insert()
             return (uint32_t)image[o] << 24 | image[o + 1] << 16 | image[o + 2] << 8 | image[o + 3];
         };
         uint32_t s = l(0x1B4) & 0xFFFFFE, e = (l(0x1B8) & 0xFFFFFE) | 1;
-        if (image[0x1B3] & 0x40)
-            flags |= SRAM_EEPROM;
-        if (e >= s)
-            start = s, end = e;
+        if (image[0x1B3] & 0x40) flags |= SRAM_EEPROM;
+        if (e >= s) start = s, end = e;
     }
     Lumo.sram.start = start;
     Lumo.sram.end = end;
     Lumo.sram.flags = flags;
     Lumo.sram.size = (flags & SRAM_EEPROM) ? 0x2000 : end + 1 - start;
-    Lumo.sram.data = static_cast<uint8_t*>(std::calloc(1, Lumo.sram.size));
+    Lumo.sram.data = static_cast<uint8_t *>(std::calloc(1, Lumo.sram.size));
     LumoMemSetup();
     LumoPower();
 }
 
-int MachineTest::logged(const std::string& text) const
+int MachineTest::logged(const std::string &text) const
 {
     int n = 0;
-    for (const CapturedLog& line : LogCapture::lines)
-        n += line.text.find(text) != std::string::npos;
+    for (const CapturedLog &line : LogCapture::lines) n += line.text.find(text) != std::string::npos;
     return n;
 }

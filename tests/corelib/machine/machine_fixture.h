@@ -17,8 +17,8 @@
 
 class MachineTest : public ::testing::Test {
 protected:
-    std::vector<uint8_t> image;   // the cartridge in file order
-    std::vector<uint16_t> rom;    // the machine's copy, host word order, whole 64 KB pages
+    std::vector<uint8_t> image;  // the cartridge in file order
+    std::vector<uint16_t> rom;   // the machine's copy, host word order, whole 64 KB pages
     LogCapture log;
 
     void SetUp() override;
@@ -26,9 +26,9 @@ protected:
 
     // An image of size bytes: the reset vectors (SP 0xFFFE00, PC 0x200) and "SEGA".
     void make_image(uint32_t size);
-    void put_text(uint32_t offset, const char* text);
+    void put_text(uint32_t offset, const char *text);
     void put_long(uint32_t offset, uint32_t v);
-    void put_words(uint32_t offset, const std::vector<uint16_t>& words);
+    void put_words(uint32_t offset, const std::vector<uint16_t> &words);
     // Makes image the running cartridge and powers on.
     void insert();
 
@@ -39,5 +39,5 @@ protected:
         LumoCpuFM68k.cycles_left = 0;
     }
     // Log lines containing text.
-    int logged(const std::string& text) const;
+    int logged(const std::string &text) const;
 };

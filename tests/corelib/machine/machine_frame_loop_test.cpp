@@ -30,8 +30,7 @@ void record_line(void)
     seen.push_back({(int)Lumo.m.scanline, Lumo.video.v_counter, Lumo.video.pending_ints, Lumo.video.status,
                     Lumo.m68k_target, LumoCpuFM68k.pending_irq, CZ80.irq_state});
     Lumo.video.pending_ints = 0;  // each line shows its own
-    if (on_line)
-        on_line();
+    if (on_line) on_line();
 }
 
 struct Frame : MachineTest {
@@ -54,11 +53,11 @@ struct Frame : MachineTest {
         MachineTest::TearDown();
     }
     static void reg(int r, int v) { LumoVideoWrite(0xC00004, (uint16_t)(0x8000 | r << 8 | v)); }
-    const LineSeen& line(int y) const { return seen.at((size_t)y); }
+    const LineSeen &line(int y) const { return seen.at((size_t)y); }
 };
 
 struct VcountCase {
-    const char* name;
+    const char *name;
     int pal;
     std::vector<std::pair<int, int>> values;  // line, V counter
     int lines;
@@ -68,15 +67,13 @@ struct Vcount : Frame, ::testing::WithParamInterface<VcountCase> {};
 
 TEST_P(Vcount, PerLine)
 {
-    const VcountCase& c = GetParam();
+    const VcountCase &c = GetParam();
     LumoIn.region_override = c.pal ? 8 : 4;
     LumoLoopPrepare();
     LumoFrame();
     ASSERT_EQ((int)seen.size(), c.lines);
-    for (int y = 0; y < c.lines; y++)
-        ASSERT_EQ(line(y).line, y);
-    for (auto [y, v] : c.values)
-        EXPECT_EQ(line(y).v_counter, v) << "line " << y;
+    for (int y = 0; y < c.lines; y++) ASSERT_EQ(line(y).line, y);
+    for (auto [y, v] : c.values) EXPECT_EQ(line(y).v_counter, v) << "line " << y;
 }
 
 const VcountCase vcount_cases[] = {
@@ -92,13 +89,16 @@ TEST_F(Frame, LineInterruptEveryActiveLineAndTheBlankingLine)
     LumoFrame();  // the counter loaded at the frame's start is the old one
     seen.clear();
     LumoFrame();
-    for (int y = 0; y <= 224; y++)
-        ASSERT_NE(line(y).pending_ints & VDP_PEND_HINT, 0) << y;
+    for (int y = 0; y <= 224; y++) ASSERT_NE(line(y).pending_ints & VDP_PEND_HINT, 0) << y;
     EXPECT_EQ(line(225).pending_ints & VDP_PEND_HINT, 0);
     EXPECT_EQ(line(100).pending_irq, 4);
 
     // Disabled: pending but no level; a pending 6 stays.
-    struct Row { int r0; uint8_t before; uint8_t after; };
+    struct Row {
+        int r0;
+        uint8_t before;
+        uint8_t after;
+    };
     for (Row r : {Row{0x04, 0, 0}, Row{0x14, 6, 6}}) {
         reg(0, r.r0);
         seen.clear();
@@ -124,21 +124,22 @@ TEST_F(Frame, FrameInterruptDisabledSetsThePendingBitOnly)
 
 TEST_F(Frame, V30SetByTheEndOfLine223GivesTwoHundredFortyLines)
 {
-    struct Row { int set_on; int blank_line; };
+    struct Row {
+        int set_on;
+        int blank_line;
+    };
     for (Row r : {Row{223, 240}, Row{224, 224}}) {
         reg(1, 0x04);
         static int set_on;
         set_on = r.set_on;
         on_line = [] {
-            if (Lumo.m.scanline == set_on)
-                Lumo.video.reg[1] |= 0x08;
+            if (Lumo.m.scanline == set_on) Lumo.video.reg[1] |= 0x08;
         };
         seen.clear();
         LumoFrame();
         int first_blank = -1;
-        for (const LineSeen& s : seen)
-            if ((s.status & VDP_ST_BEAM_VBLANK) && first_blank < 0)
-                first_blank = s.line;
+        for (const LineSeen &s : seen)
+            if ((s.status & VDP_ST_BEAM_VBLANK) && first_blank < 0) first_blank = s.line;
         EXPECT_EQ(first_blank, r.blank_line) << r.set_on;
     }
 }
@@ -146,8 +147,7 @@ TEST_F(Frame, V30SetByTheEndOfLine223GivesTwoHundredFortyLines)
 TEST_F(Frame, OddLinesAimOneCycleMore)
 {
     LumoFrame();
-    for (int y = 1; y < 200; y++)
-        ASSERT_EQ(line(y).target - line(y - 1).target, 488u + (y & 1)) << y;
+    for (int y = 1; y < 200; y++) ASSERT_EQ(line(y).target - line(y - 1).target, 488u + (y & 1)) << y;
 }
 
 TEST_F(Frame, SkippedFrameDrawsNothingAndSoundIsRenderedWithoutACallback)
@@ -165,8 +165,7 @@ TEST_F(Frame, SkippedFrameDrawsNothingAndSoundIsRenderedWithoutACallback)
     EXPECT_EQ(draw_next_line, 0);  // no line drawn
     EXPECT_NE(Lumo.est.rendstatus & RENDER_SKIP, 0u);
     const int n = Lumo.snd.len + (Lumo.snd.frac_step ? 1 : 0);
-    for (int i = 0; i < 2 * n; i++)
-        ASSERT_EQ(out[(size_t)i], 0) << i;  // cleared for the next frame
+    for (int i = 0; i < 2 * n; i++) ASSERT_EQ(out[(size_t)i], 0) << i;  // cleared for the next frame
     EXPECT_EQ(out[(size_t)(2 * n)], 0x1234);
     EXPECT_EQ(Lumo.snd.psg_pos, 0u);
     EXPECT_EQ(ym2612.status & 1, 1);
@@ -179,13 +178,11 @@ TEST_F(Frame, FullFrameShowsOneBackdropForAMidFrameChange)
     reg(1, 0x44);
     reg(7, 0x01);
     on_line = [] {
-        if (Lumo.m.scanline == 150)
-            reg(7, 0x02);
+        if (Lumo.m.scanline == 150) reg(7, 0x02);
     };
     LumoFrame();
     on_line = nullptr;
-    for (int l = 8; l < 232; l++)
-        ASSERT_EQ(LumoDraw2FB_[l * FRAME_STRIDE + 8], 0x01) << l;
+    for (int l = 8; l < 232; l++) ASSERT_EQ(LumoDraw2FB_[l * FRAME_STRIDE + 8], 0x01) << l;
 }
 
 TEST_F(Frame, LineRendererShowsAMidFrameColourFromItsLine)
@@ -224,8 +221,7 @@ TEST_F(Frame, FullFrameWithTheDisplayOffDrawsOnLine101)
     static int drawn_by;
     drawn_by = -1;
     on_line = [] {
-        if (drawn_by < 0 && LumoDraw2FB_[8 * FRAME_STRIDE + 8] == 0x05)
-            drawn_by = (int)Lumo.m.scanline;
+        if (drawn_by < 0 && LumoDraw2FB_[8 * FRAME_STRIDE + 8] == 0x05) drawn_by = (int)Lumo.m.scanline;
     };
     LumoFrame();
     on_line = nullptr;
@@ -235,7 +231,10 @@ TEST_F(Frame, FullFrameWithTheDisplayOffDrawsOnLine101)
 
 TEST_F(Frame, Z80HeldOffItsBusStillSeesTheFrameInterrupt)
 {
-    struct Row { uint8_t run, reset; int32_t raised; };
+    struct Row {
+        uint8_t run, reset;
+        int32_t raised;
+    };
     for (Row r : {Row{0, 0, 1}, Row{1, 1, 0}}) {
         Lumo.m.z80_run = r.run;
         Lumo.m.z80_reset_held = r.reset;

@@ -9,9 +9,8 @@ using Glue = MachineTest;
 
 TEST_F(Glue, CpuRecordRoundTripsAndMasksWhatItRestores)
 {
-    Fm68kContext& c = LumoCpuFM68k;
-    for (int i = 0; i < 16; i++)
-        c.regs[i] = 0x01010101u * (uint32_t)i;
+    Fm68kContext &c = LumoCpuFM68k;
+    for (int i = 0; i < 16; i++) c.regs[i] = 0x01010101u * (uint32_t)i;
     c.stored_pc = 0x123456;
     c.stored_sr = 0x2715;
     c.inactive_sp = 0xFF8000;
@@ -54,7 +53,7 @@ TEST_F(Glue, Z80RecordRoundTripsAndMasksWhatItRestores)
 {
     make_image(0x10000);
     insert();
-    Cz80Context& z = CZ80;
+    Cz80Context &z = CZ80;
     z.af = 0x1122, z.bc = 0x3344, z.de = 0x5566, z.hl = 0x7788;
     z.af2 = 0x99AA, z.bc2 = 0xBBCC, z.de2 = 0xDDEE, z.hl2 = 0xFF01;
     z.ix = 0x1357, z.iy = 0x2468, z.sp = 0x1FF0, z.i = 0x3F, z.r = 0x15, z.r7 = 0x80;
@@ -102,10 +101,10 @@ TEST_F(Glue, Z80RecordRoundTripsAndMasksWhatItRestores)
 }
 
 struct AckCase {
-    const char* name;
+    const char *name;
     uint16_t hardware;
     uint8_t reg0, reg1, pending;
-    uint8_t level;           // pending level after the acknowledge
+    uint8_t level;  // pending level after the acknowledge
     uint8_t pending_after;
 };
 VANTREL_PRINT_CASE_BY_NAME(AckCase)
@@ -122,7 +121,7 @@ class Ack : public MachineTest, public ::testing::WithParamInterface<AckCase> {}
 
 TEST_P(Ack, Level)
 {
-    const AckCase& c = GetParam();
+    const AckCase &c = GetParam();
     LumoIn.hardware = c.hardware;
     make_image(0x10000);
     insert();
@@ -176,7 +175,7 @@ TEST_F(Glue, CpuHookSeesEveryInstructionOfASlice)
 }
 
 struct IdleCodeCase {
-    const char* name;
+    const char *name;
     std::vector<uint16_t> body;
     uint16_t hardware;
     int accepted;
@@ -204,7 +203,7 @@ class IdleCode : public MachineTest, public ::testing::WithParamInterface<IdleCo
 
 TEST_P(IdleCode, Accepted)
 {
-    const IdleCodeCase& c = GetParam();
+    const IdleCodeCase &c = GetParam();
     LumoIn.hardware = c.hardware;
     std::vector<uint16_t> body = c.body;
     body.resize(8);
@@ -219,8 +218,7 @@ TEST_F(Glue, HandlerPagesAreRefusedAndTheHundredTwentyNinthStopsWatching)
 {
     make_image(0x10000);
     insert();
-    for (int i = 1; i <= 128; i++)
-        ASSERT_EQ(SekRegisterIdlePatch(0xA10000, 0x66FA, 0x71FA, &LumoCpuFM68k), 1) << i;
+    for (int i = 1; i <= 128; i++) ASSERT_EQ(SekRegisterIdlePatch(0xA10000, 0x66FA, 0x71FA, &LumoCpuFM68k), 1) << i;
     EXPECT_EQ(SekRegisterIdlePatch(0xA10000, 0x66FA, 0x71FA, &LumoCpuFM68k), 2);
     EXPECT_EQ(idle_patch_count, 0);
 }

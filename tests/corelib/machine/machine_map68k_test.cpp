@@ -6,10 +6,7 @@
 
 namespace {
 
-uint32_t open_bus(uint8_t n)
-{
-    return (n ^ (n << 5) ^ (n << 8)) & 0xFFFF;
-}
+uint32_t open_bus(uint8_t n) { return (n ^ (n << 5) ^ (n << 8)) & 0xFFFF; }
 
 class Map68k : public MachineTest {
 protected:
@@ -23,7 +20,7 @@ protected:
 };
 
 struct OpenBusCase {
-    const char* name;
+    const char *name;
     uint16_t hardware;
     uint32_t address;
     bool open;  // else 0
@@ -73,8 +70,7 @@ TEST_F(Map68k, BusRequestBitStaysUntilTheZ80Stops)
     uint32_t stop = lumo_z80_time_of(3000) + 6;
     EXPECT_EQ(Lumo.z80_cycles, stop);
     uint32_t m = 3000;
-    while (lumo_z80_time_of(m) < stop)
-        m++;
+    while (lumo_z80_time_of(m) < stop) m++;
     set_now(m - 1);
     EXPECT_TRUE(m68k_read16(0xA11100) & 0x100);
     EXPECT_TRUE(m68k_read8(0xA11100) & 1);
@@ -182,8 +178,7 @@ TEST_F(Map68k, Z80AreaWithAndWithoutTheBus)
     EXPECT_EQ(LumoMem.zram[0x10], 0x33);
     m68k_read8(0xA07000);
     EXPECT_EQ(logged("68k bad read [a07000]"), LUMO_ACCESS_LOG ? 1 : 0);
-    for (int bit : {1, 0, 0, 0, 0, 0, 0, 1, 1})
-        m68k_write8(0xA06000, (uint8_t)bit);
+    for (int bit : {1, 0, 0, 0, 0, 0, 0, 1, 1}) m68k_write8(0xA06000, (uint8_t)bit);
     EXPECT_EQ(Lumo.m.z80_bank, 0x181);
     LumoCpuFM68k.cycles_left = 0;
 }

@@ -15,17 +15,14 @@ protected:
     static uint8_t z80_read(uint16_t a)
     {
         LumoMapEntry e = z80_read_map[a >> 10];
-        if (lumo_map_is_handler(e))
-            return reinterpret_cast<Cz80ReadHandler>(lumo_map_base(e))(a);
-        return *reinterpret_cast<const uint8_t*>(lumo_map_base(e) + a);
+        if (lumo_map_is_handler(e)) return reinterpret_cast<Cz80ReadHandler>(lumo_map_base(e))(a);
+        return *reinterpret_cast<const uint8_t *>(lumo_map_base(e) + a);
     }
     static void z80_write(uint16_t a, uint8_t v)
     {
         LumoMapEntry e = z80_write_map[a >> 10];
-        if (lumo_map_is_handler(e))
-            reinterpret_cast<Cz80WriteHandler>(lumo_map_base(e))(a, v);
-        else
-            *reinterpret_cast<uint8_t*>(lumo_map_base(e) + a) = v;
+        if (lumo_map_is_handler(e)) reinterpret_cast<Cz80WriteHandler>(lumo_map_base(e))(a, v);
+        else *reinterpret_cast<uint8_t *>(lumo_map_base(e) + a) = v;
     }
     // The Z80 running: reset released, bus given to it.
     static void z80_runs()
@@ -64,8 +61,7 @@ TEST_F(MapZ80, BankWindowOntoWorkRamReadsFFAndWrites)
 
 TEST_F(MapZ80, NineBankWritesLowestBitFirst)
 {
-    for (int bit : {1, 0, 0, 0, 0, 0, 0, 1, 1})
-        z80_write(0x6000, (uint8_t)bit);
+    for (int bit : {1, 0, 0, 0, 0, 0, 0, 1, 1}) z80_write(0x6000, (uint8_t)bit);
     EXPECT_EQ(Lumo.m.z80_bank, 0x181);
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<uint8_t> read_file(const char* path)
+std::vector<uint8_t> read_file(const char *path)
 {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
@@ -34,8 +34,7 @@ protected:
         // TST.B 0xFF0000 and BEQ.S back to it.
         const uint8_t loop[] = {0x4A, 0x39, 0x00, 0xFF, 0x00, 0x00, 0x67, 0xF8};
         for (uint32_t a = 0x200; a + sizeof loop <= program.size(); a += 2)
-            if (std::memcmp(&image[a], loop, sizeof loop) == 0)
-                wait_loop = a + 6;
+            if (std::memcmp(&image[a], loop, sizeof loop) == 0) wait_loop = a + 6;
         ASSERT_NE(wait_loop, 0u);
         insert();
     }
@@ -49,7 +48,7 @@ protected:
                 LumoSyncZ80(Lumo.m68k_cycles);
         }
     }
-    uint8_t ram_byte(uint32_t a) const { return reinterpret_cast<const uint8_t*>(LumoMem.ram)[(a & 0xFFFF) ^ 1]; }
+    uint8_t ram_byte(uint32_t a) const { return reinterpret_cast<const uint8_t *>(LumoMem.ram)[(a & 0xFFFF) ^ 1]; }
     uint16_t rom_word(uint32_t a) const { return rom[a >> 1]; }
 };
 
@@ -71,7 +70,7 @@ TEST_F(Programs, BusHandOverBankWindowAndWaitLoop)
     LumoMem.zram[0x100] = 1;  // the Z80 goes on
     run_lines(40);
     EXPECT_EQ(ram_byte(0xFF0000), 1);
-    EXPECT_EQ(Lumo.m68k_stall, 2 * 128);  // one window read, one window write
+    EXPECT_EQ(Lumo.m68k_stall, 2 * 128);   // one window read, one window write
     EXPECT_EQ(LumoMem.zram[0x101], 0xFF);  // work RAM is not readable through the window
     EXPECT_EQ(ram_byte(0xFF0004), 1);      // the 68000 took the bus back
     EXPECT_EQ(ram_byte(0xFF0002), 0xFF);
@@ -86,7 +85,7 @@ TEST_F(Programs, BusHandOverBankWindowAndWaitLoop)
 // An assembled program as a 64 KB cartridge, inserted, the frame loop prepared.
 class ProgramCartridge : public MachineTest {
 protected:
-    void load(const char* path)
+    void load(const char *path)
     {
         std::vector<uint8_t> program = read_file(path);
         ASSERT_GT(program.size(), 0x200u);
@@ -130,7 +129,7 @@ protected:
         }
     }
     // The 224 picture lines of each output, after the program's set-up frames.
-    static uint32_t crc_of(const void* p, size_t n) { return (uint32_t)crc32(0, (const Bytef*)p, (uInt)n); }
+    static uint32_t crc_of(const void *p, size_t n) { return (uint32_t)crc32(0, (const Bytef *)p, (uInt)n); }
     uint32_t accurate(bool change)
     {
         LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
@@ -151,8 +150,7 @@ protected:
         LumoDrawSetOutFormat(OUT_FORMAT_NONE, 0);
         frames(6, false);
         uint32_t crc = 0;
-        for (int l = 8; l < 232; l++)
-            crc = (uint32_t)crc32(crc, LumoDraw2FB_ + l * FRAME_STRIDE + 8, 320);
+        for (int l = 8; l < 232; l++) crc = (uint32_t)crc32(crc, LumoDraw2FB_ + l * FRAME_STRIDE + 8, 320);
         return crc;
     }
 };
@@ -164,8 +162,7 @@ TEST_F(Picture, GoodFrameThroughItsPaletteIsTheAccurateFrame)
     accurate(false);
     good(false);
     LumoDrawUpdateHighPal();
-    for (int i = 8 * 320; i < 232 * 320; i++)
-        ASSERT_EQ(HighPal[out8[i]], out16[i]) << i / 320 - 8 << " " << i % 320;
+    for (int i = 8 * 320; i < 232 * 320; i++) ASSERT_EQ(HighPal[out8[i]], out16[i]) << i / 320 - 8 << " " << i % 320;
 }
 
 TEST_F(Picture, EachRendererDrawsTheKnownPicture)
@@ -185,7 +182,7 @@ TEST_F(Picture, EachRendererDrawsTheKnownPicture)
 class ConsolePicture : public PictureCartridge {
 protected:
     static uint16_t out16[320 * 240];
-    void start(const char* path)
+    void start(const char *path)
     {
         load(path);
         LumoDrawSetOutFormat(OUT_FORMAT_555, 0);
@@ -193,8 +190,7 @@ protected:
     }
     void frames(int n)
     {
-        for (int i = 0; i < n; i++)
-            LumoFrame();
+        for (int i = 0; i < n; i++) LumoFrame();
         LumoDrawUpdateHighPal();
     }
     // Pixel x of picture line y (224 lines from buffer line 8; H32 lines centred in the
@@ -224,7 +220,7 @@ TEST_F(ConsolePicture, SpritesInShadowHighlightWithTheirTableRewrittenBelowThem)
         SCOPED_TRACE("x offset " + std::to_string(shown));
         ASSERT_GE(ram_word(0xFF0004), 3) << "tables written";
         ASSERT_EQ(std::memcmp(LumoMem.cram, SH_CRAM, sizeof SH_CRAM), 0);
-        for (const ShRowCase& row : SH_ROW_CASES) {
+        for (const ShRowCase &row : SH_ROW_CASES) {
             SCOPED_TRACE(row.name);
             const int y = sh_row_y((int)(&row - SH_ROW_CASES)) + 4;
             for (int b = 0; b < 3; b++) {
@@ -242,14 +238,14 @@ TEST_F(ConsolePicture, SpritesInShadowHighlightWithTheirTableRewrittenBelowThem)
 TEST_F(ConsolePicture, NameTablesWrittenInTheBlankingServeTheWholeNextLine)
 {
     struct Case {
-        const char* name;
-        const char* program;
+        const char *name;
+        const char *program;
         int width;
     } cases[] = {
         {"H40", MD_NAMETABLE_HBLANK, 320},
         {"H32", MD_NAMETABLE_HBLANK_H32, 256},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         start(c.program);
         frames(6);
@@ -260,9 +256,9 @@ TEST_F(ConsolePicture, NameTablesWrittenInTheBlankingServeTheWholeNextLine)
         for (int y = 0; y < 224; y++) {
             const int t = pixel(0, y) == colour(NT_LEFT[1]) ? 1 : 0;
             for (int x = 0; x < c.width; x++)
-                ASSERT_EQ(pixel(x, y), colour(x < c.width / 2 ? NT_LEFT[t] : NT_RIGHT[t])) << "line " << y << " x " << x;
-            if (t && first < 0)
-                first = y;
+                ASSERT_EQ(pixel(x, y), colour(x < c.width / 2 ? NT_LEFT[t] : NT_RIGHT[t]))
+                    << "line " << y << " x " << x;
+            if (t && first < 0) first = y;
             count += t;
         }
         EXPECT_TRUE(first == 99 || first == 100) << first;
@@ -276,8 +272,7 @@ TEST_F(ConsolePicture, ASpriteTableWrittenOnceInTheFirstFrameShowsInTheNext)
 {
     start(MD_SPRITE_POWER_ON);
     int n = 0;
-    for (; n < 5 && !ram_word(0xFF0000); n++)
-        frames(1);
+    for (; n < 5 && !ram_word(0xFF0000); n++) frames(1);
     ASSERT_EQ(ram_word(0xFF0000), 1) << "the table was never written";
     for (int later = 1; later <= 2; later++) {
         frames(1);
@@ -295,8 +290,7 @@ TEST_F(ProgramCartridge, LineInterruptAcknowledgedWithTheFramePending)
 {
     load(MD_IRQ_ACK);
     const auto word = [](uint32_t a) { return LumoMem.ram[(a & 0xFFFF) >> 1]; };
-    for (int i = 0; i < 10 && !word(0xFF0002); i++)
-        LumoFrame();
+    for (int i = 0; i < 10 && !word(0xFF0002); i++) LumoFrame();
     ASSERT_EQ(word(0xFF0002), 1) << "the checks never ran";
     EXPECT_EQ(word(0xFF0000), 0) << std::hex << "failed checks; status in the frame interrupt " << word(0xFF0010)
                                  << ", after it " << word(0xFF0012) << "; lines " << word(0xFF0008) << " "
@@ -327,31 +321,27 @@ TEST_F(DirectColour, DmaShowsEachWordWhereTheBeamIs)
 {
     // A 9-bit colour from the top three bits of each RGB565 component.
     const auto colour_of = [](uint16_t rgb) { return (rgb >> 2 & 7) << 6 | (rgb >> 8 & 7) << 3 | rgb >> 13; };
-    for (int i = 0; i < 10; i++)
-        LumoFrame();
-    const uint32_t crc = (uint32_t)crc32(0, (const Bytef*)(out + 8 * 320), 224 * 320 * 2);
+    for (int i = 0; i < 10; i++) LumoFrame();
+    const uint32_t crc = (uint32_t)crc32(0, (const Bytef *)(out + 8 * 320), 224 * 320 * 2);
     const int words = 145;
     for (int line = 0; line < 224; line++) {
         SCOPED_TRACE(line);
-        const uint16_t* px = out + (8 + line) * 320;
+        const uint16_t *px = out + (8 + line) * 320;
         std::vector<std::pair<int, int>> runs;  // colour, width
         for (int x = 0; x < 320; x++) {
-            if (x > 0 && px[x] == px[x - 1])
-                runs.back().second++;
-            else
-                runs.push_back({colour_of(px[x]), 1});
+            if (x > 0 && px[x] == px[x - 1]) runs.back().second++;
+            else runs.push_back({colour_of(px[x]), 1});
         }
         const int first = (runs[0].first - words * line) & 511;
         EXPECT_LT(first, 24);
         ASSERT_EQ((int)runs.size(), words - first);
         for (size_t i = 0; i < runs.size(); i++) {
             ASSERT_EQ(runs[i].first, (words * line + first + (int)i) & 511) << "run " << i;
-            if (i + 1 < runs.size())
-                ASSERT_TRUE(runs[i].second == 2 || runs[i].second == 4) << "run " << i;
+            if (i + 1 < runs.size()) ASSERT_TRUE(runs[i].second == 2 || runs[i].second == 4) << "run " << i;
         }
     }
     LumoFrame();
-    EXPECT_EQ((uint32_t)crc32(0, (const Bytef*)(out + 8 * 320), 224 * 320 * 2), crc) << "the next frame's picture";
+    EXPECT_EQ((uint32_t)crc32(0, (const Bytef *)(out + 8 * 320), 224 * 320 * 2), crc) << "the next frame's picture";
 }
 
 }  // namespace

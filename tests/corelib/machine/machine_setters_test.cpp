@@ -17,10 +17,7 @@ protected:
     }
 };
 
-uint32_t handler_read(uint32_t a)
-{
-    return a & 0xFF;
-}
+uint32_t handler_read(uint32_t a) { return a & 0xFF; }
 
 TEST_F(Setters, FourMegabytesOfMemory)
 {
@@ -42,8 +39,7 @@ TEST_F(Setters, OnePageWritesOneEntry)
 {
     std::vector<uint16_t> buffer(0x8000);
     cpu68k_map_set(m68k_read8_map, 0x120000, 0x12FFFF, (uintptr_t)buffer.data(), 0);
-    for (int p = 0; p < 256; p++)
-        EXPECT_EQ(m68k_read8_map[p] != 0, p == 0x12) << p;
+    for (int p = 0; p < 256; p++) EXPECT_EQ(m68k_read8_map[p] != 0, p == 0x12) << p;
     EXPECT_EQ(LumoCpuFM68k.fetch_pages[0x12], (uintptr_t)buffer.data() - 0x120000);
 }
 

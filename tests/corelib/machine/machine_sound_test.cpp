@@ -19,7 +19,7 @@ int take(int bytes)
 }
 
 // FNV-1a over the samples' little-endian bytes.
-uint64_t checksum(const std::vector<int16_t>& samples)
+uint64_t checksum(const std::vector<int16_t> &samples)
 {
     uint64_t h = 0xCBF29CE484222325ull;
     for (int16_t s : samples)
@@ -35,14 +35,13 @@ std::vector<int> rising_edges(int side)
 {
     std::vector<int> at;
     for (size_t i = 2 * 100 + side; i < taken.size(); i += 2)
-        if (taken[i - 2] < 0 && taken[i] >= 0)
-            at.push_back((int)i / 2);
+        if (taken[i - 2] < 0 && taken[i] >= 0) at.push_back((int)i / 2);
     return at;
 }
 
 struct ToneCase {
-    const char* name;
-    const char* program;
+    const char *name;
+    const char *program;
     uint32_t options;
     int side;
     double hz;
@@ -72,8 +71,7 @@ protected:
         LumoLoopPrepare();
         ::testing::internal::GetCapturedStdout();
         taken.clear();
-        for (int i = 0; i < 60; i++)
-            LumoFrame();
+        for (int i = 0; i < 60; i++) LumoFrame();
     }
     void TearDown() override
     {
@@ -121,8 +119,7 @@ TEST_P(DacTiming, EveryPeriodSpansTheWritesCycles)
     int worst = 0;
     for (size_t i = 1; i < at.size(); i++) {
         const double miss = std::abs(at[i] - at[i - 1] - period);
-        if (miss > 1.5)
-            worst++;
+        if (miss > 1.5) worst++;
     }
     EXPECT_EQ(worst, 0);
 }

@@ -7,8 +7,8 @@
 namespace {
 
 struct RegionCase {
-    const char* name;
-    const char* field;  // header bytes 0x1F0-0x1F3 (and on)
+    const char *name;
+    const char *field;  // header bytes 0x1F0-0x1F3 (and on)
     uint16_t hardware;
     uint16_t override_region;
     uint16_t order;
@@ -34,7 +34,7 @@ class Region : public MachineTest, public ::testing::WithParamInterface<RegionCa
 
 TEST_P(Region, VersionAndPal)
 {
-    const RegionCase& c = GetParam();
+    const RegionCase &c = GetParam();
     make_image(0x10000);
     std::memset(&image[0x1F0], ' ', 16);
     put_text(0x1F0, c.field);
@@ -98,7 +98,7 @@ TEST_F(Start, PowerOnSetsTheVdpAndTheCpus)
 }
 
 struct SramMapCase {
-    const char* name;
+    const char *name;
     uint32_t rom_size, start;
     uint8_t mapped;
 };

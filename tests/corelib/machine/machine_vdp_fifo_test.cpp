@@ -35,9 +35,9 @@ struct FifoTest : ::testing::Test {
 
 // Rows of consecutive H counter values: where each run starts and ends over a line.
 struct HcountCase {
-    const char* name;
-    const uint8_t* table;
-    std::vector<int> runs;  // first, last of each run, in line order
+    const char *name;
+    const uint8_t *table;
+    std::vector<int> runs;    // first, last of each run, in line order
     std::vector<int> active;  // half line cycles of the active slots
     std::vector<int> first_blank;
     int active_slots, blank_slots;
@@ -51,7 +51,7 @@ struct Tables : ::testing::TestWithParam<HcountCase> {
 
 TEST_P(Tables, CounterRunsAndSlots)
 {
-    const HcountCase& t = GetParam();
+    const HcountCase &t = GetParam();
     std::vector<int> runs = {t.table[0]};
     for (int i = 1; i < 244; i++)
         if (t.table[i] != t.table[i - 1] + 1 && t.table[i] != t.table[i - 1]) {
@@ -60,16 +60,13 @@ TEST_P(Tables, CounterRunsAndSlots)
         }
     runs.push_back(t.table[243]);
     EXPECT_EQ(runs, t.runs);
-    for (int i = 0; i < 244; i++)
-        ASSERT_EQ(t.table[i], t.table[i + 244]) << i;
+    for (int i = 0; i < 244; i++) ASSERT_EQ(t.table[i], t.table[i + 244]) << i;
 
     std::vector<int> active;
-    for (int n = 1; n <= t.active_slots; n++)
-        active.push_back(t.ac_sl2cyc[n]);
+    for (int n = 1; n <= t.active_slots; n++) active.push_back(t.ac_sl2cyc[n]);
     EXPECT_EQ(active, t.active);
     std::vector<int> blank;
-    for (int n = 1; n <= (int)t.first_blank.size(); n++)
-        blank.push_back(t.bl_sl2cyc[n]);
+    for (int n = 1; n <= (int)t.first_blank.size(); n++) blank.push_back(t.bl_sl2cyc[n]);
     EXPECT_EQ(blank, t.first_blank);
     // The second line repeats the first one slot count later.
     EXPECT_EQ(t.ac_sl2cyc[t.active_slots + 1], t.ac_sl2cyc[1] + 244);
@@ -79,12 +76,26 @@ TEST_P(Tables, CounterRunsAndSlots)
 }
 
 const HcountCase hcount_cases[] = {
-    {"H32", hcounts_32, {133, 147, 233, 255, 0, 132},
+    {"H32",
+     hcounts_32,
+     {133, 147, 233, 255, 0, 132},
      {18, 36, 58, 69, 80, 103, 115, 126, 149, 160, 172, 195, 206, 217, 239, 240},
-     {0, 2, 3, 5, 6, 8}, 16, 166, vdpsl2cyc_32_ac, vdpsl2cyc_32_bl, vdpcyc2sl_32_ac},
-    {"H40", hcounts_40, {165, 182, 229, 255, 0, 164},
+     {0, 2, 3, 5, 6, 8},
+     16,
+     166,
+     vdpsl2cyc_32_ac,
+     vdpsl2cyc_32_bl,
+     vdpcyc2sl_32_ac},
+    {"H40",
+     hcounts_40,
+     {165, 182, 229, 255, 0, 164},
      {25, 55, 64, 74, 92, 102, 111, 129, 139, 148, 167, 176, 185, 204, 213, 222, 240, 241},
-     {0, 2, 3, 4, 5, 6}, 18, 204, vdpsl2cyc_40_ac, vdpsl2cyc_40_bl, vdpcyc2sl_40_ac},
+     {0, 2, 3, 4, 5, 6},
+     18,
+     204,
+     vdpsl2cyc_40_ac,
+     vdpsl2cyc_40_bl,
+     vdpcyc2sl_40_ac},
 };
 INSTANTIATE_TEST_SUITE_P(Widths, Tables, ::testing::ValuesIn(hcount_cases), case_name<HcountCase>);
 
@@ -92,11 +103,13 @@ TEST_F(FifoTest, FourWordsPassTheFifthWaitsForAWordToGo)
 {
     // CRAM words take one slot, VRAM words two: the fifth waits for the first slot (25) or
     // the second (55) of the line.
-    struct Row { int kind; int wait; };
+    struct Row {
+        int kind;
+        int wait;
+    };
     for (Row r : {Row{0, 50}, Row{FQ_BYTE, 110}}) {
         SetUp();
-        for (int i = 0; i < 4; i++)
-            EXPECT_EQ(write(r.kind), 0) << i;
+        for (int i = 0; i < 4; i++) EXPECT_EQ(write(r.kind), 0) << i;
         EXPECT_EQ(write(r.kind), r.wait) << r.kind;
         EXPECT_EQ(VdpFIFO.fifo_total, 4u);
         EXPECT_EQ(VdpFIFO.fifo_qx, 1u);
@@ -107,8 +120,7 @@ TEST_F(FifoTest, FourWordsPassTheFifthWaitsForAWordToGo)
 TEST_F(FifoTest, LateInTheLineTheWaitRunsToTheLineEnd)
 {
     at(470);  // two slots left (half cycles 240 and 241)
-    for (int i = 0; i < 4; i++)
-        EXPECT_EQ(write(FQ_BYTE), 0);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(write(FQ_BYTE), 0);
     EXPECT_EQ(write(FQ_BYTE), 482 - 470);  // the fifth takes the last two slots
     EXPECT_EQ(write(FQ_BYTE), 488 - 470);  // the sixth has none left in the line
     EXPECT_NE(Lumo.video.status & VDP_ST_WRITES_QUEUED, 0u);
@@ -144,8 +156,7 @@ TEST_F(FifoTest, AReadThatCannotFinishInTheLineCompletesInTheNext)
 TEST_F(FifoTest, AFillDoesNotCountTowardsTheFourWordsButAReadWaitsForIt)
 {
     LumoVideoFIFOWrite(100, FQ_BGDMA, 0, VDP_ST_FILL_QUEUED | VDP_ST_DMA_BUSY);
-    for (int i = 0; i < 4; i++)
-        EXPECT_EQ(write(0), 0);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(write(0), 0);
     // The words go before the fill.
     EXPECT_EQ(VdpFIFO.fifo_qx, 2u);
     EXPECT_EQ(VdpFIFO.fifo_queue[VdpFIFO.fifo_ql], 4u << 3);
@@ -161,8 +172,7 @@ TEST_F(FifoTest, DisplayOffMidLineSwitchesToTheBlankSlots)
     LumoVideoFIFOMode(0, 1);
     EXPECT_EQ(VdpFIFO.fifo_cyc2sl, vdpcyc2sl_40_bl);
     EXPECT_EQ(VdpFIFO.fifo_slot, vdpcyc2sl_40_bl[100]);
-    for (int i = 0; i < 4; i++)
-        write(0);
+    for (int i = 0; i < 4; i++) write(0);
     // The next blank slot after the queue's start, not the next active one (222 x 2).
     const int first = vdpcyc2sl_40_bl[(200 + 7) / 2];
     EXPECT_EQ(write(0), 2 * vdpsl2cyc_40_bl[first + 1] - 200);
@@ -172,8 +182,7 @@ TEST_F(FifoTest, DisplayOffMidLineSwitchesToTheBlankSlots)
 TEST_F(FifoTest, TheRingNeverTakesANinthEntry)
 {
     // Alternating kinds make one entry a word; with the four-word wait off every entry stays.
-    for (int i = 0; i < 12; i++)
-        LumoVideoFIFOWrite(1, (i & 1) ? (int)FQ_BYTE : 0, 0, 0);
+    for (int i = 0; i < 12; i++) LumoVideoFIFOWrite(1, (i & 1) ? (int)FQ_BYTE : 0, 0, 0);
     EXPECT_LE(VdpFIFO.fifo_qx, 8u);
     uint32_t words = 0;
     for (uint32_t i = 0; i < VdpFIFO.fifo_qx; i++) {

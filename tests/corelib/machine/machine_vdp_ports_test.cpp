@@ -45,7 +45,7 @@ struct Ports : MachineTest {
         ctl((uint16_t)((cd & 3) << 14 | (a & 0x3FFF)));
         ctl((uint16_t)((cd & 0x3C) << 2 | (a >> 14)));
     }
-    static uint8_t vram_byte(uint32_t host_index) { return ((uint8_t*)LumoMem.vram)[host_index]; }
+    static uint8_t vram_byte(uint32_t host_index) { return ((uint8_t *)LumoMem.vram)[host_index]; }
     static void dma_regs(uint32_t length, uint32_t source_word, int kind)
     {
         reg(19, length & 0xFF);
@@ -57,7 +57,7 @@ struct Ports : MachineTest {
 };
 
 struct CommandCase {
-    const char* name;
+    const char *name;
     uint16_t first, second;
     uint8_t reg1;
     int type, addr, addr_u;
@@ -67,7 +67,7 @@ struct Command : ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(Command, Decodes)
 {
-    const CommandCase& c = GetParam();
+    const CommandCase &c = GetParam();
     std::memset(&Lumo.video, 0, sizeof Lumo.video);
     Lumo.video.reg[1] = c.reg1;
     Lumo.video.command = (uint32_t)c.first << 16 | c.second;
@@ -78,14 +78,10 @@ TEST_P(Command, Decodes)
 }
 
 const CommandCase command_cases[] = {
-    {"VRAM write", 0x4000, 0x0000, 0x00, 1, 0, 0},
-    {"VRAM write 128K", 0x4000, 0x0000, 0x80, 0x81, 0, 0},
-    {"CRAM write", 0xC000, 0x0000, 0, 3, 0, 0},
-    {"VSRAM write", 0x4000, 0x0010, 0, 5, 0, 0},
-    {"CRAM read", 0x0000, 0x0020, 0, 8, 0, 0},
-    {"VRAM byte read", 0x0000, 0x0030, 0, 12, 0, 0},
-    {"top address", 0x7FFF, 0x0003, 0, 1, 0xFFFF, 0},
-    {"bit 16", 0x7FFF, 0x0007, 0, 1, 0xFFFF, 1},
+    {"VRAM write", 0x4000, 0x0000, 0x00, 1, 0, 0},       {"VRAM write 128K", 0x4000, 0x0000, 0x80, 0x81, 0, 0},
+    {"CRAM write", 0xC000, 0x0000, 0, 3, 0, 0},          {"VSRAM write", 0x4000, 0x0010, 0, 5, 0, 0},
+    {"CRAM read", 0x0000, 0x0020, 0, 8, 0, 0},           {"VRAM byte read", 0x0000, 0x0030, 0, 12, 0, 0},
+    {"top address", 0x7FFF, 0x0003, 0, 1, 0xFFFF, 0},    {"bit 16", 0x7FFF, 0x0007, 0, 1, 0xFFFF, 1},
     {"DMA bit not in type", 0x4000, 0x0080, 0, 1, 0, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Words, Command, ::testing::ValuesIn(command_cases), case_name<CommandCase>);
@@ -93,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Words, Command, ::testing::ValuesIn(command_cases), cas
 TEST_F(Ports, FirstWordThenDataTakesTheOldSecondWord)
 {
     command(0x01, 0x2345);  // VRAM write at 0x2345 (bits 15-14 from word two: 0)
-    ctl(0x4000 | 0x0100);             // a new first word only: address 0x0100
+    ctl(0x4000 | 0x0100);   // a new first word only: address 0x0100
     data(0xBEEF);
     EXPECT_EQ(LumoMem.vram[0x0100 >> 1], 0xBEEF);
     EXPECT_EQ(Lumo.video.pending, 0);
@@ -138,7 +134,11 @@ TEST_F(Ports, SameCramValueWithTheDisplayOnDoesNotSync)
 
 TEST_F(Ports, DisplayToggleLateInTheLineTakesTheNextLine)
 {
-    struct Row { int cycle; int line; int offset; };
+    struct Row {
+        int cycle;
+        int line;
+        int offset;
+    };
     for (Row r : {Row{470, 100, 470}, Row{471, 101, 0}}) {
         reg(1, 0x04);
         at(r.cycle);
@@ -185,8 +185,7 @@ TEST_F(Ports, StatusBits)
     at(200);
     reg(1, 0x44);
     command(0x03, 0);
-    for (int i = 0; i < 4; i++)
-        data(0);
+    for (int i = 0; i < 4; i++) data(0);
     s = LumoVideoRead(0xC00004);
     EXPECT_EQ(s & (VDP_ST_HBLANK | VDP_ST_FIFO_EMPTY | VDP_ST_FIFO_FULL), VDP_ST_FIFO_FULL);
 }
@@ -194,12 +193,10 @@ TEST_F(Ports, StatusBits)
 TEST_F(Ports, LengthZeroMovesSixtyFiveThousandFiveHundredThirtySix)
 {
     // 68000 DMA from work RAM: every word of VRAM.
-    for (int i = 0; i < 0x8000; i++)
-        LumoMem.ram[i] = (uint16_t)(i | 1);
+    for (int i = 0; i < 0x8000; i++) LumoMem.ram[i] = (uint16_t)(i | 1);
     dma_regs(0, 0xFF0000 >> 1, 0);
     command(0x21, 0);
-    for (int i = 0; i < 0x8000; i += 0x1111)
-        ASSERT_EQ(LumoMem.vram[i], (uint16_t)(i | 1)) << i;
+    for (int i = 0; i < 0x8000; i += 0x1111) ASSERT_EQ(LumoMem.vram[i], (uint16_t)(i | 1)) << i;
     EXPECT_EQ(Lumo.video.reg[19] | Lumo.video.reg[20], 0);
     EXPECT_EQ(Lumo.video.addr_u, 0);  // 65,536 words of 2 bytes: round the 128 KB space
     EXPECT_EQ(Lumo.video.addr, 0);
@@ -211,14 +208,12 @@ TEST_F(Ports, LengthZeroMovesSixtyFiveThousandFiveHundredThirtySix)
     command(0x21, 0);
     data(0xAB00);
     int n = 0;
-    for (int i = 0; i < 0x10000; i++)
-        n += vram_byte(i) == 0xAB;
+    for (int i = 0; i < 0x10000; i++) n += vram_byte(i) == 0xAB;
     EXPECT_EQ(n, 0x10000);
 
     // A copy: 65,536 bytes.
-    for (int i = 0; i < 0x8000; i++)
-        LumoMem.vram[i] = 0;
-    ((uint8_t*)LumoMem.vram)[0] = 0x5A;
+    for (int i = 0; i < 0x8000; i++) LumoMem.vram[i] = 0;
+    ((uint8_t *)LumoMem.vram)[0] = 0x5A;
     reg(15, 1);
     dma_regs(0, 0, 3);
     command(0x31, 0x8000);
@@ -244,7 +239,11 @@ TEST_F(Ports, EvenFillWritesTheHighByteAtTheHostIndex)
 
 TEST_F(Ports, CramAndVsramFillsTakeTheOldestRingWord)
 {
-    struct Row { int cd; uint16_t* mem; uint16_t mask; };
+    struct Row {
+        int cd;
+        uint16_t *mem;
+        uint16_t mask;
+    };
     for (Row r : {Row{0x03, LumoMem.cram, 0x0EEE}, Row{0x05, LumoMem.vsram, 0x07FF}}) {
         command(0x01, 0x400);
         data(0x0111);  // the oldest of the four after the next three
@@ -253,8 +252,7 @@ TEST_F(Ports, CramAndVsramFillsTakeTheOldestRingWord)
         dma_regs(4, 0, 2);
         command(r.cd | 0x20, 0);
         data(0x0444);
-        for (int i = 1; i < 4; i++)
-            EXPECT_EQ(r.mem[i], 0x0111 & r.mask) << r.cd << " " << i;
+        for (int i = 1; i < 4; i++) EXPECT_EQ(r.mem[i], 0x0111 & r.mask) << r.cd << " " << i;
         EXPECT_EQ(r.mem[0], 0x0444 & r.mask);
     }
 }
@@ -264,8 +262,7 @@ TEST_F(Ports, InvalidSourceMovesNothingButEndsTheTransfer)
     m68k_map_unmap(0x200000, 0x3FFFFF);
     dma_regs(0x10, 0x200000 >> 1, 0);
     command(0x21, 0x40);
-    for (int i = 0; i < 0x40; i++)
-        ASSERT_EQ(LumoMem.vram[0x20 + i], 0) << i;
+    for (int i = 0; i < 0x40; i++) ASSERT_EQ(LumoMem.vram[0x20 + i], 0) << i;
     EXPECT_EQ(Lumo.video.reg[19] | Lumo.video.reg[20], 0);
     EXPECT_EQ(Lumo.video.reg[21] | Lumo.video.reg[22] << 8, (0x100000 + 0x10) & 0xFFFF);
     EXPECT_EQ(Lumo.video.addr, 0x40);
@@ -288,7 +285,11 @@ TEST_F(Ports, RomSourceIntoVramAndTheSpriteCache)
 // instruction, within the slice): nothing of the machine's time moves here.
 TEST_F(Ports, EnablingAPendingInterruptRaisesItsLevel)
 {
-    struct Row { int r, v; uint8_t pending; int level; };
+    struct Row {
+        int r, v;
+        uint8_t pending;
+        int level;
+    };
     for (Row row : {Row{1, 0x24, VDP_PEND_VINT, 6}, Row{0, 0x14, VDP_PEND_HINT, 4}, Row{0, 0x04, VDP_PEND_HINT, 0}}) {
         Lumo.video.pending_ints = row.pending;
         LumoCpuFM68k.pending_irq = 0;
@@ -321,7 +322,7 @@ namespace {
 // A program's VDP accesses, then the HV counter stored at 0xFF0000: the waits the 68000 is
 // charged move the H counter it reads.
 struct WaitCase {
-    const char* name;
+    const char *name;
     int cd;                       // the command the accesses use
     std::vector<uint16_t> words;  // the accesses, after lea $C00000,a0
     int after_cycle;              // the slot the wait runs to (line cycle)
@@ -331,14 +332,12 @@ struct ChargedWaits : Ports, ::testing::WithParamInterface<WaitCase> {};
 
 TEST_P(ChargedWaits, MoveTheHCounter)
 {
-    const WaitCase& c = GetParam();
+    const WaitCase &c = GetParam();
     for (int with_wait = 0; with_wait < 2; with_wait++) {
         make_image(0x10000);
         std::vector<uint16_t> prog = {0x41F9, 0x00C0, 0x0000};
-        for (size_t i = 0; i + (with_wait ? 0 : 1) < c.words.size(); i++)
-            prog.push_back(c.words[i]);
-        for (uint16_t w : {0x33F9, 0x00C0, 0x0008, 0x00FF, 0x0000, 0x60FE})
-            prog.push_back(w);
+        for (size_t i = 0; i + (with_wait ? 0 : 1) < c.words.size(); i++) prog.push_back(c.words[i]);
+        for (uint16_t w : {0x33F9, 0x00C0, 0x0008, 0x00FF, 0x0000, 0x60FE}) prog.push_back(w);
         put_words(0x200, prog);
         insert();
         LumoLoopPrepare();
@@ -355,8 +354,7 @@ TEST_P(ChargedWaits, MoveTheHCounter)
         const int h = LumoMem.ram[0] & 0xFF;
         int cycle = -1;
         for (int i = 0; i < 244 && cycle < 0; i++)
-            if (hcounts_40[i] == h)
-                cycle = 2 * i;
+            if (hcounts_40[i] == h) cycle = 2 * i;
         if (with_wait) {
             // Past the slot, by no more than the rest of the two instructions.
             EXPECT_GE(cycle, c.after_cycle - 2) << c.name;
@@ -424,7 +422,10 @@ namespace {
 
 TEST_F(Ports, DebugPortLayerCodes)
 {
-    const struct { uint16_t w; uint8_t code; } rows[] = {
+    const struct {
+        uint16_t w;
+        uint8_t code;
+    } rows[] = {
         {0x0000, 0x00}, {0x0040, 0x0F}, {0x0080, 0x80}, {0x00C0, 0x83},
         {0x0100, 0x20}, {0x0140, 0x2E}, {0x0180, 0x40}, {0x01C0, 0x4D},
     };
@@ -437,15 +438,14 @@ TEST_F(Ports, DebugPortLayerCodes)
 
 TEST_F(Ports, BackdropCramDmaWithTheDisplayOffGoesToTheRenderer)
 {
-    for (int i = 0; i < 8; i++)
-        LumoMem.ram[i] = (uint16_t)(0x0100 * i);
+    for (int i = 0; i < 8; i++) LumoMem.ram[i] = (uint16_t)(0x0100 * i);
     reg(7, 0x05);
     reg(15, 0);
     dma_regs(8, 0xFF0000 >> 1, 0);
-    command(0x23, 5 * 2);  // CRAM entry 5: the backdrop
+    command(0x23, 5 * 2);                // CRAM entry 5: the backdrop
     EXPECT_EQ(BgcDMAbase, LumoMem.ram);  // the run went to the renderer
-    EXPECT_EQ(BgcDMAlen, 8 - 6);  // started before the line: its first 6 words are not shown
-    EXPECT_EQ(BgcDMAmask, 0x7FFFu);  // the 32K words of work RAM
+    EXPECT_EQ(BgcDMAlen, 8 - 6);         // started before the line: its first 6 words are not shown
+    EXPECT_EQ(BgcDMAmask, 0x7FFFu);      // the 32K words of work RAM
     EXPECT_EQ(BgcDMAsrc & BgcDMAmask, 6u);
     EXPECT_EQ(LumoMem.cram[5], 0x0700 & 0x0EEE);  // only the last word
 }

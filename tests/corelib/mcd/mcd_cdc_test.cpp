@@ -26,14 +26,13 @@ bool level5(void) { return (Lumo_mcd->m.sub_irq_pending >> 5) & 1; }
 // The ring filled with a pattern whose every byte pair differs.
 void fill_ring(void)
 {
-    for (uint32_t i = 0; i < 0x4000; i++)
-        cdc.buffer[i] = (uint8_t)(i * 7 + (i >> 8));
+    for (uint32_t i = 0; i < 0x4000; i++) cdc.buffer[i] = (uint8_t)(i * 7 + (i >> 8));
 }
 
 uint16_t ring_word(uint32_t at) { return (uint16_t)(cdc.buffer[at & 0x3FFF] << 8 | cdc.buffer[(at + 1) & 0x3FFF]); }
 
 struct AddressCase {
-    const char* name;
+    const char *name;
     uint8_t address;
     bool write;
     int read;  // the value read, -1 when not checked
@@ -42,16 +41,11 @@ struct AddressCase {
 VANTREL_PRINT_CASE_BY_NAME(AddressCase)
 
 const AddressCase address_cases[] = {
-    {"read 0 stays", 0, false, 0xFF, 0},
-    {"write 0 stays", 0, true, -1, 0},
-    {"read 4 is the header", 4, false, 0x00, 5},
-    {"read 7 is the mode byte", 7, false, 0x01, 8},
-    {"read 13 is 0", 13, false, 0x00, 14},
-    {"write 14 moves to 15", 14, true, -1, 15},
-    {"read 15 moves to 16", 15, false, 0x80, 16},
-    {"write 15 resets to 0", 15, true, -1, 0},
-    {"read 16 is FF", 16, false, 0xFF, 17},
-    {"write 16 moves on", 16, true, -1, 17},
+    {"read 0 stays", 0, false, 0xFF, 0},          {"write 0 stays", 0, true, -1, 0},
+    {"read 4 is the header", 4, false, 0x00, 5},  {"read 7 is the mode byte", 7, false, 0x01, 8},
+    {"read 13 is 0", 13, false, 0x00, 14},        {"write 14 moves to 15", 14, true, -1, 15},
+    {"read 15 moves to 16", 15, false, 0x80, 16}, {"write 15 resets to 0", 15, true, -1, 0},
+    {"read 16 is FF", 16, false, 0xFF, 17},       {"write 16 moves on", 16, true, -1, 17},
     {"read 31 wraps", 31, false, 0xFF, 0},
 };
 
@@ -59,7 +53,7 @@ class McdCdcAddress : public McdTest, public ::testing::WithParamInterface<Addre
 
 TEST_P(McdCdcAddress, AdvancesAsTheRegisterSays)
 {
-    const AddressCase& c = GetParam();
+    const AddressCase &c = GetParam();
     if (c.write) {
         reg_w(c.address, 0x5A);
     } else {
@@ -74,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(Registers, McdCdcAddress, ::testing::ValuesIn(address_c
 TEST_F(McdTest, RegistersAreReachedThroughTheGateArray)
 {
     s68k_write8(0xFF8005, 2);
-    s68k_write8(0xFF8007, 0x34);   // byte count low
-    s68k_write8(0xFF8007, 0xF2);   // high, four bits kept
+    s68k_write8(0xFF8007, 0x34);  // byte count low
+    s68k_write8(0xFF8007, 0xF2);  // high, four bits kept
     EXPECT_EQ(cdc.byte_count, 0x0234);
     s68k_write8(0xFF8005, 2);
     EXPECT_EQ(s68k_read16(0xFF8006), 0x34);
@@ -86,8 +80,8 @@ TEST_F(McdTest, RegistersAreReachedThroughTheGateArray)
 TEST_F(McdDiscTest, TheDecoderInterruptCountsAsPendingFor67250Cycles)
 {
     regs()[0x33] = 0x20;
-    reg_w(10, 0x80);     // decoder on
-    reg_w(1, 0x20);      // decoder interrupt on
+    reg_w(10, 0x80);  // decoder on
+    reg_w(1, 0x20);   // decoder interrupt on
     sub_at(1000);
     const uint8_t header[4] = {0, 2, 0, 1};
     EXPECT_EQ(lmcd_cdc_decoder_update(header), 0);  // decoded, not stored
@@ -123,7 +117,7 @@ TEST_F(McdDiscTest, ASectorStoredNearTheRingsEndWrapsToItsStart)
         uint16_t pointer;  // where the sector lands
         bool wraps;
     } cases[] = {{14332, false}, {14336, true}, {16380, true}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         std::memset(cdc.buffer, 0xEE, sizeof cdc.buffer);
         cdc.block_pointer = (uint16_t)(c.pointer - 2352);
         at(0, 9, CD_PLAY);
@@ -131,12 +125,11 @@ TEST_F(McdDiscTest, ASectorStoredNearTheRingsEndWrapsToItsStart)
         const uint8_t header[4] = {0, 2, 0x09, 1};
         EXPECT_EQ(lmcd_cdc_decoder_update(header), 1);
         EXPECT_EQ(cdc.block_pointer, c.pointer);
-        EXPECT_EQ(cdc.buffer[c.pointer & 0x3FFF], 0);  // the header
+        EXPECT_EQ(cdc.buffer[c.pointer & 0x3FFF], 0);        // the header
         EXPECT_EQ(cdc.buffer[(c.pointer + 4) & 0x3FFF], 9);  // sector 9's bytes
         uint32_t beyond = c.pointer + 4 + 2048 > 0x4000 ? c.pointer + 4 + 2048 - 0x4000 : 0;
         EXPECT_EQ(beyond > 0, c.wraps);
-        for (uint32_t i = 0; i < beyond; i++)
-            ASSERT_EQ(cdc.buffer[i], cdc.buffer[0x4000 + i]) << i;
+        for (uint32_t i = 0; i < beyond; i++) ASSERT_EQ(cdc.buffer[i], cdc.buffer[0x4000 + i]) << i;
         EXPECT_EQ(cdc.buffer[beyond], 0xEE);
     }
 }
@@ -145,12 +138,12 @@ TEST_F(McdTest, TheHostPortDeliversATransferWordByWord)
 {
     regs()[0x33] = 0x20;
     fill_ring();
-    reg_w(1, 0x42);            // data output, transfer-end interrupt
-    reg_w(2, 7);               // 8 bytes
+    reg_w(1, 0x42);  // data output, transfer-end interrupt
+    reg_w(2, 7);     // 8 bytes
     reg_w(3, 0);
-    reg_w(4, 0xFE);            // from 0x3FFE: the port wraps inside the ring
+    reg_w(4, 0xFE);  // from 0x3FFE: the port wraps inside the ring
     reg_w(5, 0x3F);
-    regs()[4] = 3;             // to the sub CPU
+    regs()[4] = 3;  // to the sub CPU
     reg_w(6, 0);
     EXPECT_EQ(regs()[4], 0x43);  // data set ready
     EXPECT_EQ(cdc.if_status & 0x0A, 0);
@@ -210,7 +203,7 @@ TEST_F(McdTest, ATransferNeedsDataOutputAndAValidDestination)
 }
 
 struct DmaCase {
-    const char* name;
+    const char *name;
     uint8_t dest, mode;  // $FF8004 and $FF8003
     uint16_t address;    // $FF800A
     uint32_t n;          // bytes
@@ -232,7 +225,7 @@ class McdCdcDma : public McdTest, public ::testing::WithParamInterface<DmaCase> 
 
 TEST_P(McdCdcDma, CopiesAtOnceWhenTheTimeComes)
 {
-    const DmaCase& c = GetParam();
+    const DmaCase &c = GetParam();
     fill_ring();
     regs()[0x33] = 0x20;
     regs()[3] = c.mode;
@@ -261,12 +254,11 @@ TEST_P(McdCdcDma, CopiesAtOnceWhenTheTimeComes)
     EXPECT_TRUE(level5());
     EXPECT_EQ(cdc.host_address, 0x10 + c.n);
     if (c.code == CDC_DMA_PCM) {
-        const uint8_t* bank = Lumo_mcd->pcm_ram + 3 * 0x1000 + (c.address * 4 & 0xFFC);
-        for (uint32_t i = 0; i < c.n; i++)
-            ASSERT_EQ(bank[i], cdc.buffer[0x10 + i]) << i;
+        const uint8_t *bank = Lumo_mcd->pcm_ram + 3 * 0x1000 + (c.address * 4 & 0xFFC);
+        for (uint32_t i = 0; i < c.n; i++) ASSERT_EQ(bank[i], cdc.buffer[0x10 + i]) << i;
         return;
     }
-    const uint16_t* mem = c.code == CDC_DMA_PRG      ? Lumo_mcd->prg_ram
+    const uint16_t *mem = c.code == CDC_DMA_PRG      ? Lumo_mcd->prg_ram
                           : c.code == CDC_DMA_WRAM2M ? Lumo_mcd->word_ram2M
                                                      : Lumo_mcd->word_ram1M[c.code - CDC_DMA_WRAM1M_0];
     uint32_t mask = c.code == CDC_DMA_PRG ? 0xFFFFF : c.code == CDC_DMA_WRAM2M ? 0x3FFF8 : 0x1FFF8;
@@ -336,7 +328,7 @@ TEST_F(McdTest, TheContextsRoundTripAndTheOldOneTakesItsDestinationFromTheGateAr
     old[5] = 0x77;
     put16(&old[67900], 0x0ABC);
     old[67928] = 0x80;
-    for (const auto& c : old_cases) {
+    for (const auto &c : old_cases) {
         regs()[4] = c.dest;
         regs()[3] = c.mode;
         lmcd_chunk_load(19, old.data(), (uint32_t)old.size());
@@ -352,9 +344,8 @@ TEST_F(McdDiscTest, AReadDeliversItsSectorsToTheController)
 {
     reg_w(10, 0x84);
     at(0, 0, CD_READY);
-    command({3, 0, 0, 0, 0, 2, 0, 5});  // 00:02:05, sector 5
-    for (int i = 0; i < 11; i++)
-        cdd_update();  // the seek (latency 11, one counted), then 10 more ticks
+    command({3, 0, 0, 0, 0, 2, 0, 5});          // 00:02:05, sector 5
+    for (int i = 0; i < 11; i++) cdd_update();  // the seek (latency 11, one counted), then 10 more ticks
     EXPECT_EQ(cdd.lba, 2);
     for (uint8_t sector : {2, 3}) {
         uint32_t p = (cdc.block_pointer + 2352u) & 0x3FFF;
@@ -378,15 +369,14 @@ TEST_F(McdDiscTest, ASubProgramReadsSectorsThroughThePortAndByDmaIntoBothRams)
     bool done = false;
     for (int frame = 0; frame < 30 && !done; frame++) {
         lmcd_prepare_frame();
-        for (int line = 0; line < 262; line++)
-            lmcd_run_cpus(488);
+        for (int line = 0; line < 262; line++) lmcd_run_cpus(488);
         lmcd_sync_s68k(Lumo.m68k_target);
         done = Lumo_mcd->prg_ram[0x1000 / 2] == 0x600D;
     }
     ASSERT_TRUE(done);
     for (uint32_t i = 0; i < 1024; i++) {
-        ASSERT_EQ(Lumo_mcd->prg_ram[0x10000 / 2 + i], 0x0505) << i;  // sector 5 by the port
-        ASSERT_EQ(Lumo_mcd->prg_ram[0x20000 / 2 + i], 0x0606) << i;  // sector 6 by DMA
+        ASSERT_EQ(Lumo_mcd->prg_ram[0x10000 / 2 + i], 0x0505) << i;   // sector 5 by the port
+        ASSERT_EQ(Lumo_mcd->prg_ram[0x20000 / 2 + i], 0x0606) << i;   // sector 6 by DMA
         ASSERT_EQ(Lumo_mcd->word_ram2M[0x800 / 2 + i], 0x0707) << i;  // sector 7 by DMA
     }
     EXPECT_EQ(Lumo_mcd->prg_ram[0x20800 / 2], 0);  // nothing past the sectors

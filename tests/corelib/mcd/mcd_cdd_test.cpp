@@ -12,11 +12,10 @@
 
 namespace mcd_cdd_test {
 
-uint8_t want_checksum(const uint8_t* r)
+uint8_t want_checksum(const uint8_t *r)
 {
     uint32_t sum = 0;
-    for (int i = 0; i < 9; i++)
-        sum += r[i];
+    for (int i = 0; i < 9; i++) sum += r[i];
     return (uint8_t)(~sum & 0x0F);
 }
 
@@ -25,12 +24,18 @@ std::vector<uint8_t> time_of(uint8_t code, int32_t t)
 {
     int32_t f = t + 150;
     int m = f / 4500, s = (f / 75) % 60, fr = f % 75;
-    return {code, 0, (uint8_t)(m / 10), (uint8_t)(m % 10), (uint8_t)(s / 10), (uint8_t)(s % 10),
-            (uint8_t)(fr / 10), (uint8_t)(fr % 10)};
+    return {code,
+            0,
+            (uint8_t)(m / 10),
+            (uint8_t)(m % 10),
+            (uint8_t)(s / 10),
+            (uint8_t)(s % 10),
+            (uint8_t)(fr / 10),
+            (uint8_t)(fr % 10)};
 }
 
 struct SeekCase {
-    const char* name;
+    const char *name;
     uint8_t code;
     int32_t from, target;
     uint32_t busy;  // ticks of an earlier seek still to wait
@@ -41,14 +46,10 @@ struct SeekCase {
 VANTREL_PRINT_CASE_BY_NAME(SeekCase)
 
 const SeekCase seek_cases[] = {
-    {"read near", 3, 0, 500, 0, 11, 0, CD_PLAY},
-    {"read 2249 away", 3, 0, 2249, 0, 11, 2, CD_PLAY},
-    {"read 2250 away", 3, 0, 2250, 0, 12, 2, CD_PLAY},
-    {"read backwards", 3, 2900, 100, 0, 12, 0, CD_PLAY},
-    {"seek near", 4, 0, 500, 0, 0, 0, CD_PAUSE},
-    {"seek far", 4, 0, 2800, 0, 1, 2, CD_PAUSE},
-    {"read past the end", 3, 0, 5000, 0, 13, 3, CD_PLAY},
-    {"read while seeking", 3, 0, 2600, 5, 6, 2, CD_PLAY},
+    {"read near", 3, 0, 500, 0, 11, 0, CD_PLAY},           {"read 2249 away", 3, 0, 2249, 0, 11, 2, CD_PLAY},
+    {"read 2250 away", 3, 0, 2250, 0, 12, 2, CD_PLAY},     {"read backwards", 3, 2900, 100, 0, 12, 0, CD_PLAY},
+    {"seek near", 4, 0, 500, 0, 0, 0, CD_PAUSE},           {"seek far", 4, 0, 2800, 0, 1, 2, CD_PAUSE},
+    {"read past the end", 3, 0, 5000, 0, 13, 3, CD_PLAY},  {"read while seeking", 3, 0, 2600, 5, 6, 2, CD_PLAY},
     {"seek while seeking", 4, 0, 2600, 5, 1, 2, CD_PAUSE},
 };
 
@@ -56,7 +57,7 @@ class McdDriveSeek : public McdDiscTest, public ::testing::WithParamInterface<Se
 
 TEST_P(McdDriveSeek, AnswersAtOnceAndMovesAtTheNextTick)
 {
-    const SeekCase& c = GetParam();
+    const SeekCase &c = GetParam();
     at(0, c.from, CD_READY);
     command(time_of(c.code, c.target));
     cdd.latency = c.busy;
@@ -72,8 +73,7 @@ TEST_P(McdDriveSeek, AnswersAtOnceAndMovesAtTheNextTick)
     EXPECT_EQ(cdd.status, c.status);
     EXPECT_EQ(regs()[0x36], 1);
     EXPECT_EQ(cdd.latency, c.latency ? c.latency - 1 : 0);
-    for (uint32_t i = 1; i < c.latency; i++)
-        cdd_update();
+    for (uint32_t i = 1; i < c.latency; i++) cdd_update();
     EXPECT_EQ(cdd.lba, c.target - 3);
     cdd_update();
     EXPECT_EQ(cdd.lba, c.target - 3 + (c.status == CD_PLAY && c.index < 3 ? 1 : 0));
@@ -82,13 +82,13 @@ TEST_P(McdDriveSeek, AnswersAtOnceAndMovesAtTheNextTick)
 INSTANTIATE_TEST_SUITE_P(Commands, McdDriveSeek, ::testing::ValuesIn(seek_cases), case_name<SeekCase>);
 
 struct ReportCase {
-    const char* name;
-    uint8_t code;            // 0 status, 2 table of contents
-    uint8_t type;            // the report type ($FF8039) or the query ($FF8045)
-    uint8_t n10, n1;         // a query 5 track number's digits, used as stored
+    const char *name;
+    uint8_t code;     // 0 status, 2 table of contents
+    uint8_t type;     // the report type ($FF8039) or the query ($FF8045)
+    uint8_t n10, n1;  // a query 5 track number's digits, used as stored
     int index;
     int32_t lba;
-    uint8_t want[9];         // $FF8038-$FF8040
+    uint8_t want[9];  // $FF8038-$FF8040
 };
 VANTREL_PRINT_CASE_BY_NAME(ReportCase)
 
@@ -119,7 +119,7 @@ class McdDriveReport : public McdDiscTest, public ::testing::WithParamInterface<
 
 TEST_P(McdDriveReport, FillsTheReportAndItsChecksum)
 {
-    const ReportCase& c = GetParam();
+    const ReportCase &c = GetParam();
     at(c.index, c.lba, CD_PLAY);
     std::memset(report(), K, 10);
     report()[1] = c.type;
@@ -153,13 +153,13 @@ TEST_F(McdDiscTest, AQueryAboveSixChangesNothingAndTheFirstQueryReadiesTheDrive)
 }
 
 struct TransportCase {
-    const char* name;
+    const char *name;
     uint8_t code;
     bool disc;
-    uint8_t status;   // afterwards
-    uint8_t r0, r9;   // $FF8038 and the checksum
+    uint8_t status;  // afterwards
+    uint8_t r0, r9;  // $FF8038 and the checksum
     uint8_t audio_off;
-    int hook;         // 1 close, 2 open
+    int hook;  // 1 close, 2 open
 };
 VANTREL_PRINT_CASE_BY_NAME(TransportCase)
 
@@ -186,7 +186,7 @@ class McdDriveTransport : public McdDiscTest, public ::testing::WithParamInterfa
 
 TEST_P(McdDriveTransport, SetsTheStatusTheReportAndTheAudioFlag)
 {
-    const TransportCase& c = GetParam();
+    const TransportCase &c = GetParam();
     cdd.loaded = c.disc ? 1 : 0;
     at(1, 1234, CD_PLAY);
     regs()[0x36] = 0;
@@ -211,8 +211,7 @@ TEST_P(McdDriveTransport, SetsTheStatusTheReportAndTheAudioFlag)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, McdDriveTransport, ::testing::ValuesIn(transport_cases),
-                         case_name<TransportCase>);
+INSTANTIATE_TEST_SUITE_P(Commands, McdDriveTransport, ::testing::ValuesIn(transport_cases), case_name<TransportCase>);
 
 TEST_F(McdDiscTest, PlayingCrossesIntoATrackOfTheSameFileAndEndsTheDisc)
 {
@@ -226,7 +225,7 @@ TEST_F(McdDiscTest, PlayingCrossesIntoATrackOfTheSameFileAndEndsTheDisc)
     // Track 3 has no file of its own: it plays on from track 2's, at its own offset.
     EXPECT_EQ(Lumo_mcd->cdda.stream, audio_handle());
     EXPECT_EQ(Lumo_mcd->cdda.type, CT_AUDIO_BIN);
-    EXPECT_EQ(lm_seek(static_cast<LmFile*>(audio_handle()), 0, 1), 1000 * 2352);
+    EXPECT_EQ(lm_seek(static_cast<LmFile *>(audio_handle()), 0, 1), 1000 * 2352);
     cdd_update();
     EXPECT_EQ(regs()[0x36], 0);
 
@@ -240,7 +239,7 @@ TEST_F(McdDiscTest, PlayingCrossesIntoATrackOfTheSameFileAndEndsTheDisc)
 }
 
 struct ScanCase {
-    const char* name;
+    const char *name;
     int32_t offset;
     int index;
     int32_t lba;
@@ -262,7 +261,7 @@ class McdDriveScan : public McdDiscTest, public ::testing::WithParamInterface<Sc
 
 TEST_P(McdDriveScan, MovesThirtySectorsATick)
 {
-    const ScanCase& c = GetParam();
+    const ScanCase &c = GetParam();
     at(c.index, c.lba, CD_SCAN);
     cdd.scan_offset = c.offset;
     regs()[0x36] = 0;
@@ -280,12 +279,11 @@ TEST_F(McdDiscTest, AnAudioTrackWithNoFileStaysSilent)
 {
     // Track 1 made an audio track whose file is missing, with no track below it.
     cdd.toc.tracks[0].type = CT_AUDIO_BIN;
-    LmFile* kept = static_cast<LmFile*>(data_handle());
+    LmFile *kept = static_cast<LmFile *>(data_handle());
     cdd.toc.tracks[0].handle = nullptr;
-    void* playing = audio_handle();
+    void *playing = audio_handle();
 
-    const auto cases = {+[] { McdDiscTest::command({1}); },
-                        +[] { cdd_play_audio(0, 10); },
+    const auto cases = {+[] { McdDiscTest::command({1}); }, +[] { cdd_play_audio(0, 10); },
                         +[] {
                             McdDiscTest::at(0, 10, CD_SCAN);
                             cdd.scan_offset = -30;
@@ -302,7 +300,7 @@ TEST_F(McdDiscTest, AnAudioTrackWithNoFileStaysSilent)
 TEST_F(McdDiscTest, AudioIsNotStartedOverTheDataTrackBeingRead)
 {
     // One file for the data track and the audio track after it.
-    void* audio = audio_handle();
+    void *audio = audio_handle();
     cdd.toc.tracks[1].handle = nullptr;
     at(0, 5, CD_PLAY);
     read_pos = 0;
@@ -338,7 +336,7 @@ TEST_F(McdDiscTest, ReadDataTakesTheUserBytesOfTheCurrentDataSector)
         int32_t lba;
         int want;  // the byte read, -1 for none
     } cases[] = {{0, 7, 7}, {0, 999, 999 & 0xFF}, {0, 1000, -1}, {0, -1, -1}, {1, 1200, -1}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         std::memset(out, 0xEE, sizeof out);
         at(c.index, c.lba, CD_PLAY);
         cdd_read_data(out);
@@ -353,7 +351,7 @@ TEST_F(McdDiscTest, LoadedPositionsAreHeldToTheDiscsTable)
         int32_t index;
         int32_t want;
     } cases[] = {{1, 1}, {-5, 0}, {500, 3}, {0x7FFFFFFF, 3}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         uint8_t block[CDD_CONTEXT_SIZE] = {};
         put32(block + 8, (uint32_t)c.index);
         put32(block + 12, 1500);
@@ -363,7 +361,7 @@ TEST_F(McdDiscTest, LoadedPositionsAreHeldToTheDiscsTable)
         EXPECT_EQ(cdd.lba, 1500);
     }
     // The track restarts where the state says.
-    EXPECT_EQ(lm_seek(static_cast<LmFile*>(audio_handle()), 0, 1), 500 * 2352);
+    EXPECT_EQ(lm_seek(static_cast<LmFile *>(audio_handle()), 0, 1), 500 * 2352);
 
     uint8_t old[24] = {};
     put32(old + 8, 1600);
@@ -398,7 +396,7 @@ TEST_F(McdDiscTest, CdAudioSoundsOnlyWhileTheDriveIsInAudioMode)
 {
     LumoIn.option_word |= OPT_CD_AUDIO;
     Lumo.snd.cdda_step = Lumo.snd.cdda_step_inv = 0x10000;
-    LmFile* f = static_cast<LmFile*>(audio_handle());
+    LmFile *f = static_cast<LmFile *>(audio_handle());
     Lumo_mcd->cdda.stream = f;
     Lumo_mcd->cdda.type = CT_AUDIO_BIN;
     lm_seek(f, 0, 0);

@@ -14,12 +14,11 @@ std::vector<uint16_t> McdTest::default_bios()
     return w;
 }
 
-std::vector<uint16_t> McdTest::load_words(const char* path)
+std::vector<uint16_t> McdTest::load_words(const char *path)
 {
     std::vector<uint16_t> w;
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return w;
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return w;
     int hi;
     while ((hi = std::fgetc(f)) != EOF) {
         int lo = std::fgetc(f);
@@ -29,7 +28,7 @@ std::vector<uint16_t> McdTest::load_words(const char* path)
     return w;
 }
 
-void McdTest::start(const std::vector<uint16_t>& bios)
+void McdTest::start(const std::vector<uint16_t> &bios)
 {
     std::memset(&LumoIn, 0, sizeof LumoIn);
     LumoIn.option_word = OPT_DEFAULT & ~OPT_32X;
@@ -50,16 +49,12 @@ void McdTest::TearDown()
     LumoIn.hardware = 0;
 }
 
-void McdTest::put_prg(uint32_t a, const std::vector<uint16_t>& words)
+void McdTest::put_prg(uint32_t a, const std::vector<uint16_t> &words)
 {
-    for (size_t i = 0; i < words.size(); i++)
-        Lumo_mcd->prg_ram[a / 2 + i] = words[i];
+    for (size_t i = 0; i < words.size(); i++) Lumo_mcd->prg_ram[a / 2 + i] = words[i];
 }
 
-void McdTest::release_sub(void)
-{
-    LumoWrite8_mcd_io(0xA12001, 1);
-}
+void McdTest::release_sub(void) { LumoWrite8_mcd_io(0xA12001, 1); }
 
 void McdDiscTest::SetUp()
 {
@@ -67,14 +62,12 @@ void McdDiscTest::SetUp()
     const std::string dir = ::testing::TempDir();
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::string safe;
-    for (char ch : name)
-        safe += (ch == '/' ? '_' : ch);
+    for (char ch : name) safe += (ch == '/' ? '_' : ch);
     data_path = dir + "mcd_disc_" + safe + ".iso";
     audio_path = dir + "mcd_disc_" + safe + ".bin";
     std::vector<uint8_t> data(1000 * 2048);
-    for (size_t i = 0; i < data.size(); i++)
-        data[i] = (uint8_t)(i / 2048);
-    FILE* f = std::fopen(data_path.c_str(), "wb");
+    for (size_t i = 0; i < data.size(); i++) data[i] = (uint8_t)(i / 2048);
+    FILE *f = std::fopen(data_path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
@@ -84,7 +77,7 @@ void McdDiscTest::SetUp()
     std::fclose(f);
 
     std::memset(&cdd.toc, 0, sizeof cdd.toc);
-    CdTocTrack* t = cdd.toc.tracks;
+    CdTocTrack *t = cdd.toc.tracks;
     t[0] = CdTocTrack{CT_ISO, nullptr, lm_open(data_path.c_str()), 0, 0, 1000, 0, 0};
     t[1] = CdTocTrack{CT_AUDIO_BIN, nullptr, lm_open(audio_path.c_str()), 0, 1000, 2000, 0, 0};
     t[2] = CdTocTrack{CT_AUDIO_BIN, nullptr, nullptr, 1000, 2000, 3000, 0, 0};
@@ -104,10 +97,9 @@ void McdDiscTest::TearDown()
     std::remove(audio_path.c_str());
 }
 
-void McdDiscTest::command(const std::vector<uint8_t>& bytes)
+void McdDiscTest::command(const std::vector<uint8_t> &bytes)
 {
-    for (size_t i = 0; i < bytes.size() && i < 9; i++)
-        Lumo_mcd->s68k_regs[0x42 + i] = bytes[i];
+    for (size_t i = 0; i < bytes.size() && i < 9; i++) Lumo_mcd->s68k_regs[0x42 + i] = bytes[i];
     s68k_write8(0xFF804B, 0);
 }
 

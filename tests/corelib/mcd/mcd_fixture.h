@@ -26,8 +26,8 @@ protected:
     // A boot ROM (host words) whose main CPU loops at 0x200.
     static std::vector<uint16_t> default_bios();
     // The file of an assembled program as host words.
-    static std::vector<uint16_t> load_words(const char* path);
-    void start(const std::vector<uint16_t>& bios);
+    static std::vector<uint16_t> load_words(const char *path);
+    void start(const std::vector<uint16_t> &bios);
 
     // The two CPUs' presents, set between slices.
     static void main_at(uint32_t t)
@@ -41,10 +41,10 @@ protected:
         LumoCpuFS68k.cycles_left = 0;
     }
     // Program words put at a program-RAM address, and the sub CPU released to run them.
-    static void put_prg(uint32_t a, const std::vector<uint16_t>& words);
+    static void put_prg(uint32_t a, const std::vector<uint16_t> &words);
     static void release_sub(void);
-    static uint8_t* regs(void) { return Lumo_mcd->s68k_regs; }
-    static McdMisc& misc(void) { return Lumo_mcd->m; }
+    static uint8_t *regs(void) { return Lumo_mcd->s68k_regs; }
+    static McdMisc &misc(void) { return Lumo_mcd->m; }
 };
 
 // A three-track disc built straight into the drive's table: track 1 data (2,048-byte
@@ -55,11 +55,11 @@ protected:
     std::string data_path, audio_path;
     void SetUp() override;
     void TearDown() override;
-    static void* data_handle(void) { return cdd.toc.tracks[0].handle; }
-    static void* audio_handle(void) { return cdd.toc.tracks[1].handle; }
+    static void *data_handle(void) { return cdd.toc.tracks[0].handle; }
+    static void *audio_handle(void) { return cdd.toc.tracks[1].handle; }
     // The command in $FF8042-$FF804A, run by a sub-CPU write of $FF804B.
-    static void command(const std::vector<uint8_t>& bytes);
+    static void command(const std::vector<uint8_t> &bytes);
     // Sets the read position: track index, sector, status.
     static void at(int index, int32_t lba, uint8_t status);
-    static uint8_t* report(void) { return Lumo_mcd->s68k_regs + 0x38; }
+    static uint8_t *report(void) { return Lumo_mcd->s68k_regs + 0x38; }
 };

@@ -36,8 +36,7 @@ TEST_F(McdTest, ReleasedSubCpuStartsFromProgramRamVectors40CyclesLater)
 
 TEST_F(McdTest, ProgramRamWindowShowsTheBankWhileTheSubCpuIsHeld)
 {
-    for (uint32_t bank = 0; bank < 4; bank++)
-        Lumo_mcd->prg_ram[bank * 0x10000] = (uint16_t)(0xA000 + bank);
+    for (uint32_t bank = 0; bank < 4; bank++) Lumo_mcd->prg_ram[bank * 0x10000] = (uint16_t)(0xA000 + bank);
     for (uint32_t bank = 0; bank < 4; bank++) {
         m68k_write8(0xA12003, (uint8_t)(bank << 6));
         EXPECT_EQ(regs()[3] >> 6, bank);
@@ -116,8 +115,7 @@ TEST_F(McdTest, WordRamIn1MSwapsBanksByRetAndKeepsTheDmnaRules)
 
 TEST_F(McdTest, Switching2MTo1MAndBackKeepsWhatBothCpusSee)
 {
-    for (uint32_t i = 0; i < 0x20000; i++)
-        m68k_write16(0x200000 + 2 * i, (uint16_t)(i * 7 + 1));
+    for (uint32_t i = 0; i < 0x20000; i++) m68k_write16(0x200000 + 2 * i, (uint16_t)(i * 7 + 1));
     s68k_write8(0xFF8003, MCD_MODE_1M);
     // 1M: the words at 4j go to bank 0, those at 4j + 2 to bank 1.
     for (uint32_t j : {0u, 1u, 0x7FFFu, 0xFFFFu}) {
@@ -126,12 +124,11 @@ TEST_F(McdTest, Switching2MTo1MAndBackKeepsWhatBothCpusSee)
     }
     s68k_write8(0xFF8003, MCD_MODE_RET);
     EXPECT_EQ(regs()[3] & 7, MCD_MODE_RET);
-    for (uint32_t i = 0; i < 0x20000; i++)
-        ASSERT_EQ(main_word(0x200000 + 2 * i), (uint16_t)(i * 7 + 1)) << i;
+    for (uint32_t i = 0; i < 0x20000; i++) ASSERT_EQ(main_word(0x200000 + 2 * i), (uint16_t)(i * 7 + 1)) << i;
 }
 
 struct CellCase {
-    const char* name;
+    const char *name;
     uint32_t a;
     uint32_t bank_byte;
 };
@@ -141,13 +138,13 @@ class McdCellTest : public McdTest, public ::testing::WithParamInterface<CellCas
 
 TEST_P(McdCellTest, CellViewAddressesTheBank)
 {
-    const CellCase& c = GetParam();
+    const CellCase &c = GetParam();
     EXPECT_EQ(lmcd_cell_address(c.a), c.bank_byte);
     s68k_write8(0xFF8003, MCD_MODE_1M | MCD_MODE_RET);  // the main CPU has bank 1
-    reinterpret_cast<uint8_t*>(Lumo_mcd->word_ram1M[1])[c.bank_byte ^ 1] = 0x5C;
+    reinterpret_cast<uint8_t *>(Lumo_mcd->word_ram1M[1])[c.bank_byte ^ 1] = 0x5C;
     EXPECT_EQ(m68k_read8(0x220000 + c.a), 0x5C);
     m68k_write8(0x220000 + c.a, 0xC5);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(Lumo_mcd->word_ram1M[1])[c.bank_byte ^ 1], 0xC5);
+    EXPECT_EQ(reinterpret_cast<uint8_t *>(Lumo_mcd->word_ram1M[1])[c.bank_byte ^ 1], 0xC5);
 }
 
 // Worked by hand from the column and row parts of each q.
@@ -158,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Quarters, McdCellTest,
                          case_name<CellCase>);
 
 struct PixelCase {
-    const char* name;
+    const char *name;
     int pm;
     bool word;
     uint8_t old_byte;  // the bank byte behind sub addresses 0x080000 and 0x080001
@@ -172,15 +169,13 @@ class McdPixelTest : public McdTest, public ::testing::WithParamInterface<PixelC
 
 TEST_P(McdPixelTest, PixelViewWritesByPriorityMode)
 {
-    const PixelCase& c = GetParam();
+    const PixelCase &c = GetParam();
     s68k_write8(0xFF8003, (uint8_t)(MCD_MODE_1M | c.pm << 3));  // the sub CPU has bank 1
-    uint8_t* bank = reinterpret_cast<uint8_t*>(Lumo_mcd->word_ram1M[1]);
+    uint8_t *bank = reinterpret_cast<uint8_t *>(Lumo_mcd->word_ram1M[1]);
     bank[0x1000 ^ 1] = c.old_byte;
     uint32_t a = 0x080000 + 0x2000 + c.address;
-    if (c.word)
-        s68k_write16(a, (uint16_t)c.value);
-    else
-        s68k_write8(a, (uint8_t)c.value);
+    if (c.word) s68k_write16(a, (uint16_t)c.value);
+    else s68k_write8(a, (uint8_t)c.value);
     EXPECT_EQ(bank[0x1000 ^ 1], c.new_byte);
     // Reads: each nibble on its address, both in a word.
     EXPECT_EQ(s68k_read8(0x082000), c.new_byte >> 4);
@@ -188,21 +183,20 @@ TEST_P(McdPixelTest, PixelViewWritesByPriorityMode)
     EXPECT_EQ(s68k_read16(0x082000), (c.new_byte >> 4) << 8 | (c.new_byte & 0xF));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, McdPixelTest,
-    ::testing::Values(PixelCase{"pm0_byte_high", 0, false, 0x57, 0x0, 0, 0x07},
-                      PixelCase{"pm0_byte_low", 0, false, 0x57, 0xA, 1, 0x5A},
-                      PixelCase{"pm1_byte_onto_zero", 1, false, 0x07, 0x9, 0, 0x97},
-                      PixelCase{"pm1_byte_onto_set", 1, false, 0x57, 0x9, 0, 0x57},
-                      PixelCase{"pm1_byte_zero_onto_zero", 1, false, 0x07, 0x0, 0, 0x07},
-                      PixelCase{"pm2_byte_zero_kept", 2, false, 0x57, 0x0, 1, 0x57},
-                      PixelCase{"pm2_byte_over", 2, false, 0x57, 0x3, 1, 0x53},
-                      PixelCase{"pm3_byte_over", 3, false, 0x57, 0x3, 0, 0x37},
-                      PixelCase{"pm0_word", 0, true, 0x57, 0x0C00, 0, 0xC0},
-                      PixelCase{"pm1_word", 1, true, 0x50, 0x0C0D, 0, 0x5D},
-                      PixelCase{"pm2_word", 2, true, 0x57, 0x0C00, 0, 0xC7},
-                      PixelCase{"pm3_word", 3, true, 0x57, 0x000D, 0, 0x5D}),
-    case_name<PixelCase>);
+INSTANTIATE_TEST_SUITE_P(Modes, McdPixelTest,
+                         ::testing::Values(PixelCase{"pm0_byte_high", 0, false, 0x57, 0x0, 0, 0x07},
+                                           PixelCase{"pm0_byte_low", 0, false, 0x57, 0xA, 1, 0x5A},
+                                           PixelCase{"pm1_byte_onto_zero", 1, false, 0x07, 0x9, 0, 0x97},
+                                           PixelCase{"pm1_byte_onto_set", 1, false, 0x57, 0x9, 0, 0x57},
+                                           PixelCase{"pm1_byte_zero_onto_zero", 1, false, 0x07, 0x0, 0, 0x07},
+                                           PixelCase{"pm2_byte_zero_kept", 2, false, 0x57, 0x0, 1, 0x57},
+                                           PixelCase{"pm2_byte_over", 2, false, 0x57, 0x3, 1, 0x53},
+                                           PixelCase{"pm3_byte_over", 3, false, 0x57, 0x3, 0, 0x37},
+                                           PixelCase{"pm0_word", 0, true, 0x57, 0x0C00, 0, 0xC0},
+                                           PixelCase{"pm1_word", 1, true, 0x50, 0x0C0D, 0, 0x5D},
+                                           PixelCase{"pm2_word", 2, true, 0x57, 0x0C00, 0, 0xC7},
+                                           PixelCase{"pm3_word", 3, true, 0x57, 0x000D, 0, 0x5D}),
+                         case_name<PixelCase>);
 
 TEST_F(McdTest, WriteProtectionCoversProtectSizeTimes512)
 {
@@ -210,9 +204,9 @@ TEST_F(McdTest, WriteProtectionCoversProtectSizeTimes512)
         uint8_t size;
         uint32_t a;
         bool lands;
-    } cases[] = {{0, 0x000000, true}, {0x10, 0x001FFE, false}, {0x10, 0x002000, true},
-                 {0xFF, 0x01FDFE, false}, {0xFF, 0x01FE00, true}, {0xFF, 0x020000, true}};
-    for (const auto& c : cases) {
+    } cases[] = {{0, 0x000000, true},     {0x10, 0x001FFE, false}, {0x10, 0x002000, true},
+                 {0xFF, 0x01FDFE, false}, {0xFF, 0x01FE00, true},  {0xFF, 0x020000, true}};
+    for (const auto &c : cases) {
         m68k_write8(0xA12002, c.size);
         EXPECT_EQ(main_word(0xA12002) >> 8, c.size);
         s68k_write16(c.a, 0x1357);
@@ -315,8 +309,7 @@ TEST_F(McdTest, BlockMadeByTheMapBuilderHoldsSegaAt0x100)
     LumoMemSetupCD();
     ASSERT_NE(Lumo_mcd, nullptr);
     char text[5] = {};
-    for (int i = 0; i < 4; i++)
-        text[i] = (char)m68k_read8(0x100 + (uint32_t)i);
+    for (int i = 0; i < 4; i++) text[i] = (char)m68k_read8(0x100 + (uint32_t)i);
     EXPECT_STREQ(text, "SEGA");
 }
 
@@ -326,7 +319,7 @@ namespace {
 
 TEST_F(McdTest, VdpDmaSourcesInTheMegaCdWindows)
 {
-    const uint16_t* base = nullptr;
+    const uint16_t *base = nullptr;
     uint32_t mask = 0, source;
     // The boot ROM as it is; the program-RAM window and word RAM one word early.
     source = 0x100;
@@ -359,10 +352,10 @@ TEST_F(McdTest, VdpDmaSourcesInTheMegaCdWindows)
 void vdp_dma(uint32_t source_byte, int words, uint16_t command_high, uint16_t command_low)
 {
     const uint32_t src = source_byte >> 1;
-    for (uint16_t w : {(uint16_t)0x8114, (uint16_t)0x8F02, (uint16_t)(0x9300 | (words & 0xFF)),
-                       (uint16_t)(0x9400 | (words >> 8)), (uint16_t)(0x9500 | (src & 0xFF)),
-                       (uint16_t)(0x9600 | ((src >> 8) & 0xFF)), (uint16_t)(0x9700 | ((src >> 16) & 0x7F)),
-                       command_high, command_low})
+    for (uint16_t w :
+         {(uint16_t)0x8114, (uint16_t)0x8F02, (uint16_t)(0x9300 | (words & 0xFF)), (uint16_t)(0x9400 | (words >> 8)),
+          (uint16_t)(0x9500 | (src & 0xFF)), (uint16_t)(0x9600 | ((src >> 8) & 0xFF)),
+          (uint16_t)(0x9700 | ((src >> 16) & 0x7F)), command_high, command_low})
         m68k_write16(0xC00004, w);
 }
 
@@ -372,8 +365,7 @@ void vdp_dma(uint32_t source_byte, int words, uint16_t command_high, uint16_t co
 TEST_F(McdTest, VdpDmaFromTheCellViewReadsThroughTheArrangement)
 {
     s68k_write8(0xFF8003, MCD_MODE_1M | MCD_MODE_RET);  // the main CPU's bank: 1
-    for (uint32_t i = 0; i < 0x10000; i++)
-        Lumo_mcd->word_ram1M[1][i] = (uint16_t)i;
+    for (uint32_t i = 0; i < 0x10000; i++) Lumo_mcd->word_ram1M[1][i] = (uint16_t)i;
     vdp_dma(0x220000 + 0x1C106, 64, 0x4000, 0x0080);  // VRAM at 0
     EXPECT_EQ(LumoMem.vram[0], 0xE084);
     for (uint32_t k = 0; k < 64; k++)
@@ -429,8 +421,7 @@ TEST_F(McdTest, PeripheralResetLeavesTheSubCpuRunning)
     EXPECT_EQ(misc().sub_irq_pending, 0);
     EXPECT_EQ(misc().sub_reset_busreq, 1);
     EXPECT_EQ(regs()[0x36], 1);
-    for (uint32_t r = 0x38; r < 0x41; r++)
-        EXPECT_EQ(regs()[r], 0) << r;
+    for (uint32_t r = 0x38; r < 0x41; r++) EXPECT_EQ(regs()[r], 0) << r;
     EXPECT_EQ(regs()[0x41], 0x0F);
     EXPECT_EQ(lmcd_event_times[MCD_EV_TICK], (5000u + 166666u) | 1);
     s68k_write8(0xFF8001, 1);  // bit 0 set: nothing
@@ -441,7 +432,7 @@ TEST_F(McdTest, IoPageOutsideTheGateArrayIsTheMegaDrives)
 {
     EXPECT_EQ(m68k_read8(0xA10001), Lumo.m.version);
     EXPECT_EQ(Lumo.m.version & 0x20, 0);  // the Mega CD is attached
-    m68k_write8(0xA11100, 1);  // the Z80 bus request
+    m68k_write8(0xA11100, 1);             // the Z80 bus request
     EXPECT_EQ(Lumo.m.z80_run, 0);
     m68k_write16(0xA11100, 0x0000);
     EXPECT_EQ(Lumo.m.z80_run, 1);
@@ -483,7 +474,7 @@ TEST_F(McdTest, WithACartridgeTheWindowsStartAt0x400000)
     EXPECT_EQ(Lumo_mcd->word_ram2M[0], 0x1357);
     EXPECT_EQ(m68k_read16(0x200000), 0);
     uint32_t source = 0x300000;
-    const uint16_t* base = nullptr;
+    const uint16_t *base = nullptr;
     uint32_t mask = 0;
     EXPECT_EQ(lmcd_dma_window(0x600000, &source, &base, &mask), 1);
     EXPECT_EQ(base, Lumo_mcd->word_ram2M);

@@ -9,13 +9,13 @@
 namespace {
 
 enum : uint32_t {
-    MAP_AT = 0x20000,   // bytes of word RAM (2M)
+    MAP_AT = 0x20000,  // bytes of word RAM (2M)
     IMAGE_AT = 0x8000,
     TRACE_AT = 0x10000,
-    VCELLS = 2,         // image cells per column
+    VCELLS = 2,  // image cells per column
 };
 
-uint8_t* wram(void) { return reinterpret_cast<uint8_t*>(Lumo_mcd->word_ram2M); }
+uint8_t *wram(void) { return reinterpret_cast<uint8_t *>(Lumo_mcd->word_ram2M); }
 
 uint32_t get_nibble(uint32_t q)
 {
@@ -25,7 +25,7 @@ uint32_t get_nibble(uint32_t q)
 
 void put_nibble(uint32_t q, uint32_t v)
 {
-    uint8_t& b = wram()[(q >> 1) ^ 1];
+    uint8_t &b = wram()[(q >> 1) ^ 1];
     b = (q & 1) ? (uint8_t)((b & 0xF0) | v) : (uint8_t)((b & 0x0F) | v << 4);
 }
 
@@ -41,21 +41,18 @@ uint32_t stamp_dot_address(uint32_t stamp, uint32_t size, uint32_t sx, uint32_t 
 uint32_t pattern(uint32_t stamp, uint32_t sx, uint32_t sy) { return (sx * 3 + sy * 5 + stamp) % 15 + 1; }
 
 // The image dot of a line: 8 dots a cell row, lines down the cells of a column.
-uint32_t image_address(uint32_t line, uint32_t i)
-{
-    return IMAGE_AT * 2 + line * 8 + (i >> 3) * VCELLS * 64 + (i & 7);
-}
+uint32_t image_address(uint32_t line, uint32_t i) { return IMAGE_AT * 2 + line * 8 + (i >> 3) * VCELLS * 64 + (i & 7); }
 
 struct GfxCase {
-    const char* name;
-    bool big_stamps;   // 32 x 32
-    bool big_map;      // 4096 x 4096
+    const char *name;
+    bool big_stamps;  // 32 x 32
+    bool big_map;     // 4096 x 4096
     bool repeat;
     int pm;
     int orientation;
-    int32_t x0, y0;    // dots
-    int32_t dx, dy;    // 5.11
-    uint32_t mx, my;   // where in the map the stamps go (in stamps)
+    int32_t x0, y0;   // dots
+    int32_t dx, dy;   // 5.11
+    uint32_t mx, my;  // where in the map the stamps go (in stamps)
 };
 VANTREL_PRINT_CASE_BY_NAME(GfxCase)
 
@@ -65,7 +62,7 @@ protected:
 
     uint32_t stamp_size = 16, map_stamps = 16;
 
-    void place(const GfxCase& c)
+    void place(const GfxCase &c)
     {
         stamp_size = c.big_stamps ? 32 : 16;
         map_stamps = (c.big_map ? 4096u : 256u) / stamp_size;
@@ -97,7 +94,7 @@ protected:
     }
 
     // The dot the map shows at a position in dots, by geometry.
-    uint32_t map_dot(const GfxCase& c, int64_t X, int64_t Y)
+    uint32_t map_dot(const GfxCase &c, int64_t X, int64_t Y)
     {
         int64_t size = (int64_t)map_stamps * stamp_size;
         if (c.repeat) {
@@ -108,8 +105,7 @@ protected:
         }
         uint32_t entry = map_entry((uint32_t)X / stamp_size, (uint32_t)Y / stamp_size);
         uint32_t stamp = entry & (c.big_stamps ? 0x7FCu : 0x7FFu);
-        if (!stamp)
-            return 0;
+        if (!stamp) return 0;
         uint32_t o = entry >> 13, last = stamp_size - 1;
         uint32_t x = (uint32_t)X % stamp_size, y = (uint32_t)Y % stamp_size;
         if (o & 4)  // horizontal flip
@@ -122,7 +118,7 @@ protected:
         return pattern(stamp, sx, sy);
     }
 
-    void start_op(const GfxCase& c)
+    void start_op(const GfxCase &c)
     {
         s68k_write8(0xFF8003, (uint8_t)(MCD_MODE_RET | c.pm << 3));
         s68k_write16(0xFF8058, (uint16_t)((c.repeat ? 1 : 0) | (c.big_stamps ? 2 : 0) | (c.big_map ? 4 : 0)));
@@ -138,12 +134,11 @@ protected:
 
 TEST_P(McdGfxTest, DrawsTheDotsTheTraceReaches)
 {
-    const GfxCase& c = GetParam();
+    const GfxCase &c = GetParam();
     place(c);
     std::vector<uint32_t> old(W * H);
     for (uint32_t line = 0; line < H; line++)
-        for (uint32_t i = 0; i < W; i++)
-            old[line * W + i] = get_nibble(image_address(line, i));
+        for (uint32_t i = 0; i < W; i++) old[line * W + i] = get_nibble(image_address(line, i));
     sub_at(1000);
     start_op(c);
     lmcd_run_events(1000 + W * H * 5 + 1);
@@ -155,12 +150,9 @@ TEST_P(McdGfxTest, DrawsTheDotsTheTraceReaches)
             int64_t y = (int64_t)(c.y0 + (int32_t)line) * 2048 + (int64_t)i * c.dy;
             uint32_t now = map_dot(c, x >> 11, y >> 11), was = old[line * W + i];
             uint32_t expect = now;
-            if (c.pm == 1)
-                expect = was ? was : now;
-            else if (c.pm == 2)
-                expect = now ? now : was;
-            else if (c.pm == 3)
-                expect = was;
+            if (c.pm == 1) expect = was ? was : now;
+            else if (c.pm == 2) expect = now ? now : was;
+            else if (c.pm == 3) expect = was;
             uint32_t got = get_nibble(image_address(line, i));
             if (got != expect && wrong++ < 5)
                 ADD_FAILURE() << "line " << line << " dot " << i << ": " << got << ", not " << expect;
@@ -231,7 +223,7 @@ TEST_F(McdGfxRunTest, LongOperationsRunInStepsAndInterruptAtTheEnd)
         uint32_t left;
         bool busy;
     } steps[] = {{21001, 30, true}, {41001, 10, true}, {61001, 0, false}};
-    for (const auto& s : steps) {
+    for (const auto &s : steps) {
         EXPECT_EQ(lmcd_event_times[MCD_EV_GFX], s.at);
         lmcd_run_events(s.at);
         EXPECT_EQ(s68k_read16(0xFF8064), s.left) << s.at;
@@ -262,16 +254,15 @@ TEST_F(McdGfxRunTest, RenderingSwitchedOffStillCountsDownAndInterrupts)
     EXPECT_EQ(misc().sub_irq_pending, 2);
     EXPECT_EQ(s68k_read16(0xFF8064), 0);
     EXPECT_EQ(gfx.trace_off, (uint32_t)TRACE_AT);  // not advanced
-    for (uint32_t i = 0; i < sizeof Lumo_mcd->word_ram2M / 2; i++)
-        ASSERT_EQ(Lumo_mcd->word_ram2M[i], 0x1111) << i;
+    for (uint32_t i = 0; i < sizeof Lumo_mcd->word_ram2M / 2; i++) ASSERT_EQ(Lumo_mcd->word_ram2M[i], 0x1111) << i;
 }
 
 TEST_F(McdGfxRunTest, LargestRegisterValuesStayInsideWordRam)
 {
     // Every trace vector and map word all ones; every register at its largest.
     std::memset(Lumo_mcd->word_ram_area, 0xFF, sizeof Lumo_mcd->word_ram_area);
-    std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(Lumo_mcd->pcm_ram),
-                                reinterpret_cast<uint8_t*>(Lumo_mcd->bram) + MCD_BRAM_SIZE);
+    std::vector<uint8_t> before(reinterpret_cast<uint8_t *>(Lumo_mcd->pcm_ram),
+                                reinterpret_cast<uint8_t *>(Lumo_mcd->bram) + MCD_BRAM_SIZE);
     for (int rep = 0; rep < 2; rep++) {
         s68k_write16(0xFF8058, 7);
         s68k_write16(0xFF805A, 0xFFFF);
@@ -283,8 +274,7 @@ TEST_F(McdGfxRunTest, LargestRegisterValuesStayInsideWordRam)
         s68k_write16(0xFF8066, 0xFFFF);
         EXPECT_EQ(s68k_read16(0xFF8062), 0x1FF);
         EXPECT_EQ(s68k_read16(0xFF8064), 0xFF);
-        for (int i = 0; i < 400 && (regs()[0x58] & 0x80); i++)
-            lmcd_run_events(lmcd_event_times[MCD_EV_GFX]);
+        for (int i = 0; i < 400 && (regs()[0x58] & 0x80); i++) lmcd_run_events(lmcd_event_times[MCD_EV_GFX]);
         EXPECT_EQ(regs()[0x58] & 0x80, 0);
         s68k_write16(0xFF8058, 6);  // and without repeat
     }
@@ -296,8 +286,8 @@ TEST_F(McdGfxRunTest, LargestRegisterValuesStayInsideWordRam)
     lmcd_event_times[MCD_EV_GFX] = 0;
     gfx_update(5000);
     EXPECT_EQ(regs()[0x58] & 0x80, 0);
-    std::vector<uint8_t> after(reinterpret_cast<uint8_t*>(Lumo_mcd->pcm_ram),
-                               reinterpret_cast<uint8_t*>(Lumo_mcd->bram) + MCD_BRAM_SIZE);
+    std::vector<uint8_t> after(reinterpret_cast<uint8_t *>(Lumo_mcd->pcm_ram),
+                               reinterpret_cast<uint8_t *>(Lumo_mcd->bram) + MCD_BRAM_SIZE);
     EXPECT_EQ(after.size(), before.size());
     // The registers between them change; wave RAM and backup RAM must not.
     EXPECT_EQ(std::memcmp(after.data(), before.data(), 0x10000), 0);

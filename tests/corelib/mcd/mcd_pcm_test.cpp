@@ -31,7 +31,7 @@ protected:
         std::memset(&Lumo_mcd->pcm_mix, 0, sizeof Lumo_mcd->pcm_mix);
         Lumo_mcd->pcm.clock = 0;
     }
-    static void wave(uint32_t at, const std::vector<uint8_t>& bytes)
+    static void wave(uint32_t at, const std::vector<uint8_t> &bytes)
     {
         std::memcpy(Lumo_mcd->pcm_ram + at, bytes.data(), bytes.size());
     }
@@ -40,8 +40,7 @@ protected:
     {
         lmcd_pcm_sync((uint32_t)n * 384);
         std::vector<int32_t> out;
-        for (int i = 0; i < n; i++)
-            out.push_back(Lumo_mcd->pcm_mix.pairs[2 * i]);
+        for (int i = 0; i < n; i++) out.push_back(Lumo_mcd->pcm_mix.pairs[2 * i]);
         return out;
     }
     void SetUp() override
@@ -126,10 +125,9 @@ TEST_F(McdPcmTest, SignMagnitudeEnvelopeAndPanArithmetic)
     lmcd_pcm_write(8, 0xFC);
     lmcd_pcm_write(7, 0x80);
     lmcd_pcm_sync(4 * 384);
-    const int32_t* p = Lumo_mcd->pcm_mix.pairs;
+    const int32_t *p = Lumo_mcd->pcm_mix.pairs;
     const int32_t expect[8] = {200, 60 + 16, -200, -60 + 16, 5080, 1524 + 16, -40, -12 + 16};
-    for (int i = 0; i < 8; i++)
-        EXPECT_EQ(p[i], expect[i]) << i;
+    for (int i = 0; i < 8; i++) EXPECT_EQ(p[i], expect[i]) << i;
     // Mono output halves the sum of both sides.
     std::vector<int32_t> mono(4);
     lmcd_pcm_update(mono.data(), 4, 0);
@@ -148,17 +146,14 @@ TEST_F(McdPcmTest, NothingOldIsReplayedAfterPcmSoundIsSwitchedBackOn)
         sub_at((uint32_t)frame * 600 * 384);
         lmcd_pcm_update(out.data(), 600, 1);
     }
-    for (int32_t v : out)
-        ASSERT_EQ(v, 0);
-    for (int i = 0; i < 2 * 652; i++)
-        ASSERT_EQ(Lumo_mcd->pcm_mix.pairs[i], 0) << i;
+    for (int32_t v : out) ASSERT_EQ(v, 0);
+    for (int i = 0; i < 2 * 652; i++) ASSERT_EQ(Lumo_mcd->pcm_mix.pairs[i], 0) << i;
     // Switched on again with the chip stopped: silence, not the frames before.
     lmcd_pcm_write(7, 0x00);
     LumoIn.option_word |= OPT_PCM;
     sub_at(4 * 600 * 384);
     lmcd_pcm_update(out.data(), 600, 1);
-    for (int32_t v : out)
-        ASSERT_EQ(v, 0);
+    for (int32_t v : out) ASSERT_EQ(v, 0);
 }
 
 TEST_F(McdPcmTest, AssembledToneHasThePitchItsStepGives)
@@ -177,14 +172,12 @@ TEST_F(McdPcmTest, AssembledToneHasThePitchItsStepGives)
         int n = Lumo_mcd->pcm_mix.fill;  // taken one to one
         std::vector<int32_t> out(2 * (size_t)n, 0);
         lmcd_pcm_update(out.data(), n, 1);
-        for (int i = 0; i < n; i++)
-            left.push_back(out[2 * i]);
+        for (int i = 0; i < n; i++) left.push_back(out[2 * i]);
     }
     // Rising edges of the square wave.
     std::vector<size_t> edges;
     for (size_t i = 1; i < left.size(); i++)
-        if (left[i - 1] < 0 && left[i] > 0)
-            edges.push_back(i);
+        if (left[i - 1] < 0 && left[i] > 0) edges.push_back(i);
     ASSERT_GE(edges.size(), 8u);
     double period = (double)(edges.back() - edges.front()) / (double)(edges.size() - 1);
     double hz = 32552.0 / period;

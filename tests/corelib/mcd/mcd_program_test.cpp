@@ -16,8 +16,7 @@ protected:
     {
         for (int i = 0; i < 262 * 4; i++) {
             lmcd_run_cpus(488);
-            if (LumoMem.ram[0] == 0x600D)
-                return true;
+            if (LumoMem.ram[0] == 0x600D) return true;
         }
         return false;
     }
@@ -27,7 +26,7 @@ TEST_F(McdProgramTest, BootRomLoadsTheSubProgramAndBothHandShake)
 {
     ASSERT_TRUE(run_until_result());
     EXPECT_EQ(misc().sub_reset_busreq, 1);
-    EXPECT_EQ(Lumo_mcd->prg_ram[0x1000 / 2], 1);  // one level-2 interrupt taken
+    EXPECT_EQ(Lumo_mcd->prg_ram[0x1000 / 2], 1);    // one level-2 interrupt taken
     EXPECT_FALSE(misc().run_flags & MCD_RUN_IFL2);  // the acknowledge cleared IFL2
     EXPECT_EQ(regs()[0x21], 0x35);
     EXPECT_EQ(m68k_read16(0xA12022), 0x5555);

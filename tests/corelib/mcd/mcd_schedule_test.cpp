@@ -18,7 +18,7 @@ void put_vectors(uint32_t pc)
 }
 
 struct RatioCase {
-    const char* name;
+    const char *name;
     uint8_t pal;
     uint32_t m68k_mult, s68k_mult;
     uint32_t main_clock;
@@ -29,7 +29,7 @@ class McdRatioTest : public McdTest, public ::testing::WithParamInterface<RatioC
 
 TEST_P(McdRatioTest, SecondOfMainCyclesIsSubClock)
 {
-    const RatioCase& c = GetParam();
+    const RatioCase &c = GetParam();
     Lumo.m.pal = c.pal;
     LumoMCDPrepare();
     EXPECT_EQ(mcd_m68k_cycle_mult, c.m68k_mult);
@@ -144,10 +144,8 @@ TEST_F(McdTest, SubCpuNeverLagsMoreThan5000Cycles)
         uint32_t main_sub = lmcd_cycles_m68k_to_s68k(Lumo.m68k_target);
         int32_t lag = (int32_t)(main_sub - SekCycleAimS68k);
         EXPECT_LE(lag, 5000) << i;
-        if (SekCycleAimS68k != before)
-            synced++;
-        if (lag > widest)
-            widest = lag;
+        if (SekCycleAimS68k != before) synced++;
+        if (lag > widest) widest = lag;
     }
     EXPECT_GE(synced, 2u);
     EXPECT_GT(widest, 4000);  // the sub CPU runs lazily between
@@ -172,10 +170,10 @@ TEST_F(McdTest, MainPollingWaitsForTheSubCpusWrite)
     // The sub CPU writes the first status word after a short delay; the main CPU, polling,
     // is skipped until then and goes on for the rest of the slice.
     const std::vector<uint16_t> writer = {
-        0x303C, 0x0040,                          // move.w #64, d0
-        0x51C8, 0xFFFE,                          // dbra d0, *
-        0x33FC, 0x0001, 0x00FF, 0x8020,          // move.w #1, $FF8020
-        0x60FE,                                  // bra *
+        0x303C, 0x0040,                  // move.w #64, d0
+        0x51C8, 0xFFFE,                  // dbra d0, *
+        0x33FC, 0x0001, 0x00FF, 0x8020,  // move.w #1, $FF8020
+        0x60FE,                          // bra *
     };
     put_vectors(0x200);
     put_prg(0x200, writer);
@@ -208,7 +206,7 @@ TEST_F(McdTest, ReadingA1200EIn1MGivesA64CycleSliceAndASync)
 }
 
 struct PollCase {
-    const char* name;
+    const char *name;
     uint32_t spacing;
     int reads;
     bool polling;
@@ -219,7 +217,7 @@ class McdMainPollTest : public McdTest, public ::testing::WithParamInterface<Pol
 
 TEST_P(McdMainPollTest, SixteenReadsSeventeenToFiftyTwoCyclesApart)
 {
-    const PollCase& c = GetParam();
+    const PollCase &c = GetParam();
     uint32_t t = 1000;
     for (int i = 0; i < c.reads; i++, t += c.spacing) {
         // Each read inside a slice with 100 cycles left.
@@ -248,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Spacing, McdMainPollTest,
                          case_name<PollCase>);
 
 struct SubPollCase {
-    const char* name;
+    const char *name;
     uint32_t spacing;
     int reads;
     int32_t budget_after;
@@ -260,7 +258,7 @@ class McdSubPollTest : public McdTest, public ::testing::WithParamInterface<SubP
 
 TEST_P(McdSubPollTest, SeventeenReadsWithinFiftyTwoCycles)
 {
-    const SubPollCase& c = GetParam();
+    const SubPollCase &c = GetParam();
     uint32_t t = 1000;
     for (int i = 0; i < c.reads; i++, t += c.spacing) {
         SekCycleCntS68k = t + 1000;
@@ -297,7 +295,7 @@ TEST_F(McdTest, StopwatchCounts384CycleUnitsIn12Bits)
         uint32_t after;
         uint32_t value;
     } cases[] = {{383, 0}, {384, 1}, {384 * 5 + 10, 5}, {384 * 4095, 4095}, {384 * 4096, 0}, {384 * 4099, 3}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         sub_at(5000 + c.after);
         EXPECT_EQ(s68k_read16(0xFF800C), c.value) << c.after;
     }

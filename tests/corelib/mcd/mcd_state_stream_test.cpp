@@ -14,7 +14,7 @@
 
 TEST_F(McdTest, TheWholeStateHoldsTheMegaCdAfterTheConsole)
 {
-    const std::vector<int> want = {1, 2, 6, 24, 61, 60, 59, 10, 9, 4, 3, 5, 7, 58, 8,
+    const std::vector<int> want = {1,  2,  6,  24, 61, 60, 59, 10, 9,  4,  3,  5,  7,  58, 8,
                                    12, 13, 14, 15, 16, 17, 18, 23, 50, 51, 52, 53, 57, 0};
     EXPECT_EQ(state_stream_ids(state_stream_save()), want);
 }
@@ -73,8 +73,7 @@ void run_frames(int n)
 {
     for (int f = 0; f < n; f++) {
         lmcd_prepare_frame();
-        for (int line = 0; line < 262; line++)
-            lmcd_run_cpus(488);
+        for (int line = 0; line < 262; line++) lmcd_run_cpus(488);
         lmcd_sync_s68k(Lumo.m68k_target);
     }
 }
@@ -86,9 +85,9 @@ struct DiscSnapshot {
 DiscSnapshot snapshot(void)
 {
     DiscSnapshot s;
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(Lumo_mcd->prg_ram);
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(Lumo_mcd->prg_ram);
     s.prg.assign(p, p + MCD_PRG_SIZE);
-    const uint8_t* c = reinterpret_cast<const uint8_t*>(&cdc);
+    const uint8_t *c = reinterpret_cast<const uint8_t *>(&cdc);
     s.cdc_record.assign(c, c + sizeof cdc);
     s.drive.resize(CDD_CONTEXT_SIZE);
     cdd_context_save(s.drive.data());
@@ -96,7 +95,7 @@ DiscSnapshot snapshot(void)
     return s;
 }
 
-bool same(const DiscSnapshot& a, const DiscSnapshot& b)
+bool same(const DiscSnapshot &a, const DiscSnapshot &b)
 {
     return a.prg == b.prg && a.cdc_record == b.cdc_record && a.drive == b.drive && a.regs == b.regs;
 }
@@ -108,15 +107,14 @@ void cdc_write(uint8_t a, uint8_t v)
 }
 
 // The stream with record id's data replaced.
-std::vector<uint8_t> with_record(const std::vector<uint8_t>& s, int id, const std::vector<uint8_t>& data)
+std::vector<uint8_t> with_record(const std::vector<uint8_t> &s, int id, const std::vector<uint8_t> &data)
 {
     std::vector<uint8_t> out(s.begin(), s.begin() + STATE_HEADER_SIZE);
     for (size_t at = STATE_HEADER_SIZE; at + 5 <= s.size(); at += 5 + get32(&s[at + 1])) {
         uint32_t len = get32(&s[at + 1]);
-        const uint8_t* from = &s[at + 5];
+        const uint8_t *from = &s[at + 5];
         std::vector<uint8_t> rec(from, from + len);
-        if (s[at] == id)
-            rec = data;
+        if (s[at] == id) rec = data;
         out.push_back(s[at]);
         out.resize(out.size() + 4);
         put32(&out[out.size() - 4], (uint32_t)rec.size());

@@ -15,7 +15,7 @@ typedef std::map<int, std::vector<uint8_t>> Chunks;
 Chunks save_all(void)
 {
     Chunks out;
-    for (const McdChunkInfo& c : lmcd_chunks) {
+    for (const McdChunkInfo &c : lmcd_chunks) {
         std::vector<uint8_t> data(c.size);
         EXPECT_EQ(lmcd_chunk_save(c.id, data.data()), c.size) << (int)c.id;
         out[c.id] = data;
@@ -23,13 +23,11 @@ Chunks save_all(void)
     return out;
 }
 
-void load_all(const Chunks& chunks)
+void load_all(const Chunks &chunks)
 {
     lmcd_state_load_begin();
-    for (const auto& c : chunks)
-        ASSERT_EQ(lmcd_chunk_check(c.first, (uint32_t)c.second.size(), 0), 1) << c.first;
-    for (const auto& c : chunks)
-        lmcd_chunk_load(c.first, c.second.data(), (uint32_t)c.second.size());
+    for (const auto &c : chunks) ASSERT_EQ(lmcd_chunk_check(c.first, (uint32_t)c.second.size(), 0), 1) << c.first;
+    for (const auto &c : chunks) lmcd_chunk_load(c.first, c.second.data(), (uint32_t)c.second.size());
     lmcd_state_loaded();
 }
 
@@ -37,21 +35,19 @@ TEST_F(McdTest, ChunksHaveTheirIdsNamesAndLengths)
 {
     const struct {
         int id;
-        const char* name;
+        const char *name;
         uint32_t size;
-    } expect[] = {{12, "S68K state", 96},     {13, "PRG_RAM", 524288}, {14, "WORD_RAM", 262144},
-                  {15, "PCM_RAM", 65536},     {16, "BRAM", 8192},      {17, "GATE ARRAY regs", 512},
-                  {18, "PCM state", 136},     {23, "MCD state", 64},   {50, nullptr, 64},
-                  {51, nullptr, 28},          {52, nullptr, 18769},    {53, nullptr, 25},
+    } expect[] = {{12, "S68K state", 96}, {13, "PRG_RAM", 524288}, {14, "WORD_RAM", 262144},
+                  {15, "PCM_RAM", 65536}, {16, "BRAM", 8192},      {17, "GATE ARRAY regs", 512},
+                  {18, "PCM state", 136}, {23, "MCD state", 64},   {50, nullptr, 64},
+                  {51, nullptr, 28},      {52, nullptr, 18769},    {53, nullptr, 25},
                   {57, nullptr, 2104}};
     ASSERT_EQ(sizeof expect / sizeof expect[0], sizeof lmcd_chunks / sizeof lmcd_chunks[0]);
     for (size_t i = 0; i < sizeof expect / sizeof expect[0]; i++) {
         EXPECT_EQ(lmcd_chunks[i].id, expect[i].id);
         EXPECT_EQ(lmcd_chunks[i].size, expect[i].size) << expect[i].id;
-        if (expect[i].name)
-            EXPECT_STREQ(lmcd_chunks[i].name, expect[i].name);
-        else
-            EXPECT_EQ(lmcd_chunks[i].name, nullptr);
+        if (expect[i].name) EXPECT_STREQ(lmcd_chunks[i].name, expect[i].name);
+        else EXPECT_EQ(lmcd_chunks[i].name, nullptr);
     }
     // Chunk 50: the four event times, then zeros.
     lmcd_event_times[MCD_EV_GFX] = 0x12345679;
@@ -63,8 +59,7 @@ TEST_F(McdTest, ChunksHaveTheirIdsNamesAndLengths)
 
 TEST_F(McdTest, StateSavedIn1MHoldsThe2MLayoutAndResumesIn1M)
 {
-    for (uint32_t i = 0; i < 0x20000; i++)
-        Lumo_mcd->word_ram2M[i] = (uint16_t)(i * 5 + 3);
+    for (uint32_t i = 0; i < 0x20000; i++) Lumo_mcd->word_ram2M[i] = (uint16_t)(i * 5 + 3);
     s68k_write8(0xFF8003, MCD_MODE_1M | MCD_MODE_RET);
     uint16_t main_sees = m68k_read16(0x200006), sub_sees = s68k_read16(0x0C0006);
     m68k_write8(0xA12006, 0x47);  // the H-INT vector word goes with the state
@@ -90,7 +85,7 @@ TEST_F(McdTest, LoadedCountersLaggingByAFrameAreMovedForward)
         uint32_t sub_aim, pcm_clock;
         bool sub_moves, pcm_moves;
     } cases[] = {{100000, 0, 0, false, false}, {200000, 0, 0, true, true}, {200000, 300000, 80000, false, false}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         Chunks saved = save_all();
         uint32_t conv = lmcd_cycles_m68k_to_s68k(c.main_target);
         Lumo.m68k_target = c.main_target;
@@ -132,12 +127,12 @@ TEST_F(McdTest, ShortChunkFillsTheStartAndALongOneFailsTheCheck)
     const struct {
         int id;
         uint32_t len;
-        const char* message;
+        const char *message;
     } refused[] = {{16, 8193, "load_state @ 1234: failed."},
                    {23, 65, "load_state @ 1234: failed."},
                    {51, 67937, "load_state @ 1234: chunk size over limit."},
                    {19, 67937, "load_state @ 1234: chunk size over limit."}};
-    for (const auto& r : refused) {
+    for (const auto &r : refused) {
         LogCapture::lines.clear();
         EXPECT_EQ(lmcd_chunk_check(r.id, r.len, 0x1234), -1) << r.id;
         ASSERT_FALSE(LogCapture::lines.empty());
@@ -196,8 +191,7 @@ protected:
     static std::vector<int32_t> frame(void)
     {
         lmcd_prepare_frame();
-        for (int line = 0; line < 262; line++)
-            lmcd_run_cpus(488);
+        for (int line = 0; line < 262; line++) lmcd_run_cpus(488);
         lmcd_sync_s68k(Lumo.m68k_target);
         std::vector<int32_t> out(2 * 544, 0);
         lmcd_pcm_update(out.data(), 544, 1);
@@ -214,8 +208,8 @@ protected:
             std::vector<int32_t> s = frame();
             r.sound.insert(r.sound.end(), s.begin(), s.end());
         }
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(Lumo_mcd->prg_ram);
-        r.memories.assign(b, reinterpret_cast<const uint8_t*>(&Lumo_mcd->m));
+        const uint8_t *b = reinterpret_cast<const uint8_t *>(Lumo_mcd->prg_ram);
+        r.memories.assign(b, reinterpret_cast<const uint8_t *>(&Lumo_mcd->m));
         return r;
     }
 };
@@ -233,8 +227,7 @@ TEST_F(McdRoundTripTest, SaveLoadAndMoreFramesMatchAnUninterruptedRun)
     EXPECT_TRUE(first.sound == second.sound);
     EXPECT_TRUE(first.memories == second.memories);
     int32_t loudest = 0;
-    for (int32_t v : first.sound)
-        loudest = v > loudest ? v : loudest;
+    for (int32_t v : first.sound) loudest = v > loudest ? v : loudest;
     EXPECT_EQ(loudest, 510);  // the tone plays through
 }
 

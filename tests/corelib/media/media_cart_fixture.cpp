@@ -23,8 +23,7 @@ void MediaLoadTest::TearDown()
     LumoExit();
     LumoIn.hardware = 0;
     LumoIn.quirks = 0;
-    for (const std::string& p : paths)
-        std::remove(p.c_str());
+    for (const std::string &p : paths) std::remove(p.c_str());
 }
 
 std::vector<uint8_t> MediaLoadTest::md_image(uint32_t size)
@@ -36,18 +35,17 @@ std::vector<uint8_t> MediaLoadTest::md_image(uint32_t size)
     return image;
 }
 
-void MediaLoadTest::put_long(std::vector<uint8_t>& image, uint32_t at, uint32_t v)
+void MediaLoadTest::put_long(std::vector<uint8_t> &image, uint32_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; i++)
-        image[at + i] = (uint8_t)(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; i++) image[at + i] = (uint8_t)(v >> (24 - 8 * i));
 }
 
-void MediaLoadTest::put_text(std::vector<uint8_t>& image, uint32_t at, const char* text)
+void MediaLoadTest::put_text(std::vector<uint8_t> &image, uint32_t at, const char *text)
 {
     std::memcpy(&image[at], text, std::strlen(text));
 }
 
-std::string MediaLoadTest::write(const std::string& name, const std::vector<uint8_t>& bytes)
+std::string MediaLoadTest::write(const std::string &name, const std::vector<uint8_t> &bytes)
 {
     std::string path = media_path(name);
     EXPECT_TRUE(media_write(path, bytes));
@@ -55,15 +53,14 @@ std::string MediaLoadTest::write(const std::string& name, const std::vector<uint
     return path;
 }
 
-std::string MediaLoadTest::write_text(const std::string& name, const std::string& text)
+std::string MediaLoadTest::write_text(const std::string &name, const std::string &text)
 {
     return write(name, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-int MediaLoadTest::logged(const std::string& text)
+int MediaLoadTest::logged(const std::string &text)
 {
     int n = 0;
-    for (const CapturedLog& l : LogCapture::lines)
-        n += l.text.find(text) != std::string::npos;
+    for (const CapturedLog &l : LogCapture::lines) n += l.text.find(text) != std::string::npos;
     return n;
 }

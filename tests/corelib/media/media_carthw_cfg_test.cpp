@@ -24,13 +24,13 @@ protected:
     int fill = 0, hw_set = 0;
 
     // The image made the running cartridge's bytes (no insertion), with the header defaults.
-    void use(const std::vector<uint8_t>& bytes)
+    void use(const std::vector<uint8_t> &bytes)
     {
         data = bytes;
-        uint8_t* image = nullptr;
+        uint8_t *image = nullptr;
         uint32_t size = 0;
         ASSERT_EQ(LumoCartLoad(nullptr, data.data(), (int)data.size(), &image, &size, 0), 0);
-        Lumo.rom = (uint16_t*)image;
+        Lumo.rom = (uint16_t *)image;
         Lumo.rom_size = size;
         Lumo.sram = LumoSram{};
         Lumo.sram.start = 0x200000;
@@ -43,13 +43,13 @@ protected:
         LumoCartUnload();
         MediaLoadTest::TearDown();
     }
-    void parse_text(const std::string& text)
+    void parse_text(const std::string &text)
     {
         std::string path = write_text("carthw.cfg", text);
         fill = hw_set = 0;
         parse_carthw(path.c_str(), &fill, &hw_set);
     }
-    static std::vector<uint8_t> named(uint32_t size, const char* name, uint32_t at = 0x150)
+    static std::vector<uint8_t> named(uint32_t size, const char *name, uint32_t at = 0x150)
     {
         std::vector<uint8_t> image = md_image(size);
         put_text(image, at, name);
@@ -80,13 +80,12 @@ TEST_F(CartDatabase, BuiltInCopyHasNoUnrecognisedLine)
 {
     use(named(0x100000, "NOTHING"));
     std::string text, line;
-    for (const char* p = builtin_carthw_cfg; *p; p++) {
+    for (const char *p = builtin_carthw_cfg; *p; p++) {
         if (*p != '\n') {
             line += *p;
             continue;
         }
-        if (!line.empty() && line != "[]")
-            text += "[]\ncheck_size_gt=0\n" + line + "\n";
+        if (!line.empty() && line != "[]") text += "[]\ncheck_size_gt=0\n" + line + "\n";
         line.clear();
     }
     parse_text(text);
@@ -95,7 +94,7 @@ TEST_F(CartDatabase, BuiltInCopyHasNoUnrecognisedLine)
     EXPECT_EQ(logged("unsupported prop"), 0);
     EXPECT_EQ(logged("bad sram_range"), 0);
     // The only hardware without a module yet.
-    for (const CapturedLog& l : LogCapture::lines) {
+    for (const CapturedLog &l : LogCapture::lines) {
         if (l.text.find("unsupported mapper") != std::string::npos) {
             EXPECT_NE(l.text.find("unsupported mapper: flash"), std::string::npos) << l.text;
         }
@@ -104,11 +103,11 @@ TEST_F(CartDatabase, BuiltInCopyHasNoUnrecognisedLine)
 }
 
 struct LineCase {
-    const char* name;
+    const char *name;
     uint32_t rom_size;
-    const char* text;
+    const char *text;
     bool applies;      // the entry's prop=no_sram took effect
-    const char* line;  // a log line expected, or ""
+    const char *line;  // a log line expected, or ""
 };
 VANTREL_PRINT_CASE_BY_NAME(LineCase)
 
@@ -131,19 +130,23 @@ const LineCase line_cases[] = {
     {"range reversed", 0x100000, "[]\ncheck_size_gt=1\nsram_range=0x20ffff,0x200000\nprop=no_sram\n", false,
      "carthw:3: bad sram_range: 0020ffff - 00200000\n"},
     {"command comment after a space", 0x100000, "[]\ncheck_size_gt=1\nprop=no_sram # none\n", true, ""},
-    {"unknown prop", 0x100000, "[]\ncheck_size_gt=1\nprop=shiny\nprop=no_sram\n", false, "carthw:3: unsupported prop: shiny\n"},
+    {"unknown prop", 0x100000, "[]\ncheck_size_gt=1\nprop=shiny\nprop=no_sram\n", false,
+     "carthw:3: unsupported prop: shiny\n"},
     {"unknown key", 0x100000, "[]\ncheck_size_gt=1\ncolour=red\nprop=no_sram\n", false,
      "carthw:3: unrecognized expression: colour=red"},
-    {"line above 15", 0x100000, "[]\ncheck_size_gt=1\neeprom_lines=1,16,0\nprop=no_sram\n", false, "unrecognized expression"},
-    {"check after a command", 0x100000, "[]\ncheck_size_gt=1\nprop=filled_sram\ncheck_size_gt=0x200000\nprop=no_sram\n", false, ""},
-    {"comments and blank lines", 0x100000, "# a comment\n\n   \n[]\n  # indented\ncheck_size_gt=1\n\nprop=no_sram\n", true, ""},
+    {"line above 15", 0x100000, "[]\ncheck_size_gt=1\neeprom_lines=1,16,0\nprop=no_sram\n", false,
+     "unrecognized expression"},
+    {"check after a command", 0x100000, "[]\ncheck_size_gt=1\nprop=filled_sram\ncheck_size_gt=0x200000\nprop=no_sram\n",
+     false, ""},
+    {"comments and blank lines", 0x100000, "# a comment\n\n   \n[]\n  # indented\ncheck_size_gt=1\n\nprop=no_sram\n",
+     true, ""},
 };
 
 class CartDatabaseLines : public CartDatabase, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(CartDatabaseLines, ApplyOrSkipTheirEntry)
 {
-    const LineCase& c = GetParam();
+    const LineCase &c = GetParam();
     std::vector<uint8_t> image = md_image(c.rom_size);
     image[0x18E] = image[0x18F] = 0x20;
     use(image);
@@ -204,7 +207,7 @@ TEST_F(CartDatabase, HardwareNamesSetOrRefuse)
 TEST(CartDatabaseRoutines, ReadTheirText)
 {
     char text[] = "check_str \t= \t0x150";
-    char* p = text;
+    char *p = text;
     EXPECT_EQ(is_expr("check_size_gt", &p), 0);
     EXPECT_EQ(p, text);
     EXPECT_EQ(is_expr("check_str", &p), 1);

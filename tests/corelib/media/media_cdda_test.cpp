@@ -36,10 +36,10 @@ std::vector<uint8_t> track_bytes(int frames, int skip_bytes = 0)
 class CdAudio : public ::testing::Test {
 protected:
     std::string path;
-    LmFile* f = nullptr;
+    LmFile *f = nullptr;
     std::vector<int32_t> mix = std::vector<int32_t>(2 * 1100, 0);
 
-    void open(const std::string& name, const std::vector<uint8_t>& bytes, int type)
+    void open(const std::string &name, const std::vector<uint8_t> &bytes, int type)
     {
         path = media_path(name);
         ASSERT_TRUE(media_write(path, bytes));
@@ -50,8 +50,8 @@ protected:
         Lumo_mcd->cdda.stream = f;
         Lumo_mcd->cdda.type = type;
     }
-    static McdCddaHandoff& handoff(void) { return Lumo_mcd->cdda; }
-    static uint32_t& phase(void) { return Lumo_mcd->m.audio_sector_phase; }
+    static McdCddaHandoff &handoff(void) { return Lumo_mcd->cdda; }
+    static uint32_t &phase(void) { return Lumo_mcd->m.audio_sector_phase; }
     static void rate(int32_t step, int32_t inv)
     {
         Lumo.snd.cdda_step = step;
@@ -66,7 +66,7 @@ protected:
 };
 
 struct RateCase {
-    const char* name;
+    const char *name;
     int32_t step, inv;
     int32_t start_point;
     int length;
@@ -86,7 +86,7 @@ class CdAudioRates : public CdAudio, public ::testing::WithParamInterface<RateCa
 
 TEST_P(CdAudioRates, TakeTheFramesShareOfTheTrack)
 {
-    const RateCase& c = GetParam();
+    const RateCase &c = GetParam();
     open("rates.bin", track_bytes(5000), CT_AUDIO_BIN);
     rate(c.step, c.inv);
     handoff().skip = c.start_point;
@@ -153,8 +153,7 @@ TEST_F(CdAudio, ChdSamplesAreTurnedLittleEndian)
     lm_sectorsize(2048, f);  // data sectors do not change audio reads
     rate(0x10000, 0x10000);
     cdda_update(mix.data(), 735, 1);
-    for (int i = 0; i < 735; i++)
-        ASSERT_EQ(mix[2 * i], (left_of(i) * 5) >> 3) << "sample " << i;
+    for (int i = 0; i < 735; i++) ASSERT_EQ(mix[2 * i], (left_of(i) * 5) >> 3) << "sample " << i;
 }
 
 }  // namespace

@@ -26,18 +26,17 @@ std::vector<uint8_t> sample_frames()
 {
     std::vector<uint8_t> v(FRAMES * FRAME);
     for (uint32_t f = 0; f < FRAMES; f++)
-        for (uint32_t i = 0; i < FRAME; i++)
-            v[f * FRAME + i] = (uint8_t)(f * 29 + i * 3 + (i >> 8));
+        for (uint32_t i = 0; i < FRAME; i++) v[f * FRAME + i] = (uint8_t)(f * 29 + i * 3 + (i >> 8));
     return v;
 }
 
-std::vector<uint8_t> frame_bytes(const std::vector<uint8_t>& frames, uint32_t frame, uint32_t from, uint32_t n)
+std::vector<uint8_t> frame_bytes(const std::vector<uint8_t> &frames, uint32_t frame, uint32_t from, uint32_t n)
 {
-    const uint8_t* p = frames.data() + frame * FRAME + from;
+    const uint8_t *p = frames.data() + frame * FRAME + from;
     return std::vector<uint8_t>(p, p + n);
 }
 
-std::vector<uint8_t> read_n(LmFile* f, int n, bool audio = false)
+std::vector<uint8_t> read_n(LmFile *f, int n, bool audio = false)
 {
     std::vector<uint8_t> v((size_t)n, 0xEE);
     int got = audio ? lm_read_audio(v.data(), n, f) : lm_read(v.data(), n, f);
@@ -45,7 +44,7 @@ std::vector<uint8_t> read_n(LmFile* f, int n, bool audio = false)
     return v;
 }
 
-std::string write_chd(const std::string& name, const std::vector<uint8_t>& frames, const ChdWriteOptions& o)
+std::string write_chd(const std::string &name, const std::vector<uint8_t> &frames, const ChdWriteOptions &o)
 {
     std::string path = media_path(name + ".chd");
     EXPECT_TRUE(media_write(path, chd_write_image(frames, o)));
@@ -53,7 +52,7 @@ std::string write_chd(const std::string& name, const std::vector<uint8_t>& frame
 }
 
 struct CodecCase {
-    const char* name;
+    const char *name;
     uint32_t codec;
 };
 VANTREL_PRINT_CASE_BY_NAME(CodecCase)
@@ -78,7 +77,7 @@ TEST_P(MediaChd, ServesSectorsOfEitherSizeAndSwappedAudio)
     ChdWriteOptions o;
     o.codecs[0] = GetParam().codec;
     std::string path = write_chd("codec_" + test_name_of(GetParam().name), frames, o);
-    LmFile* f = lm_open(path.c_str());
+    LmFile *f = lm_open(path.c_str());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->type, (uint32_t)LM_CHD);
     EXPECT_EQ(f->size, FRAMES * 2352);
@@ -108,8 +107,7 @@ TEST_P(MediaChd, ServesSectorsOfEitherSizeAndSwappedAudio)
     std::vector<uint8_t> audio = read_n(f, 2352, true);
     ASSERT_EQ(audio.size(), 2352u);
     std::vector<uint8_t> raw = frame_bytes(frames, 2, 0, 2352);
-    for (size_t i = 0; i < raw.size(); i += 2)
-        std::swap(raw[i], raw[i + 1]);
+    for (size_t i = 0; i < raw.size(); i += 2) std::swap(raw[i], raw[i + 1]);
     EXPECT_EQ(audio, raw);
     EXPECT_EQ(lm_seek(f, 0, 1), 3 * 2352);
     EXPECT_EQ(lm_close(f), 0);
@@ -125,18 +123,16 @@ TEST(MediaChdHunks, AreDecompressedOnceAndADamagedOneReadsAsZeros)
     ChdWriteOptions o;
     o.codecs[0] = CHD_CODEC_ZLIB;
     std::string path = write_chd("held", frames, o);
-    LmFile* f = lm_open(path.c_str());
+    LmFile *f = lm_open(path.c_str());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(read_n(f, 100), frame_bytes(frames, 0, 0, 100));
     // The file's hunks (from the header's end to the map) are spoilt: the held hunk still
     // serves.
     std::vector<uint8_t> spoilt = chd_write_image(frames, o);
     size_t map_at = 0;
-    for (int i = 0; i < 8; i++)
-        map_at = map_at << 8 | spoilt[40 + i];
+    for (int i = 0; i < 8; i++) map_at = map_at << 8 | spoilt[40 + i];
     ASSERT_LT(map_at, spoilt.size());
-    for (size_t i = 124; i < map_at; i++)
-        spoilt[i] ^= 0x5A;
+    for (size_t i = 124; i < map_at; i++) spoilt[i] ^= 0x5A;
     ASSERT_TRUE(media_write(path, spoilt));
     EXPECT_EQ(lm_seek(f, 2352, 0), 2352);
     EXPECT_EQ(read_n(f, 100), frame_bytes(frames, 1, 0, 100));
@@ -146,8 +142,7 @@ TEST(MediaChdHunks, AreDecompressedOnceAndADamagedOneReadsAsZeros)
     EXPECT_EQ(lm_seek(f, 0, 0), 0);
     EXPECT_EQ(read_n(f, 100), std::vector<uint8_t>(100, 0));
     int lines = 0;
-    for (const CapturedLog& l : LogCapture::lines)
-        lines += l.text.find("cannot be read") != std::string::npos;
+    for (const CapturedLog &l : LogCapture::lines) lines += l.text.find("cannot be read") != std::string::npos;
     EXPECT_EQ(lines, 1);
     lm_close(f);
     std::remove(path.c_str());
@@ -157,7 +152,7 @@ TEST(MediaChdEnd, ReadsPastTheLastHunkStopShort)
 {
     std::vector<uint8_t> frames = sample_frames();
     std::string path = write_chd("end", frames, ChdWriteOptions{});
-    LmFile* f = lm_open(path.c_str());
+    LmFile *f = lm_open(path.c_str());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(lm_seek(f, 100, 2), (int)f->size - 100);
     EXPECT_EQ(read_n(f, 5000), frame_bytes(frames, FRAMES - 1, 2252, 100));
@@ -172,7 +167,7 @@ TEST(MediaChdEnd, ReadsPastTheLastHunkStopShort)
 }
 
 struct GeometryCase {
-    const char* name;
+    const char *name;
     uint32_t hunk_bytes, unit_bytes;
 };
 VANTREL_PRINT_CASE_BY_NAME(GeometryCase)

@@ -18,20 +18,18 @@ namespace {
 std::vector<uint8_t> text_bytes(size_t size)
 {
     std::vector<uint8_t> v(size);
-    for (size_t i = 0; i < size; i++)
-        v[i] = (uint8_t)("readme text\n"[i % 12]);
+    for (size_t i = 0; i < size; i++) v[i] = (uint8_t)("readme text\n"[i % 12]);
     return v;
 }
 
-bool logged(const std::string& text)
+bool logged(const std::string &text)
 {
-    for (const CapturedLog& l : LogCapture::lines)
-        if (l.text.find(text) != std::string::npos)
-            return true;
+    for (const CapturedLog &l : LogCapture::lines)
+        if (l.text.find(text) != std::string::npos) return true;
     return false;
 }
 
-std::vector<uint8_t> read_all(LmFile* f, int count)
+std::vector<uint8_t> read_all(LmFile *f, int count)
 {
     std::vector<uint8_t> v((size_t)count + 16, 0xEE);
     int got = lm_read(v.data(), count, f);
@@ -40,16 +38,20 @@ std::vector<uint8_t> read_all(LmFile* f, int count)
 }
 
 struct ExtCase {
-    const char* name;
-    const char* path;
-    const char* ext;
+    const char *name;
+    const char *path;
+    const char *ext;
 };
 VANTREL_PRINT_CASE_BY_NAME(ExtCase)
 
 const ExtCase ext_cases[] = {
-    {"three letters", "dir/game.bin", "bin"}, {"two letters", "game.md", "md"},
-    {"three after the dot", "game.mdx", "mdx"}, {"four letters", "game.mdxx", ""},        {"upper case kept", "GAME.GG", "GG"},
-    {"too short", "a.b", ""},                {"no dot", "gamebin", ""},
+    {"three letters", "dir/game.bin", "bin"},
+    {"two letters", "game.md", "md"},
+    {"three after the dot", "game.mdx", "mdx"},
+    {"four letters", "game.mdxx", ""},
+    {"upper case kept", "GAME.GG", "GG"},
+    {"too short", "a.b", ""},
+    {"no dot", "gamebin", ""},
 };
 
 class MediaExtension : public ::testing::TestWithParam<ExtCase> {};
@@ -79,7 +81,7 @@ TEST(MediaPlain, ReadsAndSeeksFromEachOrigin)
     std::string path = media_path("plain.gen");
     std::vector<uint8_t> data = media_pattern(5000, 1);
     ASSERT_TRUE(media_write(path, data));
-    LmFile* f = lm_open(path.c_str());
+    LmFile *f = lm_open(path.c_str());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->type, (uint32_t)LM_PLAIN);
     EXPECT_EQ(f->size, 5000u);
@@ -95,20 +97,29 @@ TEST(MediaPlain, ReadsAndSeeksFromEachOrigin)
 
 // Which entry of an archive the handle gives.
 struct ZipCase {
-    const char* name;
+    const char *name;
     std::vector<ZipMember> members;
-    const char* ext;     // NULL: no handle
-    size_t chosen;       // member index
+    const char *ext;  // NULL: no handle
+    size_t chosen;    // member index
 };
 VANTREL_PRINT_CASE_BY_NAME(ZipCase)
 
-const std::vector<ZipCase>& zip_cases()
+const std::vector<ZipCase> &zip_cases()
 {
     static const std::vector<ZipCase> cases = {
-        {"image after a small text", {{"read.txt", text_bytes(1024), true}, {"game.md", media_pattern(524288, 2), true}}, "md", 1},
+        {"image after a small text",
+         {{"read.txt", text_bytes(1024), true}, {"game.md", media_pattern(524288, 2), true}},
+         "md",
+         1},
         // A game's extension wins over a large file listed first.
-        {"image after a 40 KB text", {{"read.txt", text_bytes(40960), true}, {"Game.MD", media_pattern(65536, 3), false}}, "MD", 1},
-        {"large file without a game's extension", {{"a.txt", text_bytes(100), false}, {"b.dat", media_pattern(40000, 4), true}}, "dat", 1},
+        {"image after a 40 KB text",
+         {{"read.txt", text_bytes(40960), true}, {"Game.MD", media_pattern(65536, 3), false}},
+         "MD",
+         1},
+        {"large file without a game's extension",
+         {{"a.txt", text_bytes(100), false}, {"b.dat", media_pattern(40000, 4), true}},
+         "dat",
+         1},
         {"small files only", {{"a.txt", text_bytes(100), false}, {"b.nfo", text_bytes(3000), true}}, nullptr, 0},
     };
     return cases;
@@ -118,15 +129,15 @@ class MediaZip : public ::testing::TestWithParam<ZipCase> {};
 
 TEST_P(MediaZip, ChoosesTheEntry)
 {
-    const ZipCase& c = GetParam();
+    const ZipCase &c = GetParam();
     std::string path = media_path("choice_" + test_name_of(c.name) + ".ZIP");
     ASSERT_TRUE(media_write(path, zip_archive(c.members)));
-    LmFile* f = lm_open(path.c_str());
+    LmFile *f = lm_open(path.c_str());
     if (!c.ext) {
         EXPECT_EQ(f, nullptr);
     } else {
         ASSERT_NE(f, nullptr);
-        const std::vector<uint8_t>& data = c.members[c.chosen].data;
+        const std::vector<uint8_t> &data = c.members[c.chosen].data;
         EXPECT_EQ(f->type, (uint32_t)LM_ZIP);
         EXPECT_STREQ(f->ext, c.ext);
         EXPECT_EQ(f->size, data.size());
@@ -142,7 +153,7 @@ TEST(MediaZipFile, ThatIsNoArchiveIsAPlainFile)
 {
     std::string path = media_path("not_an_archive.zip");
     ASSERT_TRUE(media_write(path, text_bytes(3000)));
-    LmFile* f = lm_open(path.c_str());
+    LmFile *f = lm_open(path.c_str());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->type, (uint32_t)LM_PLAIN);
     EXPECT_EQ(f->size, 3000u);
@@ -156,7 +167,7 @@ TEST(MediaZipStored, ReadsStopAtTheEntrysEnd)
     std::string path = media_path("stored.zip");
     std::vector<uint8_t> game = media_pattern(1000, 5);
     ASSERT_TRUE(media_write(path, zip_archive({{"g.sms", game, false}, {"after.bin", text_bytes(500), false}})));
-    LmFile* f = lm_open(path.c_str());
+    LmFile *f = lm_open(path.c_str());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(read_all(f, 1003), game);
     EXPECT_EQ(lm_seek(f, 990, 0), 990);
@@ -167,14 +178,14 @@ TEST(MediaZipStored, ReadsStopAtTheEntrysEnd)
 }
 
 std::vector<std::string> messages;
-void keep_message(const char* text) { messages.push_back(text); }
+void keep_message(const char *text) { messages.push_back(text); }
 
 TEST(MediaZipDeflated, SeeksBackwardsAndFarForwards)
 {
     std::string path = media_path("deflated.zip");
     std::vector<uint8_t> game = media_pattern(6u << 20, 6);
     ASSERT_TRUE(media_write(path, zip_archive({{"big.bin", game, true}})));
-    LmFile* f = lm_open(path.c_str());
+    LmFile *f = lm_open(path.c_str());
     ASSERT_NE(f, nullptr);
     messages.clear();
     LumoIn.message_cb = keep_message;
@@ -201,7 +212,7 @@ TEST(MediaZipDamage, ADirectoryPastTheFileGivesAPlainFile)
     std::vector<uint8_t> z = zip_archive({{"g.md", media_pattern(40000, 7), true}});
     z[z.size() - 6] = 0xFF;  // the directory's offset
     ASSERT_TRUE(media_write(path, z));
-    LmFile* f = lm_open(path.c_str());
+    LmFile *f = lm_open(path.c_str());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->type, (uint32_t)LM_PLAIN);
     EXPECT_EQ(f->size, z.size());
@@ -214,7 +225,7 @@ class MediaCso : public ::testing::Test {
 protected:
     std::string path = media_path("image.cso");
     std::vector<uint8_t> data = media_noise(4 * 2048 + 700, 8);
-    LmFile* f = nullptr;
+    LmFile *f = nullptr;
     LogCapture log;
 
     void open(uint32_t block_size = 2048)
@@ -227,7 +238,10 @@ protected:
         lm_close(f);
         std::remove(path.c_str());
     }
-    std::vector<uint8_t> at(size_t from, size_t n) { return std::vector<uint8_t>(data.begin() + from, data.begin() + from + n); }
+    std::vector<uint8_t> at(size_t from, size_t n)
+    {
+        return std::vector<uint8_t>(data.begin() + from, data.begin() + from + n);
+    }
 };
 
 TEST_F(MediaCso, ReadsSpanBlocksAndWholeBlocks)
@@ -253,8 +267,7 @@ TEST_F(MediaCso, AHeldBlockIsReadFromTheFileOnce)
     // The file's blocks are spoilt and the stored block before is read from it: the held
     // block's bytes still serve the next read of that block.
     std::vector<uint8_t> spoilt = cso_image(data, {false, true, false, false});
-    for (size_t i = 24 + 4 * 5; i < spoilt.size(); i++)
-        spoilt[i] = 0xFF;
+    for (size_t i = 24 + 4 * 5; i < spoilt.size(); i++) spoilt[i] = 0xFF;
     ASSERT_TRUE(media_write(path, spoilt));
     EXPECT_EQ(lm_seek(f, 2048, 0), 2048);
     EXPECT_EQ(read_all(f, 2048), std::vector<uint8_t>(2048, 0xFF));
@@ -284,10 +297,10 @@ TEST_F(MediaCso, ABlockSizeOf4096IsRefused)
 }
 
 struct CsoDamage {
-    const char* name;
+    const char *name;
     size_t keep;  // bytes of the image kept
     size_t at;    // a byte spoilt (0: none)
-    const char* line;
+    const char *line;
 };
 VANTREL_PRINT_CASE_BY_NAME(CsoDamage)
 
@@ -304,10 +317,8 @@ TEST_P(MediaCsoDamage, IsRefusedWithItsMessage)
     LogCapture log;
     std::string path = media_path("damaged.cso");
     std::vector<uint8_t> img = cso_image(media_pattern(8192, 9), {});
-    if (GetParam().keep)
-        img.resize(GetParam().keep);
-    if (GetParam().at)
-        img[GetParam().at] ^= 0x20;
+    if (GetParam().keep) img.resize(GetParam().keep);
+    if (GetParam().at) img[GetParam().at] ^= 0x20;
     ASSERT_TRUE(media_write(path, img));
     EXPECT_EQ(lm_open(path.c_str()), nullptr);
     EXPECT_TRUE(logged(GetParam().line));

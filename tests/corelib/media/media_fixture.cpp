@@ -8,23 +8,23 @@
 
 namespace {
 
-void put16(std::vector<uint8_t>& v, uint32_t x)
+void put16(std::vector<uint8_t> &v, uint32_t x)
 {
     v.push_back((uint8_t)x);
     v.push_back((uint8_t)(x >> 8));
 }
-void put32(std::vector<uint8_t>& v, uint32_t x)
+void put32(std::vector<uint8_t> &v, uint32_t x)
 {
     put16(v, x & 0xFFFF);
     put16(v, x >> 16);
 }
 
-std::vector<uint8_t> raw_deflate(const std::vector<uint8_t>& data)
+std::vector<uint8_t> raw_deflate(const std::vector<uint8_t> &data)
 {
     z_stream s{};
     deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     std::vector<uint8_t> out(deflateBound(&s, (uLong)data.size()) + 16);
-    s.next_in = const_cast<Bytef*>(data.data());
+    s.next_in = const_cast<Bytef *>(data.data());
     s.avail_in = (uInt)data.size();
     s.next_out = out.data();
     s.avail_out = (uInt)out.size();
@@ -37,20 +37,19 @@ std::vector<uint8_t> raw_deflate(const std::vector<uint8_t>& data)
 }  // namespace
 
 // Each test case its own names: natively the cases run as processes side by side.
-std::string media_path(const std::string& name)
+std::string media_path(const std::string &name)
 {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string id = test ? std::string(test->test_suite_name()) + "." + test->name() : "";
     char tag[20];
-    std::snprintf(tag, sizeof tag, "%08zx", std::hash<std::string>{}(id) & 0xFFFFFFFFu);
+    std::snprintf(tag, sizeof tag, "%08zx", std::hash<std::string>{}(id)&0xFFFFFFFFu);
     return ::testing::TempDir() + "corelib_media_" + tag + "_" + name;
 }
 
-bool media_write(const std::string& path, const std::vector<uint8_t>& bytes)
+bool media_write(const std::string &path, const std::vector<uint8_t> &bytes)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
@@ -58,8 +57,7 @@ bool media_write(const std::string& path, const std::vector<uint8_t>& bytes)
 std::vector<uint8_t> media_pattern(size_t size, uint32_t seed)
 {
     std::vector<uint8_t> v(size);
-    for (size_t i = 0; i < size; i++)
-        v[i] = (uint8_t)((i * 7 + (i >> 9) * 13 + seed * 101) ^ (i >> 3));
+    for (size_t i = 0; i < size; i++) v[i] = (uint8_t)((i * 7 + (i >> 9) * 13 + seed * 101) ^ (i >> 3));
     return v;
 }
 
@@ -74,10 +72,10 @@ std::vector<uint8_t> media_noise(size_t size, uint32_t seed)
     return v;
 }
 
-std::vector<uint8_t> zip_archive(const std::vector<ZipMember>& members)
+std::vector<uint8_t> zip_archive(const std::vector<ZipMember> &members)
 {
     std::vector<uint8_t> out, directory;
-    for (const ZipMember& m : members) {
+    for (const ZipMember &m : members) {
         std::vector<uint8_t> body = m.deflate ? raw_deflate(m.data) : m.data;
         uint32_t crc = (uint32_t)crc32(0, m.data.data(), (uInt)m.data.size());
         uint32_t offset = (uint32_t)out.size();
@@ -126,7 +124,7 @@ std::vector<uint8_t> zip_archive(const std::vector<ZipMember>& members)
     return out;
 }
 
-std::vector<uint8_t> cso_image(const std::vector<uint8_t>& data, const std::vector<bool>& stored, uint32_t block_size)
+std::vector<uint8_t> cso_image(const std::vector<uint8_t> &data, const std::vector<bool> &stored, uint32_t block_size)
 {
     uint32_t blocks = (uint32_t)(data.size() / 2048);
     std::vector<uint8_t> out;
@@ -152,7 +150,6 @@ std::vector<uint8_t> cso_image(const std::vector<uint8_t>& data, const std::vect
         out.insert(out.end(), body.begin(), body.end());
     }
     for (uint32_t i = 0; i < index.size(); i++)
-        for (int k = 0; k < 4; k++)
-            out[index_at + 4 * i + k] = (uint8_t)(index[i] >> (8 * k));
+        for (int k = 0; k < 4; k++) out[index_at + 4 * i + k] = (uint8_t)(index[i] >> (8 * k));
     return out;
 }

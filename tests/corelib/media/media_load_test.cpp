@@ -22,11 +22,11 @@
 namespace {
 
 struct DetectCase {
-    const char* name;
-    const char* file;  // the name the bytes are given under
+    const char *name;
+    const char *file;  // the name the bytes are given under
     uint32_t size;
     uint32_t text_at;  // where text goes (with size above it)
-    const char* text;
+    const char *text;
     int kind;
 };
 VANTREL_PRINT_CASE_BY_NAME(DetectCase)
@@ -51,11 +51,10 @@ class MediaDetect : public ::testing::TestWithParam<DetectCase> {};
 
 TEST_P(MediaDetect, TellsTheKindFromDataAndFromTheFile)
 {
-    const DetectCase& c = GetParam();
+    const DetectCase &c = GetParam();
     std::vector<uint8_t> bytes(c.size, 0);
     size_t n = std::strlen(c.text) ? std::strlen(c.text) : (c.text_at == 4 ? 4 : 0);
-    if (c.size)
-        std::memcpy(&bytes[c.text_at], c.text, n);
+    if (c.size) std::memcpy(&bytes[c.text_at], c.text, n);
     EXPECT_EQ(detect_media(c.file, bytes.data(), (int)bytes.size()), c.kind) << "data";
     std::string path = media_path(std::string("detect_") + c.file);
     ASSERT_TRUE(media_write(path, bytes));
@@ -66,7 +65,7 @@ TEST_P(MediaDetect, TellsTheKindFromDataAndFromTheFile)
 INSTANTIATE_TEST_SUITE_P(Media, MediaDetect, ::testing::ValuesIn(detect_cases), case_name<DetectCase>);
 
 struct BlockCase {
-    const char* name;
+    const char *name;
     uint32_t size;
     int is_sms;
     uint32_t block;
@@ -84,9 +83,9 @@ class MediaBlock : public MediaLoadTest, public ::testing::WithParamInterface<Bl
 
 TEST_P(MediaBlock, HoldsTheImageAndItsGuard)
 {
-    const BlockCase& c = GetParam();
+    const BlockCase &c = GetParam();
     std::vector<uint8_t> data = media_pattern(c.size, 3);
-    uint8_t* image = nullptr;
+    uint8_t *image = nullptr;
     uint32_t size = 0;
     ASSERT_EQ(LumoCartLoad(nullptr, data.data(), (int)data.size(), &image, &size, c.is_sms), 0);
     EXPECT_EQ(size, (c.size + 3) & ~3u);
@@ -102,7 +101,7 @@ TEST_P(MediaBlock, HoldsTheImageAndItsGuard)
 INSTANTIATE_TEST_SUITE_P(Sizes, MediaBlock, ::testing::ValuesIn(block_cases), case_name<BlockCase>);
 
 // A copier image: 2 MB behind a 512-byte header, each 16 KiB block its odd bytes first.
-std::vector<uint8_t> copier_image(const std::vector<uint8_t>& plain)
+std::vector<uint8_t> copier_image(const std::vector<uint8_t> &plain)
 {
     std::vector<uint8_t> smd(512, 0);
     for (size_t at = 0; at < plain.size(); at += 0x4000) {
@@ -124,9 +123,9 @@ TEST_F(MediaLoadTest, CopierImagesAreDecodedOnlyWithTheirPattern)
     std::vector<uint8_t> smd = copier_image(plain);
     ASSERT_EQ(smd[0x280], 'E');
     ASSERT_EQ(smd[0x2280], 'S');
-    LmFile* f = lm_open(write("copier.smd", smd).c_str());
+    LmFile *f = lm_open(write("copier.smd", smd).c_str());
     ASSERT_NE(f, nullptr);
-    uint8_t* image = nullptr;
+    uint8_t *image = nullptr;
     uint32_t size = 0;
     ASSERT_EQ(LumoCartLoad(f, nullptr, 0, &image, &size, 0), 0);
     lm_close(f);
@@ -156,7 +155,7 @@ TEST_F(MediaLoadTest, CopierImagesAreDecodedOnlyWithTheirPattern)
 
 TEST_F(MediaLoadTest, NothingToReadIsRefused)
 {
-    uint8_t* image = nullptr;
+    uint8_t *image = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(LumoCartLoad(nullptr, nullptr, 0, &image, &size, 0), 1);
     uint8_t b = 0;
@@ -164,10 +163,10 @@ TEST_F(MediaLoadTest, NothingToReadIsRefused)
 }
 
 struct RefusedCase {
-    const char* name;
+    const char *name;
     uint32_t at;
-    const char* text;
-    const char* line;
+    const char *text;
+    const char *line;
 };
 VANTREL_PRINT_CASE_BY_NAME(RefusedCase)
 
@@ -207,10 +206,10 @@ TEST_F(MediaLoadTest, AGameGearImageGetsItsConsole)
 // 64 KB, and the machine powers on with its mapper over it. Each byte holds the number of
 // its 8 KB bank, so the Z80's reads show the file order and the banks mirrored in the ROM.
 struct SmsInsertCase {
-    const char* name;
+    const char *name;
     uint32_t size;
     uint32_t block;
-    uint8_t bank;  // the Sega mapper's slot-2 bank written
+    uint8_t bank;   // the Sega mapper's slot-2 bank written
     uint8_t shown;  // what 0x8000 then reads: the bank masked within the ROM
 };
 VANTREL_PRINT_CASE_BY_NAME(SmsInsertCase)
@@ -225,10 +224,9 @@ class MediaSmsInsert : public MediaLoadTest, public ::testing::WithParamInterfac
 
 TEST_P(MediaSmsInsert, TheImageInFileOrderUnderThePoweredMachine)
 {
-    const SmsInsertCase& c = GetParam();
+    const SmsInsertCase &c = GetParam();
     std::vector<uint8_t> image(c.size);
-    for (uint32_t i = 0; i < c.size; i++)
-        image[i] = (uint8_t)(i >> 13);
+    for (uint32_t i = 0; i < c.size; i++) image[i] = (uint8_t)(i >> 13);
     image[0] = 0x5A;
     image[1] = 0xA5;
     LumoIn.sms_mapper = SMS_MAPPER_SEGA;
@@ -243,7 +241,7 @@ TEST_P(MediaSmsInsert, TheImageInFileOrderUnderThePoweredMachine)
     auto z80_read = [](uint16_t a) {
         const LumoMapEntry e = z80_read_map[a >> 10];
         return lumo_map_is_handler(e) ? reinterpret_cast<Cz80ReadHandler>(lumo_map_base(e))(a)
-                                      : *reinterpret_cast<const uint8_t*>(lumo_map_base(e) + a);
+                                      : *reinterpret_cast<const uint8_t *>(lumo_map_base(e) + a);
     };
     EXPECT_EQ(z80_read(0), 0x5A);
     EXPECT_EQ(z80_read(1), 0xA5);
@@ -275,7 +273,7 @@ TEST_F(MediaLoadTest, ALargeImageWithoutAnEntryStartsTheSsf2Mapper)
 }
 
 struct SramCase {
-    const char* name;
+    const char *name;
     bool header;
     uint32_t start, end;
     uint8_t type;  // the byte at 0x1B3
@@ -295,7 +293,7 @@ class MediaSram : public MediaLoadTest, public ::testing::WithParamInterface<Sra
 
 TEST_P(MediaSram, ComesFromTheHeader)
 {
-    const SramCase& c = GetParam();
+    const SramCase &c = GetParam();
     std::vector<uint8_t> data = md_image(0x10000);
     if (c.header) {
         put_text(data, 0x1B0, "RA");
@@ -304,7 +302,7 @@ TEST_P(MediaSram, ComesFromTheHeader)
         put_long(data, 0x1B4, c.start);
         put_long(data, 0x1B8, c.end);
     }
-    uint8_t* image = nullptr;
+    uint8_t *image = nullptr;
     uint32_t size = 0;
     ASSERT_EQ(LumoCartLoad(nullptr, data.data(), (int)data.size(), &image, &size, 0), 0);
     LumoCartInsert(image, size, nullptr);

@@ -30,14 +30,13 @@ struct VgmHeader {
     uint32_t data_offset = 0;  // the field's value
 };
 
-std::vector<uint8_t> vgm_bytes(const std::vector<uint8_t>& commands, const VgmHeader& h = VgmHeader{})
+std::vector<uint8_t> vgm_bytes(const std::vector<uint8_t> &commands, const VgmHeader &h = VgmHeader{})
 {
     std::vector<uint8_t> v(0x40 + commands.size(), 0);
     std::memcpy(v.data(), "Vgm ", 4);
     std::copy(commands.begin(), commands.end(), v.begin() + 0x40);
     auto put = [&v](uint32_t at, uint32_t x) {
-        for (int i = 0; i < 4; i++)
-            v[at + i] = (uint8_t)(x >> (8 * i));
+        for (int i = 0; i < 4; i++) v[at + i] = (uint8_t)(x >> (8 * i));
     };
     put(8, h.version);
     put(0x1C, h.loop ? h.loop - 0x1C : 0);
@@ -47,12 +46,11 @@ std::vector<uint8_t> vgm_bytes(const std::vector<uint8_t>& commands, const VgmHe
     return v;
 }
 
-std::vector<uint8_t> block(uint8_t type, const std::vector<uint8_t>& payload)
+std::vector<uint8_t> block(uint8_t type, const std::vector<uint8_t> &payload)
 {
     std::vector<uint8_t> c = {0x67, 0x66, type};
     uint32_t n = (uint32_t)payload.size();
-    for (int i = 0; i < 4; i++)
-        c.push_back((uint8_t)(n >> (8 * i)));
+    for (int i = 0; i < 4; i++) c.push_back((uint8_t)(n >> (8 * i)));
     c.insert(c.end(), payload.begin(), payload.end());
     return c;
 }
@@ -60,8 +58,7 @@ std::vector<uint8_t> block(uint8_t type, const std::vector<uint8_t>& payload)
 std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts)
 {
     std::vector<uint8_t> v;
-    for (const auto& p : parts)
-        v.insert(v.end(), p.begin(), p.end());
+    for (const auto &p : parts) v.insert(v.end(), p.begin(), p.end());
     return v;
 }
 
@@ -72,8 +69,7 @@ int count_sound(int bytes)
 {
     sound_bytes = bytes;
     sound_calls++;
-    for (int i = 0; i < bytes / 4; i++)
-        heard.push_back(LumoIn.sound_out[2 * i]);
+    for (int i = 0; i < bytes / 4; i++) heard.push_back(LumoIn.sound_out[2 * i]);
     return 0;
 }
 
@@ -97,7 +93,7 @@ protected:
         LumoIn.sound_out = nullptr;
         LumoIn.write_sound = nullptr;
     }
-    int load(const std::vector<uint8_t>& bytes, const char* name = "log.vgm")
+    int load(const std::vector<uint8_t> &bytes, const char *name = "log.vgm")
     {
         std::string path = write(name, bytes);
         ::testing::internal::CaptureStdout();
@@ -154,10 +150,10 @@ TEST_F(VgmPlayer, AWaitPastTheFrameCarriesIntoTheNext)
 }
 
 struct EndCase {
-    const char* name;
+    const char *name;
     uint32_t loop;  // absolute; 0 none
     uint64_t pos;   // after the end command, 0 for the file's end
-    const char* line;
+    const char *line;
 };
 VANTREL_PRINT_CASE_BY_NAME(EndCase)
 
@@ -188,13 +184,13 @@ TEST_P(VgmEnd, StopsOrLoops)
 INSTANTIATE_TEST_SUITE_P(Logs, VgmEnd, ::testing::ValuesIn(end_cases), case_name<EndCase>);
 
 struct LoadCase {
-    const char* name;
+    const char *name;
     std::vector<uint8_t> bytes;
-    const char* line;
+    const char *line;
 };
 VANTREL_PRINT_CASE_BY_NAME(LoadCase)
 
-const std::vector<LoadCase>& load_cases()
+const std::vector<LoadCase> &load_cases()
 {
     static const std::vector<LoadCase> cases = [] {
         VgmHeader past;
@@ -235,7 +231,7 @@ TEST_F(VgmPlayer, ADataOffsetPlacesTheFirstCommand)
 }
 
 struct SkipCase {
-    const char* name;
+    const char *name;
     uint32_t version;
     uint8_t command;
     int operands;
@@ -243,9 +239,10 @@ struct SkipCase {
 VANTREL_PRINT_CASE_BY_NAME(SkipCase)
 
 const SkipCase skip_cases[] = {
-    {"30", 0x171, 0x30, 1}, {"40 before 1.60", 0x150, 0x40, 1}, {"40 from 1.60", 0x160, 0x40, 2},
-    {"54", 0x171, 0x54, 2}, {"A0", 0x171, 0xA0, 2},             {"C0", 0x171, 0xC0, 3},
-    {"E1", 0x171, 0xE1, 4}, {"FF", 0x171, 0xFF, 4},
+    {"30", 0x171, 0x30, 1},           {"40 before 1.60", 0x150, 0x40, 1},
+    {"40 from 1.60", 0x160, 0x40, 2}, {"54", 0x171, 0x54, 2},
+    {"A0", 0x171, 0xA0, 2},           {"C0", 0x171, 0xC0, 3},
+    {"E1", 0x171, 0xE1, 4},           {"FF", 0x171, 0xFF, 4},
 };
 
 class VgmSkip : public VgmPlayer, public ::testing::WithParamInterface<SkipCase> {};
@@ -270,13 +267,14 @@ INSTANTIATE_TEST_SUITE_P(Commands, VgmSkip, ::testing::ValuesIn(skip_cases), cas
 TEST_F(VgmPlayer, StreamsSumIntoTheDacAndStop)
 {
     std::vector<uint8_t> a(3000, 0x90), b(3000, 0xA0);
-    std::vector<uint8_t> c = cat({block(0, a), block(0, b),
-                                  {0x90, 0, 2, 0, 0x2A, 0x92, 0, 0x44, 0xAC, 0, 0},      // stream 0: 44,100 Hz
-                                  {0x90, 1, 2, 0, 0x2A, 0x92, 1, 0x44, 0xAC, 0, 0},      // stream 1
-                                  {0x93, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0},      // block 0 from its start
-                                  {0x95, 1, 1, 0, 0},                                    // all of block 1
-                                  {0x52, 0x2A, 0x88, 0x62},                              // direct 8, wait 735
-                                  {0x94, 5, 0x7F},                                       // a fresh id
+    std::vector<uint8_t> c = cat({block(0, a),
+                                  block(0, b),
+                                  {0x90, 0, 2, 0, 0x2A, 0x92, 0, 0x44, 0xAC, 0, 0},  // stream 0: 44,100 Hz
+                                  {0x90, 1, 2, 0, 0x2A, 0x92, 1, 0x44, 0xAC, 0, 0},  // stream 1
+                                  {0x93, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0},  // block 0 from its start
+                                  {0x95, 1, 1, 0, 0},                                // all of block 1
+                                  {0x52, 0x2A, 0x88, 0x62},                          // direct 8, wait 735
+                                  {0x94, 5, 0x7F},                                   // a fresh id
                                   {0x94, 0xFF, 0x62, 0x66}});
     ASSERT_EQ(load(vgm_bytes(c)), 5);
     // The first frame: both streams stepping one byte a sample, and the direct level.
@@ -287,15 +285,15 @@ TEST_F(VgmPlayer, StreamsSumIntoTheDacAndStop)
     EXPECT_EQ(g_vgm->streams[1].pos, g_vgm->blocks[1].start + 735);
     frames(1);
     EXPECT_EQ(g_vgm->stream_count, 6u);
-    for (uint32_t i = 0; i < g_vgm->stream_count; i++)
-        EXPECT_EQ(g_vgm->streams[i].flags & VGM_STREAM_RUNNING, 0) << i;
+    for (uint32_t i = 0; i < g_vgm->stream_count; i++) EXPECT_EQ(g_vgm->streams[i].flags & VGM_STREAM_RUNNING, 0) << i;
     EXPECT_EQ(g_vgm->streams_active, 0);
 }
 
 TEST_F(VgmPlayer, AStreamNamedButNeverStartedStaysOutOfTheSum)
 {
     std::vector<uint8_t> a(3000, 0x90), b(3000, 0xA0);
-    std::vector<uint8_t> c = cat({block(0, a), block(0, b),
+    std::vector<uint8_t> c = cat({block(0, a),
+                                  block(0, b),
                                   {0x90, 0, 2, 0, 0x2A, 0x92, 0, 0x44, 0xAC, 0, 0},      // stream 0: 44,100 Hz
                                   {0x90, 3, 2, 0, 0x2A, 0x92, 3, 0x44, 0xAC, 0, 0},      // stream 3
                                   {0x90, 200, 2, 0, 0x2A, 0x92, 200, 0x44, 0xAC, 0, 0},  // named only
@@ -316,9 +314,9 @@ TEST_F(VgmPlayer, ABadLengthIsLoggedOnceAndPlaysToTheBlocksEnd)
 {
     std::vector<uint8_t> c = cat({block(0, std::vector<uint8_t>(100, 0x80)),
                                   {0x90, 0, 2, 0, 0x2A, 0x92, 0, 0x44, 0xAC, 0, 0},
-                                  {0x93, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0},   // 512 bytes from 0
+                                  {0x93, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0},  // 512 bytes from 0
                                   {0x93, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0},
-                                  {0x93, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},   // offset 256: past the block
+                                  {0x93, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},  // offset 256: past the block
                                   {0x62, 0x66}});
     ASSERT_EQ(load(vgm_bytes(c)), 5);
     frames(1);
@@ -329,13 +327,13 @@ TEST_F(VgmPlayer, ABadLengthIsLoggedOnceAndPlaysToTheBlocksEnd)
 }
 
 struct PcmCase {
-    const char* name;
+    const char *name;
     std::vector<uint8_t> command;
-    const char* line;
+    const char *line;
 };
 VANTREL_PRINT_CASE_BY_NAME(PcmCase)
 
-const std::vector<PcmCase>& pcm_cases()
+const std::vector<PcmCase> &pcm_cases()
 {
     static const std::vector<PcmCase> cases = [] {
         std::vector<uint8_t> over = {0x00, 0xF0};
@@ -384,13 +382,12 @@ TEST_F(VgmPlayer, APsgTonePlaysAtItsPitch)
     ASSERT_EQ(load(vgm_bytes(c)), 5);
     LumoIn.option_word &= ~(uint32_t)OPT_FM;
     frames(4);
-    const std::vector<int16_t>& left = heard;
+    const std::vector<int16_t> &left = heard;
     // Rising edges over the last three frames.
     int rises = 0, first = -1, last = -1;
     for (size_t i = 736; i < left.size(); i++) {
         if (left[i - 1] <= 0 && left[i] > 0) {
-            if (first < 0)
-                first = (int)i;
+            if (first < 0) first = (int)i;
             last = (int)i;
             rises++;
         }

@@ -32,14 +32,13 @@ TEST_F(SmsSc3000, KeyboardRowsAndColumns)
         uint8_t a, b;
     };
     const Case cases[] = {
-        {0x001C, 0, 0xFB, 0x1F},           // column 2 row 0
-        {0x1B1C, 0, 0xFF, 0x1F},           // the second key of column 2 replaces the first
-        {0x1B1C, 1, 0xFB, 0x1F},
-        {0x0067, 6, 0xFF, 0x1D},           // column 9 row 6: port B bit 1
-        {0x1311, 5, 0xFF, 0x17},           // column 11 row 5
+        {0x001C, 0, 0xFB, 0x1F},                           // column 2 row 0
+        {0x1B1C, 0, 0xFF, 0x1F},                           // the second key of column 2 replaces the first
+        {0x1B1C, 1, 0xFB, 0x1F}, {0x0067, 6, 0xFF, 0x1D},  // column 9 row 6: port B bit 1
+        {0x1311, 5, 0xFF, 0x17},                           // column 11 row 5
         {0x0000, 3, 0xFF, 0x1F},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         LumoIn.keyboard = c.keys;
         z80_sms_out(0xDE, c.row);
         EXPECT_EQ(z80_sms_in(0xDC), c.a) << std::hex << c.keys << " row " << (int)c.row;
@@ -71,8 +70,7 @@ TEST_F(SmsSc3000, PrinterLineWritesCharactersToStandardOutput)
 {
     auto send = [](uint8_t ch, int bits) {
         ppi_bit(5, 1);  // start
-        for (int i = 0; i < bits; i++)
-            ppi_bit(5, ((ch >> i) & 1) ^ 1);
+        for (int i = 0; i < bits; i++) ppi_bit(5, ((ch >> i) & 1) ^ 1);
     };
     testing::internal::CaptureStdout();
     send('A', 8);
@@ -110,8 +108,7 @@ TEST_F(SmsTest, LightPhaserSeesThePointerNearTheBeam)
 TEST_F(SmsTest, DrawOnlyFrameDrawsWithoutRunningTheZ80)
 {
     insert_demo(HW_SMS);
-    for (int f = 0; f < 5; f++)
-        LumoFrameMS();
+    for (int f = 0; f < 5; f++) LumoFrameMS();
     const uint32_t pc = Cz80_Get_Reg(&CZ80, CZ80_PC);
     const uint8_t counter = LumoMem.zram[0];
     std::memset(LumoDraw2FB_, 0, sizeof LumoDraw2FB_);

@@ -14,8 +14,8 @@ namespace {
 
 class SmsDraw : public SmsTest {
 protected:
-    uint8_t* vram = nullptr;
-    uint8_t* r = nullptr;
+    uint8_t *vram = nullptr;
+    uint8_t *r = nullptr;
 
     void SetUp() override
     {
@@ -23,7 +23,7 @@ protected:
         make_banked(0x8000);
         insert();
         LumoDrawSetOutFormat(OUT_FORMAT_8BIT, 0);
-        vram = reinterpret_cast<uint8_t*>(LumoMem.vram);
+        vram = reinterpret_cast<uint8_t *>(LumoMem.vram);
         r = Lumo.video.reg;
         // Mode 4, display on, name table 0x3800, sprite table 0x3F00, sprite patterns 0x2000.
         r[0] = 0x06 & 0x04;
@@ -44,13 +44,11 @@ protected:
     void solid_tile(int t, int colour, uint32_t base = 0)
     {
         for (int row = 0; row < 8; row++)
-            for (int b = 0; b < 4; b++)
-                vram[base + t * 32 + row * 4 + b] = (colour >> b & 1) ? 0xFF : 0x00;
+            for (int b = 0; b < 4; b++) vram[base + t * 32 + row * 4 + b] = (colour >> b & 1) ? 0xFF : 0x00;
     }
-    static void expect_pixels(const uint8_t* px, std::initializer_list<std::pair<int, int>> want)
+    static void expect_pixels(const uint8_t *px, std::initializer_list<std::pair<int, int>> want)
     {
-        for (const auto& w : want)
-            EXPECT_EQ(px[w.first], w.second) << "x " << w.first;
+        for (const auto &w : want) EXPECT_EQ(px[w.first], w.second) << "x " << w.first;
     }
     void sprite(int i, int y, int x, int name)
     {
@@ -60,12 +58,11 @@ protected:
     }
     // Draws picture line n after the frame start and the parse for n - 1; the line's pixels
     // from screen column 0.
-    const uint8_t* draw(int line, bool start = true)
+    const uint8_t *draw(int line, bool start = true)
     {
         Lumo.ms.vdp_hscroll = r[8];
         Lumo.ms.vdp_sprmode = (uint8_t)((r[1] & 3) | (r[0] & 8));
-        if (start)
-            LumoFrameStartSMS();
+        if (start) LumoFrameStartSMS();
         LumoParseSATSMS(line - 1);
         LumoLineSMS(line);
         return DefHighCol + 8;
@@ -75,9 +72,8 @@ protected:
 TEST_F(SmsDraw, BackgroundColourZeroKeepsItsPaletteBit)
 {
     entry(0, 0, 0x0800);
-    const uint8_t* px = draw(0);
-    for (int x = 0; x < 8; x++)
-        EXPECT_EQ(px[x], 0x10) << x;
+    const uint8_t *px = draw(0);
+    for (int x = 0; x < 8; x++) EXPECT_EQ(px[x], 0x10) << x;
     EXPECT_EQ(px[8], 0x00);
     EXPECT_EQ(px[255], 0x00);
 }
@@ -87,7 +83,7 @@ TEST_F(SmsDraw, FineScrollShowsTheBackdropAtTheLeft)
     solid_tile(1, 7);
     entry(0, 0, 1);
     r[8] = 3;
-    const uint8_t* px = draw(0);
+    const uint8_t *px = draw(0);
     expect_pixels(px, {{0, 0x15}, {2, 0x15}, {3, 0x07}, {10, 0x07}, {11, 0x00}});
 }
 
@@ -99,9 +95,8 @@ TEST_F(SmsDraw, LeftColumnBlankCoversBackgroundAndSprites)
     sprite(0, 7, 0, 2);
     sprite(1, 0xD0, 0, 0);
     r[0] |= SMS_R0_BLANK_LEFT;
-    const uint8_t* px = draw(8);
-    for (int x = 0; x < 8; x++)
-        EXPECT_EQ(px[x], 0x15) << x;
+    const uint8_t *px = draw(8);
+    for (int x = 0; x < 8; x++) EXPECT_EQ(px[x], 0x15) << x;
     EXPECT_EQ(px[8], 0x00);
     EXPECT_EQ(Lumo.est.rendstatus & 0x2000, 0x2000u);
 }
@@ -132,7 +127,7 @@ TEST_F(SmsDraw, RightColumnsIgnoreVerticalScroll)
     }
     r[9] = 8;
     r[0] |= SMS_R0_LOCK_RIGHT;
-    const uint8_t* px = draw(0);
+    const uint8_t *px = draw(0);
     expect_pixels(px, {{0, 2}, {191, 2}, {192, 1}, {255, 1}});
 }
 
@@ -145,7 +140,7 @@ TEST_F(SmsDraw, TileFlipsAndPalette)
     entry(0, 0, 3);
     entry(1, 0, 3 | 0x200 | 0x800);  // flipped horizontally, sprite palette
     entry(2, 0, 3 | 0x400);          // flipped vertically: row 7
-    const uint8_t* px = draw(0);
+    const uint8_t *px = draw(0);
     expect_pixels(px, {{0, 1}, {7, 2}, {8, 0x12}, {15, 0x11}, {16, 4}});
 }
 
@@ -160,7 +155,7 @@ TEST_F(SmsDraw, SpritePriorityOverPriorityTiles)
     sprite(1, 7, 24, 1);
     sprite(2, 7, 32, 1);
     sprite(3, 0xD0, 0, 0);
-    const uint8_t* px = draw(8);
+    const uint8_t *px = draw(8);
     expect_pixels(px, {{16, 0x19}, {24, 0x23}, {32, 0x19}});
     EXPECT_EQ(sprites, 3);
 }
@@ -172,7 +167,7 @@ TEST_F(SmsDraw, LowerSpriteNumbersOnTopAndShiftedSprites)
     sprite(0, 7, 20, 1);
     sprite(1, 7, 16, 2);
     sprite(2, 0xD0, 0, 0);
-    const uint8_t* px = draw(8);
+    const uint8_t *px = draw(8);
     EXPECT_EQ(px[19], 0x1A);
     EXPECT_EQ(px[20], 0x19);
     r[0] |= SMS_R0_SPRITE_SHIFT;
@@ -182,29 +177,28 @@ TEST_F(SmsDraw, LowerSpriteNumbersOnTopAndShiftedSprites)
 
 TEST_F(SmsDraw, MagnifiedSpritesDoubleEachPixel)
 {
-    vram[0x2000 + 32] = 0x80;  // tile 1 rows 0: one pixel of colour 1
+    vram[0x2000 + 32] = 0x80;      // tile 1 rows 0: one pixel of colour 1
     vram[0x2000 + 32 + 4] = 0x40;  // row 1: the next pixel
     sprite(0, 9, 16, 1);
     sprite(1, 0xD0, 0, 0);
     r[1] |= SMS_R1_MAG;
     // y 9 counts as 8: drawn one line below, lines 9 and 10 show row 0, 11 and 12 row 1.
     for (int line : {9, 10}) {
-        const uint8_t* px = draw(line);
+        const uint8_t *px = draw(line);
         EXPECT_EQ(px[16], 0x11) << line;
         EXPECT_EQ(px[17], 0x11);
         EXPECT_EQ(px[18], 0x00);
     }
-    const uint8_t* px = draw(11);
+    const uint8_t *px = draw(11);
     expect_pixels(px, {{17, 0x00}, {18, 0x11}, {19, 0x11}});
 }
 
 TEST_F(SmsDraw, NinthSpriteDroppedWithTheOverflowBit)
 {
     solid_tile(1, 9, 0x2000);
-    for (int i = 0; i < 9; i++)
-        sprite(i, 7, 16 * i, 1);
+    for (int i = 0; i < 9; i++) sprite(i, 7, 16 * i, 1);
     sprite(9, 0xD0, 0, 0);
-    const uint8_t* px = draw(8);
+    const uint8_t *px = draw(8);
     EXPECT_EQ(px[16 * 7], 0x19);
     EXPECT_EQ(px[16 * 8], 0x00);
     EXPECT_EQ(Lumo.ms.sprite_status & 0x40, 0x40);
@@ -215,8 +209,7 @@ TEST_F(SmsDraw, NinthSpriteDroppedWithTheOverflowBit)
     EXPECT_EQ(px[16 * 8], 0x19);
     LumoIn.option_word &= ~OPT_NO_SPRITE_LIMIT;
     // The next frame's top (negative lines) never sets the bit.
-    for (int i = 0; i < 9; i++)
-        sprite(i, 0xFA, 16 * i, 1);
+    for (int i = 0; i < 9; i++) sprite(i, 0xFA, 16 * i, 1);
     Lumo.ms.sprite_status = 0;
     LumoParseSATSMS(-3);
     EXPECT_EQ(sprites, 8);
@@ -234,14 +227,14 @@ TEST_F(SmsDraw, EndMarkerOnlyIn192LineMode)
     EXPECT_EQ(sprites, 0);
     r[0] |= 0x06;
     r[1] |= SMS_R1_M1;  // 224 lines
-    const uint8_t* px = draw(0xD1);
+    const uint8_t *px = draw(0xD1);
     EXPECT_EQ(px[40], 0x19);
     EXPECT_EQ(px[60], 0x19);
 }
 
 TEST_F(SmsDraw, CollisionOnlyWhereOpaquePixelsMeet)
 {
-    vram[0x2000 + 32] = 0xF0;  // tile 1 row 0: left half
+    vram[0x2000 + 32] = 0xF0;      // tile 1 row 0: left half
     vram[0x2000 + 64 + 1] = 0x0F;  // tile 2 row 0: right half (another bit plane)
     struct Case {
         int x1;
@@ -290,7 +283,7 @@ TEST_F(SmsTms, GraphicsOne)
     vram[8] = 0xF0;
     vram[0x2000] = 0x4A;  // names 0-7
     vram[0x2001] = 0x40;  // names 8-15: background colour 0 is transparent
-    const uint8_t* px = draw(0);
+    const uint8_t *px = draw(0);
     expect_pixels(px, {{0, 4}, {3, 4}, {4, 10}, {8, 10}, {16, 1}});
 }
 
@@ -302,7 +295,7 @@ TEST_F(SmsTms, GraphicsTwoByThird)
     vram[0x1800 + 8 * 32] = 2;  // line 64: row 8, in the second third
     vram[0x0800 + 2 * 8] = 0xC0;
     vram[0x2800 + 2 * 8] = 0x5B;
-    const uint8_t* px = draw(64);
+    const uint8_t *px = draw(64);
     expect_pixels(px, {{0, 5}, {1, 5}, {2, 11}});
 }
 
@@ -312,7 +305,7 @@ TEST_F(SmsTms, Multicolour)
     vram[0x1800] = 3;
     vram[3 * 8 + 1] = 0x6C;  // lines 4-7 of the row
     vram[3 * 8 + 0] = 0x60;  // lines 0-3: the right block transparent
-    const uint8_t* px = draw(4);
+    const uint8_t *px = draw(4);
     EXPECT_EQ(px[0], 6);
     EXPECT_EQ(px[4], 12);
     px = draw(0);
@@ -327,11 +320,10 @@ TEST_F(SmsTms, TextHasSixPixelColumnsAndNoSprites)
     vram[8] = 0xA8;
     tms_sprite(0, 0xFF, 0, 0, 0x0F);
     vram[0x800] = 0xFF;
-    const uint8_t* px = draw(0);
+    const uint8_t *px = draw(0);
     EXPECT_EQ(px[0], 4);  // the border before column 0
     const uint8_t want[6] = {15, 4, 15, 4, 15, 4};
-    for (int i = 0; i < 6; i++)
-        EXPECT_EQ(px[8 + i], want[i]) << i;
+    for (int i = 0; i < 6; i++) EXPECT_EQ(px[8 + i], want[i]) << i;
 }
 
 TEST_F(SmsTms, EarlyClockLargeSpriteShowsOnlyItsRightHalf)
@@ -341,23 +333,21 @@ TEST_F(SmsTms, EarlyClockLargeSpriteShowsOnlyItsRightHalf)
     vram[0x800] = 0xFF;
     tms_sprite(0, 0xFF, 20, 0, 0x8F);  // x 20 - 32: left half off screen
     tms_sprite(1, 0xD0, 0, 0, 0);
-    const uint8_t* px = draw(0);
+    const uint8_t *px = draw(0);
     expect_pixels(px, {{0, 15}, {3, 15}, {4, 1}});
 }
 
 TEST_F(SmsTms, FifthSpriteDroppedWithItsNumber)
 {
     vram[0x800] = 0x80;
-    for (int i = 0; i < 5; i++)
-        tms_sprite(i, 0x00, 10 * i, 0, 0x02);
+    for (int i = 0; i < 5; i++) tms_sprite(i, 0x00, 10 * i, 0, 0x02);
     tms_sprite(5, 0xD0, 0, 0, 0);
-    const uint8_t* px = draw(1);
+    const uint8_t *px = draw(1);
     EXPECT_EQ(px[30], 2);
     EXPECT_EQ(px[40], 1);
     EXPECT_EQ(Lumo.ms.sprite_status & 0x5F, 0x44);
     // Not on the next frame's top lines.
-    for (int i = 0; i < 5; i++)
-        tms_sprite(i, 0xF0, 10 * i, 0, 0x02);
+    for (int i = 0; i < 5; i++) tms_sprite(i, 0xF0, 10 * i, 0, 0x02);
     Lumo.ms.sprite_status = 0;
     LumoParseSATSMS(-10);
     EXPECT_EQ(sprites, 4);
@@ -389,14 +379,12 @@ TEST_F(SmsDraw, WindowByMachineAndMode)
         int offset, start, lines, cols;
     };
     const Case cases[] = {
-        {HW_SMS, 0, 0, 24, 24, 192, 256},
-        {HW_SMS, 0x06, SMS_R1_M1, 8, 8, 224, 256},
-        {HW_SMS, 0x06, SMS_R1_M3, 0, 0, 240, 256},
-        {HW_SMS, SMS_R0_BLANK_LEFT, 0, 24, 24, 192, 248},
+        {HW_SMS, 0, 0, 24, 24, 192, 256},          {HW_SMS, 0x06, SMS_R1_M1, 8, 8, 224, 256},
+        {HW_SMS, 0x06, SMS_R1_M3, 0, 0, 240, 256}, {HW_SMS, SMS_R0_BLANK_LEFT, 0, 24, 24, 192, 248},
         {HW_SMS | HW_GG, 0, 0, 24, 48, 144, 160},
     };
     LumoIn.option_word |= 1u << 13;
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         LumoIn.hardware = c.hw;
         r[0] = (uint8_t)(0x04 | c.r0_extra);
         r[1] = (uint8_t)(0xC0 | c.r1_extra);

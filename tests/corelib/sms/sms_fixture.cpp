@@ -41,8 +41,7 @@ void SmsTest::TearDown()
 
 void SmsTest::release()
 {
-    if (!block)
-        return;
+    if (!block) return;
 #ifdef _WIN32
     VirtualFree(block, 0, MEM_RELEASE);
 #else
@@ -54,14 +53,12 @@ void SmsTest::release()
 void SmsTest::make_banked(uint32_t size)
 {
     image.assign(size, 0);
-    for (uint32_t i = 0; i < size; i++)
-        image[i] = (uint8_t)(i >> 13);
+    for (uint32_t i = 0; i < size; i++) image[i] = (uint8_t)(i >> 13);
 }
 
-void SmsTest::put(uint32_t offset, const std::vector<uint8_t>& bytes)
+void SmsTest::put(uint32_t offset, const std::vector<uint8_t> &bytes)
 {
-    if (image.size() < offset + bytes.size())
-        image.resize(offset + bytes.size(), 0);
+    if (image.size() < offset + bytes.size()) image.resize(offset + bytes.size(), 0);
     std::memcpy(&image[offset], bytes.data(), bytes.size());
 }
 
@@ -71,8 +68,7 @@ void SmsTest::put_header(uint32_t at, uint32_t product, uint16_t checksum)
     std::memcpy(h.data(), "TMR SEGA", 8);
     h[10] = (uint8_t)checksum;
     h[11] = (uint8_t)(checksum >> 8);
-    for (int i = 0; i < 4; i++)
-        h[12 + i] = (uint8_t)(product >> (8 * i));
+    for (int i = 0; i < 4; i++) h[12 + i] = (uint8_t)(product >> (8 * i));
     put(at, h);
 }
 
@@ -80,36 +76,35 @@ void SmsTest::insert(uint16_t hardware)
 {
     release();
     size_t size = 0x10000;
-    while (size < image.size())
-        size <<= 1;
+    while (size < image.size()) size <<= 1;
 #ifdef _WIN32
-    block = static_cast<uint8_t*>(VirtualAlloc(nullptr, size + GUARD, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    block = static_cast<uint8_t *>(VirtualAlloc(nullptr, size + GUARD, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     ASSERT_NE(block, nullptr);
     DWORD old;
     VirtualProtect(block + size, GUARD, PAGE_NOACCESS, &old);
 #else
-    void* p = mmap(nullptr, size + GUARD, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *p = mmap(nullptr, size + GUARD, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(p, MAP_FAILED);
-    block = static_cast<uint8_t*>(p);
+    block = static_cast<uint8_t *>(p);
     mprotect(block + size, GUARD, PROT_NONE);
 #endif
     block_size = size;
     std::memcpy(block, image.data(), image.size());
-    Lumo.rom = reinterpret_cast<uint16_t*>(block);
+    Lumo.rom = reinterpret_cast<uint16_t *>(block);
     Lumo.rom_size = (uint32_t)image.size();
     Lumo.rom_alloc_size = (uint32_t)size;
     LumoIn.hardware = hardware;
     std::free(Lumo.sram.data);
     std::memset(&Lumo.sram, 0, sizeof Lumo.sram);
-    Lumo.sram.data = static_cast<uint8_t*>(std::calloc(1, 0x8000));
+    Lumo.sram.data = static_cast<uint8_t *>(std::calloc(1, 0x8000));
     Lumo.sram.size = 0x8000;
     LumoMemSetupMS();
     LumoPowerMS();
 }
 
-void SmsTest::load_program(const char* path)
+void SmsTest::load_program(const char *path)
 {
-    FILE* f = std::fopen(path, "rb");
+    FILE *f = std::fopen(path, "rb");
     ASSERT_NE(f, nullptr) << path;
     image.assign(0x8000, 0);
     size_t n = std::fread(image.data(), 1, image.size(), f);
@@ -133,26 +128,22 @@ uint32_t SmsTest::picture_hash(void)
 {
     uint32_t h = 2166136261u;
     for (int row = 24; row < 216; row++)
-        for (int x = 8; x < 264; x++)
-            h = (h ^ LumoDraw2FB_[row * FRAME_STRIDE + x]) * 16777619u;
+        for (int x = 8; x < 264; x++) h = (h ^ LumoDraw2FB_[row * FRAME_STRIDE + x]) * 16777619u;
     return h;
 }
 
 uint8_t SmsTest::peek(uint16_t a)
 {
     LumoMapEntry e = z80_read_map[a >> 10];
-    if (lumo_map_is_handler(e))
-        return reinterpret_cast<Cz80ReadHandler>(lumo_map_base(e))(a);
-    return *reinterpret_cast<const uint8_t*>(lumo_map_base(e) + a);
+    if (lumo_map_is_handler(e)) return reinterpret_cast<Cz80ReadHandler>(lumo_map_base(e))(a);
+    return *reinterpret_cast<const uint8_t *>(lumo_map_base(e) + a);
 }
 
 void SmsTest::poke(uint16_t a, uint8_t v)
 {
     LumoMapEntry e = z80_write_map[a >> 10];
-    if (lumo_map_is_handler(e))
-        reinterpret_cast<Cz80WriteHandler>(lumo_map_base(e))(a, v);
-    else
-        *reinterpret_cast<uint8_t*>(lumo_map_base(e) + a) = v;
+    if (lumo_map_is_handler(e)) reinterpret_cast<Cz80WriteHandler>(lumo_map_base(e))(a, v);
+    else *reinterpret_cast<uint8_t *>(lumo_map_base(e) + a) = v;
 }
 
 void SmsTest::run(int32_t cycles)
@@ -162,11 +153,10 @@ void SmsTest::run(int32_t cycles)
     Lumo.z80_cycles += (uint32_t)Cz80_Exec(&CZ80, cycles);
 }
 
-int SmsTest::logged(const std::string& text) const
+int SmsTest::logged(const std::string &text) const
 {
     int n = 0;
-    for (const CapturedLog& l : LogCapture::lines)
-        if (l.text.find(text) != std::string::npos)
-            n++;
+    for (const CapturedLog &l : LogCapture::lines)
+        if (l.text.find(text) != std::string::npos) n++;
     return n;
 }

@@ -23,14 +23,14 @@ protected:
 
     // size bytes; every byte holds the number of its 8 KB bank (16 KB bank b: 2b, 2b + 1).
     void make_banked(uint32_t size);
-    void put(uint32_t offset, const std::vector<uint8_t>& bytes);
+    void put(uint32_t offset, const std::vector<uint8_t> &bytes);
     // The 16-byte header at at; the product word's top nibble is the region code.
     void put_header(uint32_t at, uint32_t product, uint16_t checksum = 0);
     // Copies image into a cartridge block (a power of two, at least 64 KB) with a guard page
     // after it, allocates the save RAM and powers on with the hardware flags given.
     void insert(uint16_t hardware = HW_SMS);
     // Loads an assembled program from the build tree as the image.
-    void load_program(const char* path);
+    void load_program(const char *path);
 
     // The moving-picture program in bank 0 of a 64 KB Sega-mapper cartridge of numbered
     // banks, inserted on hardware, drawing into the internal frame buffer.
@@ -45,10 +45,10 @@ protected:
     static void poke(uint16_t a, uint8_t v);
     // Runs the Z80 from the current PC for a budget of cycles, the line time starting at 0.
     static void run(int32_t cycles);
-    int logged(const std::string& text) const;
+    int logged(const std::string &text) const;
 
 private:
-    uint8_t* block = nullptr;
+    uint8_t *block = nullptr;
     size_t block_size = 0;
     void release();
 };

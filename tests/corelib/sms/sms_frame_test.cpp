@@ -7,7 +7,7 @@
 namespace {
 
 struct IrqCase {
-    const char* name;
+    const char *name;
     uint8_t reg10;
     uint8_t reg0_extra, reg1_extra;  // mode bits for 224 / 240 lines
     int lines_irqs;
@@ -25,7 +25,7 @@ class SmsIrq : public SmsTest, public ::testing::WithParamInterface<IrqCase> {};
 
 TEST_P(SmsIrq, CountsLineAndFrameInterrupts)
 {
-    const IrqCase& c = GetParam();
+    const IrqCase &c = GetParam();
     load_program(SMS_IRQ);
     image[0x100] = c.reg10;
     insert();
@@ -51,7 +51,7 @@ TEST_F(SmsTest, FrameInterruptLineByMode)
     // A program that notes the scanline (through port 0x7E) when status bit 7 first shows.
     put(0, {0xF3, 0xDB, 0xBF, 0x07, 0x30, 0xFB,  // di; wait: in a,(0xBF); rlca; jr nc,wait
             0xDB, 0x7E, 0x32, 0x00, 0xC0,        // in a,(0x7E); ld (0xC000),a
-            0x18, 0xFE});                         // jr $
+            0x18, 0xFE});                        // jr $
     for (const Case c : {Case{0x36, 0x80, 193}, Case{0x36 | 6, 0x90, 225}, Case{0x36 | 6, 0x88, 241}}) {
         image.resize(0x8000);
         insert();
@@ -70,8 +70,7 @@ TEST_F(SmsTest, PauseGivesOneNmiPerPressOnTheMasterSystemOnly)
         insert(hw);
         LumoMem.zram[2] = 0;
         LumoIn.pads[0] = 0x80;
-        for (int f = 0; f < 3; f++)
-            LumoFrameMS();  // held
+        for (int f = 0; f < 3; f++) LumoFrameMS();  // held
         LumoIn.pads[0] = 0;
         LumoFrameMS();
         LumoIn.pads[0] = 0x80;

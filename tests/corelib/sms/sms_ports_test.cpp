@@ -28,7 +28,7 @@ protected:
 
 TEST_F(SmsPorts, DataPortReadsAheadAndWrapsAt14Bits)
 {
-    uint8_t* vram = reinterpret_cast<uint8_t*>(LumoMem.vram);
+    uint8_t *vram = reinterpret_cast<uint8_t *>(LumoMem.vram);
     vram[0x3FFF] = 0xA1;
     vram[0x0000] = 0xB2;
     vram[0x0001] = 0xC3;
@@ -57,7 +57,7 @@ TEST_F(SmsPorts, MasterSystemCramWidensEachChannel)
         uint8_t value;
         uint16_t colour;
     } cases[] = {{0x00, 0x000}, {0x3F, 0xFFF}, {0x01, 0x005}, {0x0C, 0x0F0}, {0x20, 0xA00}, {0x16, 0x55A}};
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         control(0x0023, 3);  // entry 3 (address & 0x1F)
         Lumo.m.palette_dirty = 0;
         LumoMem.cram[3] = 0x123;
@@ -170,7 +170,7 @@ TEST_F(SmsPorts, HCounterOverTheLine)
 TEST_F(SmsTest, HCounterLatchedBehindTheLinesStartIsTheDotThenReached)
 {
     const struct {
-        const char* name;
+        const char *name;
         uint8_t at_handover;
     } cases[] = {{"nop", 0x00}, {"ei", 0xFB}};
     uint8_t latched[2] = {0, 0};
@@ -198,21 +198,21 @@ TEST_F(SmsPorts, UnlistedPortsReadFF)
 
 TEST_F(SmsPorts, PadsOnPortsAAndB)
 {
-    LumoIn.latched_pads[0] = 0x01 | 0x10;  // up, B
+    LumoIn.latched_pads[0] = 0x01 | 0x10;         // up, B
     LumoIn.latched_pads[1] = 0x02 | 0x04 | 0x20;  // down, left, C
-    EXPECT_EQ(z80_sms_in(0xDC), (uint8_t)~(0x01 | 0x10 | 0x80));
-    EXPECT_EQ(z80_sms_in(0xDD), (uint8_t)~(0x01 | 0x08));
+    EXPECT_EQ(z80_sms_in(0xDC), (uint8_t) ~(0x01 | 0x10 | 0x80));
+    EXPECT_EQ(z80_sms_in(0xDD), (uint8_t) ~(0x01 | 0x08));
     // TR A as an output reads its level; TH A and TH B likewise.
     z80_sms_out(0x3F, 0x0A);  // TR A and TR B outputs at level 0, TH A and TH B inputs
     EXPECT_EQ(z80_sms_in(0xDC) & 0x20, 0);
     EXPECT_EQ(z80_sms_in(0xDD) & 0xC0, 0xC0);  // TH directions are inputs
-    z80_sms_out(0x3F, 0x20);                    // TH A output, level 1; TH B output, level 0
+    z80_sms_out(0x3F, 0x20);                   // TH A output, level 1; TH B output, level 0
     EXPECT_EQ(z80_sms_in(0xDD) & 0xC0, 0x40);
 }
 
 // V counter by mode and video standard: the line where it jumps, the value after the jump.
 struct VCase {
-    const char* name;
+    const char *name;
     uint8_t reg0, reg1;
     bool pal;
     int last_plain;  // the last line that reads its own number (low byte)
@@ -229,7 +229,7 @@ class SmsVCounter : public SmsTest, public ::testing::WithParamInterface<VCase> 
 // A program notes every new value of port 0x7E in RAM from 0xC000 over one frame.
 TEST_P(SmsVCounter, JumpsByMode)
 {
-    const VCase& c = GetParam();
+    const VCase &c = GetParam();
     make_banked(0x8000);
     put(0, {0xF3, 0x21, 0x00, 0xC0, 0x06, 0xFF,  // di; ld hl,0xC000; ld b,0xFF
             0xDB, 0x7E, 0xB8, 0x28, 0xFB,        // loop: in a,(0x7E); cp b; jr z,loop
@@ -241,13 +241,11 @@ TEST_P(SmsVCounter, JumpsByMode)
     LumoFrameMS();
     const int total = c.pal ? 313 : 262;
     ASSERT_EQ(CZ80.hl - 0xC000, total);
-    const uint8_t* seen = LumoMem.zram;
-    for (int n = 0; n <= c.last_plain && n < total; n++)
-        ASSERT_EQ(seen[n], n & 0xFF) << n;
+    const uint8_t *seen = LumoMem.zram;
+    for (int n = 0; n <= c.last_plain && n < total; n++) ASSERT_EQ(seen[n], n & 0xFF) << n;
     if (c.after >= 0) {
         EXPECT_EQ(seen[c.last_plain + 1], c.after);
-        for (int n = c.last_plain + 2; n < total; n++)
-            ASSERT_EQ(seen[n], (uint8_t)(seen[n - 1] + 1)) << n;
+        for (int n = c.last_plain + 2; n < total; n++) ASSERT_EQ(seen[n], (uint8_t)(seen[n - 1] + 1)) << n;
     }
 }
 
@@ -256,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SmsVCounter, ::testing::ValuesIn(v_cases), case_
 
 // The assembled port reader on each machine.
 struct ProgramCase {
-    const char* name;
+    const char *name;
     uint16_t hardware;
     uint32_t options;
     uint8_t colour[2];
@@ -273,13 +271,13 @@ class SmsPortProgram : public SmsTest, public ::testing::WithParamInterface<Prog
 
 TEST_P(SmsPortProgram, ReadsTheMachinesPorts)
 {
-    const ProgramCase& c = GetParam();
+    const ProgramCase &c = GetParam();
     load_program(SMS_PORTS);
     put(0x200, {c.colour[0], c.colour[1]});
     LumoIn.option_word = OPT_DEFAULT | c.options;
     insert(c.hardware);
     LumoFrameMS();
-    const uint8_t* r = &LumoMem.zram[0x10];
+    const uint8_t *r = &LumoMem.zram[0x10];
     ASSERT_EQ(r[0x0F], 1) << "the program did not finish";
     EXPECT_EQ(r[0], c.port0);
     EXPECT_EQ(r[1], c.stereo);

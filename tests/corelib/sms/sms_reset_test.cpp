@@ -7,14 +7,14 @@
 namespace {
 
 struct HeaderCase {
-    const char* name;
+    const char *name;
     uint32_t size;
     int32_t header_at;  // -1: none
-    uint32_t product;  // its top nibble is the region code
+    uint32_t product;   // its top nibble is the region code
     uint16_t checksum;
     uint16_t hardware;
-    uint32_t options;  // added to the default option word
-    uint16_t want_hw;  // hardware flags after reset
+    uint32_t options;    // added to the default option word
+    uint16_t want_hw;    // hardware flags after reset
     uint8_t want_flags;  // JAPAN | FM
     uint8_t want_pal;
 };
@@ -38,10 +38,9 @@ class SmsHeader : public SmsTest, public ::testing::WithParamInterface<HeaderCas
 
 TEST_P(SmsHeader, ChoosesRegionConsoleAndFm)
 {
-    const HeaderCase& c = GetParam();
+    const HeaderCase &c = GetParam();
     make_banked(c.size);
-    if (c.header_at >= 0)
-        put_header((uint32_t)c.header_at, c.product, c.checksum);
+    if (c.header_at >= 0) put_header((uint32_t)c.header_at, c.product, c.checksum);
     image.resize(c.size);
     LumoIn.option_word = OPT_DEFAULT | c.options;
     insert(c.hardware);
@@ -54,7 +53,7 @@ VANTREL_PRINT_CASE_BY_NAME(HeaderCase)
 INSTANTIATE_TEST_SUITE_P(Cases, SmsHeader, ::testing::ValuesIn(header_cases), case_name<HeaderCase>);
 
 struct MachineCase {
-    const char* name;
+    const char *name;
     uint16_t hardware;
     uint16_t sp;
     uint8_t io_control;
@@ -72,7 +71,7 @@ class SmsMachine : public SmsTest, public ::testing::WithParamInterface<MachineC
 
 TEST_P(SmsMachine, ResetsByMachine)
 {
-    const MachineCase& c = GetParam();
+    const MachineCase &c = GetParam();
     make_banked(0x8000);
     insert(c.hardware);
     EXPECT_EQ(CZ80.sp, c.sp);
@@ -82,8 +81,7 @@ TEST_P(SmsMachine, ResetsByMachine)
     EXPECT_EQ(LumoMem.zram[0], c.ram_fill);
     EXPECT_EQ(LumoMem.zram[0x1FFF], c.ram_fill);
     const uint8_t regs[11] = {0x36, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0, 0, 0xFF};
-    for (int i = 0; i < 11; i++)
-        EXPECT_EQ(Lumo.video.reg[i], regs[i]) << "register " << i;
+    for (int i = 0; i < 11; i++) EXPECT_EQ(Lumo.video.reg[i], regs[i]) << "register " << i;
 }
 
 VANTREL_PRINT_CASE_BY_NAME(MachineCase)
@@ -122,13 +120,12 @@ TEST_F(SmsTest, FetchPastTheTopWrapsToTheRomStart)
         {0xFFFE, {0x3E, 0x77}, 0x77, 0x0000},  // LD A,0x77 ending at 0xFFFF
         {0xFFFF, {0x3E}, 0x3E, 0x0001},        // LD A,n taking its operand from 0x0000
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         make_banked(0x8000);
         image[0] = 0x3E;  // LD A,0x3E at the start: its own opcode as the operand
         image[1] = 0x3E;
         insert();
-        for (size_t i = 0; i < c.code.size(); i++)
-            LumoMem.zram[(c.at + i) & 0x1FFF] = c.code[i];
+        for (size_t i = 0; i < c.code.size(); i++) LumoMem.zram[(c.at + i) & 0x1FFF] = c.code[i];
         Cz80_Set_Reg(&CZ80, CZ80_PC, c.at);
         CZ80.af = 0;
         run(c.code.size() == 1 && c.code[0] == 0x00 ? 4 : 7);

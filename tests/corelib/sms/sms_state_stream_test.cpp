@@ -9,8 +9,7 @@
 TEST_F(SmsTest, TheWholeStateHoldsTheMasterSystemsChunksAndRunsOnAfterALoad)
 {
     insert_demo(HW_SMS);
-    for (int f = 0; f < 10; f++)
-        LumoFrameMS();
+    for (int f = 0; f < 10; f++) LumoFrameMS();
     const std::vector<uint8_t> state = state_stream_save();
     EXPECT_EQ(state_stream_ids(state), (std::vector<int>{25, 10, 9, 4, 3, 5, 7, 58, 8, 0}));
     std::vector<uint32_t> went_on, resumed;

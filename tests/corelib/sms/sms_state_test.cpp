@@ -53,17 +53,24 @@ TEST_F(SmsTest, StateChunkOfOtherLengths)
 
 // The registers as a state holds them, over a freshly powered machine.
 struct ReplayCase {
-    const char* name;
+    const char *name;
     uint8_t kind;
     std::vector<std::pair<int, uint8_t>> regs;
     std::vector<std::pair<uint16_t, uint8_t>> reads;
 };
 const ReplayCase replay_cases[] = {
     {"sega", SMS_MAPPER_SEGA, {{13, 3}, {14, 4}, {15, 5}}, {{0x0400, 6}, {0x4000, 8}, {0x8000, 10}}},
-    {"codemasters_ram", SMS_MAPPER_CODEM, {{0, 1}, {1, 0x82}, {2, 3}}, {{0x0000, 2}, {0x4000, 4}, {0x8000, 6}, {0xA000, 0x99}}},
-    {"janggun_plain", SMS_MAPPER_JANGGUN, {{0, 0x01}, {1, 0x02}, {2, 2}, {3, 3}, {4, 4}, {5, 5}},
+    {"codemasters_ram",
+     SMS_MAPPER_CODEM,
+     {{0, 1}, {1, 0x82}, {2, 3}},
+     {{0x0000, 2}, {0x4000, 4}, {0x8000, 6}, {0xA000, 0x99}}},
+    {"janggun_plain",
+     SMS_MAPPER_JANGGUN,
+     {{0, 0x01}, {1, 0x02}, {2, 2}, {3, 3}, {4, 4}, {5, 5}},
      {{0x4000, 2}, {0x6000, 3}, {0x8000, 4}, {0xA000, 5}}},
-    {"janggun_reversed", SMS_MAPPER_JANGGUN, {{0, 0x41}, {1, 0x02}, {2, 2}, {3, 3}, {4, 4}, {5, 5}},
+    {"janggun_reversed",
+     SMS_MAPPER_JANGGUN,
+     {{0, 0x41}, {1, 0x02}, {2, 2}, {3, 3}, {4, 4}, {5, 5}},
      {{0x4000, 0x40}, {0x6000, 0xC0}, {0x8000, 4}, {0xA000, 5}}},
     {"xor", SMS_MAPPER_XOR, {{0, 0x02}}, {{0x4000, 29}, {0xA000, 30}}},
 };
@@ -72,23 +79,20 @@ class SmsReplay : public SmsTest, public ::testing::WithParamInterface<ReplayCas
 
 TEST_P(SmsReplay, RebuildsTheMapping)
 {
-    const ReplayCase& c = GetParam();
+    const ReplayCase &c = GetParam();
     make_banked(0x40000);
     insert();
     Lumo.ms.mapper_kind = c.kind;
-    for (const auto& r : c.regs)
-        Lumo.ms.bank_regs[r.first] = r.second;
-    uint8_t* vram = reinterpret_cast<uint8_t*>(LumoMem.vram);
+    for (const auto &r : c.regs) Lumo.ms.bank_regs[r.first] = r.second;
+    uint8_t *vram = reinterpret_cast<uint8_t *>(LumoMem.vram);
     vram[0x8000] = 0x99;
     std::memset(LumoMem.zram + 0x1FF0, 0x5C, 16);
     uint8_t regs[16];
     std::memcpy(regs, Lumo.ms.bank_regs, 16);
     LumoStateLoadedMS();
-    for (const auto& r : c.reads)
-        EXPECT_EQ(peek(r.first), r.second) << std::hex << r.first;
+    for (const auto &r : c.reads) EXPECT_EQ(peek(r.first), r.second) << std::hex << r.first;
     EXPECT_EQ(std::memcmp(regs, Lumo.ms.bank_regs, 16), 0);
-    for (int i = 0x1FF0; i < 0x2000; i++)
-        ASSERT_EQ(LumoMem.zram[i], 0x5C) << i;
+    for (int i = 0x1FF0; i < 0x2000; i++) ASSERT_EQ(LumoMem.zram[i], 0x5C) << i;
 }
 
 VANTREL_PRINT_CASE_BY_NAME(ReplayCase)
@@ -102,8 +106,8 @@ TEST_F(SmsTest, Sega32kRamKeepsItsTopAcrossALoad)
     poke(0xE000, 0x12);
     poke(0xFFFF, 0x34);
     // A state of the same game: its VRAM array holds the RAM.
-    std::vector<uint8_t> vram(reinterpret_cast<uint8_t*>(LumoMem.vram),
-                              reinterpret_cast<uint8_t*>(LumoMem.vram) + sizeof LumoMem.vram);
+    std::vector<uint8_t> vram(reinterpret_cast<uint8_t *>(LumoMem.vram),
+                              reinterpret_cast<uint8_t *>(LumoMem.vram) + sizeof LumoMem.vram);
     const SmsState ms = Lumo.ms;
     insert(HW_SMS | HW_SC);
     std::memcpy(LumoMem.vram, vram.data(), vram.size());
@@ -118,8 +122,7 @@ class SmsResume : public SmsTest, public ::testing::WithParamInterface<uint16_t>
 TEST_P(SmsResume, RunAfterALoadMatchesTheUninterruptedRun)
 {
     insert_demo(GetParam());
-    for (int f = 0; f < 20; f++)
-        LumoFrameMS();
+    for (int f = 0; f < 20; f++) LumoFrameMS();
     const std::vector<uint8_t> state = state_stream_save();
     std::vector<uint32_t> straight, resumed;
     for (int f = 0; f < 300; f++) {

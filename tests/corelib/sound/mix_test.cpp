@@ -65,13 +65,12 @@ TEST_F(Mix, AddingHelpersAtFiveEighths)
 TEST_F(Mix, FixedRatiosMatchTheSteppedForm)
 {
     std::vector<int16_t> src(64);
-    for (size_t i = 0; i < src.size(); i++)
-        src[i] = (int16_t)(i * 37 - 900);
+    for (size_t i = 0; i < src.size(); i++) src[i] = (int16_t)(i * 37 - 900);
     struct {
-        void (*fixed)(int32_t*, const int16_t*, int);
+        void (*fixed)(int32_t *, const int16_t *, int);
         uint32_t step;
     } forms[] = {{mix_16h_to_32, 0x10000}, {mix_16h_to_32_s1, 0x20000}, {mix_16h_to_32_s2, 0x40000}};
-    for (auto& f : forms) {
+    for (auto &f : forms) {
         int32_t a[8] = {}, b[8] = {};
         f.fixed(a, src.data(), 8);
         mix_16h_to_32_resample_stereo(b, src.data(), 4, f.step);
@@ -84,19 +83,19 @@ TEST_F(Mix, FixedRatiosMatchTheSteppedForm)
 }
 
 struct RatioCase {
-    const char* name;
+    const char *name;
     int in, out;
     int num, den;
-    const char* line;
+    const char *line;
 };
 VANTREL_PRINT_CASE_BY_NAME(RatioCase)
 class FirRatio : public SoundTest, public ::testing::WithParamInterface<RatioCase> {};
 
 TEST_P(FirRatio, SearchAndLine)
 {
-    const RatioCase& c = GetParam();
+    const RatioCase &c = GetParam();
     ::testing::internal::CaptureStdout();
-    Resampler* r = YMFM_setup_FIR(c.in, c.out, 0);
+    Resampler *r = YMFM_setup_FIR(c.in, c.out, 0);
     const std::string text = ::testing::internal::GetCapturedStdout();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(Lumo.snd.fir_num, c.num);
@@ -121,7 +120,7 @@ const RatioCase ratio_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Rates, FirRatio, ::testing::ValuesIn(ratio_cases), case_name<RatioCase>);
 
 static int generated;
-static void count_source(int32_t* buf, int n, int stereo)
+static void count_source(int32_t *buf, int n, int stereo)
 {
     generated += n;
     std::memset(buf, 0, sizeof(int32_t) * ((size_t)n << stereo));
@@ -130,15 +129,14 @@ static void count_source(int32_t* buf, int n, int stereo)
 TEST_F(Mix, ResamplerDesign)
 {
     EXPECT_EQ(resampler_new(0, 24, 29, 0.85, 2.0, 2130, 0), nullptr);
-    Resampler* r = resampler_new(8, 24, 29, 0.85, 2.0, 53267 / 25, 1);
+    Resampler *r = resampler_new(8, 24, 29, 0.85, 2.0, 53267 / 25, 1);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->taps, 9);
     EXPECT_EQ(r->taps * r->interp, 216);
     EXPECT_EQ(r->buffer_size, 2603);
     EXPECT_EQ(r->step_int, 1);
     int sum = 0;
-    for (int i = 0; i < r->taps * r->interp; i++)
-        sum += r->filter[i];
+    for (int i = 0; i < r->taps * r->interp; i++) sum += r->filter[i];
     EXPECT_NEAR(sum / (double)r->interp, 32767.0, 32767.0 * 0.05);  // unity gain per phase
     generated = 0;
     int32_t o[2];
@@ -149,7 +147,7 @@ TEST_F(Mix, ResamplerDesign)
 }
 
 static double sine_phase;
-static void sine_source(int32_t* buf, int n, int)
+static void sine_source(int32_t *buf, int n, int)
 {
     for (int i = 0; i < n; i++, sine_phase += 2 * kPi * 1000.0 / 53267.0)
         buf[i] = (int32_t)(8000 * std::sin(sine_phase));
@@ -157,22 +155,21 @@ static void sine_source(int32_t* buf, int n, int)
 
 TEST_F(Mix, ResampledSineKeepsItsFrequency)
 {
-    Resampler* r = resampler_new(8, 24, 29, 0.85, 2.0, 53267 / 25, 0);
+    Resampler *r = resampler_new(8, 24, 29, 0.85, 2.0, 53267 / 25, 0);
     ASSERT_NE(r, nullptr);
     sine_phase = 0;
     std::vector<int32_t> o(44100);
     for (size_t at = 0; at < o.size(); at += 735)
         resampler_update(r, o.data() + at, (int)std::min<size_t>(735, o.size() - at), sine_source);
     int crossings = 0;
-    for (size_t i = 101; i < o.size(); i++)
-        crossings += (o[i - 1] < 0) != (o[i] < 0);
+    for (size_t i = 101; i < o.size(); i++) crossings += (o[i - 1] < 0) != (o[i] < 0);
     EXPECT_NEAR(crossings / 2.0, 1000.0 * (o.size() - 101) / 44100.0, 1.0);
     resampler_free(r);
 }
 
 TEST_F(Mix, LongRequestsAreMadeInParts)
 {
-    Resampler* r = resampler_new(8, 24, 29, 0.85, 2.0, 100, 0);
+    Resampler *r = resampler_new(8, 24, 29, 0.85, 2.0, 100, 0);
     ASSERT_NE(r, nullptr);
     generated = 0;
     std::vector<int32_t> o(5000);

@@ -12,8 +12,7 @@ protected:
     }
     static void write(std::initializer_list<int> bytes)
     {
-        for (int b : bytes)
-            SN76496Write((uint32_t)b);
+        for (int b : bytes) SN76496Write((uint32_t)b);
     }
     std::vector<int16_t> render(int n, int stereo = 0)
     {
@@ -36,8 +35,7 @@ TEST_F(Psg, ToneAboveAThirdOfASampleIsAHalfLevel)
 {
     write({0x81, 0x00, 0x90});
     std::vector<int16_t> b = render(4);
-    for (int16_t v : b)
-        EXPECT_EQ(v, (4608 * 0x8000) >> 16);
+    for (int16_t v : b) EXPECT_EQ(v, (4608 * 0x8000) >> 16);
     EXPECT_EQ(ono_sn.output[0], 0);
     EXPECT_EQ(ono_sn.count[0], 0);
 }
@@ -107,12 +105,14 @@ TEST_F(Psg, AllMutedLeavesTheBufferAndMovesTheNoiseAsBesideATone)
 {
     const int lengths[] = {1, 7, 735};
     for (int n : lengths) {
-        struct Run { int32_t rng, count, output; std::vector<int16_t> b; } runs[2];
+        struct Run {
+            int32_t rng, count, output;
+            std::vector<int16_t> b;
+        } runs[2];
         for (int audible = 0; audible < 2; audible++) {
             SN76496_init(3579545, 44100);
             write({0x9F, 0xBF, 0xDF, 0xFF, 0xE4, 0x85, 0x01});
-            if (audible)
-                write({0x90});
+            if (audible) write({0x90});
             ono_sn.period[3] = 3 * 0x10000 + 77;  // a shift every third sample or so
             ono_sn.count[3] = 5000;
             ono_sn.count[1] = 4000, ono_sn.output[1] = 1;
@@ -131,7 +131,7 @@ TEST_F(Psg, AllMutedLeavesTheBufferAndMovesTheNoiseAsBesideATone)
 }
 
 struct PanCase {
-    const char* name;
+    const char *name;
     int panning;
     bool left, right;
 };
@@ -162,8 +162,7 @@ TEST_F(Psg, FullSumAndLevels)
         ono_sn.count[c] = ono_sn.period[c] = 0x40000;
     }
     EXPECT_EQ(render(1)[0], 18432);
-    for (int c = 0; c < 4; c++)
-        ono_sn.count[c] = 0x40000;
+    for (int c = 0; c < 4; c++) ono_sn.count[c] = 0x40000;
     vtrl_psg_pct = 400;
     EXPECT_EQ(render(1)[0], 32767);  // 73,728 held at full scale
 }
@@ -177,8 +176,7 @@ TEST_F(Psg, TonePitchFollowsTheRegister)
         std::vector<int16_t> b = render(44100);
         int crossings = 0;
         const int mid = (4608 * 0x8000) >> 16;
-        for (size_t i = 1; i < b.size(); i++)
-            crossings += (b[i - 1] < mid) != (b[i] < mid);
+        for (size_t i = 1; i < b.size(); i++) crossings += (b[i - 1] < mid) != (b[i] < mid);
         EXPECT_NEAR(crossings / 2.0, 3579545.0 / (32 * n), 1.0) << n;
     }
 }

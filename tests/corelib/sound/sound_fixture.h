@@ -65,11 +65,10 @@ protected:
         port(bank * 2 + 1, v);
     }
     static uint8_t status(int p = 0) { return ym2612_read_local_z80((uint16_t)p); }
-    int logged(const std::string& text) const
+    int logged(const std::string &text) const
     {
         int n = 0;
-        for (const CapturedLog& l : LogCapture::lines)
-            n += l.text.find(text) != std::string::npos;
+        for (const CapturedLog &l : LogCapture::lines) n += l.text.find(text) != std::string::npos;
         return n;
     }
 };

@@ -6,7 +6,7 @@
 using SoundFrame = SoundTest;
 
 struct RateCase {
-    const char* name;
+    const char *name;
     int rate;
     int pal;
     int len, frac, per_z80, cd_step, cd_inv;
@@ -16,7 +16,7 @@ class SoundRates : public SoundTest, public ::testing::WithParamInterface<RateCa
 
 TEST_P(SoundRates, FrameTiming)
 {
-    const RateCase& c = GetParam();
+    const RateCase &c = GetParam();
     LumoIn.sound_rate = c.rate;
     Lumo.m.pal = (uint8_t)c.pal;
     rerate(0);
@@ -142,7 +142,7 @@ TEST_F(Dac, SpansCarryTheLatchedValues)
 }
 
 struct EnableCase {
-    const char* name;
+    const char *name;
     uint8_t b6;
     bool left, right;
 };
@@ -167,7 +167,7 @@ const EnableCase enable_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Register0xB6, DacEnables, ::testing::ValuesIn(enable_cases), case_name<EnableCase>);
 
 struct LevelCase {
-    const char* name;
+    const char *name;
     int pct;
     int value;
     int added;
@@ -234,15 +234,13 @@ TEST_F(SoundFrame, PsgToneReachesTheHostAtItsPitch)
     handed.clear();
     for (int f = 0; f < 60; f++) {
         LsndStartFrame();
-        if (f == 30)
-            LsndDoPSG(30000);  // a catch-up half way leaves no seam
+        if (f == 30) LsndDoPSG(30000);  // a catch-up half way leaves no seam
         handed_bytes = 0;
         LsndGetSamples();
         ASSERT_EQ(handed_bytes, 735 * 4);
     }
-    const std::vector<int16_t>& all = handed;
+    const std::vector<int16_t> &all = handed;
     int crossings = 0;
-    for (size_t i = 2; i < all.size(); i += 2)
-        crossings += (all[i - 2] < 0) != (all[i] < 0);
+    for (size_t i = 2; i < all.size(); i += 2) crossings += (all[i - 2] < 0) != (all[i] < 0);
     EXPECT_NEAR(crossings / 2.0, 3579545.0 / (32 * 254), 3579545.0 / (32 * 254) * 0.005);
 }

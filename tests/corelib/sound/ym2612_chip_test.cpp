@@ -11,7 +11,7 @@ namespace {
 // Slot k of channel c sounding steadily: no envelope movement, phase held at index idx.
 void steady_slot(int c, int k, int att, uint32_t idx)
 {
-    Ym2612Slot& s = ym2612.ch[c].slot[k];
+    Ym2612Slot &s = ym2612.ch[c].slot[k];
     s.state = EG_SUSTAIN;
     s.key = 1;
     s.volume = (int16_t)att;
@@ -71,12 +71,11 @@ TEST_F(Ym2612Chip, InitialisationSteps)
     EXPECT_EQ(ym2612.freqbase, 0.0);
     EXPECT_EQ(ym2612.freq_scale, 0);
     EXPECT_EQ(ym2612.eg_timer_add, 0u);
-    for (uint32_t f : ym2612.lfo_freq)
-        EXPECT_EQ(f, 0u);
+    for (uint32_t f : ym2612.lfo_freq) EXPECT_EQ(f, 0u);
 }
 
 struct KeyOnCase {
-    const char* name;
+    const char *name;
     int sl_reg;  // register 0x8x
     uint8_t state;
 };
@@ -88,7 +87,7 @@ TEST_P(Ym2612KeyOn, FastAttackIsInstant)
     reg(0, 0x50, 0xDF);  // AR 31, key scale 3: 94 > 93
     reg(0, 0x80, GetParam().sl_reg);
     reg(0, 0x28, 0x10);
-    const Ym2612Slot& s = ym2612.ch[0].slot[0];
+    const Ym2612Slot &s = ym2612.ch[0].slot[0];
     EXPECT_EQ(s.volume, 0);
     EXPECT_EQ(s.state, GetParam().state);
     EXPECT_EQ(s.key, 1);
@@ -108,7 +107,7 @@ TEST_F(Ym2612Chip, SlowAttackAttacks)
 }
 
 struct SsgOffCase {
-    const char* name;
+    const char *name;
     int volume;
     int after;
     uint8_t state;
@@ -119,7 +118,7 @@ class Ym2612SsgKeyOff : public SoundTest, public ::testing::WithParamInterface<S
 TEST_P(Ym2612SsgKeyOff, InvertsFirst)
 {
     reg(0, 0x40, 0x01);  // TL 8
-    Ym2612Slot& s = ym2612.ch[0].slot[0];
+    Ym2612Slot &s = ym2612.ch[0].slot[0];
     s.key = 1;
     s.state = EG_DECAY;
     s.ssg = 0x0C;
@@ -138,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, Ym2612SsgKeyOff, ::testing::ValuesIn(ssg_off_ca
 
 // The largest table entry of at most |v|, as an attenuation and a 10-bit index (negative v:
 // the second half of the wave); its value.
-static int find_entry(int v, int* att, uint32_t* idx)
+static int find_entry(int v, int *att, uint32_t *idx)
 {
     int best = 0;
     for (int j = 0; j < 416; j++)
@@ -152,7 +151,7 @@ static int find_entry(int v, int* att, uint32_t* idx)
 }
 
 struct OutputCase {
-    const char* name;
+    const char *name;
     int value;
     bool discrete;
     int written;
@@ -191,7 +190,7 @@ const OutputCase output_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Values, Ym2612Output, ::testing::ValuesIn(output_cases), case_name<OutputCase>);
 
 struct AlgoCase {
-    const char* name;
+    const char *name;
     int algo;
     int carriers;  // bit k: slot k (operators 1, 3, 2, 4)
 };
@@ -254,14 +253,12 @@ TEST_F(Ym2612Chip, NoPitchModulationUsesTheStoredIncrements)
 {
     quiet_chip();
     steady_slot(0, 0, 0, 0);
-    for (int k = 0; k < 4; k++)
-        ym2612.ch[0].slot[k].incr = 1000 + k;
+    for (int k = 0; k < 4; k++) ym2612.ch[0].slot[k].incr = 1000 + k;
     ym2612.ch[0].pms = 0;
     crct.lfo_ampm = 0x7E05;
     int32_t buf[1] = {0};
     chan_render(buf, 3, 0, 0);
-    for (int k = 0; k < 4; k++)
-        EXPECT_EQ(ym2612.ch[0].slot[k].phase, 3u * (1000 + k)) << k;
+    for (int k = 0; k < 4; k++) EXPECT_EQ(ym2612.ch[0].slot[k].phase, 3u * (1000 + k)) << k;
 }
 
 TEST_F(Ym2612Chip, DacChannelAdvancesWithoutOutput)
@@ -284,16 +281,14 @@ TEST_F(Ym2612Chip, ToneSoundsAtItsRegisterPitch)
     reg(0, 0x44, 0x00);
     reg(0, 0x54, 0x1F);
     reg(0, 0x84, 0x0F);
-    for (int r : {0x40, 0x48, 0x4C})
-        reg(0, r, 0x7F);
+    for (int r : {0x40, 0x48, 0x4C}) reg(0, r, 0x7F);
     reg(0, 0xA4, 0x22);  // block 4
     reg(0, 0xA0, 0x69);  // F-number 0x269
     reg(0, 0x28, 0x40);
     std::vector<int32_t> buf(53267);
     YM2612UpdateOne_(buf.data(), (int)buf.size(), 0, 1);
     int crossings = 0;
-    for (size_t i = 1; i < buf.size(); i++)
-        crossings += (buf[i - 1] < 0) != (buf[i] < 0);
+    for (size_t i = 1; i < buf.size(); i++) crossings += (buf[i - 1] < 0) != (buf[i] < 0);
     const double hz = 0x269 * 53267.0 * 8 / (1 << 20);  // F x rate x 2^(block - 1) / 2^20
     EXPECT_NEAR(crossings / 2.0, hz, hz * 0.005);
 }

@@ -121,8 +121,7 @@ TEST_F(Ym2612Port, KeyOnShadowAndChannelCode3)
 static std::vector<int> log_when;
 static void record_log(int chip, int, int, int when)
 {
-    if (chip == 1)
-        log_when.push_back(when);
+    if (chip == 1) log_when.push_back(when);
 }
 
 TEST_F(Ym2612Port, SoundLogPositionsAreClamped)

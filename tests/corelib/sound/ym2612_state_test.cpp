@@ -19,7 +19,7 @@ protected:
         reg(0, 0x2A, 0x00);
         for (int c = 0; c < 6; c++)
             for (int k = 0; k < 4; k++) {
-                Ym2612Slot& s = ym2612.ch[c].slot[k];
+                Ym2612Slot &s = ym2612.ch[c].slot[k];
                 s.dt_sel = (uint8_t)(k + 1);
                 s.ar = (uint8_t)(40 + c);
                 s.d1r = 50;
@@ -37,7 +37,7 @@ protected:
                 s.ssgn = 4;
             }
         for (int c = 0; c < 6; c++) {
-            Ym2612Channel& ch = ym2612.ch[c];
+            Ym2612Channel &ch = ym2612.ch[c];
             ch.op1_out = (int32_t)0xFFF01234;
             ch.mem_value = -1234;
             ch.kcode = 17;
@@ -216,7 +216,7 @@ TEST_F(Ym2612State2, MissingMarkIsAnOldState)
 
 TEST_F(Ym2612State2, SubVersionZeroTakesTheLatchesFromTheFirstBytes)
 {
-    uint8_t* r = ym2612.regs;
+    uint8_t *r = ym2612.regs;
     r[0xA0] = 0x69;
     r[0x1A1] = 0x11;
     r[0x01] = 0x22;          // channel 1: block 4

@@ -64,7 +64,7 @@ TEST_F(CartBanks, Xin1SelectsByAddressOnly)
     EXPECT_EQ(unit_at(0x000000), 0x40u);
     EXPECT_EQ(unit_at(0x0B0000), 0xF0u);
     EXPECT_EQ(unit_at(0x0C0000), 0xC0u);  // pages above the ROM's rest keep theirs
-    m68k_write8(0xA13004, 0x00);  // the same select with other data
+    m68k_write8(0xA13004, 0x00);          // the same select with other data
     EXPECT_EQ(unit_at(0x000000), 0x40u);
 
     m68k_write16(0xA13010, 0);  // bank 8 (at the address + 1): 0x100000, past the ROM
@@ -106,7 +106,7 @@ TEST_F(CartBanks, RealtecShowsTheLastUnitsUntilBankAndSizeAreSet)
     m68k_write8(0x404000, 1);  // bank 0x20000
     m68k_write8(0x400000, 0);
     EXPECT_EQ(unit_at(0x000000), 0x7Eu);  // no size yet
-    m68k_write8(0x402000, 1);  // size 0x20000
+    m68k_write8(0x402000, 1);             // size 0x20000
     EXPECT_EQ(unit_at(0x000000), 0x20u);
     EXPECT_EQ(unit_at(0x010000), 0x30u);
     EXPECT_EQ(unit_at(0x020000), 0x20u);  // repeated every size

@@ -83,19 +83,16 @@ TEST_F(CartBoards, Sf004IgnoresWritesWhileByte1Bit7IsClear)
 }
 
 struct Lk3Case {
-    const char* name;
+    const char *name;
     uint8_t bank;
     uint32_t addr;
     uint32_t unit;  // the ROM's unit (a | base) >> 12, mirrored within the 1.5 MB ROM
 };
 VANTREL_PRINT_CASE_BY_NAME(Lk3Case)
 static const Lk3Case lk3_cases[] = {
-    {"buffer first half", 1, 0x000000, 0x008},
-    {"buffer second half", 1, 0x008000, 0x008},
-    {"buffer next page", 1, 0x014000, 0x01C},
-    {"direct page", 2, 0x020000, 0x030},
-    {"overlapping page", 2, 0x018000, 0x018},
-    {"high base direct", 0x20, 0x010000, 0x110},
+    {"buffer first half", 1, 0x000000, 0x008},     {"buffer second half", 1, 0x008000, 0x008},
+    {"buffer next page", 1, 0x014000, 0x01C},      {"direct page", 2, 0x020000, 0x030},
+    {"overlapping page", 2, 0x018000, 0x018},      {"high base direct", 0x20, 0x010000, 0x110},
     {"high base mirrored", 0x20, 0x080000, 0x080},
 };
 
@@ -103,7 +100,7 @@ class CartLk3 : public CartHwTest, public ::testing::WithParamInterface<Lk3Case>
 
 TEST_P(CartLk3, PagesReadTheRomAtAddressOrBase)
 {
-    const Lk3Case& c = GetParam();
+    const Lk3Case &c = GetParam();
     make_rom(0x180000);
     insert(carthw_lk3_startup);
     m68k_write8(0x700000, 3);  // another base first, so each case refills the buffer

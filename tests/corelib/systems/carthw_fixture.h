@@ -29,20 +29,20 @@ protected:
     // Insertion with a module: its start-up, the machine's map, the module's, power-on.
     void insert(CarthwStartup startup);
     // The cartridge inserted as the loader inserts it, with a carthw.cfg of the given text.
-    void insert_with_database(const std::string& text);
+    void insert_with_database(const std::string &text);
     // The 4 KB unit of the ROM a 68000 address shows.
     static uint32_t unit_at(uint32_t a) { return m68k_read16(a); }
     // Restores a module chunk as a state load does and runs the after-load hook.
-    void restore(int id, const void* data, uint32_t len);
+    void restore(int id, const void *data, uint32_t len);
     static void set_now(uint32_t m68k_cycles)
     {
         Lumo.m68k_cycles = m68k_cycles;
         LumoCpuFM68k.cycles_left = 0;
     }
-    int logged(const std::string& text) const;
+    int logged(const std::string &text) const;
 
 private:
-    void* block = nullptr;
+    void *block = nullptr;
     size_t block_size = 0;
     uint32_t block_cart = 0;  // the cartridge's part of the block
 };

@@ -14,10 +14,7 @@
 using CartFramework = CartHwTest;
 
 static int unloads;
-static void count_unload(void)
-{
-    unloads++;
-}
+static void count_unload(void) { unloads++; }
 static void no_op(void) {}
 
 TEST_F(CartFramework, ClearingRunsTheUnloadHookOnceAndClearsEveryHook)
@@ -65,7 +62,7 @@ TEST_F(CartFramework, ChunksMatchByIdWithTheSizeRules)
 }
 
 struct MirrorCase {
-    const char* name;
+    const char *name;
     uint32_t rom_size;
     uint32_t offset;
     uint32_t shown;
@@ -84,7 +81,7 @@ class CartMirror : public CartHwTest, public ::testing::WithParamInterface<Mirro
 
 TEST_P(CartMirror, WindowsStayInsideTheCartridgeBlock)
 {
-    const MirrorCase& c = GetParam();
+    const MirrorCase &c = GetParam();
     Lumo.rom_size = c.rom_size;
     EXPECT_EQ(carthw_rom_offset(c.offset), c.shown);
     Lumo.rom_size = 0;
@@ -104,9 +101,9 @@ TEST_F(CartFramework, MapRomRefusesUnalignedRanges)
 }
 
 struct StartupCase {
-    const char* name;
-    const char* hw;
-    const char* log;  // the start-up's line, or empty
+    const char *name;
+    const char *hw;
+    const char *log;  // the start-up's line, or empty
 };
 VANTREL_PRINT_CASE_BY_NAME(StartupCase)
 static const StartupCase startup_cases[] = {
@@ -127,15 +124,13 @@ class CartStartup : public CartHwTest, public ::testing::WithParamInterface<Star
 
 TEST_P(CartStartup, EachDatabaseNameStartsItsModule)
 {
-    const StartupCase& c = GetParam();
+    const StartupCase &c = GetParam();
     make_rom(0x100000);
     insert_with_database(std::string("[]\ncheck_size_gt=1\nhw=") + c.hw + "\n");
     EXPECT_EQ(logged("unsupported mapper"), 0);
     EXPECT_TRUE(LumoCartMemSetup || LumoResetHook);
-    if (*c.log)
-        EXPECT_EQ(logged(c.log), 1);
-    else
-        EXPECT_EQ(LogCapture::lines.size() > 0 && logged("startup"), 0);
+    if (*c.log) EXPECT_EQ(logged(c.log), 1);
+    else EXPECT_EQ(LogCapture::lines.size() > 0 && logged("startup"), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Names, CartStartup, ::testing::ValuesIn(startup_cases), case_name<StartupCase>);
 
@@ -158,8 +153,7 @@ TEST_F(CartFramework, TheWholeStateCarriesTheModulesChunksAfterTheMachines)
     ASSERT_GE(ids.size(), 3u);
     EXPECT_EQ(ids[ids.size() - 2], 64);
     EXPECT_EQ(ids.back(), 0);
-    for (size_t i = 0; i + 2 < ids.size(); i++)
-        EXPECT_LT(ids[i], 62) << i;
+    for (size_t i = 0; i + 2 < ids.size(); i++) EXPECT_LT(ids[i], 62) << i;
     EXPECT_EQ(state[at + 1], 3);
 
     carthw_ssf2_write8(0xA130F3, 1);
@@ -191,8 +185,8 @@ TEST_F(CartFramework, TheWholeStateCarriesTheModulesChunksAfterTheMachines)
 // Each module's records in the whole save state, id and length, as docs/save_states.md lists
 // them: a tool that reads a state relies on them.
 struct ModuleRecordsCase {
-    const char* name;
-    const char* hw;  // the database name, or empty for the SVP, which its header starts
+    const char *name;
+    const char *hw;  // the database name, or empty for the SVP, which its header starts
     std::vector<std::pair<int, uint32_t>> records;
 };
 VANTREL_PRINT_CASE_BY_NAME(ModuleRecordsCase)
@@ -215,19 +209,16 @@ class CartModuleRecords : public CartHwTest, public ::testing::WithParamInterfac
 
 TEST_P(CartModuleRecords, EachModuleWritesTheRecordsOfTheWrittenLayout)
 {
-    const ModuleRecordsCase& c = GetParam();
+    const ModuleRecordsCase &c = GetParam();
     make_rom(0x100000);
-    if (*c.hw)
-        insert_with_database(std::string("[]\ncheck_size_gt=1\nhw=") + c.hw + "\n");
-    else
-        insert(LumoSVPStartup);
+    if (*c.hw) insert_with_database(std::string("[]\ncheck_size_gt=1\nhw=") + c.hw + "\n");
+    else insert(LumoSVPStartup);
     const std::vector<uint8_t> state = state_stream_save();
     std::vector<std::pair<int, uint32_t>> records;
     bool ended = false;
     for (size_t at = STATE_HEADER_SIZE; at + 5 <= state.size() && !ended; at += 5 + get32(&state[at + 1])) {
         ended = state[at] == 0;
-        if (state[at] >= 62)
-            records.push_back({state[at], get32(&state[at + 1])});
+        if (state[at] >= 62) records.push_back({state[at], get32(&state[at + 1])});
     }
     EXPECT_TRUE(ended);
     EXPECT_EQ(records, c.records);

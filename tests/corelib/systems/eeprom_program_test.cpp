@@ -13,8 +13,8 @@
 namespace {
 
 struct ProgramCase {
-    const char* name;
-    const char* path;
+    const char *name;
+    const char *path;
     uint8_t type;
     uint8_t lines[3];  // as the database's "eeprom_lines" gives them: clock, data in, data out
     uint32_t second;   // where the second byte lands
@@ -30,21 +30,22 @@ class EepromProgram : public CartHwTest, public ::testing::WithParamInterface<Pr
 
 TEST_P(EepromProgram, WritesAndReadsBack)
 {
-    const ProgramCase& c = GetParam();
+    const ProgramCase &c = GetParam();
     std::ifstream f(c.path, std::ios::binary);
     std::vector<uint8_t> program((std::istreambuf_iterator<char>(f)), {});
     ASSERT_GT(program.size(), 0x200u);
     make_rom(0x80000);
-    for (size_t i = 0; i < program.size(); i++)
-        reinterpret_cast<uint8_t*>(Lumo.rom)[i ^ 1] = program[i];
+    for (size_t i = 0; i < program.size(); i++) reinterpret_cast<uint8_t *>(Lumo.rom)[i ^ 1] = program[i];
     char entry[160];
-    std::snprintf(entry, sizeof entry, "[]\ncheck_size_gt=1\nsram_range=0x200000,0x200001\neeprom_type=%d\n"
-                  "eeprom_lines=%d,%d,%d\n", c.type, c.lines[0], c.lines[1], c.lines[2]);
+    std::snprintf(entry, sizeof entry,
+                  "[]\ncheck_size_gt=1\nsram_range=0x200000,0x200001\neeprom_type=%d\n"
+                  "eeprom_lines=%d,%d,%d\n",
+                  c.type, c.lines[0], c.lines[1], c.lines[2]);
     insert_with_database(entry);
     ASSERT_EQ(Lumo.sram.flags, SRAM_ENABLED | SRAM_EEPROM);
     ASSERT_EQ(Lumo.sram.size, 0x2000u);
 
-    const uint8_t* ram = reinterpret_cast<const uint8_t*>(LumoMem.ram);
+    const uint8_t *ram = reinterpret_cast<const uint8_t *>(LumoMem.ram);
     for (int line = 0; line < 400 && !ram[2 ^ 1]; line++) {
         Lumo.m68k_target += 488;
         SekExecM68k((int)(Lumo.m68k_target - Lumo.m68k_cycles));

@@ -27,7 +27,7 @@ protected:
         Lumo.sram.eeprom_lines[2] = out;
         std::free(Lumo.sram.data);
         Lumo.sram.size = 0x2000;
-        Lumo.sram.data = static_cast<uint8_t*>(std::calloc(1, Lumo.sram.size));
+        Lumo.sram.data = static_cast<uint8_t *>(std::calloc(1, Lumo.sram.size));
         insert(nullptr);
         last_write = 0;
         lines(1, 1);
@@ -60,8 +60,7 @@ protected:
     }
     void byte(uint32_t v)
     {
-        for (int i = 7; i >= 0; i--)
-            bit((v >> i) & 1);
+        for (int i = 7; i >= 0; i--) bit((v >> i) & 1);
         bit(1);  // acknowledge clock
     }
     // A read sampled while the clock is high.
@@ -78,8 +77,7 @@ protected:
     uint32_t read_byte()
     {
         uint32_t v = 0;
-        for (int i = 0; i < 8; i++)
-            v = v << 1 | read_bit();
+        for (int i = 0; i < 8; i++) v = v << 1 | read_bit();
         bit(0);  // the master's acknowledge
         return v;
     }
@@ -92,8 +90,7 @@ protected:
             return;
         }
         byte(0xA0 | ((type == 2 ? a >> 8 : 0) & 7) << 1);
-        if (type == 3)
-            byte((a >> 8) & 0x1F);
+        if (type == 3) byte((a >> 8) & 0x1F);
         byte(a & 0xFF);
         if (read) {
             start();  // a repeated START keeps the address
@@ -103,11 +100,11 @@ protected:
 };
 
 struct TwoWireCase {
-    const char* name;
+    const char *name;
     uint8_t type;
     uint8_t lines[3];
-    uint32_t page;   // bytes in a write page
-    uint32_t last;   // the last byte address
+    uint32_t page;  // bytes in a write page
+    uint32_t last;  // the last byte address
 };
 VANTREL_PRINT_CASE_BY_NAME(TwoWireCase)
 const TwoWireCase two_wire_cases[] = {
@@ -120,14 +117,13 @@ class TwoWireTypes : public TwoWire, public ::testing::WithParamInterface<TwoWir
 
 TEST_P(TwoWireTypes, WritesWrapWithinAPage)
 {
-    const TwoWireCase& c = GetParam();
+    const TwoWireCase &c = GetParam();
     chip(c.type, c.lines[0], c.lines[1], c.lines[2]);
     uint32_t base = c.last + 1 - c.page;  // the last page
     address(c.type, base + c.page - 2);
-    for (uint32_t i = 0; i <= c.page; i++)
-        byte(0x10 + i);  // page + 1 bytes: the last two wrap to the page's start
+    for (uint32_t i = 0; i <= c.page; i++) byte(0x10 + i);  // page + 1 bytes: the last two wrap to the page's start
     stop();
-    const uint8_t* d = Lumo.sram.data;
+    const uint8_t *d = Lumo.sram.data;
     EXPECT_EQ(d[base + c.page - 2], 0x10 + c.page);
     EXPECT_EQ(d[base + c.page - 1], 0x11);
     EXPECT_EQ(d[base], 0x12);
@@ -138,7 +134,7 @@ TEST_P(TwoWireTypes, WritesWrapWithinAPage)
 
 TEST_P(TwoWireTypes, SequentialReadsRunOnAndWrap)
 {
-    const TwoWireCase& c = GetParam();
+    const TwoWireCase &c = GetParam();
     chip(c.type, c.lines[0], c.lines[1], c.lines[2]);
     Lumo.sram.data[c.last] = 0xA5;
     Lumo.sram.data[0] = 0x3C;
@@ -197,12 +193,10 @@ TEST_F(TwoWire, AReadingDeviceByteSuppressesStores)
     start();
     byte(0xA1);
     Lumo.sram.changed = 0;
-    for (int i = 0; i < 3; i++)
-        byte(0x00);
+    for (int i = 0; i < 3; i++) byte(0x00);
     stop();
     EXPECT_EQ(Lumo.sram.changed, 0);
-    for (uint32_t i = 0; i < 0x2000; i++)
-        ASSERT_EQ(Lumo.sram.data[i], 0) << i;
+    for (uint32_t i = 0; i < 0x2000; i++) ASSERT_EQ(Lumo.sram.data[i], 0) << i;
 }
 
 TEST_F(TwoWire, ByteWritesGoThroughTheWordLatch)
@@ -258,13 +252,12 @@ protected:
         send(op);
         eeprom_spi_write(HOLD_OFF | DESELECT);
     }
-    static void write(uint32_t a, const std::vector<uint8_t>& bytes)
+    static void write(uint32_t a, const std::vector<uint8_t> &bytes)
     {
         select();
         send(2);
         send(a, 16);
-        for (uint8_t b : bytes)
-            send(b);
+        for (uint8_t b : bytes) send(b);
         eeprom_spi_write(HOLD_OFF | DESELECT);
     }
     static std::vector<uint32_t> read(uint32_t a, int n)
@@ -273,8 +266,7 @@ protected:
         send(3);
         send(a, 16);
         std::vector<uint32_t> v;
-        for (int i = 0; i < n; i++)
-            v.push_back(receive());
+        for (int i = 0; i < n; i++) v.push_back(receive());
         eeprom_spi_write(HOLD_OFF | DESELECT);
         return v;
     }
@@ -303,14 +295,14 @@ TEST_F(Spi, WriteNeedsWriteEnableAndReadsBack)
 }
 
 struct SpiProtectCase {
-    const char* name;
+    const char *name;
     uint32_t status;
     uint32_t addr;
     bool stored;
 };
 VANTREL_PRINT_CASE_BY_NAME(SpiProtectCase)
 const SpiProtectCase spi_protect_cases[] = {
-    {"none", 0x00, 0xFFFF, true},       {"upper quarter low", 0x04, 0xBFFF, true},
+    {"none", 0x00, 0xFFFF, true},           {"upper quarter low", 0x04, 0xBFFF, true},
     {"upper quarter", 0x04, 0xC000, false}, {"upper half low", 0x08, 0x7FFF, true},
     {"upper half", 0x08, 0x8000, false},    {"all", 0x0C, 0x0000, false},
 };
@@ -319,7 +311,7 @@ class SpiProtect : public Spi, public ::testing::WithParamInterface<SpiProtectCa
 
 TEST_P(SpiProtect, BlockProtectionGuardsItsRange)
 {
-    const SpiProtectCase& c = GetParam();
+    const SpiProtectCase &c = GetParam();
     command(6);
     select();
     send(1);
@@ -347,8 +339,8 @@ TEST_F(Spi, HoldIgnoresEdgesButRecordsTheClock)
 {
     command(6);
     select();
-    send(5 >> 1, 7);  // RDSR but its last bit
-    eeprom_spi_write(CLOCK | 1);  // held: the edge is not seen...
+    send(5 >> 1, 7);                         // RDSR but its last bit
+    eeprom_spi_write(CLOCK | 1);             // held: the edge is not seen...
     eeprom_spi_write(HOLD_OFF | CLOCK | 1);  // ...nor this one, the clock being high already
     EXPECT_EQ(spi_eeprom.state, SPI_OPCODE);
     eeprom_spi_write(HOLD_OFF | 1);

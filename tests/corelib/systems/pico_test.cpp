@@ -29,11 +29,10 @@ protected:
         CartHwTest::TearDown();
     }
     // Bytes into the FIFO through the data port, decoded between batches.
-    static void feed(const std::vector<uint8_t>& bytes)
+    static void feed(const std::vector<uint8_t> &bytes)
     {
         for (size_t i = 0; i < bytes.size(); i += 2) {
-            if (LumoPicohw.fifo_bytes >= 62)
-                LumoPicoPCMUpdate(nullptr, 64, 0);
+            if (LumoPicohw.fifo_bytes >= 62) LumoPicoPCMUpdate(nullptr, 64, 0);
             uint32_t w = (uint32_t)bytes[i] << 8 | (i + 1 < bytes.size() ? bytes[i + 1] : 0);
             m68k_write16(0x800010, (uint16_t)w);
         }
@@ -67,7 +66,7 @@ TEST_F(Pico, IoBlockRegisters)
 }
 
 struct RegionCase {
-    const char* name;
+    const char *name;
     uint16_t region_override;
     uint16_t r1;
 };
@@ -92,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, PicoRegion, ::testing::ValuesIn(region_cases)
 
 TEST_F(Pico, FifoOverflowCountsOnAndControlBit15Clears)
 {
-    for (int i = 0; i < 33; i++)
-        m68k_write16(0x800010, 0x0101);
+    for (int i = 0; i < 33; i++) m68k_write16(0x800010, 0x0101);
     EXPECT_EQ(LumoPicohw.fifo_bytes, 66);
     EXPECT_EQ(m68k_read16(0x800010), 0u);
     EXPECT_EQ(logged("xpcm_buffer overflow!"), LUMO_ACCESS_LOG ? 1 : 0);
@@ -117,8 +115,7 @@ TEST_F(Pico, AWordWithOneByteOfRoomFillsTheFifoAndNoMore)
     m68k_write16(0x800010, 0x0100);  // a silence command and an end byte
     LumoPicoPCMUpdate(nullptr, 1, 0);
     ASSERT_EQ(LumoPicohw.fifo_bytes, 1);  // the command was taken, the end byte waits
-    for (int i = 0; i < 31; i++)
-        m68k_write16(0x800010, 0x0101);
+    for (int i = 0; i < 31; i++) m68k_write16(0x800010, 0x0101);
     EXPECT_EQ(LumoPicohw.fifo_bytes, 63);
     EXPECT_EQ(logged("xpcm_buffer overflow!"), 0);
     m68k_write16(0x800010, 0xABCD);
@@ -146,7 +143,7 @@ TEST_F(Pico, ADamagedRecordIsHeldAndItsSumsNeverOverflow)
     p.period = 30000;
     p.nibbles = -7;
     p.silence = 60000;
-    ASSERT_EQ(LumoPicoPCMLoad(reinterpret_cast<uint8_t*>(&p), sizeof p), 1);
+    ASSERT_EQ(LumoPicoPCMLoad(reinterpret_cast<uint8_t *>(&p), sizeof p), 1);
     EXPECT_EQ(xpcm.clock, 1 << 30);
     EXPECT_EQ(xpcm.period, 64);
     EXPECT_EQ(xpcm.nibbles, 0);
@@ -159,20 +156,19 @@ TEST_F(Pico, ADamagedRecordIsHeldAndItsSumsNeverOverflow)
     p.gain = 32;
     p.step_index = 15;
     p.status = PCM_COMMAND;
-    ASSERT_EQ(LumoPicoPCMLoad(reinterpret_cast<uint8_t*>(&p), sizeof p), 1);
+    ASSERT_EQ(LumoPicoPCMLoad(reinterpret_cast<uint8_t *>(&p), sizeof p), 1);
     feed({0x40, 0x77, 0x77, 0x77});  // nibbles of +214
     std::vector<int16_t> out(64, 0);
     LumoPicoPCMUpdate(out.data(), 64, 0);
     EXPECT_EQ(xpcm.value, INT32_MAX);
-    for (int16_t v : out)
-        EXPECT_EQ(v, 16383);
+    for (int16_t v : out) EXPECT_EQ(v, 16383);
 
     LumoPicohwState rec = LumoPicohw;
     rec.fifo_bytes = INT32_MIN;
-    ASSERT_EQ(lumo_pico_hw_load(reinterpret_cast<uint8_t*>(&rec), sizeof rec), 1);
+    ASSERT_EQ(lumo_pico_hw_load(reinterpret_cast<uint8_t *>(&rec), sizeof rec), 1);
     EXPECT_EQ(m68k_read16(0x800010), 63u);
     rec.fifo_bytes = INT32_MAX;
-    ASSERT_EQ(lumo_pico_hw_load(reinterpret_cast<uint8_t*>(&rec), sizeof rec), 1);
+    ASSERT_EQ(lumo_pico_hw_load(reinterpret_cast<uint8_t *>(&rec), sizeof rec), 1);
     m68k_write16(0x800010, 0x0101);
     EXPECT_GT(LumoPicohw.fifo_bytes, 64);
     EXPECT_EQ(m68k_read16(0x800010), 0u);
@@ -224,7 +220,7 @@ TEST_F(Pico, BlocksOfNibblesAndTheirPeriods)
 }
 
 struct StepCase {
-    const char* name;
+    const char *name;
     int16_t index;
     uint8_t byte;
     int32_t value;
@@ -241,7 +237,7 @@ class PicoSteps : public Pico, public ::testing::WithParamInterface<StepCase> {}
 
 TEST_P(PicoSteps, StepTableExtremes)
 {
-    const StepCase& c = GetParam();
+    const StepCase &c = GetParam();
     xpcm.step_index = c.index;
     feed({0x40, c.byte});
     LumoPicoPCMUpdate(nullptr, 16, 0);
@@ -253,12 +249,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PicoSteps, ::testing::ValuesIn(step_cases), case
 TEST_F(Pico, RatesAndFilters)
 {
     EXPECT_EQ(pico_pcm_rates.step, 9031);
-    for (int f = 1; f < 4; f++)
-        EXPECT_NE(pico_pcm_rates.coef[f][0], 0) << f;
+    for (int f = 1; f < 4; f++) EXPECT_NE(pico_pcm_rates.coef[f][0], 0) << f;
     LumoIn.sound_rate = 6001;
     LumoPicoPCMRerate();
-    for (int f = 0; f < 4; f++)
-        EXPECT_EQ(pico_pcm_rates.coef[f][0], 0) << f;
+    for (int f = 0; f < 4; f++) EXPECT_EQ(pico_pcm_rates.coef[f][0], 0) << f;
     LumoIn.sound_rate = 6002;
     LumoPicoPCMRerate();
     EXPECT_NE(pico_pcm_rates.coef[1][0], 0);
@@ -266,7 +260,7 @@ TEST_F(Pico, RatesAndFilters)
     // The low-pass passes a constant at unity gain: c0 + c1 + 4 c2 = 65536 within rounding.
     LumoIn.sound_rate = 44100;
     LumoPicoPCMRerate();
-    const int32_t* c = pico_pcm_rates.coef[3];
+    const int32_t *c = pico_pcm_rates.coef[3];
     EXPECT_NEAR(c[0] + c[1] + 4 * c[2], 65536, 4);
 }
 
@@ -303,7 +297,7 @@ TEST_F(Pico, ChunksKeepRangesAndEqualMachinesSaveEqualBytes)
     std::memcpy(&rec, a, sizeof rec);
     rec.page = 40;
     rec.fifo_bytes = -5;
-    EXPECT_EQ(lumo_pico_hw_load(reinterpret_cast<uint8_t*>(&rec), sizeof rec), 1);
+    EXPECT_EQ(lumo_pico_hw_load(reinterpret_cast<uint8_t *>(&rec), sizeof rec), 1);
     EXPECT_EQ(LumoPicohw.page, 7);
     m68k_write16(0x800010, 0x0102);  // the write position starts at the FIFO's start
     EXPECT_EQ(LumoPicohw.xpcm_buffer[0], 1);
@@ -317,8 +311,8 @@ TEST_F(Pico, ChunksKeepRangesAndEqualMachinesSaveEqualBytes)
     p.filter = -2;
     p.status = 9;
     p.gain = 1000;
-    EXPECT_EQ(LumoPicoPCMLoad(reinterpret_cast<uint8_t*>(&p), 51), 0);
-    EXPECT_EQ(LumoPicoPCMLoad(reinterpret_cast<uint8_t*>(&p), 52), 1);
+    EXPECT_EQ(LumoPicoPCMLoad(reinterpret_cast<uint8_t *>(&p), 51), 0);
+    EXPECT_EQ(LumoPicoPCMLoad(reinterpret_cast<uint8_t *>(&p), 52), 1);
     EXPECT_EQ(xpcm.step_index, 15);
     EXPECT_EQ(xpcm.filter, 0);
     EXPECT_EQ(xpcm.status, 3);
@@ -336,8 +330,7 @@ TEST_F(Pico, AStreamedToneHasItsPitch)
     std::vector<uint8_t> stream;
     for (int block = 0; block < 32; block++) {
         stream.push_back(0x40 | 39);
-        for (int i = 0; i < 128; i++)
-            stream.push_back((i & 7) < 4 ? 0x33 : 0xBB);
+        for (int i = 0; i < 128; i++) stream.push_back((i & 7) < 4 ? 0x33 : 0xBB);
     }
     std::vector<int16_t> out(44100, 0);
     size_t fed = 0, made = 0;

@@ -21,16 +21,14 @@ constexpr uint16_t LD_A_P = 0x0037;
 
 class Svp : public CartHwTest {
 protected:
-    Ssp1601* s = nullptr;
+    Ssp1601 *s = nullptr;
 
     // A 1 MB ROM with the program at word 0x400 and table words at word 0x2000.
-    void start(const std::vector<uint16_t>& program, const std::vector<uint16_t>& table = {})
+    void start(const std::vector<uint16_t> &program, const std::vector<uint16_t> &table = {})
     {
         make_rom(0x100000);
-        for (size_t i = 0; i < program.size(); i++)
-            Lumo.rom[0x400 + i] = program[i];
-        for (size_t i = 0; i < table.size(); i++)
-            Lumo.rom[0x2000 + i] = table[i];
+        for (size_t i = 0; i < program.size(); i++) Lumo.rom[0x400 + i] = program[i];
+        for (size_t i = 0; i < table.size(); i++) Lumo.rom[0x2000 + i] = table[i];
         insert(LumoSVPStartup);
         ASSERT_NE(svp, nullptr);
         s = &svp->ssp;
@@ -39,8 +37,7 @@ protected:
     // One instruction at a time: a budget of 1 runs exactly one.
     void step(int n = 1)
     {
-        for (int i = 0; i < n; i++)
-            ssp1601_run(1);
+        for (int i = 0; i < n; i++) ssp1601_run(1);
     }
 };
 
@@ -76,8 +73,8 @@ TEST_F(Svp, LoadAFromPGivesTwiceXTimesY)
 
 TEST_F(Svp, RomReadModeStreamsSuccessiveWordsWithinTheRom)
 {
-    start({ldi(SSP_ST), 0x60, ldi(SSP_PMC), 0x2000, ldi(SSP_PMC), 0x0800, ld(SSP_GR0, SSP_PM1),
-           ld(SSP_A, SSP_PM1), ld(SSP_A, SSP_PM1), ld(SSP_A, SSP_PM1)},
+    start({ldi(SSP_ST), 0x60, ldi(SSP_PMC), 0x2000, ldi(SSP_PMC), 0x0800, ld(SSP_GR0, SSP_PM1), ld(SSP_A, SSP_PM1),
+           ld(SSP_A, SSP_PM1), ld(SSP_A, SSP_PM1)},
           {0x1111, 0x2222, 0x3333});
     step(4);
     EXPECT_EQ(s->pmac_read[1], 0x08002000u);
@@ -95,14 +92,34 @@ TEST_F(Svp, RomReadModeStreamsSuccessiveWordsWithinTheRom)
 
 TEST_F(Svp, DramWriteModesStepAndOverwriteNibbles)
 {
-    start({ldi(SSP_ST), 0x60, ldi(SSP_PMC), 0x0100, ldi(SSP_PMC), 0x4018, ld(SSP_PM2, SSP_GR0), ldi(SSP_PM2), 1,
-           ldi(SSP_PM2), 2, ldi(SSP_PM2), 3, ldi(SSP_PM2), 4, ldi(SSP_PM2), 5, ldi(SSP_PMC), 0x0050, ldi(SSP_PMC),
-           0x0418, ld(SSP_PM2, SSP_GR0), ldi(SSP_PM2), 0x0F00});
+    start({ldi(SSP_ST),
+           0x60,
+           ldi(SSP_PMC),
+           0x0100,
+           ldi(SSP_PMC),
+           0x4018,
+           ld(SSP_PM2, SSP_GR0),
+           ldi(SSP_PM2),
+           1,
+           ldi(SSP_PM2),
+           2,
+           ldi(SSP_PM2),
+           3,
+           ldi(SSP_PM2),
+           4,
+           ldi(SSP_PM2),
+           5,
+           ldi(SSP_PMC),
+           0x0050,
+           ldi(SSP_PMC),
+           0x0418,
+           ld(SSP_PM2, SSP_GR0),
+           ldi(SSP_PM2),
+           0x0F00});
     svp->dram[0x50] = 0x1234;
     step(13);
     const uint32_t addrs[] = {0x100, 0x101, 0x120, 0x121, 0x140};
-    for (uint32_t i = 0; i < 5; i++)
-        EXPECT_EQ(svp->dram[addrs[i]], i + 1) << std::hex << addrs[i];
+    for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(svp->dram[addrs[i]], i + 1) << std::hex << addrs[i];
     EXPECT_EQ(svp->dram[0x50], 0x1F34);
 }
 
@@ -130,9 +147,30 @@ TEST_F(Svp, PmcReadTwiceGivesTheAddressThenItRotated)
 // posts the sum in XST, then spins; the 68000 reads it in DRAM and through the mailbox.
 TEST_F(Svp, ADspProgramSumsARomTableForThe68000)
 {
-    start({ldi(SSP_ST), 0x60, ldi(SSP_PMC), 0x2000, ldi(SSP_PMC), 0x0800, ld(SSP_GR0, SSP_PM1), ldi(SSP_A), 0,
-           add_reg(SSP_PM1), add_reg(SSP_PM1), add_reg(SSP_PM1), add_reg(SSP_PM1), ldi(SSP_PMC), 0x0000, ldi(SSP_PMC),
-           0x0018, ld(SSP_PM2, SSP_GR0), ld(SSP_PM2, SSP_A), ldi(SSP_ST), 0, ld(SSP_XST, SSP_A), BRA_ALWAYS, 0x416},
+    start({ldi(SSP_ST),
+           0x60,
+           ldi(SSP_PMC),
+           0x2000,
+           ldi(SSP_PMC),
+           0x0800,
+           ld(SSP_GR0, SSP_PM1),
+           ldi(SSP_A),
+           0,
+           add_reg(SSP_PM1),
+           add_reg(SSP_PM1),
+           add_reg(SSP_PM1),
+           add_reg(SSP_PM1),
+           ldi(SSP_PMC),
+           0x0000,
+           ldi(SSP_PMC),
+           0x0018,
+           ld(SSP_PM2, SSP_GR0),
+           ld(SSP_PM2, SSP_A),
+           ldi(SSP_ST),
+           0,
+           ld(SSP_XST, SSP_A),
+           BRA_ALWAYS,
+           0x416},
           {100, 200, 300, 400});
     LumoSVPLine();
     EXPECT_EQ(m68k_read16(0x300000), 1000u);
@@ -173,7 +211,7 @@ TEST_F(Svp, IdleWaitsEndWithThe68000sWrites)
 TEST_F(Svp, DmaSourcesStartOneWordEarlier)
 {
     start({});
-    const uint16_t* base = nullptr;
+    const uint16_t *base = nullptr;
     uint32_t mask = 0;
     uint32_t w = LumoSVPDma(0x000010, 4, &base, &mask);
     EXPECT_EQ(base, Lumo.rom);
@@ -189,8 +227,7 @@ TEST_F(Svp, DmaSourcesStartOneWordEarlier)
 TEST_F(Svp, TileWindowsRearrangeDram)
 {
     start({});
-    for (uint32_t i = 0; i < 0x10000; i++)
-        svp->dram[i] = (uint16_t)i;
+    for (uint32_t i = 0; i < 0x10000; i++) svp->dram[i] = (uint16_t)i;
     const uint32_t a = 0x390000 + 0x1246;
     uint32_t w = (a & 0x1FFFE) >> 1;
     EXPECT_EQ(m68k_read16(a), (((w & 0x3E) << 6) | ((a >> 6) & 0x7E) | (w & 0x7001)) & 0xFFFF);

@@ -77,9 +77,9 @@ bool make_7z(const std::string &path, const Members &members, const std::string 
     char cwd[1024] = ".";
     if (!getcwd(cwd, sizeof cwd)) return false;
     std::string absolute = path[0] == '/' ? path : std::string(cwd) + "/" + path;
-    int rc = std::system(("cd '" + work + "' && 7zz a -bso0 -bsp0 -y " + switches + " '" + absolute + "'" + names +
-                          " > /dev/null 2>&1")
-                             .c_str());
+    int rc = std::system(
+        ("cd '" + work + "' && 7zz a -bso0 -bsp0 -y " + switches + " '" + absolute + "'" + names + " > /dev/null 2>&1")
+            .c_str());
     std::system(("rm -rf '" + work + "'").c_str());
     return rc == 0;
 #endif

@@ -95,8 +95,9 @@ TEST_F(LongNames, ZipListingUnpackingAndTheGameListPassTheLongNameOver)
 
 TEST_F(LongNames, AZipSetWithALongNameIsNotUnpackedWhole)
 {
-    make_zip("long.zip", {{"Disc.cue", "FILE \"Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"}, {"Disc.bin", long_rom},
-                          {over_path, "x"}});
+    make_zip(
+        "long.zip",
+        {{"Disc.cue", "FILE \"Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"}, {"Disc.bin", long_rom}, {over_path, "x"}});
     EXPECT_EQ(archive_unpack_all("long.zip", out, sizeof out), 0);
     EXPECT_FALSE(file_exists(temp_name("vtrlmdp", "")));
     EXPECT_EQ(unpack_temp_folder[0], 0);
@@ -130,9 +131,10 @@ TEST_F(LongNames, SevenZipNamesSayWhenTheyWereCutAndACutNameIsNeverAGame)
     EXPECT_EQ(sevenzip_unpack_game("long.7z", out, sizeof out), UNPACK_FAILED);
     EXPECT_FALSE(file_exists(temp_name("vtrl7z", ".md")));
 
-    ASSERT_TRUE(make_7z("long.7z", {{"Disc.cue", "FILE \"Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"},
-                                    {"Disc.bin", long_rom}, {over_path, "x"}},
-                        "-m0=LZMA2"));
+    ASSERT_TRUE(make_7z(
+        "long.7z",
+        {{"Disc.cue", "FILE \"Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"}, {"Disc.bin", long_rom}, {over_path, "x"}},
+        "-m0=LZMA2"));
     EXPECT_EQ(archive_unpack_all("long.7z", out, sizeof out), 0);
     EXPECT_FALSE(file_exists(temp_name("vtrlmdp", "")));
 }

@@ -31,8 +31,14 @@ std::string be(uint32_t v, int bytes)
 std::string le32(uint32_t v) { return std::string{(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)}; }
 uint32_t crc(const std::string &s) { return (uint32_t)crc32(0, (const Bytef *)s.data(), (uInt)s.size()); }
 
-std::string ips_record(uint32_t offset, const std::string &bytes) { return be(offset, 3) + be((uint32_t)bytes.size(), 2) + bytes; }
-std::string ips_run(uint32_t offset, uint32_t count, char value) { return be(offset, 3) + be(0, 2) + be(count, 2) + value; }
+std::string ips_record(uint32_t offset, const std::string &bytes)
+{
+    return be(offset, 3) + be((uint32_t)bytes.size(), 2) + bytes;
+}
+std::string ips_run(uint32_t offset, uint32_t count, char value)
+{
+    return be(offset, 3) + be(0, 2) + be(count, 2) + value;
+}
 
 // The patch over a game of game_size bytes (byte i = i & 0xFF); 1 with the result size.
 int ips(const std::string &patch, uint32_t game_size, uint32_t *size, std::vector<uint8_t> *game)
@@ -52,9 +58,11 @@ struct IpsCase {
 VANTREL_PRINT_CASE_BY_NAME(IpsCase)
 const IpsCase ips_cases[] = {
     {"eof length shortens to 32 KB", "PATCH" + ips_record(4, "ab") + "EOF" + be(0x8000, 3), 1u << 20, 1, 0x8000},
-    {"four bytes after eof are ignored", "PATCH" + ips_record(4, "ab") + "EOF" + be(0x8000, 3) + "x", 1u << 20, 1, 1u << 20},
+    {"four bytes after eof are ignored", "PATCH" + ips_record(4, "ab") + "EOF" + be(0x8000, 3) + "x", 1u << 20, 1,
+     1u << 20},
     {"eof length above the size keeps it", std::string("PATCHEOF") + be(0x900, 3), 0x800, 1, 0x800},
-    {"record at 0xFFFFFF of size 2 passes 16 MiB", "PATCH" + ips_record(0xFFFFFF, "ab") + "EOF", 64, PATCH_TOO_LARGE, 0},
+    {"record at 0xFFFFFF of size 2 passes 16 MiB", "PATCH" + ips_record(0xFFFFFF, "ab") + "EOF", 64, PATCH_TOO_LARGE,
+     0},
     {"record ending at 16 MiB", "PATCH" + ips_record(0xFFFFFF, "a") + "EOF", 64, 1, PATCH_GAME_MAX},
     {"run ending past 16 MiB", "PATCH" + ips_run(0xFFFFF0, 0x11, 'z') + "EOF", 64, PATCH_TOO_LARGE, 0},
     {"record past the end zero-fills", "PATCH" + ips_record(100, "xy") + "EOF", 50, 1, 102},
@@ -80,7 +88,8 @@ TEST(IpsBytes, RecordsRunsAndTheZeroFilledGap)
 {
     std::vector<uint8_t> game;
     uint32_t size = 0;
-    ASSERT_EQ(ips("PATCH" + ips_record(2, "AB") + ips_run(10, 3, 'r') + ips_record(20, "Z") + "EOF", 16, &size, &game), 1);
+    ASSERT_EQ(ips("PATCH" + ips_record(2, "AB") + ips_run(10, 3, 'r') + ips_record(20, "Z") + "EOF", 16, &size, &game),
+              1);
     EXPECT_EQ(size, 21u);
     const uint8_t expected[21] = {0, 1, 'A', 'B', 4, 5, 6, 7, 8, 9, 'r', 'r', 'r', 13, 14, 15, 0, 0, 0, 0, 'Z'};
     EXPECT_EQ(std::memcmp(game.data(), expected, sizeof expected), 0);
@@ -279,7 +288,11 @@ TEST_F(PatchApply, MessagesOfRefusals)
         {true, "", "pa_game.md", "The game or the patch could not be read."},
         {true, "PATC", "pa_game.md", no_patch},
         {true, "HELLO WORLD", "pa_game.md", no_patch},
-        {true, std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 12), "pa_game.md", no_patch},
+        {true,
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0\0",
+                     12),
+         "pa_game.md", no_patch},
         {true, "PATCH" + ips_record(0, "x"), "pa_game.md", damaged},
         {true, "PATCH" + ips_record(0, "abcd").substr(0, 7) + "EOF", "pa_game.md", damaged},
         {true, "BPS1" + std::string(10, '\x80'), "pa_game.md", damaged},

@@ -23,9 +23,9 @@ struct PickerCase {
     const char *name;
     const char *search;
     PickerEnd end;
-    int rows;      // rows the search leaves
-    int result;    // the index given back
-    int notices;   // "Pick a game from the list" shown
+    int rows;     // rows the search leaves
+    int result;   // the index given back
+    int notices;  // "Pick a game from the list" shown
 };
 
 struct PickerRun {
@@ -46,8 +46,7 @@ void CALLBACK picker_step(HWND, UINT, UINT_PTR, DWORD)
 {
     if (!run.window) {
         run.window = FindWindowA("VTRLArchivePick", nullptr);
-        if (!run.window)
-            return;
+        if (!run.window) return;
     }
     HWND list = picker_child(302);
     switch (run.step++) {
@@ -67,14 +66,10 @@ void CALLBACK picker_step(HWND, UINT, UINT_PTR, DWORD)
         break;
     case 2:
         run.row_after_up = ListView_GetNextItem(list, -1, LVNI_SELECTED);
-        if (run.c->end == END_ESCAPE)
-            PostMessageA(picker_child(301), WM_KEYDOWN, VK_ESCAPE, 0);
-        else if (run.c->end == END_CANCEL)
-            PostMessageA(run.window, WM_COMMAND, IDCANCEL, 0);
-        else if (run.c->end == END_CLOSE)
-            PostMessageA(run.window, WM_CLOSE, 0, 0);
-        else
-            PostMessageA(run.window, WM_COMMAND, IDOK, 0);
+        if (run.c->end == END_ESCAPE) PostMessageA(picker_child(301), WM_KEYDOWN, VK_ESCAPE, 0);
+        else if (run.c->end == END_CANCEL) PostMessageA(run.window, WM_COMMAND, IDCANCEL, 0);
+        else if (run.c->end == END_CLOSE) PostMessageA(run.window, WM_CLOSE, 0, 0);
+        else PostMessageA(run.window, WM_COMMAND, IDOK, 0);
         break;
     default:
         // Play with no row leaves the window open: close it.

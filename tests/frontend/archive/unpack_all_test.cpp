@@ -48,7 +48,8 @@ TEST_F(UnpackAll, ARomWithASameNamedSheetOfLoopLinesIsUnpackedWholeAndTheRomLoad
 
 TEST_F(UnpackAll, ASheetOfAnotherNameInTheSameFolderTakesTheRomsName)
 {
-    make_zip("set.zip", {{"set/", ""}, {"set/Sonic.md", rom}, {"set/music.cue", "FILE \"t.wav\" WAVE\n  TRACK 01 AUDIO\n"}});
+    make_zip("set.zip",
+             {{"set/", ""}, {"set/Sonic.md", rom}, {"set/music.cue", "FILE \"t.wav\" WAVE\n  TRACK 01 AUDIO\n"}});
     ASSERT_EQ(unpack("set.zip"), 1);
     EXPECT_EQ(std::string(out), folder() + "\\set\\Sonic.md");
     EXPECT_TRUE(file_exists(folder() + "/set/Sonic.cue"));
@@ -84,7 +85,8 @@ const EvilCase evil_cases[] = {
 class UnpackAllNames : public UnpackAll, public ::testing::WithParamInterface<EvilCase> {};
 TEST_P(UnpackAllNames, ANameLeavingTheFolderStopsAndTheFolderGoes)
 {
-    make_zip("set.zip", {{"Disc.cue", "FILE \"Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"}, {"Disc.bin", rom},
+    make_zip("set.zip", {{"Disc.cue", "FILE \"Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"},
+                         {"Disc.bin", rom},
                          {GetParam().entry, "x"}});
     EXPECT_EQ(unpack("set.zip"), 0);
     EXPECT_FALSE(file_exists(folder()));
@@ -94,8 +96,11 @@ INSTANTIATE_TEST_SUITE_P(Archives, UnpackAllNames, ::testing::ValuesIn(evil_case
 
 TEST_F(UnpackAll, ASevenZipDiscSetIsUnpackedWhole)
 {
-    if (!make_7z("set.7z", {{"disc/", ""}, {"disc/Game.cue", "FILE \"Game.bin\" BINARY\n  TRACK 01 MODE1/2352\n"},
-                            {"disc/Game.bin", rom}, {"disc/empty.txt", ""}},
+    if (!make_7z("set.7z",
+                 {{"disc/", ""},
+                  {"disc/Game.cue", "FILE \"Game.bin\" BINARY\n  TRACK 01 MODE1/2352\n"},
+                  {"disc/Game.bin", rom},
+                  {"disc/empty.txt", ""}},
                  "-m0=LZMA2"))
         GTEST_SKIP() << "the 7zip tool cannot run here";
     ASSERT_EQ(unpack("set.7z"), 1);

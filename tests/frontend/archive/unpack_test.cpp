@@ -185,7 +185,8 @@ TEST(CueFirstFile, ByteOrderMarkTabsAndLinesWithoutQuotes)
     EXPECT_EQ(cue_first_file("cuefirst\\game.cue", name, sizeof name, &exists), 1);
     EXPECT_EQ(exists, 1);
     // A byte order mark before FILE itself.
-    put_file("cuefirst/bom.cue", "\xEF\xBB\xBF" "FILE \"a.iso\" BINARY\n");
+    put_file("cuefirst/bom.cue", "\xEF\xBB\xBF"
+                                 "FILE \"a.iso\" BINARY\n");
     EXPECT_EQ(cue_first_file("cuefirst\\bom.cue", name, sizeof name, &exists), 1);
     EXPECT_STREQ(name, "a.iso");
     put_file("cuefirst/none.cue", "TRACK 01 AUDIO\nFILES \"x.bin\"\n");

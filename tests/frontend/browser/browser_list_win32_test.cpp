@@ -89,9 +89,7 @@ LRESULT CALLBACK list_test_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CONTEXTMENU:
         if (browser_context_menu((HWND)wp, (short)LOWORD(lp), (short)HIWORD(lp))) return 0;
         break;
-    case WM_COMMAND:
-        browser_handle_command(LOWORD(wp), HIWORD(wp));
-        return 0;
+    case WM_COMMAND: browser_handle_command(LOWORD(wp), HIWORD(wp)); return 0;
     case WM_DRAWITEM:
         if (toolbar_paint_button((const DRAWITEMSTRUCT *)lp)) return 1;
         break;
@@ -380,8 +378,8 @@ protected:
         s.browser_col_extra = 3;  // Genre and Region
         s.browser_col_order[0] = -1;
         s.row_density = 1;
-        list_main = CreateWindowExA(WS_EX_TOPMOST, "VantrelListTest", "List", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
-                                    820, 600, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        list_main = CreateWindowExA(WS_EX_TOPMOST, "VantrelListTest", "List", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0,
+                                    0, 820, 600, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_TRUE(list_main);
     }
     void TearDown() override
@@ -532,7 +530,8 @@ TEST_F(BrowserList, ListCellsFlagsStarsAndHeadings)
         const char *where;
         int row, column;
         bool hand;
-    } spots[] = {{"a star", columns, COLUMN_FAVORITE, true}, {"a name", columns, COLUMN_NAME, false},
+    } spots[] = {{"a star", columns, COLUMN_FAVORITE, true},
+                 {"a name", columns, COLUMN_NAME, false},
                  {"a heading's star column", 0, COLUMN_FAVORITE, false}};
     HCURSOR hand = LoadCursorA(nullptr, IDC_HAND);
     for (const auto &s : spots) {
@@ -559,7 +558,8 @@ TEST_F(BrowserList, GridBadgesFlagsCardSelectionAndHeading)
     app_settings.cover_card = 1;
     app_settings.accent = 3;
     show();
-    ASSERT_TRUE(pump_until([] { return cover_queues.result_count == 0 && cover_queues.request_count == 0; }, TEST_HANG_MS));
+    ASSERT_TRUE(
+        pump_until([] { return cover_queues.result_count == 0 && cover_queues.request_count == 0; }, TEST_HANG_MS));
     pump(300);
     ASSERT_TRUE(game_list.grid_sectioned);
     EXPECT_EQ(game_list.rows[0], ROW_GROUP_FIRST);
@@ -574,11 +574,13 @@ TEST_F(BrowserList, GridBadgesFlagsCardSelectionAndHeading)
     int centre = (item_rect(sonic).left + item_rect(sonic).right) / 2;
     RECT top_right = {centre + cell_size / 2 - 40, icon.top, centre + cell_size / 2, icon.top + 24};
     EXPECT_GT(cap.count(top_right, 0xAF5A1E, 20), 20) << "the MD badge's colour at the cover's top right";
-    RECT bottom_left = {centre - cell_size / 2, icon.top + cell_size - 20, centre - cell_size / 2 + 40, icon.top + cell_size};
+    RECT bottom_left = {centre - cell_size / 2, icon.top + cell_size - 20, centre - cell_size / 2 + 40,
+                        icon.top + cell_size};
     EXPECT_GT(cap.count(bottom_left, RGB(0, 50, 150), 90), 4) << "the Europe flag at the bottom left";
     EXPECT_EQ(cap.count(top_right, RGB(0, 50, 150), 60), 0) << "no flag at the top";
     RECT sms = item_rect(alex, LVIR_ICON);
-    EXPECT_EQ(cap.count(RECT{sms.right - 40, sms.top, sms.right, sms.top + 24}, 0xAF5A1E, 20), 0) << "not on another console";
+    EXPECT_EQ(cap.count(RECT{sms.right - 40, sms.top, sms.right, sms.top + 24}, 0xAF5A1E, 20), 0)
+        << "not on another console";
     RECT card_left = {centre - cell_size / 2 - 13, icon.top, centre - cell_size / 2 - 11, icon.top + cell_size};
     EXPECT_GT(cap.count(card_left, 0xB8B8B8, 6), cell_size / 2) << "the card's left edge";
 
@@ -620,7 +622,8 @@ TEST_F(BrowserList, GeneratedCoversWheelSizesAndTheListAgain)
     show();
     auto all_ready = [] {
         for (int i = 0; i < game_list.count; i++)
-            if (game_list.entries[i].image_index < 0 || (uint32_t)game_list.entries[i].image_generation != browser_images.generation)
+            if (game_list.entries[i].image_index < 0 ||
+                (uint32_t)game_list.entries[i].image_generation != browser_images.generation)
                 return false;
         return true;
     };
@@ -633,7 +636,8 @@ TEST_F(BrowserList, GeneratedCoversWheelSizesAndTheListAgain)
     }
     RECT echo = item_rect(row_of("Echo"), LVIR_ICON);
     EXPECT_GT(cap.count(echo, RGB(190, 190, 190), 4), 96 * 40) << "the placeholder of a game without a cover";
-    EXPECT_NE(std::find(game_list.rows, game_list.rows + game_list.row_count, ROW_FILLER), game_list.rows + game_list.row_count);
+    EXPECT_NE(std::find(game_list.rows, game_list.rows + game_list.row_count, ROW_FILLER),
+              game_list.rows + game_list.row_count);
 
     // Six quick Ctrl + wheel steps up from 96: 256, and one rebuild, 150 ms after the last
     // step (the steps come queued together, so none of the timer's ends falls among them).
@@ -656,7 +660,8 @@ TEST_F(BrowserList, GeneratedCoversWheelSizesAndTheListAgain)
 
     // List view with Recently Played: no fillers left.
     browser_menu_command(250);
-    EXPECT_EQ(std::find(game_list.rows, game_list.rows + game_list.row_count, ROW_FILLER), game_list.rows + game_list.row_count);
+    EXPECT_EQ(std::find(game_list.rows, game_list.rows + game_list.row_count, ROW_FILLER),
+              game_list.rows + game_list.row_count);
     EXPECT_FALSE(browser_images.grid_list);
     EXPECT_EQ(game_list.rows[0], ROW_RECENT_HEADER);
 }
@@ -756,7 +761,8 @@ TEST_F(BrowserList, TheGameMenuCommands)
     show();
     auto open_on = [&](const char *name, std::vector<WPARAM> keys) {
         RECT name_cell = cell(row_of(name), COLUMN_NAME);
-        with_menu(keys, [&] { click_at(list(), name_cell.left + 10, (name_cell.top + name_cell.bottom) / 2, 1, true); });
+        with_menu(keys,
+                  [&] { click_at(list(), name_cell.left + 10, (name_cell.top + name_cell.bottom) / 2, 1, true); });
     };
 
     // The slots: 3 shows its time, the others are empty and greyed; Slot 3 plays and loads it.
@@ -774,7 +780,8 @@ TEST_F(BrowserList, TheGameMenuCommands)
     EXPECT_EQ(games_opened, (std::vector<std::string>{game}));
     EXPECT_EQ(slots_loaded, (std::vector<int>{3}));
     EXPECT_EQ(browser_controls.list ? (int)SendMessageA(list(), LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED) : -1,
-              row_of("Sonic")) << "the row of the menu is selected";
+              row_of("Sonic"))
+        << "the row of the menu is selected";
 
     // One game folder: a plain Open Game Folder, which reaches explorer with the folder.
     int open_folder = position_of(main_menu, 840);
@@ -831,8 +838,9 @@ TEST_F(BrowserList, TheGameMenuCommands)
     open_on("Sonic", keys_to(main_menu, position_of(main_menu, 841)));
     pump_until([] { return !boxes_answered.empty(); }, TEST_HANG_MS);
     KillTimer(nullptr, yes);
-    EXPECT_EQ(boxes_answered, (std::vector<std::string>{
-                                  "Clear the list of recently played games?\n\nThis forgets when each game was last opened."}));
+    EXPECT_EQ(boxes_answered,
+              (std::vector<std::string>{
+                  "Clear the list of recently played games?\n\nThis forgets when each game was last opened."}));
     EXPECT_EQ(history_count(), 0);
 
     // Create Desktop Shortcut makes the .lnk.

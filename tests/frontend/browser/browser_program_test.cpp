@@ -22,16 +22,15 @@
 namespace {
 
 // The games, in the list's order; the last one was played.
-const char *const game_names[] = {"Aladdin.md",     "Alex Kidd in Miracle World.sms", "Bubble Bobble.md",
-                                  "Columns.md",     "Comix Zone.md",                  "Decap Attack.md",
-                                  "Desert Strike.md", "Sonic Spinball.md",            "Zany Played.gg"};
+const char *const game_names[] = {"Aladdin.md",       "Alex Kidd in Miracle World.sms",
+                                  "Bubble Bobble.md", "Columns.md",
+                                  "Comix Zone.md",    "Decap Attack.md",
+                                  "Desert Strike.md", "Sonic Spinball.md",
+                                  "Zany Played.gg"};
 constexpr int GAMES = 9;
 constexpr int CONSOLES = 1205, GENRES = 1206, RESET = 1208, CLEAR = 1212, CLOSE = 1204, EDIT = 1065;
 
-template <class F> bool wait_for(F done, DWORD ms = TEST_HANG_MS)
-{
-    return test_wait_until(done, ms, 25);
-}
+template <class F> bool wait_for(F done, DWORD ms = TEST_HANG_MS) { return test_wait_until(done, ms, 25); }
 
 // What value() gives once it gives want, or when a hang's time has passed: keys and clicks
 // reach the program through the X server, later on a loaded machine.
@@ -290,17 +289,16 @@ protected:
         if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
             return false;
         b.pid = pi.dwProcessId;
-        bool up = wait_for(
-            [&] {
-                for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "VantrelWindow", nullptr)) != nullptr;) {
-                    DWORD owner = 0;
-                    b.thread = GetWindowThreadProcessId(w, &owner);
-                    if (owner == b.pid && IsWindowVisible(w)) b.main = w;
-                }
-                if (!b.main) return false;
-                b.find();
-                return b.list && b.rows() == GAMES + 3;
-            });
+        bool up = wait_for([&] {
+            for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "VantrelWindow", nullptr)) != nullptr;) {
+                DWORD owner = 0;
+                b.thread = GetWindowThreadProcessId(w, &owner);
+                if (owner == b.pid && IsWindowVisible(w)) b.main = w;
+            }
+            if (!b.main) return false;
+            b.find();
+            return b.list && b.rows() == GAMES + 3;
+        });
         SetForegroundWindow(b.main);
         b.settle(300);
         return up;
@@ -327,7 +325,8 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     keep_screenshot(b.main, "browser_list.bmp");
 
     // The toolbar with no game running and nothing selected.
-    for (int command : {100, 1201, 1220, 278, 279, 280, 281, 500}) EXPECT_TRUE(IsWindowEnabled(b.button(command))) << command;
+    for (int command : {100, 1201, 1220, 278, 279, 280, 281, 500})
+        EXPECT_TRUE(IsWindowEnabled(b.button(command))) << command;
     for (int command : {1202, 200, 203, 201, 310, 104}) EXPECT_FALSE(IsWindowEnabled(b.button(command))) << command;
     EXPECT_EQ(b.tooltip_of(b.button(100)), "Open Game (Ctrl+O)");
     EXPECT_EQ(b.tooltip_of(b.button(1201)), "Refresh the Game List");
@@ -342,7 +341,8 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     for (const Jump &j : jumps) {
         click(cell(b, j.cell));
         b.settle(100);
-        EXPECT_EQ(becomes([&] { return b.row_text(b.selected()); }, std::string(j.title)), j.title) << "cell " << j.cell;
+        EXPECT_EQ(becomes([&] { return b.row_text(b.selected()); }, std::string(j.title)), j.title)
+            << "cell " << j.cell;
     }
     EXPECT_EQ(b.selected(), 11) << "the Z title below the block";
     // A drag from A down to D jumps at B, C and D in turn.
@@ -514,15 +514,14 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     b.settle();
     auto popup = [&] {
         HWND found = nullptr;
-        wait_for(
-            [&] {
-                for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32768", nullptr)) != nullptr;) {
-                    DWORD owner = 0;
-                    GetWindowThreadProcessId(w, &owner);
-                    if (owner == b.pid && IsWindowVisible(w)) found = w;
-                }
-                return found != nullptr;
-            });
+        wait_for([&] {
+            for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32768", nullptr)) != nullptr;) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(w, &owner);
+                if (owner == b.pid && IsWindowVisible(w)) found = w;
+            }
+            return found != nullptr;
+        });
         return found;
     };
     PostMessageA(b.list, WM_CONTEXTMENU, (WPARAM)b.list, MAKELPARAM(-1, -1));
@@ -549,15 +548,14 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     // The program's own logo over the User Guide's Introduction.
     PostMessageA(b.main, WM_COMMAND, 602, 0);
     HWND guide = nullptr;
-    ASSERT_TRUE(wait_for(
-        [&] {
-            for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", "User Guide")) != nullptr;) {
-                DWORD owner = 0;
-                GetWindowThreadProcessId(w, &owner);
-                if (owner == b.pid && IsWindowVisible(w)) guide = w;
-            }
-            return guide != nullptr;
-        }));
+    ASSERT_TRUE(wait_for([&] {
+        for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "#32770", "User Guide")) != nullptr;) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == b.pid && IsWindowVisible(w)) guide = w;
+        }
+        return guide != nullptr;
+    }));
     HWND text = GetDlgItem(guide, 1068), logo = FindWindowExA(text, nullptr, "Static", nullptr);
     ASSERT_TRUE(logo) << "the logo's window over the text";
     EXPECT_TRUE(GetWindowLongA(logo, GWL_STYLE) & SS_BITMAP);
@@ -609,7 +607,6 @@ TEST_F(BrowserProgram, TheBrowserDrivenByKeysAndMouse)
     keep_screenshot(b.main, "browser_grid_end.bmp");
     b.command(250);  // List View
 }
-
 
 
 }  // namespace

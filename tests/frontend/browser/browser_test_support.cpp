@@ -25,10 +25,8 @@ bool is_cache(const char *path) { return std::strstr(path, "library.dat") != nul
 
 FILE *counting_open(const char *path, const char *mode)
 {
-    if (is_cache(path))
-        (mode[0] == 'w' ? record.cache_writes : record.cache_reads)++;
-    else
-        record.opens.push_back(path);
+    if (is_cache(path)) (mode[0] == 'w' ? record.cache_writes : record.cache_reads)++;
+    else record.opens.push_back(path);
     return file_open(path, mode);
 }
 

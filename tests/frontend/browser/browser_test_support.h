@@ -21,7 +21,7 @@ struct BrowserRecord {
     std::vector<std::string> opens;  // every game-file open or shared read, program form
     int cache_reads = 0, cache_writes = 0, cache_deletes = 0;
     int settings_saves = 0;
-    int post_fails = 0;                   // posts still to refuse
+    int post_fails = 0;  // posts still to refuse
     std::vector<PicoCheckJob *> posted;
     std::map<std::string, std::vector<FakeMember>> archives;  // path -> members
 };
@@ -31,9 +31,9 @@ std::string win_path(const std::string &native);
 std::string native_path(const std::string &program);
 
 // Sector and header pictures.
-std::string raw_sector(const char *system_id);      // sync, MODE1 header, id at 16
-std::string cooked_sector(const char *system_id);   // id at 0
-std::string pico_cartridge(int signature_at);       // 1 KiB, "SEGA PICO" at the offset
+std::string raw_sector(const char *system_id);     // sync, MODE1 header, id at 16
+std::string cooked_sector(const char *system_id);  // id at 0
+std::string pico_cartridge(int signature_at);      // 1 KiB, "SEGA PICO" at the offset
 std::string padded(const std::string &bytes, size_t size);
 
 class BrowserTest : public ::testing::Test {

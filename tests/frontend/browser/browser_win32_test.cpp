@@ -59,9 +59,7 @@ void layout_client(void)
 LRESULT CALLBACK test_main_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
-    case WM_COMMAND:
-        browser_handle_command(LOWORD(wp), HIWORD(wp));
-        return 0;
+    case WM_COMMAND: browser_handle_command(LOWORD(wp), HIWORD(wp)); return 0;
     case WM_DRAWITEM:
         if (toolbar_paint_button((const DRAWITEMSTRUCT *)lp) || theme_draw_combo_item((void *)lp)) return 1;
         break;
@@ -124,8 +122,8 @@ protected:
         theme_settings = {&s.theme_mode, &s.ui_style, &s.large_ui, &s.accent, &s.color_icons, &s.fullscreen};
         theme_host = {&main_window, &dpi, &s.browser_row_lines};
         toolbar_settings = {&s.toolbar_size, &s.toolbar_labels, nullptr};
-        browser_host = {&main_window, &dpi, nullptr, nullptr, layout_client, nullptr, nullptr, open_game, pick,
-                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        browser_host = {&main_window, &dpi,    nullptr, nullptr, layout_client, nullptr, nullptr, open_game,
+                        pick,         nullptr, nullptr, nullptr, nullptr,       nullptr, nullptr};
         browser_controls = BrowserControls{};
         search_bar_state = {-1, 0};
         pick_answers.clear();
@@ -247,10 +245,11 @@ TEST_F(BrowserWindows, CreateMakesEveryWindowHidden)
     EXPECT_EQ(tip(c.reset_button), "Show all games again: clear the console, genre and region choices");
 
     // The toolbar: fourteen buttons and two separators in order, each with its label.
-    static const int commands[TOOLBAR_ITEMS] = {100, 1201, 1220, 278, 0, 1202, 200, 203, 201, 310, 104, 0, 279, 280, 281, 500};
-    static const char *const labels[TOOLBAR_ITEMS] = {"Open", "Refresh", "Favorites", "Search", nullptr, "Play",
-                                                      "Pause", "Stop", "Reset", "Fullscreen", "Screenshot", nullptr,
-                                                      "Settings", "Video", "Audio", "Controls"};
+    static const int commands[TOOLBAR_ITEMS] = {100, 1201, 1220, 278, 0,   1202, 200, 203,
+                                                201, 310,  104,  0,   279, 280,  281, 500};
+    static const char *const labels[TOOLBAR_ITEMS] = {
+        "Open",  "Refresh",    "Favorites",  "Search", nullptr,    "Play",  "Pause", "Stop",
+        "Reset", "Fullscreen", "Screenshot", nullptr,  "Settings", "Video", "Audio", "Controls"};
     HWND items[TOOLBAR_ITEMS];
     toolbar_item_order(items);
     for (int i = 0; i < TOOLBAR_ITEMS; i++) {
@@ -355,8 +354,8 @@ TEST_F(BrowserWindows, TheFilterListsFrameOnlyInTheDarkClassicLook)
         pump();
         bool bevel = window_pixel(combo, 0, 0) == 0x9B9B9B && window_pixel(combo, 1, 5) == 0x383838 &&
                      window_pixel(combo, 2, 5) == 0x202020;
-        EXPECT_EQ(bevel, l.bevel) << "theme " << l.mode << ", style " << l.style << ": "
-                                  << std::hex << window_pixel(combo, 0, 0) << " " << window_pixel(combo, 1, 5);
+        EXPECT_EQ(bevel, l.bevel) << "theme " << l.mode << ", style " << l.style << ": " << std::hex
+                                  << window_pixel(combo, 0, 0) << " " << window_pixel(combo, 1, 5);
     }
     app_settings.theme_mode = THEME_MODE_LIGHT;
 }
@@ -507,8 +506,13 @@ TEST_F(BrowserWindows, GameFoldersDialogRules)
     EXPECT_FALSE(IsWindowVisible(browser_controls.bar));
     std::string games_folder = games_path();
     Texts seen[5];
-    pick_answers = {games_folder, games_folder + "\\", "D:\\Extra", games_folder, games_folder + "\\Junk",
-                    games_folder + "\\junk", ""};
+    pick_answers = {games_folder,
+                    games_folder + "\\",
+                    "D:\\Extra",
+                    games_folder,
+                    games_folder + "\\Junk",
+                    games_folder + "\\junk",
+                    ""};
     dialog_steps = [&](HWND d) {
         seen[0] = items_of(d, 1750);
         click(d, 1751);  // the first folder fills the main one

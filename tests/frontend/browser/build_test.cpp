@@ -33,7 +33,7 @@ protected:
         put("sub/Streets.gen", padded("", 512));
         record.archives[put("set.zip", "PK")] = {{"game.md", padded("", 512)}};
     }
-    static constexpr const char *game_files[] = {"Sonic.md", "Pico Game.md", "Disc.cue", "Sega.iso",
+    static constexpr const char *game_files[] = {"Sonic.md", "Pico Game.md",     "Disc.cue", "Sega.iso",
                                                  "Cart.bin", "sub\\Streets.gen", "set.zip"};
 };
 constexpr const char *GameListBuild::game_files[];
@@ -137,16 +137,16 @@ struct WithinCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(WithinCase)
 const WithinCase within_cases[] = {
-    {"same", "C:\\Games", "C:\\Games", 1},        {"case", "c:\\games\\md", "C:\\GAMES", 1},
-    {"trailing", "C:\\Games\\md", "C:\\Games\\\\", 1}, {"prefix only", "C:\\Games2", "C:\\Games", 0},
-    {"outer longer", "C:\\Ga", "C:\\Games", 0},    {"empty outer", "C:\\Games", "", 0},
+    {"same", "C:\\Games", "C:\\Games", 1},
+    {"case", "c:\\games\\md", "C:\\GAMES", 1},
+    {"trailing", "C:\\Games\\md", "C:\\Games\\\\", 1},
+    {"prefix only", "C:\\Games2", "C:\\Games", 0},
+    {"outer longer", "C:\\Ga", "C:\\Games", 0},
+    {"empty outer", "C:\\Games", "", 0},
     {"backslashes only", "\\\\x", "\\\\", 0},
 };
 class PathIsWithin : public ::testing::TestWithParam<WithinCase> {};
-TEST_P(PathIsWithin, Answers)
-{
-    EXPECT_EQ(path_is_within(GetParam().inner, GetParam().outer), GetParam().within);
-}
+TEST_P(PathIsWithin, Answers) { EXPECT_EQ(path_is_within(GetParam().inner, GetParam().outer), GetParam().within); }
 INSTANTIATE_TEST_SUITE_P(Paths, PathIsWithin, ::testing::ValuesIn(within_cases), case_name<WithinCase>);
 
 TEST_F(GameListBuild, RecentlyPlayedGamesOutsideTheFolders)
@@ -338,10 +338,8 @@ TEST_P(SystemNameOfFile, Names)
     put("g.gz", "\x1f\x8b");
     put("dir.md/file", "x");
     const char *got = system_name_of_file(games_path(GetParam().file).c_str());
-    if (GetParam().console)
-        EXPECT_STREQ(got, GetParam().console);
-    else
-        EXPECT_EQ(got, nullptr);
+    if (GetParam().console) EXPECT_STREQ(got, GetParam().console);
+    else EXPECT_EQ(got, nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(Files, SystemNameOfFile, ::testing::ValuesIn(system_name_cases), case_name<SystemNameCase>);
 

@@ -158,7 +158,8 @@ struct RecordsCase {
     int kept;
 };
 VANTREL_PRINT_CASE_BY_NAME(RecordsCase)
-const std::string two = record_bytes("C:\\a.md", "Mega Drive / Genesis", 1, 2) + record_bytes("C:\\b.gg", "Game Gear", 3, 4);
+const std::string two =
+    record_bytes("C:\\a.md", "Mega Drive / Genesis", 1, 2) + record_bytes("C:\\b.gg", "Game Gear", 3, 4);
 const RecordsCase records_cases[] = {
     {"count above the records", le32(5) + two, 2},
     {"count below the records", le32(1) + two, 1},

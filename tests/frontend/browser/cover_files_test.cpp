@@ -45,10 +45,14 @@ TEST(CoverBaseNameLimit, KeepsAtMost159Characters)
 
 TEST_F(CoverTest, ConsoleFoldersIgnoreCaseAndFallBackToOther)
 {
-    const char *const table[][2] = {{"mega drive / genesis", "MegaDrive"}, {"Master System", "MasterSystem"},
-                                    {"GAME GEAR", "GameGear"},            {"SG-1000", "SG1000"},
-                                    {"Mega CD / Sega CD", "MegaCD"},      {"32X", "32X"},
-                                    {"Sega Pico", "Pico"},                {"Amiga", "Other"}};
+    const char *const table[][2] = {{"mega drive / genesis", "MegaDrive"},
+                                    {"Master System", "MasterSystem"},
+                                    {"GAME GEAR", "GameGear"},
+                                    {"SG-1000", "SG1000"},
+                                    {"Mega CD / Sega CD", "MegaCD"},
+                                    {"32X", "32X"},
+                                    {"Sega Pico", "Pico"},
+                                    {"Amiga", "Other"}};
     char out[512];
     for (auto &row : table) {
         cover_console_dir(row[0], out);
@@ -156,8 +160,8 @@ struct FrameCase {
     int shape, side, x, y, width, height;
 };
 const FrameCase frame_cases[] = {
-    {"square", COVER_SQUARE, 100, 0, 0, 100, 100}, {"box", COVER_BOX, 100, 12, 0, 75, 100},
-    {"wide", COVER_WIDE, 100, 0, 12, 100, 75},     {"box_odd", COVER_BOX, 97, 12, 0, 72, 97},
+    {"square", COVER_SQUARE, 100, 0, 0, 100, 100},  {"box", COVER_BOX, 100, 12, 0, 75, 100},
+    {"wide", COVER_WIDE, 100, 0, 12, 100, 75},      {"box_odd", COVER_BOX, 97, 12, 0, 72, 97},
     {"beyond_2_is_square", 7, 100, 0, 0, 100, 100},
 };
 VANTREL_PRINT_CASE_BY_NAME(FrameCase)

@@ -90,9 +90,9 @@ protected:
         BrowserTest::SetUp();
         fake = FakeThreads{};
         cover_queues_forget();
-        cover_threads = CoverThreadSystem{start,     wait,        close,  cancel, event_create, set,
-                                          reset,     event_wait,  event_close, lock_create, no_lock, no_lock,
-                                          sleep,     tick,        post,   thumbnail, bitmap_delete};
+        cover_threads = CoverThreadSystem{start, wait,       close,       cancel,      event_create, set,
+                                          reset, event_wait, event_close, lock_create, no_lock,      no_lock,
+                                          sleep, tick,       post,        thumbnail,   bitmap_delete};
         browser_images = BrowserImages{1, 0, 1, 7, 96, 2};
         cover_publish_generation(7);
     }
@@ -224,7 +224,7 @@ TEST_F(CoverQueueTest, ANewGenerationDropsOldRequestsUnreadAndOldResults)
 {
     games(4);
     for (int row = 1; row <= 4; row++) browser_image_for_row(row, 96);
-    cover_loader_step();  // game 3 is made under generation 7
+    cover_loader_step();              // game 3 is made under generation 7
     browser_images_new_generation();  // a new cover size
     EXPECT_EQ(cover_queues.loader_generation.load(), 8u);
     EXPECT_EQ(run_loader(), 3);

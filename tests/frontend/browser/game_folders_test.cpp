@@ -16,9 +16,15 @@ TEST(FolderPaths, Equality)
         const char *a, *b;
         int equal;
     } cases[] = {
-        {"D:\\ROMS", "d:/roms/", 1},      {"D:\\ROMS", "D:\\ROMS\\MD", 0}, {"C:\\games\\\\", "c:\\GAMES", 1},
-        {"C:\\a\\\\b", "C:\\a\\b", 0},   {"C:\\\xC9", "C:\\\xE9", 0},    {"\\\\", "", 1},
-        {"abc", "abd", 0},              {"D:/Roms/Md", "d:\\roms\\md\\/", 1}, {"D:\\ROMS", "D:\\ROMSX", 0},
+        {"D:\\ROMS", "d:/roms/", 1},
+        {"D:\\ROMS", "D:\\ROMS\\MD", 0},
+        {"C:\\games\\\\", "c:\\GAMES", 1},
+        {"C:\\a\\\\b", "C:\\a\\b", 0},
+        {"C:\\\xC9", "C:\\\xE9", 0},
+        {"\\\\", "", 1},
+        {"abc", "abd", 0},
+        {"D:/Roms/Md", "d:\\roms\\md\\/", 1},
+        {"D:\\ROMS", "D:\\ROMSX", 0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(folder_paths_equal(c.a, c.b), c.equal) << c.a << " | " << c.b;

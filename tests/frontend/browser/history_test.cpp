@@ -76,8 +76,7 @@ TEST_F(PlayHistory, ReadingMoreThanAHundredKeepsTheNewer)
     history_ops_bind();
     history_load();
     EXPECT_EQ(history_count(), 100);
-    for (int i = 100; i < 130; i++)
-        EXPECT_EQ(history_last_played(game(i).c_str()) != 0, i % 2 == 0) << i;
+    for (int i = 100; i < 130; i++) EXPECT_EQ(history_last_played(game(i).c_str()) != 0, i % 2 == 0) << i;
     EXPECT_EQ(history_last_played(game(0).c_str()), 0u);
     EXPECT_EQ(history_last_played(game(99).c_str()), 599u);
     EXPECT_EQ(history_last_played("C:\\beyond-count.md"), 0u);

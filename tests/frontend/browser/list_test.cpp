@@ -33,8 +33,11 @@ const FlagCase flag_cases[] = {
     {"Asia and World: one globe and the text", "Asia, World", 1, {FLAG_WORLD}, 1},
     {"Unknown in the list: the question mark", "Unknown", 1, {FLAG_UNKNOWN}, 0},
     {"Unknown in the grid: no flag", "Unknown", 0, {}, 0},
-    {"five names: the first four", "Japan,Korea, Brazil ,China,Taiwan", 1,
-     {FLAG_JAPAN, FLAG_KOREA, FLAG_BRAZIL, FLAG_CHINA}, 0},
+    {"five names: the first four",
+     "Japan,Korea, Brazil ,China,Taiwan",
+     1,
+     {FLAG_JAPAN, FLAG_KOREA, FLAG_BRAZIL, FLAG_CHINA},
+     0},
     {"case and spaces ignored", "  usa ,hong kong", 0, {FLAG_USA, FLAG_HONG_KONG}, 0},
     {"a name must match whole", "US, Europe2, Hong", 0, {}, 0},
     {"UK is Europe, BR is Brazil", "UK, BR", 0, {FLAG_EUROPE, FLAG_BRAZIL}, 1},
@@ -59,15 +62,19 @@ TEST(ListDrawing, ConsoleBadgesIgnoreCase)
     struct {
         const char *console, *text;
         uint32_t fill;
-    } cases[] = {{"Sega Pico", "PICO", 0x968700}, {"mega drive / GENESIS", "MD", 0xAF5A1E},
-                 {"Mega CD / Sega CD", "MCD", 0x7D2DC3}, {"32x", "32X", 0x2D28B9}, {"game gear", "GG", 0x557D1E}};
+    } cases[] = {{"Sega Pico", "PICO", 0x968700},
+                 {"mega drive / GENESIS", "MD", 0xAF5A1E},
+                 {"Mega CD / Sega CD", "MCD", 0x7D2DC3},
+                 {"32x", "32X", 0x2D28B9},
+                 {"game gear", "GG", 0x557D1E}};
     for (const auto &c : cases) {
         const ConsoleBadge *b = console_badge_for(c.console);
         ASSERT_TRUE(b) << c.console;
         EXPECT_STREQ(b->text, c.text);
         EXPECT_EQ(b->fill, c.fill);
     }
-    for (const char *none : {"Archive", "Mega Drive", "", "Sega Pico "}) EXPECT_EQ(console_badge_for(none), nullptr) << none;
+    for (const char *none : {"Archive", "Mega Drive", "", "Sega Pico "})
+        EXPECT_EQ(console_badge_for(none), nullptr) << none;
     EXPECT_EQ(console_badge_for(nullptr), nullptr);
 }
 
@@ -76,12 +83,14 @@ TEST(ListDrawing, BadgeAndFlagHeightsStayInTheirBounds)
     struct {
         int cell, dpi, large, badge, flag;
     } cases[] = {
-        {48, 96, 0, 16, 10},  {96, 96, 0, 16, 10},  {128, 96, 0, 21, 14}, {256, 96, 0, 26, 16},
-        {48, 96, 1, 19, 12},  {256, 96, 1, 31, 19}, {384, 144, 0, 39, 24}, {72, 144, 0, 24, 15},
+        {48, 96, 0, 16, 10}, {96, 96, 0, 16, 10},  {128, 96, 0, 21, 14},  {256, 96, 0, 26, 16},
+        {48, 96, 1, 19, 12}, {256, 96, 1, 31, 19}, {384, 144, 0, 39, 24}, {72, 144, 0, 24, 15},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(grid_badge_height(c.cell, c.dpi, c.large), c.badge) << c.cell << " at " << c.dpi << " large " << c.large;
-        EXPECT_EQ(grid_flag_height(c.cell, c.dpi, c.large), c.flag) << c.cell << " at " << c.dpi << " large " << c.large;
+        EXPECT_EQ(grid_badge_height(c.cell, c.dpi, c.large), c.badge)
+            << c.cell << " at " << c.dpi << " large " << c.large;
+        EXPECT_EQ(grid_flag_height(c.cell, c.dpi, c.large), c.flag)
+            << c.cell << " at " << c.dpi << " large " << c.large;
     }
     EXPECT_EQ(grid_badge_font_height(16), -10) << "the em height is the badge less 6";
     EXPECT_EQ(grid_badge_font_height(12), -8) << "at least 14 less 6";
@@ -160,15 +169,20 @@ TEST(ListDrawing, TheCoverSquareIsMeasuredOnceAndCached)
         const char *why;
         DrawRect item;
         int client;
-    } refused[] = {{"narrower than a third", {0, 0, 31, 100}, 800}, {"no client area", {0, 0, 116, 100}, -1},
-                   {"left of the list", {-116, 0, 0, 100}, 800}, {"right of it", {800, 0, 916, 100}, 800}};
-    for (const auto &r : refused) EXPECT_FALSE(cover_rect_of(r.item, r.client, 96, &cache, answer_icon, &icon, &out)) << r.why;
+    } refused[] = {{"narrower than a third", {0, 0, 31, 100}, 800},
+                   {"no client area", {0, 0, 116, 100}, -1},
+                   {"left of the list", {-116, 0, 0, 100}, 800},
+                   {"right of it", {800, 0, 916, 100}, 800}};
+    for (const auto &r : refused)
+        EXPECT_FALSE(cover_rect_of(r.item, r.client, 96, &cache, answer_icon, &icon, &out)) << r.why;
     struct {
         const char *why;
         DrawRect icon;
         int ok;
-    } bad_icons[] = {{"no icon rectangle", {110, 14, 206, 110}, 0}, {"narrower than half", {130, 14, 177, 110}, 1},
-                     {"apart from the item", {110, 300, 206, 400}, 1}, {"off centre", {115, 14, 211, 110}, 1}};
+    } bad_icons[] = {{"no icon rectangle", {110, 14, 206, 110}, 0},
+                     {"narrower than half", {130, 14, 177, 110}, 1},
+                     {"apart from the item", {110, 300, 206, 400}, 1},
+                     {"off centre", {115, 14, 211, 110}, 1}};
     for (const auto &b : bad_icons) {
         cache = {};
         icon.r = b.icon;
@@ -320,8 +334,8 @@ TEST_F(BrowserColumnsTest, HeaderClicksChangeTheThreeSortKeys)
 {
     AppSettings &s = app_settings;
     auto keys = [&] {
-        return std::vector<int>{s.browser_sort_column, s.browser_sort_ascending, s.browser_sort2_column,
-                                s.browser_sort2_ascending, s.browser_sort3_column, s.browser_sort3_ascending};
+        return std::vector<int>{s.browser_sort_column,     s.browser_sort_ascending, s.browser_sort2_column,
+                                s.browser_sort2_ascending, s.browser_sort3_column,   s.browser_sort3_ascending};
     };
     s.browser_sort_column = 0;
     s.browser_sort_ascending = 1;

@@ -76,8 +76,9 @@ TEST_F(GameMenu, TheItemsOfAGameRow)
 {
     BrowserMenu m = menu(1);
     ASSERT_TRUE(m.game);
-    EXPECT_EQ(ids(m), (std::vector<int>{800, 862, 810, 811, 812, 813, 814, 815, 816, 817, 818, 819, -1, 838, 842, 863, 864,
-                                        860, 861, 865, -1, 0, 833, 0, 834, 835, 0, 840, 830, 831, 0, 832}));
+    EXPECT_EQ(ids(m),
+              (std::vector<int>{800, 862, 810, 811, 812, 813, 814, 815, 816, 817, 818, 819, -1,  838, 842, 863,
+                                864, 860, 861, 865, -1,  0,   833, 0,   834, 835, 0,   840, 830, 831, 0,   832}));
     EXPECT_STREQ(item(m, 838)->text, "Add to Favorites");
     EXPECT_STREQ(item(m, 813)->text, "Slot 3 - Empty");
     EXPECT_TRUE(item(m, 813)->greyed);
@@ -125,10 +126,11 @@ TEST_F(GameMenu, WithoutAGameEveryGameActionIsGreyed)
     history_add_loaded(game.c_str(), 1700000000);
     BrowserMenu m = menu(0);
     EXPECT_FALSE(m.game);
-    EXPECT_EQ(ids(m), (std::vector<int>{800, 862, -1, 838, 842, 863, 864, 860, 861, 865, -1, 0, 833, 0, 834, 835, 0, 840,
-                                        830, 831, 0, 848, 841, 0, 832}))
+    EXPECT_EQ(ids(m), (std::vector<int>{800, 862, -1,  838, 842, 863, 864, 860, 861, 865, -1, 0,  833,
+                                        0,   834, 835, 0,   840, 830, 831, 0,   848, 841, 0,  832}))
         << "the state submenu empty";
-    for (int id : {800, 862, 838, 842, 863, 864, 860, 861, 865, 833, 834, 835, 848, 832}) EXPECT_TRUE(item(m, id)->greyed) << id;
+    for (int id : {800, 862, 838, 842, 863, 864, 860, 861, 865, 833, 834, 835, 848, 832})
+        EXPECT_TRUE(item(m, id)->greyed) << id;
     for (int id : {840, 830, 831, 841}) EXPECT_FALSE(item(m, id)->greyed) << id;
     EXPECT_STREQ(item(m, 838)->text, "Add to Favorites");
     EXPECT_EQ(ids(menu(-1)), ids(m));

@@ -23,25 +23,32 @@ struct TextCase {
 VANTREL_PRINT_CASE_BY_NAME(TextCase)
 
 const TextCase extension_cases[] = {
-    {"md", "md", "Mega Drive / Genesis"},     {"capitals", "GEN", "Mega Drive / Genesis"},
-    {"bin", "bin", "Mega Drive / Genesis"},   {"smd", "smd", "Mega Drive / Genesis"},
-    {"mdx", "mdx", "Mega Drive / Genesis"},   {"68k", "68k", "Mega Drive / Genesis"},
-    {"32x", "32X", "32X"},                    {"sms", "sms", "Master System"},
-    {"gg", "gg", "Game Gear"},                {"sg", "sg", "SG-1000"},
-    {"cue", "cue", "Mega CD / Sega CD"},      {"iso", "iso", "Mega CD / Sega CD"},
-    {"chd", "chd", "Mega CD / Sega CD"},      {"zip", "zip", "Archive"},
-    {"gz", "gz", "Archive"},                  {"7z", "7Z", "Archive"},
-    {"unknown", "txt", nullptr},              {"sc is not a game", "sc", nullptr},
+    {"md", "md", "Mega Drive / Genesis"},
+    {"capitals", "GEN", "Mega Drive / Genesis"},
+    {"bin", "bin", "Mega Drive / Genesis"},
+    {"smd", "smd", "Mega Drive / Genesis"},
+    {"mdx", "mdx", "Mega Drive / Genesis"},
+    {"68k", "68k", "Mega Drive / Genesis"},
+    {"32x", "32X", "32X"},
+    {"sms", "sms", "Master System"},
+    {"gg", "gg", "Game Gear"},
+    {"sg", "sg", "SG-1000"},
+    {"cue", "cue", "Mega CD / Sega CD"},
+    {"iso", "iso", "Mega CD / Sega CD"},
+    {"chd", "chd", "Mega CD / Sega CD"},
+    {"zip", "zip", "Archive"},
+    {"gz", "gz", "Archive"},
+    {"7z", "7Z", "Archive"},
+    {"unknown", "txt", nullptr},
+    {"sc is not a game", "sc", nullptr},
     {"empty", "", nullptr},
 };
 class ConsoleByExtension : public ::testing::TestWithParam<TextCase> {};
 TEST_P(ConsoleByExtension, Names)
 {
     const char *got = console_name_by_extension(GetParam().input);
-    if (GetParam().expected)
-        EXPECT_STREQ(got, GetParam().expected);
-    else
-        EXPECT_EQ(got, nullptr);
+    if (GetParam().expected) EXPECT_STREQ(got, GetParam().expected);
+    else EXPECT_EQ(got, nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(Extensions, ConsoleByExtension, ::testing::ValuesIn(extension_cases), case_name<TextCase>);
 
@@ -52,9 +59,9 @@ struct KindCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(KindCase)
 const KindCase kind_cases[] = {
-    {"md", "game.md", 1, 2},          {"bin", "game.BIN", 1, 0},   {"sms", "game.sms", 1, 2},
-    {"cue", "disc.Cue", 0, 1},        {"iso", "disc.iso", 0, 0},   {"chd", "disc.chd", 0, 0},
-    {"zip", "set.zip", 0, 0},         {"wav", "track.wav", 0, 0},  {"no extension", "game", 0, 0},
+    {"md", "game.md", 1, 2},       {"bin", "game.BIN", 1, 0},  {"sms", "game.sms", 1, 2},
+    {"cue", "disc.Cue", 0, 1},     {"iso", "disc.iso", 0, 0},  {"chd", "disc.chd", 0, 0},
+    {"zip", "set.zip", 0, 0},      {"wav", "track.wav", 0, 0}, {"no extension", "game", 0, 0},
     {"dot at end", "game.", 0, 0},
 };
 class FileKinds : public ::testing::TestWithParam<KindCase> {};
@@ -71,9 +78,14 @@ struct PicoCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(PicoCase)
 const PicoCase pico_cases[] = {
-    {"at 0x100", 0x100, 784, 1},      {"at 0x107", 0x107, 784, 1},      {"at 0xFF", 0xFF, 784, 0},
-    {"at 0x108", 0x108, 784, 0},      {"at 0x300", 0x300, 784, 1},      {"at 0x307", 0x307, 784, 1},
-    {"0x300 in a short read", 0x300, 783, 0}, {"at 0x101 in 272 bytes", 0x101, 272, 1},
+    {"at 0x100", 0x100, 784, 1},
+    {"at 0x107", 0x107, 784, 1},
+    {"at 0xFF", 0xFF, 784, 0},
+    {"at 0x108", 0x108, 784, 0},
+    {"at 0x300", 0x300, 784, 1},
+    {"at 0x307", 0x307, 784, 1},
+    {"0x300 in a short read", 0x300, 783, 0},
+    {"at 0x101 in 272 bytes", 0x101, 272, 1},
     {"cut by the length", 0x101, 0x109, 0},
 };
 class PicoHeader : public ::testing::TestWithParam<PicoCase> {};
@@ -203,7 +215,7 @@ protected:
 TEST_F(GenreLookup, FindsRowsOfTheDatabase)
 {
     pack_genres(std::string(genre_names) + "\n16bitrhythmland\t3\n688attacksub\t6\naaahhrealmonsters\t0\n"
-                "badindex\t25\nnotab\nzzz\t4");
+                                           "badindex\t25\nnotab\nzzz\t4");
     struct {
         const char *file, *genre;
     } cases[] = {{"16-Bit Rhythm Land (Japan).md", "Music / Dancing"},

@@ -138,8 +138,10 @@ const SearchCase search_cases[] = {
     {"type", "type:ZIP", {"Streets.zip"}},
     {"unknown keyword is free text", "foo:bar", {}},
     {"region", "region:eur", {"Beta.gg", "Sonic Spinball (Europe).md"}},
-    {"no search", "", {"Alpha.cue", "Beta.gg", "Columns (Japan).sms", "Sonic Spinball (Europe).md",
-                       "Sonic the Hedgehog (USA).md", "Streets.zip"}},
+    {"no search",
+     "",
+     {"Alpha.cue", "Beta.gg", "Columns (Japan).sms", "Sonic Spinball (Europe).md", "Sonic the Hedgehog (USA).md",
+      "Streets.zip"}},
 };
 
 class BrowserSearch : public BrowserRows, public ::testing::WithParamInterface<SearchCase> {};
@@ -163,7 +165,7 @@ TEST_F(BrowserRows, AnActiveSearchIgnoresFavouritesOnlyAndTheFilterChoice)
     app_settings.recent_mode = 1;
     played(2, 500);
     EXPECT_EQ(rows("o"), (Rows{"[-1]", "Columns (Japan).sms", "[-2]", "Columns (Japan).sms",
-                              "Sonic Spinball (Europe).md", "Sonic the Hedgehog (USA).md"}));
+                               "Sonic Spinball (Europe).md", "Sonic the Hedgehog (USA).md"}));
     EXPECT_STREQ(browser_header_text(ROW_ALL_HEADER), "All Games");
     // The filter bar hidden: its choice does not count.
     app_settings.favorites_only = 0;
@@ -307,9 +309,8 @@ TEST_F(BrowserRows, GridSectionsForTheColumns)
     app_settings.recent_mode = 1;
     played(5, 2);
     played(6, 1);
-    EXPECT_EQ(rows(nullptr, 4), (Rows{"[-1]", "[-3]", "[-3]", "[-3]", "f.md", "g.md", "[-3]", "[-3]",
-                                      "[-2]", "[-3]", "[-3]", "[-3]", "a.md", "b.md", "c.md", "d.md", "e.md", "f.md",
-                                      "g.md", "[-3]"}));
+    EXPECT_EQ(rows(nullptr, 4), (Rows{"[-1]", "[-3]", "[-3]", "[-3]", "f.md", "g.md", "[-3]", "[-3]", "[-2]", "[-3]",
+                                      "[-3]", "[-3]", "a.md", "b.md", "c.md", "d.md", "e.md", "f.md", "g.md", "[-3]"}));
     EXPECT_EQ(game_list.grid_sectioned, 1);
     EXPECT_EQ(game_list.grid_columns_used, 4);
     EXPECT_EQ(game_list.header_rows, 11);
@@ -346,9 +347,14 @@ struct SizeCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(SizeCase)
 const SizeCase size_cases[] = {
-    {"empty", 0, "0 KB"},         {"one byte", 1, "1 KB"},           {"largest KB", 1047552, "1023 KB"},
-    {"first MB", 1047553, "1.0 MB"}, {"half MB", 1572864, "1.5 MB"}, {"just below a GB", 1073740800, "1023.9 MB"},
-    {"one GB", 1073741824, "1.0 GB"}, {"two and a half GB", 2684354560ull, "2.5 GB"},
+    {"empty", 0, "0 KB"},
+    {"one byte", 1, "1 KB"},
+    {"largest KB", 1047552, "1023 KB"},
+    {"first MB", 1047553, "1.0 MB"},
+    {"half MB", 1572864, "1.5 MB"},
+    {"just below a GB", 1073740800, "1023.9 MB"},
+    {"one GB", 1073741824, "1.0 GB"},
+    {"two and a half GB", 2684354560ull, "2.5 GB"},
 };
 class SizeText : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(SizeText, OfTheFileSize)

@@ -264,12 +264,9 @@ TEST_P(CueTrackFile, Reads)
     std::memset(out, 'x', sizeof out);
     cue_track_file(path.c_str(), GetParam().n, out);
     std::string want = GetParam().track;
-    if (want.empty())
-        EXPECT_STREQ(out, "");
-    else if (want[0] == '=')
-        EXPECT_EQ(std::string(out), want.substr(1));
-    else
-        EXPECT_EQ(std::string(out), games_path(want));
+    if (want.empty()) EXPECT_STREQ(out, "");
+    else if (want[0] == '=') EXPECT_EQ(std::string(out), want.substr(1));
+    else EXPECT_EQ(std::string(out), games_path(want));
 }
 INSTANTIATE_TEST_SUITE_P(Lines, CueTrackFile, ::testing::ValuesIn(cue_line_cases), case_name<CueLineCase>);
 
@@ -290,8 +287,9 @@ const DiscCase disc_cases[] = {
     {"raw mode1 mega cd", raw_sector("SEGADISCSYSTEM  "), 0, 1},
     {"raw saturn", raw_sector("SEGA SEGASATURN "), 0, 0},
     {"raw dreamcast", raw_sector("SEGA SEGAKATANA "), 0, 0},
-    {"raw mode2 at 24", std::string(12, '\0').replace(1, 10, 10, '\xFF') + std::string(12, '\0') + "SEGABOOTDISC" +
-                            std::string(20, '\0'), 0, 1},
+    {"raw mode2 at 24",
+     std::string(12, '\0').replace(1, 10, 10, '\xFF') + std::string(12, '\0') + "SEGABOOTDISC" + std::string(20, '\0'),
+     0, 1},
     {"raw without sega", raw_sector("CD001"), 0, 0},
     {"cooked without force", cooked_sector("NOTHING"), 0, 1},
     {"cooked forced", cooked_sector("SEGADISCSYSTEM  "), 1, 1},
@@ -306,9 +304,6 @@ TEST_P(DiscImageCheck, Answers)
 }
 INSTANTIATE_TEST_SUITE_P(Heads, DiscImageCheck, ::testing::ValuesIn(disc_cases), case_name<DiscCase>);
 
-TEST_F(BrowserTest, UnopenableDiscPasses)
-{
-    EXPECT_EQ(disc_image_check(games_path("none.iso").c_str(), 1), 1);
-}
+TEST_F(BrowserTest, UnopenableDiscPasses) { EXPECT_EQ(disc_image_check(games_path("none.iso").c_str(), 1), 1); }
 
 }  // namespace

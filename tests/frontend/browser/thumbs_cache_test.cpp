@@ -209,13 +209,15 @@ TEST_F(ThumbsTest, HitGivesTheStoredPixels)
     ASSERT_NE(made, nullptr);
     decoded_slots_free();
     int w, h;
-    std::vector<uint8_t> first(cover_system.bitmap_bits(made, &w, &h), cover_system.bitmap_bits(made, &w, &h) + 32 * 32 * 4);
+    std::vector<uint8_t> first(cover_system.bitmap_bits(made, &w, &h),
+                               cover_system.bitmap_bits(made, &w, &h) + 32 * 32 * 4);
     cover_system.bitmap_delete(made);
     int opens = cover_calls.opens;
     void *hit = thumb(32);
     ASSERT_NE(hit, nullptr);
     EXPECT_EQ(cover_calls.opens, opens);  // no decode
-    EXPECT_EQ(std::vector<uint8_t>(cover_system.bitmap_bits(hit, &w, &h), cover_system.bitmap_bits(hit, &w, &h) + 32 * 32 * 4),
+    EXPECT_EQ(std::vector<uint8_t>(cover_system.bitmap_bits(hit, &w, &h),
+                                   cover_system.bitmap_bits(hit, &w, &h) + 32 * 32 * 4),
               first);
     cover_system.bitmap_delete(hit);
     cover_set_shape(COVER_BOX, 0);  // another shape stamp: another record

@@ -127,10 +127,8 @@ struct DamageCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(DamageCase)
 const DamageCase damage_cases[] = {
-    {"directory offset past the end", 19, 0x7F, 0},
-    {"more members than the directory holds", 10, 9, 0},
-    {"directory longer than the file", 15, 0x01, 0},
-    {"no end record", 0, 'X', 0},
+    {"directory offset past the end", 19, 0x7F, 0},  {"more members than the directory holds", 10, 9, 0},
+    {"directory longer than the file", 15, 0x01, 0}, {"no end record", 0, 'X', 0},
     {"first directory name too long", -1, 0, 0},
 };
 class ZipDamage : public ZipReader, public ::testing::WithParamInterface<DamageCase> {};

@@ -60,18 +60,18 @@ namespace command_actions_test {
 
 // What the program's side was asked, and how it answers.
 struct Program {
-    std::vector<std::string> status;     // every status-bar text (notices end there too)
-    std::vector<std::string> boxes;      // "title|text"
+    std::vector<std::string> status;  // every status-bar text (notices end there too)
+    std::vector<std::string> boxes;   // "title|text"
     std::vector<int> box_kinds;
-    std::deque<int> answers;             // for the boxes, in order; empty: No
-    std::string save_path;               // the save dialog's answer; "" cancels
+    std::deque<int> answers;  // for the boxes, in order; empty: No
+    std::string save_path;    // the save dialog's answer; "" cancels
     std::string save_proposed;
-    std::string open_path;               // the open dialog's answer; "" cancels
+    std::string open_path;  // the open dialog's answer; "" cancels
     std::string opened_folder;
     int saves = 0, refreshes = 0, restarts = 0, restart_result = 1, environment_logs = 0;
     int fullscreen_calls = 0, storyware_page = -1;
-    std::vector<std::string> touched;    // the play history
-    MenuContext marks{};                 // as the last refresh saw the program
+    std::vector<std::string> touched;  // the play history
+    MenuContext marks{};               // as the last refresh saw the program
 };
 Program *program;
 
@@ -189,7 +189,8 @@ std::vector<uint8_t> md_rom(uint32_t size, uint32_t rom_end, bool right, const c
 uint16_t word_sum(const std::vector<uint8_t> &rom, uint32_t from, uint32_t to)
 {
     uint16_t sum = 0;
-    for (uint32_t i = from; i + 1 < to + 1 && i < rom.size(); i += 2) sum = (uint16_t)(sum + (rom[i] << 8 | rom[i + 1]));
+    for (uint32_t i = from; i + 1 < to + 1 && i < rom.size(); i += 2)
+        sum = (uint16_t)(sum + (rom[i] << 8 | rom[i + 1]));
     return sum;
 }
 
@@ -208,7 +209,10 @@ void present(void)
 {
     if (shown) shown->push_back((uint32_t)crc32(0, (const Bytef *)pixels, sizeof pixels));
 }
-uint16_t pad_pattern(int frame) { return (uint16_t)((frame * 7 + (frame >> 2)) % 5 == 0 ? 0x10 : (frame % 3) << 2 | (frame & 1)); }
+uint16_t pad_pattern(int frame)
+{
+    return (uint16_t)((frame * 7 + (frame >> 2)) % 5 == 0 ? 0x10 : (frame % 3) << 2 | (frame & 1));
+}
 int input_frame;
 int feed_pattern;
 void pads_to_machine(const InputSlots *slots)
@@ -403,11 +407,11 @@ struct ActionRow {
     const char *name;
     int id;
     RowGame game;
-    void (*before)(void);  // after the game opened; null: the defaults
+    void (*before)(void);               // after the game opened; null: the defaults
     const char *section, *key, *value;  // in the settings file afterwards; null: not asked
-    const char *message;   // the last status text; "" none at all; null: not asked
-    int mark_id, mark;     // menu_item_checked after the refresh; mark_id 0: not asked
-    bool (*after)(void);   // the session afterwards; null: not asked
+    const char *message;                // the last status text; "" none at all; null: not asked
+    int mark_id, mark;                  // menu_item_checked after the refresh; mark_id 0: not asked
+    bool (*after)(void);                // the session afterwards; null: not asked
 };
 VANTREL_PRINT_CASE_BY_NAME(ActionRow)
 
@@ -669,7 +673,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandRow, ::testing::ValuesIn(rows), case_n
 TEST_F(CommandSession, GameSpeedStopsAtItsEndsAndStepsFromBetweenTheSpeeds)
 {
     ASSERT_TRUE(open_logo());
-    struct { int from, id, to; } cases[] = {
+    struct {
+        int from, id, to;
+    } cases[] = {
         {400, 2611, 400}, {25, 2612, 25}, {110, 2611, 125}, {110, 2612, 75}, {10, 2611, 125}, {300, 2613, 100},
     };
     for (const auto &c : cases) {
@@ -682,7 +688,9 @@ TEST_F(CommandSession, GameSpeedStopsAtItsEndsAndStepsFromBetweenTheSpeeds)
 
 TEST_F(CommandSession, NextAndPreviousSlotWrapWithoutWritingTheSettings)
 {
-    struct { int from, id, to; } cases[] = {{9, 702, 0}, {0, 703, 9}, {4, 702, 5}};
+    struct {
+        int from, id, to;
+    } cases[] = {{9, 702, 0}, {0, 703, 9}, {4, 702, 5}};
     for (const auto &c : cases) {
         app_settings.state_slot = c.from;
         take_status();
@@ -876,7 +884,8 @@ TEST_F(CommandSession, RunMegaCdBiosWithoutItsFileNamesFileAndFolder)
     ASSERT_EQ(record.boxes.size(), 1u);
     std::string folder_text = path_resolve("BIOS");
     EXPECT_EQ(record.boxes[0], "Vantrel|The Mega CD BIOS for Europe is missing.\n\nPut bios_CD_E.bin in the BIOS "
-                               "folder:\n" + folder_text);
+                               "folder:\n" +
+                                   folder_text);
     EXPECT_EQ(record.box_kinds[0], COMMAND_BOX_WARNING);
     EXPECT_FALSE(game_is_running());
 }
@@ -963,7 +972,11 @@ TEST_F(CommandSession, MuteCdAudioSilencesThePlayingTrackAndUnmutingBringsItBack
 TEST_F(CommandSession, ChipCommandsLeaveTheChosenCoreRunning)
 {
     ASSERT_TRUE(open_logo());
-    struct { int id; uint32_t block; int type; } md[] = {
+    struct {
+        int id;
+        uint32_t block;
+        int type;
+    } md[] = {
         {410, SOUND_BLOCK_OPN2_CYCLE, OPN2_TYPE_YM2612},
         {412, SOUND_BLOCK_YM2612, 0},
         {411, SOUND_BLOCK_OPN2_CYCLE, OPN2_TYPE_YM3438},
@@ -981,7 +994,10 @@ TEST_F(CommandSession, ChipCommandsLeaveTheChosenCoreRunning)
     ASSERT_TRUE(open(sms_rom(), "fm.sms"));
     ASSERT_TRUE(console_model == MODEL_SMS || console_model == MODEL_SMS2);
     command_run(3647);  // the FM unit on
-    struct { int id; uint32_t block; } sms[] = {{3650, SOUND_BLOCK_OPLL_CYCLE}, {3651, SOUND_BLOCK_YM2413}};
+    struct {
+        int id;
+        uint32_t block;
+    } sms[] = {{3650, SOUND_BLOCK_OPLL_CYCLE}, {3651, SOUND_BLOCK_YM2413}};
     for (const auto &c : sms) {
         command_run(c.id);
         frames(2);

@@ -86,8 +86,13 @@ TEST_F(Commands, RadioChoicesSetTheRecordsTheyDriveDirectly)
 {
     command_dispatch(3930 + 7);
     EXPECT_EQ(core_config.enhanced_vscroll_step, 16);
-    struct { int id, mode, exclusive, true_exclusive; } cases[] = {
-        {2810, 0, 0, 0}, {2811, 1, 1, 0}, {2812, 2, 1, 1}, {2810, 0, 0, 0},
+    struct {
+        int id, mode, exclusive, true_exclusive;
+    } cases[] = {
+        {2810, 0, 0, 0},
+        {2811, 1, 1, 0},
+        {2812, 2, 1, 1},
+        {2810, 0, 0, 0},
     };
     for (const auto &c : cases) {
         command_dispatch(c.id);
@@ -106,7 +111,9 @@ TEST_F(Commands, IdsOutsideEveryRadioGroupAreNotRadio)
 
 TEST_F(Commands, CoverSizeIsTheNearestSizeWithTheFirstWinningATie)
 {
-    struct { int pixels, id; } cases[] = {
+    struct {
+        int pixels, id;
+    } cases[] = {
         {100, 3682}, {112, 3682}, {113, 3683}, {0, 3680}, {48, 3680}, {56, 3680}, {256, 3686}, {9999, 3686},
     };
     for (const auto &c : cases) {
@@ -127,10 +134,30 @@ TEST_F(Commands, RadioGroupsOutsideTheTableFollowTheirSettings)
     };
     const Case cases[] = {
         {"lock-on", [] { core_config.lock_on = 3; }, 230, 4, 233},
-        {"nuked YM2612", [] { core_config.ym3438 = 1; app_settings.nuked_ym2612 = 1; }, 410, 5, 410},
-        {"nuked YM3438", [] { core_config.ym3438 = 1; app_settings.nuked_ym2612 = 0; }, 410, 5, 411},
-        {"MAME enhanced", [] { core_config.ym3438 = 0; core_config.ym2612_core = 2; }, 410, 5, 414},
-        {"MAME past the list", [] { core_config.ym3438 = 0; core_config.ym2612_core = 7; }, 410, 5, 414},
+        {"nuked YM2612",
+         [] {
+             core_config.ym3438 = 1;
+             app_settings.nuked_ym2612 = 1;
+         },
+         410, 5, 410},
+        {"nuked YM3438",
+         [] {
+             core_config.ym3438 = 1;
+             app_settings.nuked_ym2612 = 0;
+         },
+         410, 5, 411},
+        {"MAME enhanced",
+         [] {
+             core_config.ym3438 = 0;
+             core_config.ym2612_core = 2;
+         },
+         410, 5, 414},
+        {"MAME past the list",
+         [] {
+             core_config.ym3438 = 0;
+             core_config.ym2612_core = 7;
+         },
+         410, 5, 414},
         {"22050 Hz", [] { app_settings.sample_rate = 22050; }, 420, 3, 420},
         {"44100 Hz", [] { app_settings.sample_rate = 44100; }, 420, 3, 421},
         {"other rate", [] { app_settings.sample_rate = 32000; }, 420, 3, 422},
@@ -174,11 +201,11 @@ TEST_F(Commands, RefusalsDuringNetplayAndFor32xGames)
         {400, 1, 0, nullptr},                          // Mute all
         {2503, 1, 0, nullptr},                         // Mute FM
         {201, 0, 0, nullptr},
-        {510, 0, 1, "Not available for 32X games"},    // port A device
-        {562, 0, 1, "Not available for 32X games"},    // port B device
-        {3927, 0, 1, "Not available for 32X games"},   // sprite limit
-        {201, 0, 1, nullptr},                          // Reset works for a 32X game
-        {515, 1, 1, "Not available for 32X games"},    // the 32X refusal comes first
+        {510, 0, 1, "Not available for 32X games"},   // port A device
+        {562, 0, 1, "Not available for 32X games"},   // port B device
+        {3927, 0, 1, "Not available for 32X games"},  // sprite limit
+        {201, 0, 1, nullptr},                         // Reset works for a 32X game
+        {515, 1, 1, "Not available for 32X games"},   // the 32X refusal comes first
         {4212, 0, 1, "Not available for 32X games"},
     };
     for (const Case &c : cases) {
@@ -259,7 +286,8 @@ TEST_F(Commands, ALanguageChoiceIsStoredAndSaved)
     };
     command_host.language_chosen = [] { chosen++; };
     command_dispatch(4003);
-    EXPECT_EQ(std::string(app_settings.language), std::string("A language name far longer than the forty-seven bytes kept").substr(0, 47));
+    EXPECT_EQ(std::string(app_settings.language),
+              std::string("A language name far longer than the forty-seven bytes kept").substr(0, 47));
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(actions.empty());
@@ -267,11 +295,13 @@ TEST_F(Commands, ALanguageChoiceIsStoredAndSaved)
 
 TEST_F(Commands, PictureAdjustmentsRoundToTheirStepAndClamp)
 {
-    struct { int id, value, stored; } cases[] = {
-        {2850, 7, 5}, {2850, -8, -10}, {2850, 2, 0}, {2850, -2, 0}, {2850, 3, 5}, {2850, 99, 50},
-        {2760, 250, 200}, {2760, -3, 0}, {2780, -14, -10}, {2780, -15, -20}, {2780, -25, -30},
-        {2750, 20, 50}, {2770, 144, 140}, {2770, 145, 150},
-        {2850, 2147483647, 50}, {2850, -2147483647 - 1, -50},
+    struct {
+        int id, value, stored;
+    } cases[] = {
+        {2850, 7, 5},     {2850, -8, -10},  {2850, 2, 0},           {2850, -2, 0},
+        {2850, 3, 5},     {2850, 99, 50},   {2760, 250, 200},       {2760, -3, 0},
+        {2780, -14, -10}, {2780, -15, -20}, {2780, -25, -30},       {2750, 20, 50},
+        {2770, 144, 140}, {2770, 145, 150}, {2850, 2147483647, 50}, {2850, -2147483647 - 1, -50},
     };
     static int invalidated;
     invalidated = 0;
@@ -353,7 +383,10 @@ TEST_F(Commands, SettingsListsStartWithTheirFixedItemAndFindTheCurrentOne)
     EXPECT_STREQ(items[0], "Current Monitor");
     EXPECT_EQ(current, 0);
 
-    struct { const char *setting; int current; } langs[] = {{"", 0}, {"System", 0}, {"klingon", 1}, {"french", 3}};
+    struct {
+        const char *setting;
+        int current;
+    } langs[] = {{"", 0}, {"System", 0}, {"klingon", 1}, {"french", 3}};
     for (const auto &l : langs) {
         std::snprintf(app_settings.language, sizeof app_settings.language, "%s", l.setting);
         ASSERT_EQ(settings_list_items(4000, items, 64, &current), 4);
@@ -405,8 +438,13 @@ TEST_F(Commands, TheFourPlayerAdapterTakesBothPorts)
 
 TEST_F(Commands, MasterSystemDevicesGiveWayToAControlPadForAMegaDriveGame)
 {
-    struct { int a, b, fixed_a, fixed_b; } cases[] = {
-        {7, 8, 1, 1}, {9, 12, 1, 1}, {3, 5, 3, 5}, {0, 14, 0, 14},
+    struct {
+        int a, b, fixed_a, fixed_b;
+    } cases[] = {
+        {7, 8, 1, 1},
+        {9, 12, 1, 1},
+        {3, 5, 3, 5},
+        {0, 14, 0, 14},
     };
     for (const auto &c : cases) {
         input_state.system[0] = (uint8_t)c.a;
@@ -431,9 +469,16 @@ TEST_F(Commands, PortChoiceIndexFindsTheKindInItsList)
 
 TEST(MenuText, PlainTextDropsAccessKeysAndShortcut)
 {
-    struct { const char *in, *out; } cases[] = {
-        {"&Open Game...\tCtrl+O", "Open Game..."}, {"Sc&anlines", "Scanlines"}, {"Tom && Jerry", "Tom & Jerry"},
-        {"", ""}, {"&", ""}, {"No key", "No key"}, {"\tTab only", ""},
+    struct {
+        const char *in, *out;
+    } cases[] = {
+        {"&Open Game...\tCtrl+O", "Open Game..."},
+        {"Sc&anlines", "Scanlines"},
+        {"Tom && Jerry", "Tom & Jerry"},
+        {"", ""},
+        {"&", ""},
+        {"No key", "No key"},
+        {"\tTab only", ""},
     };
     for (const auto &c : cases) {
         char out[64];
@@ -452,11 +497,8 @@ struct FakeItem {
     int radio, checked;
 };
 FakeItem fake_menu[] = {
-    {336, "Visual Effects", "Brighten", 0, 0},
-    {331, "Scanlines", "Off", 1, 1},
-    {333, "Scanlines", "50%", 1, 0},
-    {200, "Emulation", "Pause", 0, 0},
-    {274, "Toolbars", "Show Toolbar", 0, 1},
+    {336, "Visual Effects", "Brighten", 0, 0}, {331, "Scanlines", "Off", 1, 1},         {333, "Scanlines", "50%", 1, 0},
+    {200, "Emulation", "Pause", 0, 0},         {274, "Toolbars", "Show Toolbar", 0, 1},
 };
 
 int fake_state(int id, MenuItemState *out)
@@ -499,11 +541,14 @@ TEST_F(Commands, CommandRunTellsTheNewStateOnlyWhenTheCommandSaidNothing)
     command_host.menu_item_state = fake_state;
     command_host.action = fake_action;
     app_settings.option_messages = 1;
-    struct { int id; const char *message; } cases[] = {
-        {336, "Brighten: On"},       {336, "Brighten: Off"}, {333, "Scanlines: 50%"},
-        {333, nullptr},              // already checked: no change, no message
-        {331, "Scanlines: Off"},     {200, "Paused"},        {274, "Show Toolbar: Off"},
-        {9999, nullptr},             // not in the menu
+    struct {
+        int id;
+        const char *message;
+    } cases[] = {
+        {336, "Brighten: On"},      {336, "Brighten: Off"},
+        {333, "Scanlines: 50%"},    {333, nullptr},  // already checked: no change, no message
+        {331, "Scanlines: Off"},    {200, "Paused"},
+        {274, "Show Toolbar: Off"}, {9999, nullptr},  // not in the menu
     };
     for (const auto &c : cases) {
         messages.clear();
@@ -523,7 +568,11 @@ TEST_F(Commands, CommandRunTellsTheNewStateOnlyWhenTheCommandSaidNothing)
 
 TEST(OptionMessage, NeutralTextsReadAsChoices)
 {
-    struct { const char *parent, *item; int radio, checked; const char *out; } cases[] = {
+    struct {
+        const char *parent, *item;
+        int radio, checked;
+        const char *out;
+    } cases[] = {
         {"Shaders", "None", 0, 1, "Shaders: None"},
         {"Shaders", "None", 0, 0, nullptr},
         {"Frameskip", "auto", 0, 1, "Frameskip: auto"},

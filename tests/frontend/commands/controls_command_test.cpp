@@ -19,11 +19,10 @@ using namespace program_support;
 HWND controls_window(ProgramRun &run)
 {
     HWND found = nullptr;
-    wait_for(
-        [&] {
-            found = find_window_of(run.pi.dwProcessId, "#32770", "Controls");
-            return found && IsWindowVisible(found);
-        });
+    wait_for([&] {
+        found = find_window_of(run.pi.dwProcessId, "#32770", "Controls");
+        return found && IsWindowVisible(found);
+    });
     return found;
 }
 

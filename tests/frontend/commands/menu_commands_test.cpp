@@ -31,19 +31,19 @@ TEST(MenuCommands, TheRunningGameFollowsTheMenu)
                           "\"" + rom + "\""));
     ASSERT_TRUE(run.game_titled());
 
-    SendMessageA(run.main, WM_COMMAND, 200, 0);      // Pause
-    SendMessageA(run.main, WM_COMMAND, 2553, 0);     // Save State to Slot 3
-    SendMessageA(run.main, WM_COMMAND, 2543, 0);     // Load State from Slot 3
-    SendMessageA(run.main, WM_COMMAND, 400, 0);      // Mute: All Sound
-    SendMessageA(run.main, WM_COMMAND, 212, 0);      // Region: Europe
-    SendMessageA(run.main, WM_COMMAND, 2502, 0);     // Integer Scaling, which says nothing itself
-    SendMessageA(run.main, WM_COMMAND, 3530, 0);     // Enable Log: off
-    SendMessageA(run.main, WM_COMMAND, 3530, 0);     // and on again
-    SendMessageA(run.main, WM_COMMAND, 200, 0);      // Resume
+    SendMessageA(run.main, WM_COMMAND, 200, 0);   // Pause
+    SendMessageA(run.main, WM_COMMAND, 2553, 0);  // Save State to Slot 3
+    SendMessageA(run.main, WM_COMMAND, 2543, 0);  // Load State from Slot 3
+    SendMessageA(run.main, WM_COMMAND, 400, 0);   // Mute: All Sound
+    SendMessageA(run.main, WM_COMMAND, 212, 0);   // Region: Europe
+    SendMessageA(run.main, WM_COMMAND, 2502, 0);  // Integer Scaling, which says nothing itself
+    SendMessageA(run.main, WM_COMMAND, 3530, 0);  // Enable Log: off
+    SendMessageA(run.main, WM_COMMAND, 3530, 0);  // and on again
+    SendMessageA(run.main, WM_COMMAND, 200, 0);   // Resume
 
     // A VGM log of the running game stopped with its shortcut, Alt+F11: the file is
     // written while the game goes on.
-    SendMessageA(run.main, WM_COMMAND, 2694, 0);     // Record VGM File
+    SendMessageA(run.main, WM_COMMAND, 2694, 0);  // Record VGM File
     Sleep(300);
     SetForegroundWindow(run.main);
     Sleep(100);

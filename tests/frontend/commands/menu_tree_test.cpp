@@ -20,7 +20,7 @@ namespace {
 
 struct MenuLine {
     int depth;
-    int id;  // 0 for separators and submenus
+    int id;            // 0 for separators and submenus
     const char *text;  // "-" separator, "> name" submenu, item text (+ " (grayed)")
 };
 
@@ -382,7 +382,8 @@ void dump(HMENU menu, int depth, std::vector<std::string> &out)
         } else if (mi.hSubMenu) {
             std::snprintf(line, sizeof line, "%d 0 > %s", depth, text);
         } else {
-            std::snprintf(line, sizeof line, "%d %u %s%s", depth, mi.wID, text, (mi.fState & MFS_GRAYED) ? " (grayed)" : "");
+            std::snprintf(line, sizeof line, "%d %u %s%s", depth, mi.wID, text,
+                          (mi.fState & MFS_GRAYED) ? " (grayed)" : "");
         }
         out.push_back(line);
         if (mi.hSubMenu) dump(mi.hSubMenu, depth + 1, out);
@@ -607,7 +608,8 @@ void slot_items(HMENU root)
 int submenu_entry_greyed(HMENU root, int id)
 {
     HMENU holder = menu_holder_of(root, id, nullptr);
-    HMENU parent = holder ? menu_holder_of(root, id == CMD_LOAD_SLOT_0 ? CMD_LOAD_STATE : CMD_SAVE_STATE, nullptr) : nullptr;
+    HMENU parent =
+        holder ? menu_holder_of(root, id == CMD_LOAD_SLOT_0 ? CMD_LOAD_STATE : CMD_SAVE_STATE, nullptr) : nullptr;
     if (!parent) return -1;
     for (int i = 0; i < GetMenuItemCount(parent); i++)
         if (GetSubMenu(parent, i) == holder) return (GetMenuState(parent, (UINT)i, MF_BYPOSITION) & MF_GRAYED) != 0;

@@ -28,11 +28,14 @@ protected:
 
 TEST_F(MenuMarks, GameCommandsAreGreyedWithoutAGameAndBrowserOnesWithOne)
 {
-    struct { int id, grey_without_game, grey_with_game; } cases[] = {
-        {200, 1, 0}, {201, 1, 0}, {203, 1, 0}, {102, 1, 0}, {310, 1, 0}, {2611, 1, 0},
-        {250, 0, 1}, {2514, 0, 1}, {275, 0, 1}, {270, 1, 1}, {3795, 1, 0},
-        {100, -1, -1}, {105, -1, -1}, {110, -1, -1},  // not governed: left as the builders set them
-    };
+    struct {
+        int id, grey_without_game, grey_with_game;
+    } cases[] =
+        {
+            {200, 1, 0},  {201, 1, 0},   {203, 1, 0},   {102, 1, 0},   {310, 1, 0},
+            {2611, 1, 0}, {250, 0, 1},   {2514, 0, 1},  {275, 0, 1},   {270, 1, 1},
+            {3795, 1, 0}, {100, -1, -1}, {105, -1, -1}, {110, -1, -1},  // not governed: left as the builders set them
+        };
     for (const auto &k : cases) {
         c.game = 0;
         EXPECT_EQ(menu_item_greyed(k.id, &c), k.grey_without_game) << k.id;
@@ -52,14 +55,29 @@ TEST_F(MenuMarks, SettingsThatGreyItems)
         {"GDI has no bicubic", [] { app_settings.renderer = 0; }, 3919, 1},
         {"GDI keeps nearest", [] { app_settings.renderer = 0; }, 3915, 0},
         {"Direct3D 11 has bicubic", [] { app_settings.renderer = 2; }, 3919, 0},
-        {"a shader preset takes the scaling", [] { app_settings.renderer = 3; std::snprintf(app_settings.shader_preset_path, 8, "a.slangp"); }, 3916, 1},
-        {"the preset needs Direct3D 11 or 12", [] { app_settings.renderer = 1; std::snprintf(app_settings.shader_preset_path, 8, "a.slangp"); }, 3916, 0},
+        {"a shader preset takes the scaling",
+         [] {
+             app_settings.renderer = 3;
+             std::snprintf(app_settings.shader_preset_path, 8, "a.slangp");
+         },
+         3916, 1},
+        {"the preset needs Direct3D 11 or 12",
+         [] {
+             app_settings.renderer = 1;
+             std::snprintf(app_settings.shader_preset_path, 8, "a.slangp");
+         },
+         3916, 0},
         {"high contrast greys Theme", [] { app_settings.follow_high_contrast = 1; }, 4042, 1},
         {"high contrast greys Style", [] { app_settings.follow_high_contrast = 1; }, 3663, 1},
         {"theme free otherwise", [] { app_settings.follow_high_contrast = 0; }, 4042, 0},
         {"region order with a fixed region", [] { core_config.region = 2; }, 4121, 1},
         {"region order on Auto", [] { core_config.region = 0; }, 4121, 0},
-        {"VRR with true exclusive", [] { app_settings.renderer = 2; app_settings.fullscreen_mode = 2; }, 396, 1},
+        {"VRR with true exclusive",
+         [] {
+             app_settings.renderer = 2;
+             app_settings.fullscreen_mode = 2;
+         },
+         396, 1},
         {"VRR needs Direct3D 11 or 12", [] { app_settings.renderer = 1; }, 396, 1},
         {"grid size in list view", [] { app_settings.browser_grid_view = 0; }, 3683, 1},
         {"grid size in grid view", [] { app_settings.browser_grid_view = 1; }, 3683, 0},
@@ -76,7 +94,9 @@ TEST_F(MenuMarks, RecordingItemsFollowTheRecorder)
 {
     c.game = 1;
     // R: 0 none, 1 audio, 2 video, 3 GIF; columns: 181 video, 182 audio, 187 GIF, 2694 VGM, 183 stop.
-    struct { int r, v, g181, g182, g187, g2694, g183; } cases[] = {
+    struct {
+        int r, v, g181, g182, g187, g2694, g183;
+    } cases[] = {
         {0, 0, 0, 0, 0, 0, 1}, {1, 0, 1, 0, 1, 1, 0}, {2, 0, 0, 1, 1, 1, 0},
         {3, 0, 1, 1, 0, 1, 0}, {0, 1, 1, 1, 1, 1, 0},
     };
@@ -107,11 +127,13 @@ TEST_F(MenuMarks, ThirtyTwoXGamesGreyTheirUnavailableItems)
 
 TEST_F(MenuMarks, OnlyOneItemOfEachRadioGroupIsChecked)
 {
-    struct Group { int first, last; };
+    struct Group {
+        int first, last;
+    };
     const Group groups[] = {
-        {120, 129}, {210, 214}, {220, 228}, {300, 309}, {313, 316}, {331, 335}, {340, 343}, {445, 448},
-        {2611, 2613}, {2700, 2703}, {3520, 3523}, {3680, 3686}, {4104, 4107}, {410, 414}, {420, 422},
-        {510, 522}, {550, 562},
+        {120, 129},   {210, 214}, {220, 228},   {300, 309},   {313, 316},   {331, 335},
+        {340, 343},   {445, 448}, {2611, 2613}, {2700, 2703}, {3520, 3523}, {3680, 3686},
+        {4104, 4107}, {410, 414}, {420, 422},   {510, 522},   {550, 562},
     };
     auto check = [&](const char *what) {
         for (const Group &g : groups) {
@@ -145,7 +167,9 @@ TEST_F(MenuMarks, OnlyOneItemOfEachRadioGroupIsChecked)
 
 TEST_F(MenuMarks, LcdGhostingBands)
 {
-    struct { int value, id; } cases[] = {{0, 445}, {1, 446}, {128, 446}, {129, 447}, {160, 447}, {161, 448}};
+    struct {
+        int value, id;
+    } cases[] = {{0, 445}, {1, 446}, {128, 446}, {129, 447}, {160, 447}, {161, 448}};
     for (const auto &k : cases) {
         core_config.lcd_ghosting = (uint8_t)k.value;
         EXPECT_EQ(menu_item_checked(k.id, &c), 1) << k.value;
@@ -201,7 +225,10 @@ TEST(HighContrast, ForcesTheLookAndKeepsTheUsersOwn)
 
 TEST(RecentFiles, NumbersAndAccessKeys)
 {
-    struct { int n; const char *name, *console, *text; } cases[] = {
+    struct {
+        int n;
+        const char *name, *console, *text;
+    } cases[] = {
         {1, "Sonic.md", "Mega Drive / Genesis", "&1.     Sonic.md\tMega Drive"},
         {9, "Alex Kidd.sms", "", "&9.     Alex Kidd.sms"},
         {10, "Columns.gg", nullptr, "10.   Columns.gg"},
@@ -216,7 +243,9 @@ TEST(RecentFiles, NumbersAndAccessKeys)
 
 TEST(RecentFiles, DisplayNameKeepsTheFileNameWithAmpersandsDoubled)
 {
-    struct { const char *path, *name; } cases[] = {
+    struct {
+        const char *path, *name;
+    } cases[] = {
         {"C:\\Games\\Tom & Jerry.md", "Tom && Jerry.md"},
         {"/home/u/roms/mix\\ed/a.sms", "a.sms"},
         {"plain.gg", "plain.gg"},
@@ -290,7 +319,11 @@ TEST(RenderFilters, GroupsPastTheLimitBecomeTopLevelFilters)
 
 TEST(Title, HeaderNamesQualifyWhenTheyStartWithText)
 {
-    struct { const char *overseas, *domestic; int found; const char *name; } cases[] = {
+    struct {
+        const char *overseas, *domestic;
+        int found;
+        const char *name;
+    } cases[] = {
         {"SONIC THE HEDGEHOG    ", "SONIC", 1, "SONIC THE HEDGEHOG"},
         {"   ", "DOMESTIC NAME  ", 1, "DOMESTIC NAME"},
         {" LEADING", " ALSO", 0, ""},

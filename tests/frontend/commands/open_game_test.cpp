@@ -36,19 +36,18 @@ TEST(OpenGame, TheDialogOpensADemoRomAndItRuns)
 
     PostMessageA(run.main, WM_COMMAND, 100, 0);
     HWND dialog = nullptr;
-    EXPECT_TRUE(wait_for(
-        [&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Open Game")) != nullptr; }));
+    EXPECT_TRUE(
+        wait_for([&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Open Game")) != nullptr; }));
     std::string title;
     if (dialog) {
         EXPECT_TRUE(choose_file(dialog, rom));
-        EXPECT_TRUE(wait_for(
-            [&] {
-                char t[256] = "";
-                GetWindowTextA(run.main, t, sizeof t);
-                title = t;
-                return title.size() > 10 && title.compare(title.size() - 10, 10, " - Vantrel") == 0;
-            }))
-            << "title: " << title;
+        EXPECT_TRUE(wait_for([&] {
+            char t[256] = "";
+            GetWindowTextA(run.main, t, sizeof t);
+            title = t;
+            return title.size() > 10 && title.compare(title.size() - 10, 10, " - Vantrel") == 0;
+        })) << "title: "
+            << title;
         EXPECT_EQ(title, "SAMPLE PROGRAM - Vantrel") << "the header's overseas name, trailing spaces cut";
         EXPECT_TRUE(run.run_frames(61)) << "frames run: " << run.frames_run();
     }
@@ -191,8 +190,8 @@ TEST(ApplyPatch, TheRunningGameIsOpenedAgainPatchedUnderItsOwnName)
     }
     PostMessageA(run.main, WM_COMMAND, 2664, 0);
     HWND dialog = nullptr;
-    ASSERT_TRUE(wait_for(
-        [&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Apply a Patch")) != nullptr; }));
+    ASSERT_TRUE(
+        wait_for([&] { return (dialog = find_window_of(run.pi.dwProcessId, "#32770", "Apply a Patch")) != nullptr; }));
     ASSERT_TRUE(choose_file(dialog, patch));
     EXPECT_TRUE(wait_for([&] { return window_title(run.main) == "PATCHED PROGRAM - Vantrel"; }))
         << window_title(run.main);

@@ -45,10 +45,7 @@ inline HWND find_window_of(DWORD pid, const char *cls, const char *title)
 }
 
 // Waits for an event; the bound is one only a hang exceeds.
-template <class F> inline bool wait_for(F done, DWORD ms = TEST_HANG_MS)
-{
-    return test_wait_until(done, ms);
-}
+template <class F> inline bool wait_for(F done, DWORD ms = TEST_HANG_MS) { return test_wait_until(done, ms); }
 
 // The value of key in [section] of an ini text, or "" when absent.
 inline std::string ini_value(const std::string &text, const std::string &section, const std::string &key)
@@ -58,15 +55,13 @@ inline std::string ini_value(const std::string &text, const std::string &section
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && line[0] == '[') current = line.substr(1, line.find(']') - 1);
-        else if (current == section && line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
+        else if (current == section && line.compare(0, key.size() + 1, key + "=") == 0)
+            return line.substr(key.size() + 1);
     }
     return "";
 }
 
-inline void remove_tree(const std::string &folder)
-{
-    test_folder_remove(folder);
-}
+inline void remove_tree(const std::string &folder) { test_folder_remove(folder); }
 
 inline std::string file_text(const std::string &path)
 {
@@ -106,21 +101,19 @@ struct ProgramRun {
         BOOL made = CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
         SetEnvironmentVariableA("VANTREL_TEST_FRAME_CRCS", nullptr);
         if (!made) return false;
-        return wait_for(
-            [&] {
-                main = find_window_of(pi.dwProcessId, "VantrelWindow", nullptr);
-                return main && IsWindowVisible(main);
-            });  // the first start in a fresh Wine prefix can take long
+        return wait_for([&] {
+            main = find_window_of(pi.dwProcessId, "VantrelWindow", nullptr);
+            return main && IsWindowVisible(main);
+        });  // the first start in a fresh Wine prefix can take long
     }
     // Waits until the window is titled after a game (its open finished).
     bool game_titled(void)
     {
-        return wait_for(
-            [&] {
-                char t[256] = "";
-                GetWindowTextA(main, t, sizeof t);
-                return t[0] && std::string(t) != "Vantrel";
-            });
+        return wait_for([&] {
+            char t[256] = "";
+            GetWindowTextA(main, t, sizeof t);
+            return t[0] && std::string(t) != "Vantrel";
+        });
     }
     // Closes the program; returns 1 when it ended by itself.
     bool close(void)

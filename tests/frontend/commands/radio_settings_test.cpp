@@ -15,11 +15,12 @@ using namespace program_support;
 
 TEST(RadioSettings, ChoicesMadeByCommandReachTheSettingsFile)
 {
-    struct { int id; const char *section, *key, *value; } cases[] = {
-        {3031, "emulation", "run_ahead", "1"},
-        {3522, "audio", "bass_boost", "2"},
-        {2703, "audio", "stereo_width", "3"},
-        {3916, "video", "scaling_filter", "1"},
+    struct {
+        int id;
+        const char *section, *key, *value;
+    } cases[] = {
+        {3031, "emulation", "run_ahead", "1"},        {3522, "audio", "bass_boost", "2"},
+        {2703, "audio", "stereo_width", "3"},         {3916, "video", "scaling_filter", "1"},
         {3851, "general", "fast_forward_ratio", "3"},
     };
     ProgramRun run;
@@ -29,11 +30,10 @@ TEST(RadioSettings, ChoicesMadeByCommandReachTheSettingsFile)
     PostMessageA(run.main, WM_COMMAND, 602, 0);
     HWND guide = nullptr;
     // The window has its title from its creation on, and shows once its topics are in.
-    ASSERT_TRUE(wait_for(
-        [&] {
-            guide = find_window_of(run.pi.dwProcessId, "#32770", "User Guide");
-            return guide && IsWindowVisible(guide);
-        }));
+    ASSERT_TRUE(wait_for([&] {
+        guide = find_window_of(run.pi.dwProcessId, "#32770", "User Guide");
+        return guide && IsWindowVisible(guide);
+    }));
     EXPECT_EQ(SendDlgItemMessageA(guide, 1091, LB_GETCOUNT, 0, 0), 16);  // the topics of the whole text
     PostMessageA(guide, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(wait_for([&] { return !IsWindow(guide); }));

@@ -160,8 +160,7 @@ protected:
         shared.start("[general]\r\nlog=1\r\nconfirm_exit=0\r\nautosave=0\r\npause_on_focus_loss=0\r\ncolor_icons=0\r\n"
                      "accent=0\r\n[video]\r\nrenderer=0\r\ntheme_mode=1\r\n",
                      "\"" + testdata_path("md/sega-logo.bin") + "\"");
-        if (shared.started)
-            wait_for([] { return text_of(shared.run->main) == "SAMPLE PROGRAM - Vantrel"; });
+        if (shared.started) wait_for([] { return text_of(shared.run->main) == "SAMPLE PROGRAM - Vantrel"; });
     }
     static void TearDownTestSuite() { shared.finish(); }
     void SetUp() override
@@ -177,7 +176,8 @@ long last_played(const std::string &log)
 {
     size_t at = log.rfind("Played ");
     unsigned long minutes = 0, seconds = 0, frames = 0;
-    if (at == std::string::npos || std::sscanf(log.c_str() + at, "Played %lu:%lu: %lu frames", &minutes, &seconds, &frames) != 3)
+    if (at == std::string::npos ||
+        std::sscanf(log.c_str() + at, "Played %lu:%lu: %lu frames", &minutes, &seconds, &frames) != 3)
         return -1;
     return (long)frames;
 }
@@ -191,7 +191,8 @@ TEST_F(SettingsProgram, TheGameRunsOnWhileTheWindowIsOpen)
         HWND s = shared.open(279, "Settings");
         if (!s) return -1;
         size_t from = run().frames_run();
-        EXPECT_TRUE(run().run_frames(from + frames)) << "frames run with the window open: " << run().frames_run() - from;
+        EXPECT_TRUE(run().run_frames(from + frames))
+            << "frames run with the window open: " << run().frames_run() - from;
         EXPECT_TRUE(IsWindow(s));
         size_t logged = run().log_text().size();
         PostMessageA(run().main, WM_COMMAND, 203, 0);  // Stop
@@ -268,7 +269,10 @@ TEST_F(SettingsProgram, DataFoldersFromTheGeneralTab)
     PostMessageA(GetDlgItem(d, saves_browse), BM_CLICK, 0, 0);
     // Wine's folder picker keeps its own title, "Select Folder", whatever title it is given.
     HWND picker = nullptr;
-    wait_for([&] { return (picker = wait_window(run(), "Choose a folder", 50)) || (picker = wait_window(run(), "Select Folder", 50)); });
+    wait_for([&] {
+        return (picker = wait_window(run(), "Choose a folder", 50)) ||
+               (picker = wait_window(run(), "Select Folder", 50));
+    });
     EXPECT_NE(picker, nullptr) << "no folder picker";
     if (picker) {
         keep_picture(picker, "data_folders_picker.bmp", 0, 0);
@@ -281,10 +285,7 @@ TEST_F(SettingsProgram, DataFoldersFromTheGeneralTab)
     ASSERT_TRUE(shared.close(s, IDOK));
 }
 
-TEST_F(SettingsProgram, SixTabsInTheLightAndTheDarkLook)
-{
-    six_tabs_in_both_looks(shared, "normal", 0);
-}
+TEST_F(SettingsProgram, SixTabsInTheLightAndTheDarkLook) { six_tabs_in_both_looks(shared, "normal", 0); }
 
 // The text of the guide's topic with that title, as the window shows it ("" when the list
 // has no such topic).
@@ -337,7 +338,8 @@ TEST_F(SettingsProgram, UserGuide)
         GetWindowRect(g, &w);
         Sleep(300);
         // The text's background, just inside its top right corner.
-        int back = keep_picture(g, std::string("user_guide_") + l.name + ".bmp", e.right - w.left - 30, e.top - w.top + 4);
+        int back =
+            keep_picture(g, std::string("user_guide_") + l.name + ".bmp", e.right - w.left - 30, e.top - w.top + 4);
         if (!std::strcmp(l.name, "light")) EXPECT_GT(back, 180);
         else EXPECT_LT(back, 80);
         SetWindowPos(g, nullptr, 0, 0, (w.right - w.left) / 2, (w.bottom - w.top) / 2, SWP_NOMOVE | SWP_NOZORDER);

@@ -40,7 +40,10 @@ void click_at(int x, int y)
 struct Capture {
     int w = 0, h = 0;
     std::vector<COLORREF> pixels;
-    COLORREF at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h ? pixels[(size_t)y * w + x] : CLR_INVALID; }
+    COLORREF at(int x, int y) const
+    {
+        return x >= 0 && y >= 0 && x < w && y < h ? pixels[(size_t)y * w + x] : CLR_INVALID;
+    }
 };
 
 Capture capture(RECT r)
@@ -118,9 +121,10 @@ FileMenu open_file_menu(ProgramRun &run, const char *picture, COLORREF highlight
     ClientToScreen(run.main, &client);
     click_at(client.x + 8, client.y - 6);
     HWND popup = nullptr;
-    if (!wait_for([&] { return (popup = find_window_of(run.pi.dwProcessId, "#32768", nullptr)) && IsWindowVisible(popup); }))
+    if (!wait_for(
+            [&] { return (popup = find_window_of(run.pi.dwProcessId, "#32768", nullptr)) && IsWindowVisible(popup); }))
         return m;
-    key(VK_DOWN);  // the first item selected
+    key(VK_DOWN);           // the first item selected
     const int column = 12;  // the icon column: no text there, and past the rounded corners
     RECT c;
     GetClientRect(popup, &c);
@@ -240,8 +244,9 @@ TEST(ThemedMenus, TheFullscreenBarComesWithThePointerAtTheTopInDark)
 {
     std::string rom = testdata_path("md/sega-logo.bin");
     ProgramRun run;
-    ASSERT_TRUE(run.start(std::string(base_settings) + "pause_on_focus_loss=0\r\n[video]\r\nrenderer=0\r\ntheme_mode=2\r\n",
-                          "-f \"" + rom + "\""));
+    ASSERT_TRUE(
+        run.start(std::string(base_settings) + "pause_on_focus_loss=0\r\n[video]\r\nrenderer=0\r\ntheme_mode=2\r\n",
+                  "-f \"" + rom + "\""));
     ASSERT_TRUE(run.game_titled());
     auto client_top = [&] {
         POINT o = {0, 0};
@@ -250,13 +255,11 @@ TEST(ThemedMenus, TheFullscreenBarComesWithThePointerAtTheTopInDark)
     };
     // -f: the game goes fullscreen once it has opened.
     RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    ASSERT_TRUE(wait_for(
-        [&] {
-            RECT w;
-            GetWindowRect(run.main, &w);
-            return EqualRect(&w, &screen) != 0;
-        }))
-        << "not fullscreen";
+    ASSERT_TRUE(wait_for([&] {
+        RECT w;
+        GetWindowRect(run.main, &w);
+        return EqualRect(&w, &screen) != 0;
+    })) << "not fullscreen";
     SetForegroundWindow(run.main);
     SetCursorPos((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2);
     EXPECT_TRUE(wait_for([&] { return client_top() == screen.top; }))

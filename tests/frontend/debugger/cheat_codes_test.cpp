@@ -20,7 +20,7 @@ std::string normal(const char *text)
 
 struct DecodeCase {
     const char *name;
-    const char *code;   // as typed
+    const char *code;  // as typed
     uint8_t model;
     int is_32x;
     int valid;
@@ -187,7 +187,9 @@ TEST(CheatConverter, PrintsTheRowsOfEachFamily)
         int is_32x;
         std::vector<std::string> rows;  // label, text, label, text ...
     } cases[] = {
-        {"FFF-FFF-FFF", MODEL_SMS, 0,
+        {"FFF-FFF-FFF",
+         MODEL_SMS,
+         0,
          {"Raw (ROM)", "450FFF:FF", "Action Replay", "000F-FFFF", "Game Genie", "FFF-FFF-F0F"}},
         {"C012:07", MODEL_SMS, 0, {"Raw (RAM)", "C012:07", "Action Replay", "00C0-1207", "Game Genie", "070-123"}},
         {"REBA-A6TA", MODEL_MEGA_DRIVE, 0, {"Raw / Action Replay", "000200:4E71", "Game Genie", "REBA-A6TA"}},

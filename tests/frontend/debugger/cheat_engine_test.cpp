@@ -56,7 +56,7 @@ struct WaitCase {
     int button_from, button_to;  // frames (counted from 1) with a button held on pad word 0 or 4
     int pad;
     int netplay;
-    int applied_at;              // the frame before which the ROM code is in
+    int applied_at;  // the frame before which the ROM code is in
     const char *log;
 };
 VANTREL_PRINT_CASE_BY_NAME(WaitCase)

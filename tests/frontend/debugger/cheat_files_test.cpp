@@ -144,9 +144,10 @@ TEST_F(CheatFiles, OwnFormatLinesAreReadByTheirRules)
                     "   \n"
                     "# 1 FF0000:01 a comment\n"
                     "0\n" +
-                        longline + "1 FF0012:02 after the long line\n"
-                                   "1 0123456789ABCDEF0123456789 cut code\n"
-                                   "1 FF0014:03 last line without an end");
+                        longline +
+                        "1 FF0012:02 after the long line\n"
+                        "1 0123456789ABCDEF0123456789 cut code\n"
+                        "1 FF0014:03 last line without an end");
     cheats_load_for_game("Test Game");
     std::vector<Cheat> expected = {
         {"REBA-A6TA", "Unnamed", 1},
@@ -237,12 +238,9 @@ struct LibraryCase {
 VANTREL_PRINT_CASE_BY_NAME(LibraryCase)
 
 const LibraryCase kLibrary[] = {
-    {"by_crc_name", 1, 0, "", MODEL_MEGA_DRIVE, 1},
-    {"tag_in_line_3", 0, 3, "", MODEL_MEGA_DRIVE, 1},
-    {"tag_in_line_12", 0, 12, "", MODEL_PICO, 1},
-    {"tag_in_line_13", 0, 13, "", MODEL_MEGA_DRIVE, 0},
-    {"tag_after_a_blank", 0, 3, " ", MODEL_MEGA_DRIVE, 0},
-    {"never_for_mega_cd", 1, 0, "", MODEL_MEGA_CD, 0},
+    {"by_crc_name", 1, 0, "", MODEL_MEGA_DRIVE, 1},        {"tag_in_line_3", 0, 3, "", MODEL_MEGA_DRIVE, 1},
+    {"tag_in_line_12", 0, 12, "", MODEL_PICO, 1},          {"tag_in_line_13", 0, 13, "", MODEL_MEGA_DRIVE, 0},
+    {"tag_after_a_blank", 0, 3, " ", MODEL_MEGA_DRIVE, 0}, {"never_for_mega_cd", 1, 0, "", MODEL_MEGA_CD, 0},
 };
 
 class CheatLibrary : public CheatFiles, public ::testing::WithParamInterface<LibraryCase> {};
@@ -300,7 +298,8 @@ TEST_F(CheatFiles, AFileThatIsNoCheatListAddsNothing)
     write_file(own, junk + std::string(1, '\0') + "tail");
     cheats_load_for_game("Test Game");
     EXPECT_LE(cheats_count(), CHEATS_MAX);
-    for (int i = 0; i < cheats_count(); i++) EXPECT_LT(std::strlen(cheat_list.entries[i].code), (size_t)CHEAT_CODE_SIZE);
+    for (int i = 0; i < cheats_count(); i++)
+        EXPECT_LT(std::strlen(cheat_list.entries[i].code), (size_t)CHEAT_CODE_SIZE);
 }
 
 TEST_F(CheatFiles, TheRomCrcIsTheFilesAlsoForSwappedWordsOfAnOddSize)
@@ -331,10 +330,18 @@ TEST(CheatHeader, LinesThatTagAFile)
         const char *line;
         int match;
     } cases[] = {
-        {"# crc32 = 1234ABCD", 1},   {"#CRC32=1234abcd", 1},     {"# game crc32 =\t1234ABCD x", 1},
-        {" # crc32 = 1234ABCD", 0},  {"crc32 = 1234ABCD", 0},    {"# Crc32 = 1234ABCD", 0},
-        {"# crc32 1234ABCD", 0},     {"# crc32 = 1234ABC", 0},   {"# crc32 = 1234ABCE", 0},
-        {"# = 1234ABCD crc32", 0},   {"#", 0},                   {"", 0},
+        {"# crc32 = 1234ABCD", 1},
+        {"#CRC32=1234abcd", 1},
+        {"# game crc32 =\t1234ABCD x", 1},
+        {" # crc32 = 1234ABCD", 0},
+        {"crc32 = 1234ABCD", 0},
+        {"# Crc32 = 1234ABCD", 0},
+        {"# crc32 1234ABCD", 0},
+        {"# crc32 = 1234ABC", 0},
+        {"# crc32 = 1234ABCE", 0},
+        {"# = 1234ABCD crc32", 0},
+        {"#", 0},
+        {"", 0},
     };
     for (const auto &c : cases) EXPECT_EQ(c.match, cheats_header_line_matches(c.line, "1234ABCD")) << c.line;
 }

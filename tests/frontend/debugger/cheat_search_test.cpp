@@ -98,8 +98,15 @@ struct SearchCase {
 VANTREL_PRINT_CASE_BY_NAME(SearchCase)
 
 const SearchCase search_cases[] = {
-    {"candidates of each console and size", [] {
-         struct Row { uint8_t model; int two; int count; bool odd; int32_t last; };
+    {"candidates of each console and size",
+     [] {
+         struct Row {
+             uint8_t model;
+             int two;
+             int count;
+             bool odd;
+             int32_t last;
+         };
          const Row table[] = {
              {MODEL_MEGA_DRIVE, 1, 0x8000, false, 0xFFFF},
              {MODEL_MEGA_DRIVE, 0, 0x10000, true, -1},
@@ -119,7 +126,8 @@ const SearchCase search_cases[] = {
              }
          }
      }},
-    {"300 in a 1-byte Equal search asks and Yes searches 2 bytes", [] {
+    {"300 in a 1-byte Equal search asks and Yes searches 2 bytes",
+     [] {
          search_game(MODEL_MEGA_DRIVE);
          cheat_search_choose_size(0);
          md_poke(0x10, 0x01);  // 300 at FF0010
@@ -140,7 +148,8 @@ const SearchCase search_cases[] = {
          EXPECT_EQ((std::vector<int32_t>{0x10}), rows());
          EXPECT_EQ(300, cheat_search_read_value(0x10));
      }},
-    {"the count texts", [] {
+    {"the count texts",
+     [] {
          search_game(MODEL_SMS);
          EXPECT_EQ("Click First Scan to begin.", status());
          cheat_search_choose_size(0);
@@ -162,14 +171,24 @@ const SearchCase search_cases[] = {
          next(CHEAT_FIND_EQUAL, "7");
          EXPECT_EQ("Nothing found. Click First Scan to start over.", status());
      }},
-    {"each Find keeps what changed its way", [] {
-         struct Row { int find; int before, after; bool kept; };
+    {"each Find keeps what changed its way",
+     [] {
+         struct Row {
+             int find;
+             int before, after;
+             bool kept;
+         };
          const Row table[] = {
-             {CHEAT_FIND_CHANGED, 5, 7, true},    {CHEAT_FIND_CHANGED, 5, 5, false},
-             {CHEAT_FIND_UNCHANGED, 5, 5, true},  {CHEAT_FIND_UNCHANGED, 5, 4, false},
-             {CHEAT_FIND_INCREASED, 5, 6, true},  {CHEAT_FIND_INCREASED, 5, 4, false},
-             {CHEAT_FIND_DECREASED, 5, 4, true},  {CHEAT_FIND_DECREASED, 5, 6, false},
-             {9, 200, 3, true},                   {CHEAT_FIND_EQUAL, 5, 9, true},
+             {CHEAT_FIND_CHANGED, 5, 7, true},
+             {CHEAT_FIND_CHANGED, 5, 5, false},
+             {CHEAT_FIND_UNCHANGED, 5, 5, true},
+             {CHEAT_FIND_UNCHANGED, 5, 4, false},
+             {CHEAT_FIND_INCREASED, 5, 6, true},
+             {CHEAT_FIND_INCREASED, 5, 4, false},
+             {CHEAT_FIND_DECREASED, 5, 4, true},
+             {CHEAT_FIND_DECREASED, 5, 6, false},
+             {9, 200, 3, true},
+             {CHEAT_FIND_EQUAL, 5, 9, true},
          };
          for (const Row &r : table) {
              search_game(MODEL_SMS);
@@ -184,8 +203,13 @@ const SearchCase search_cases[] = {
              EXPECT_EQ(r.after, cheat_search.scan.last_value[0x20]);
          }
      }},
-    {"Next Scan's messages", [] {
-         struct Row { int two; const char *value; const char *message; };
+    {"Next Scan's messages",
+     [] {
+         struct Row {
+             int two;
+             const char *value;
+             const char *message;
+         };
          const Row table[] = {
              {0, "", "Type the value to look for."},
              {1, "70000", "Only values from 0 to 65535 can be searched (a 2-byte value is the largest)."},
@@ -206,7 +230,8 @@ const SearchCase search_cases[] = {
          }
          EXPECT_EQ(0, search_questions);
      }},
-    {"Undo Scan twice", [] {
+    {"Undo Scan twice",
+     [] {
          search_game(MODEL_MEGA_DRIVE);
          cheat_search_choose_size(0);
          cheat_search_first_scan("game.md");
@@ -227,8 +252,15 @@ const SearchCase search_cases[] = {
          cheat_search_undo(m);
          EXPECT_STREQ("Last Next Scan undone: 1 address.", m);
      }},
-    {"the areas each game offers", [] {
-         struct Row { void (*start)(void); int kind; int shown; int32_t length; const char *address; };
+    {"the areas each game offers",
+     [] {
+         struct Row {
+             void (*start)(void);
+             int kind;
+             int shown;
+             int32_t length;
+             const char *address;
+         };
          auto md = [] { search_game(MODEL_MEGA_DRIVE); };
          auto cd = [] {
              search_game(MODEL_MEGA_CD);
@@ -285,15 +317,46 @@ const SearchCase search_cases[] = {
          lib32x_ops_reset();
          EXPECT_EQ(0, cheat_search_read_byte(0x31));  // the area went: zeros
      }},
-    {"Add Cheat makes byte-wide RAM codes the engine holds", [] {
-         struct Row { uint8_t model; int two; int32_t offset; const char *set_to; const char *name; std::vector<std::string> codes; const char *message; };
+    {"Add Cheat makes byte-wide RAM codes the engine holds",
+     [] {
+         struct Row {
+             uint8_t model;
+             int two;
+             int32_t offset;
+             const char *set_to;
+             const char *name;
+             std::vector<std::string> codes;
+             const char *message;
+         };
          const Row table[] = {
-             {MODEL_MEGA_DRIVE, 1, 0x100, "1234", "score", {"FF0100:0004 score (1/2)", "FF0101:00D2 score (2/2)"},
+             {MODEL_MEGA_DRIVE,
+              1,
+              0x100,
+              "1234",
+              "score",
+              {"FF0100:0004 score (1/2)", "FF0101:00D2 score (2/2)"},
               "Added FF0100:0004 and FF0101:00D2. Switch them on or off under Cheats."},
-             {MODEL_SMS, 1, 0x100, "1234", "", {"C100:D2 Cheat search C100 (1/2)", "C101:04 Cheat search C100 (2/2)"},
+             {MODEL_SMS,
+              1,
+              0x100,
+              "1234",
+              "",
+              {"C100:D2 Cheat search C100 (1/2)", "C101:04 Cheat search C100 (2/2)"},
               "Added C100:D2 and C101:04. Switch them on or off under Cheats."},
-             {MODEL_MEGA_DRIVE, 0, 0x101, "7", "lives", {"FF0101:0007 lives"}, "Added FF0101:0007. Switch it on or off under Cheats."},
-             {MODEL_GAME_GEAR, 0, 0x1FFF, "255", "", {"DFFF:FF Cheat search DFFF"}, "Added DFFF:FF. Switch it on or off under Cheats."},
+             {MODEL_MEGA_DRIVE,
+              0,
+              0x101,
+              "7",
+              "lives",
+              {"FF0101:0007 lives"},
+              "Added FF0101:0007. Switch it on or off under Cheats."},
+             {MODEL_GAME_GEAR,
+              0,
+              0x1FFF,
+              "255",
+              "",
+              {"DFFF:FF Cheat search DFFF"},
+              "Added DFFF:FF. Switch it on or off under Cheats."},
          };
          for (const Row &r : table) {
              search_game(r.model);
@@ -311,13 +374,20 @@ const SearchCase search_cases[] = {
          char m[CHEAT_SEARCH_MESSAGE];
          cheat_search_choose_size(1);
          cheat_search_add_cheat(0x10, "x", "1", m);
-         EXPECT_STREQ("Added C010:01 and C011:00, but cheats are switched off: tick Enable Cheats in the Cheats window.", m);
+         EXPECT_STREQ(
+             "Added C010:01 and C011:00, but cheats are switched off: tick Enable Cheats in the Cheats window.", m);
          cheat_search_choose_size(0);
          cheat_search_add_cheat(0x10, "x", "1", m);
          EXPECT_STREQ("Added C010:01, but cheats are switched off: tick Enable Cheats in the Cheats window.", m);
      }},
-    {"Add Cheat refuses bad input and a full list", [] {
-         struct Row { int two; int32_t offset; const char *set_to; const char *message; };
+    {"Add Cheat refuses bad input and a full list",
+     [] {
+         struct Row {
+             int two;
+             int32_t offset;
+             const char *set_to;
+             const char *message;
+         };
          const Row table[] = {
              {0, -1, "1", "Select an address in the list first."},
              {0, 0, "", "Type the value to hold in Set to."},
@@ -346,7 +416,8 @@ const SearchCase search_cases[] = {
          EXPECT_EQ(0, cheat_search_add_cheat(0x10, "n", "5", m));
          EXPECT_STREQ("The cheat list is full (1000 cheats).", m);
      }},
-    {"the frozen list", [] {
+    {"the frozen list",
+     [] {
          search_game(MODEL_MEGA_DRIVE);
          cheat_search_bind();
          cheat_search_choose_size(1);
@@ -379,7 +450,8 @@ const SearchCase search_cases[] = {
          EXPECT_STREQ("Everything unfrozen.", m);
          EXPECT_EQ(0, cheat_search.frozen_count);
      }},
-    {"netplay refuses Freeze, Add Cheat and Change Value and stops frozen values", [] {
+    {"netplay refuses Freeze, Add Cheat and Change Value and stops frozen values",
+     [] {
          search_game(MODEL_MEGA_DRIVE);
          cheat_search_bind();
          cheat_search_choose_size(0);
@@ -410,13 +482,20 @@ const SearchCase search_cases[] = {
          cheats_apply_frame();
          EXPECT_EQ(5, cheat_search_read_byte(0x30));
      }},
-    {"Change Value's ranges", [] {
-         struct Row { int two; const char *text; int value; const char *message; };
+    {"Change Value's ranges",
+     [] {
+         struct Row {
+             int two;
+             const char *text;
+             int value;
+             const char *message;
+         };
          const char *one = "Type a number from 0 to 255 (a larger value needs Size 2 bytes).";
          const char *two = "Type a number from 0 to 65535.";
          const Row table[] = {
-             {0, "256", -1, one}, {0, "255", 255, nullptr}, {0, "", -1, one},     {0, "-1", -1, one},
-             {0, "0", 0, nullptr}, {1, "65536", -1, two},   {1, "65535", 65535, nullptr}, {1, "", -1, two},
+             {0, "256", -1, one},          {0, "255", 255, nullptr}, {0, "", -1, one},
+             {0, "-1", -1, one},           {0, "0", 0, nullptr},     {1, "65536", -1, two},
+             {1, "65535", 65535, nullptr}, {1, "", -1, two},
          };
          search_game(MODEL_MEGA_DRIVE);
          for (const Row &r : table) {
@@ -434,7 +513,8 @@ const SearchCase search_cases[] = {
          EXPECT_EQ(0xABCD, cheat_search_read_value(0x50));
          EXPECT_STREQ("Changed to 43981. The game can change it again (Freeze holds it).", m);
      }},
-    {"the search kept for the same game and dropped for another", [] {
+    {"the search kept for the same game and dropped for another",
+     [] {
          search_game(MODEL_MEGA_CD);
          megacd_hw.regs[MCD_REG_MEMORY] = 0;
          cheat_search_choose_kind(CHEAT_MEMORY_PRG_RAM, "C:\\Games\\Sonic CD.cue");
@@ -454,7 +534,8 @@ const SearchCase search_cases[] = {
          search_game(MODEL_MEGA_DRIVE);
          EXPECT_EQ(CHEAT_MEMORY_WORK_RAM, cheat_search_opening("C:\\Games\\Sonic CD.cue"));
      }},
-    {"a reset keeps the frozen list, a closing game ends it", [] {
+    {"a reset keeps the frozen list, a closing game ends it",
+     [] {
          static int dropped, destroyed;
          static std::string said;
          dropped = destroyed = 0;
@@ -511,7 +592,12 @@ INSTANTIATE_TEST_SUITE_P(Search, CheatSearchCases, ::testing::ValuesIn(search_ca
 
 TEST(CheatSearchPlacement, BesideTheMainWindowInsideTheWorkArea)
 {
-    struct Row { const char *name; CheatRect main, work; int w, h; int x, y; };
+    struct Row {
+        const char *name;
+        CheatRect main, work;
+        int w, h;
+        int x, y;
+    };
     const Row table[] = {
         {"right of the main window", {100, 50, 900, 650}, {0, 0, 1920, 1040}, 500, 600, 904, 50},
         {"flipped to its left", {1000, 50, 1800, 650}, {0, 0, 1920, 1040}, 500, 600, 496, 50},

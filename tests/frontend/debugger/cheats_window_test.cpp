@@ -47,10 +47,10 @@ protected:
         std::vector<std::string> out;
         for (int i = 0; i < cheat_list.count; i++) {
             const CheatEntry &e = cheat_list.entries[i];
-            out.push_back(c == CHEATS_COLUMN_NUMBER ? std::to_string(e.number)
-                          : c == CHEATS_COLUMN_CODE ? std::string(e.code)
+            out.push_back(c == CHEATS_COLUMN_NUMBER        ? std::to_string(e.number)
+                          : c == CHEATS_COLUMN_CODE        ? std::string(e.code)
                           : c == CHEATS_COLUMN_DESCRIPTION ? std::string(e.description)
-                                                            : std::string(cheats_status_text(e)));
+                                                           : std::string(cheats_status_text(e)));
         }
         return out;
     }
@@ -78,9 +78,15 @@ TEST_F(CheatsWindow, TheFiveStatusTexts)
 
 TEST_F(CheatsWindow, SortingByStatusAndTwiceByNumberIsStable)
 {
-    struct Row { const char *code, *name; int on; };
-    const Row rows[] = {{"FF0010:01", "b", 0}, {"FF0012:02", "a", 1}, {"C100:D2", "c", 1},
-                        {"FF0014:03", "d", 0}, {"FF0016:04", "e", 1}};
+    struct Row {
+        const char *code, *name;
+        int on;
+    };
+    const Row rows[] = {{"FF0010:01", "b", 0},
+                        {"FF0012:02", "a", 1},
+                        {"C100:D2", "c", 1},
+                        {"FF0014:03", "d", 0},
+                        {"FF0016:04", "e", 1}};
     for (const Row &r : rows) cheats_set_enabled(cheats_add(r.code, r.name), r.on);
     EXPECT_EQ(1, cheats_sort_click(CHEATS_COLUMN_STATUS, m));
     EXPECT_EQ((std::vector<std::string>{"a", "e", "c", "b", "d"}), column(CHEATS_COLUMN_DESCRIPTION));
@@ -128,7 +134,11 @@ TEST_F(CheatsWindow, TheHeaderTickSwitchesAllOnThenOffAndNothingWhileCheatsAreOf
 
 TEST_F(CheatsWindow, AddAndSaveMessages)
 {
-    struct Row { const char *code; int added; const char *message; };
+    struct Row {
+        const char *code;
+        int added;
+        const char *message;
+    };
     const Row rows[] = {
         {"", 0, "Type a code before adding it."},
         {"  ", 0, "Type a code before adding it."},
@@ -140,7 +150,12 @@ TEST_F(CheatsWindow, AddAndSaveMessages)
         EXPECT_STREQ(r.message, m) << r.code;
     }
     EXPECT_EQ(2, cheat_list.count);
-    struct SaveRow { int index; const char *code, *name; int saved; const char *message; };
+    struct SaveRow {
+        int index;
+        const char *code, *name;
+        int saved;
+        const char *message;
+    };
     const SaveRow saves[] = {
         {-1, "FF0010:01", "n", 0, "Select a code to edit it."},
         {0, "", "n", 0, "Type a code before saving it."},
@@ -205,13 +220,19 @@ TEST_F(CheatsWindow, TheSimilarFilesRule)
     for (int i = 0; i < 40; i++) many.push_back("Game " + std::to_string(i) + ".cht");
     std::vector<const char *> pointers;
     for (auto &s : many) pointers.push_back(s.c_str());
-    EXPECT_EQ(CHEATS_SIMILAR_MAX, cheats_similar_files("Game", "Game.cht", pointers.data(), 40, out, CHEATS_SIMILAR_MAX));
+    EXPECT_EQ(CHEATS_SIMILAR_MAX,
+              cheats_similar_files("Game", "Game.cht", pointers.data(), 40, out, CHEATS_SIMILAR_MAX));
 }
 
 TEST_F(CheatsWindow, TheConvertersMessagesRowsAndAdd)
 {
     CheatConverterRow rows[CHEAT_CONVERTER_ROWS];
-    struct Row { int running; const char *code; int n; const char *message; };
+    struct Row {
+        int running;
+        const char *code;
+        int n;
+        const char *message;
+    };
     const Row table[] = {
         {0, "FF0100:0004", 0, "Open a game first: the code forms depend on the console."},
         {1, "", 0, "Type a code first."},

@@ -77,8 +77,13 @@ inline void chip_use_fake_32x(void)
             uint8_t *p;
             uint32_t n;
         };
-        const Area areas[7] = {{nullptr, 0},     {g.ram, sizeof g.ram},     {nullptr, 0},         {g.vram, sizeof g.vram},
-                               {g.cram, sizeof g.cram}, {g.vsram, sizeof g.vsram}, {g.regs, sizeof g.regs}};
+        const Area areas[7] = {{nullptr, 0},
+                               {g.ram, sizeof g.ram},
+                               {nullptr, 0},
+                               {g.vram, sizeof g.vram},
+                               {g.cram, sizeof g.cram},
+                               {g.vsram, sizeof g.vsram},
+                               {g.regs, sizeof g.regs}};
         if (region < 0 || region > 6 || (!g.has_video && region >= 3)) return *size = 0, nullptr;
         *size = areas[region].n;
         return areas[region].p;
@@ -90,7 +95,8 @@ inline void chip_use_fake_32x(void)
         std::memcpy(out, g.cpu[cpu], sizeof(uint32_t) * (size_t)n);
         return n;
     };
-    lib32x_ops.sound_state = [](uint8_t fm[512], uint8_t key_on[8], uint32_t tones[3], uint8_t volumes[4], uint8_t *noise) {
+    lib32x_ops.sound_state = [](uint8_t fm[512], uint8_t key_on[8], uint32_t tones[3], uint8_t volumes[4],
+                                uint8_t *noise) {
         ChipFake32x &g = chip_fake();
         if (!g.has_sound) return 0;
         std::memcpy(fm, g.fm, 512);

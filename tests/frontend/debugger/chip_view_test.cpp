@@ -130,16 +130,17 @@ TEST_F(ChipViewWindow, HitTestPreviewAndStatusText)
     cram_put(1, 7, 0, 0);
     chip_view_switch_state(v, VDP_PAGE_PALETTE);
     chip_view_refresh(v);
-    EXPECT_EQ(std::string(v.status), "The 64 colors of the 4 palette lines. Point at one for its value, double-click to change it.");
+    EXPECT_EQ(std::string(v.status),
+              "The 64 colors of the 4 palette lines. Point at one for its value, double-click to change it.");
     int col = -1, row = -1;
     v.scroll_x = 10;
     // Zoom 2, 16-pixel cells: picture x (25 + 10) / 2 = 17, y 33 / 2 = 16.
     ASSERT_TRUE(chip_view_hit_cell(v, 25, 38 + 33, &col, &row));
     EXPECT_EQ(col, 1);
     EXPECT_EQ(row, 1);
-    EXPECT_FALSE(chip_view_hit_cell(v, 25, 37, &col, &row));            // in the band
-    EXPECT_FALSE(chip_view_hit_cell(v, 512 - 10, 40, &col, &row));      // right of the picture
-    EXPECT_FALSE(chip_view_hit_cell(v, 25, 38 + 128, &col, &row));      // below it
+    EXPECT_FALSE(chip_view_hit_cell(v, 25, 37, &col, &row));        // in the band
+    EXPECT_FALSE(chip_view_hit_cell(v, 512 - 10, 40, &col, &row));  // right of the picture
+    EXPECT_FALSE(chip_view_hit_cell(v, 25, 38 + 128, &col, &row));  // below it
     int r = 0, x0 = 0, y0 = 0;
     v.pointed_col = 1, v.pointed_row = 0;
     EXPECT_FALSE(chip_view_preview(v, 600, &r, &x0, &y0));  // no preview on the Palette page

@@ -26,7 +26,8 @@ std::vector<Stop> stops;
 std::deque<int> answers;
 int window_stand_in;
 
-void hold(void) {
+void hold(void)
+{
     stops.push_back({cpu_debugger_state.status, cpu68k_main_state.pc, cpu_debugger_state.depth[0]});
     int command = CPU_DEBUGGER_CONTINUE;
     if (!answers.empty()) {
@@ -50,34 +51,51 @@ struct ProgramCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(ProgramCase)
 
-Breakpoint at(uint32_t from, uint32_t to, uint32_t flags, uint32_t kind = BREAK_KIND_68000) {
+Breakpoint at(uint32_t from, uint32_t to, uint32_t flags, uint32_t kind = BREAK_KIND_68000)
+{
     return Breakpoint{from, to, flags, 1, 0, kind};
 }
 
 const ProgramCase program_cases[] = {
     {"a breakpoint in the routine", {at(0x400, 0x400, BREAK_EXECUTE)}, {}, {"Breakpoint at $400"}, 0x400},
-    {"step over the call", {at(0x300, 0x300, BREAK_EXECUTE)}, {CPU_DEBUGGER_STEP_OVER},
-     {"Breakpoint at $300", "Run to cursor"}, 0x304},
-    {"step into, then out of the routine", {at(0x300, 0x300, BREAK_EXECUTE)},
-     {CPU_DEBUGGER_STEP_INTO, CPU_DEBUGGER_STEP_OUT}, {"Breakpoint at $300", "Step", "Step out"}, 0x304},
-    {"step out of the frame interrupt", {at(0x500, 0x500, BREAK_EXECUTE)}, {CPU_DEBUGGER_STEP_OUT},
-     {"Breakpoint at $500", "Step out (return from exception)"}, 0x40A},
-    {"a long data port write is two VRAM writes", {at(0, 3, BREAK_WRITE, BREAK_KIND_VRAM)}, {},
-     {"VRAM write of $0 (68000 at $30E)", "VRAM write of $2 (68000 at $30E)"}, 0},
+    {"step over the call",
+     {at(0x300, 0x300, BREAK_EXECUTE)},
+     {CPU_DEBUGGER_STEP_OVER},
+     {"Breakpoint at $300", "Run to cursor"},
+     0x304},
+    {"step into, then out of the routine",
+     {at(0x300, 0x300, BREAK_EXECUTE)},
+     {CPU_DEBUGGER_STEP_INTO, CPU_DEBUGGER_STEP_OUT},
+     {"Breakpoint at $300", "Step", "Step out"},
+     0x304},
+    {"step out of the frame interrupt",
+     {at(0x500, 0x500, BREAK_EXECUTE)},
+     {CPU_DEBUGGER_STEP_OUT},
+     {"Breakpoint at $500", "Step out (return from exception)"},
+     0x40A},
+    {"a long data port write is two VRAM writes",
+     {at(0, 3, BREAK_WRITE, BREAK_KIND_VRAM)},
+     {},
+     {"VRAM write of $0 (68000 at $30E)", "VRAM write of $2 (68000 at $30E)"},
+     0},
     {"a DMA from a read breakpoint, then its VRAM write",
-     {at(0xFF0104, 0xFF0105, BREAK_READ), at(0x1000, 0x1001, BREAK_WRITE, BREAK_KIND_VRAM)}, {},
-     {"DMA reads $FF0100 (8 words) for the VDP (68000 at $330)", "VRAM write of $1000 by DMA (68000 at $330)"}, 0},
+     {at(0xFF0104, 0xFF0105, BREAK_READ), at(0x1000, 0x1001, BREAK_WRITE, BREAK_KIND_VRAM)},
+     {},
+     {"DMA reads $FF0100 (8 words) for the VDP (68000 at $330)", "VRAM write of $1000 by DMA (68000 at $330)"},
+     0},
 };
 
 class CpuDebuggerPrograms : public ::testing::TestWithParam<ProgramCase> {
 protected:
     ProgramGames games;
-    void SetUp() override {
+    void SetUp() override
+    {
         games.begin("vantrel-cpu-debugger-");
         stops.clear();
         cpu_debugger_ui.hold = hold;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (cpu_debugger_state.window) cpu_debugger_detach();
         cpu_debugger_reset();
         cpu_debugger_ui_reset();
@@ -85,7 +103,8 @@ protected:
     }
 };
 
-TEST_P(CpuDebuggerPrograms, Stops) {
+TEST_P(CpuDebuggerPrograms, Stops)
+{
     const ProgramCase &c = GetParam();
     ASSERT_TRUE(games.open("md_debug.bin"));
     ASSERT_EQ(1, cpu_debugger_open_check());

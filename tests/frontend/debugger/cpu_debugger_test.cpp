@@ -26,7 +26,8 @@ std::deque<int> answers;              // the command given at each stop (Continu
 std::function<void()> while_stopped;  // looks at the machine during a stop
 std::vector<std::string> notices;
 
-void hold_answering(void) {
+void hold_answering(void)
+{
     stops.push_back(cpu_debugger_state.status);
     if (while_stopped) while_stopped();
     int command = CPU_DEBUGGER_CONTINUE;
@@ -43,7 +44,8 @@ uint8_t z80_read_plain(uint32_t) { return 0x5A; }
 void z80_write_plain(uint32_t address, uint8_t) { z80_writes.push_back(address); }
 
 // One instruction of the main 68000 at pc (the core reports it before running it).
-void run68k(uint32_t pc) {
+void run68k(uint32_t pc)
+{
     cpu68k_main_state.pc = pc;
     cpu_debugger_access_hook(CPU_DEBUG_EXECUTE, 0, pc, 0);
 }
@@ -51,14 +53,16 @@ void read68k(uint32_t address, uint32_t size) { cpu_debugger_access_hook(CPU_DEB
 void write68k(uint32_t address, uint32_t size) { cpu_debugger_access_hook(CPU_DEBUG_WRITE, size, address, 0); }
 void vdp_access(uint32_t kind, uint32_t address) { cpu_debugger_access_hook(kind, 2, address, 0); }
 
-Breakpoint bp(uint32_t from, uint32_t to, uint32_t flags, uint32_t kind = BREAK_KIND_68000, uint32_t cpu = 0) {
+Breakpoint bp(uint32_t from, uint32_t to, uint32_t flags, uint32_t kind = BREAK_KIND_68000, uint32_t cpu = 0)
+{
     return Breakpoint{from, to, flags, 1, cpu, kind};
 }
 
 class CpuDebuggerEngine : public ::testing::Test {
 protected:
     DebugMemory memory;
-    void SetUp() override {
+    void SetUp() override
+    {
         stops.clear();
         answers.clear();
         notices.clear();
@@ -72,7 +76,8 @@ protected:
         z80_bus.write_memory = z80_write_plain;
         std::memset(vdp.regs, 0, sizeof vdp.regs);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (cpu_debugger_state.window) cpu_debugger_detach();
         cpu_debugger_reset();
         cpu_debugger_ui_reset();
@@ -80,7 +85,8 @@ protected:
         netplay_ops_reset();
         while_stopped = nullptr;
     }
-    void open_main() {
+    void open_main()
+    {
         ASSERT_EQ(1, cpu_debugger_open_check());
         cpu_debugger_attach(&dummy_window);
     }
@@ -249,7 +255,8 @@ const EngineCase main_cases[] = {
 
 class EngineCases : public CpuDebuggerEngine, public ::testing::WithParamInterface<EngineCase> {};
 
-TEST_P(EngineCases, StopsWith) {
+TEST_P(EngineCases, StopsWith)
+{
     open_main();
     GetParam().run(memory);
     EXPECT_EQ(GetParam().expected, stops);
@@ -258,7 +265,8 @@ TEST_P(EngineCases, StopsWith) {
 }
 INSTANTIATE_TEST_SUITE_P(MainCore, EngineCases, ::testing::ValuesIn(main_cases), case_name<EngineCase>);
 
-TEST_F(CpuDebuggerEngine, HooksInstallAndComeOff) {
+TEST_F(CpuDebuggerEngine, HooksInstallAndComeOff)
+{
     open_main();
     EXPECT_EQ(cpu_debugger_z80_read, z80_bus.read_memory);
     EXPECT_EQ(cpu_debugger_access_hook, debug_access_hook);
@@ -279,7 +287,8 @@ TEST_F(CpuDebuggerEngine, HooksInstallAndComeOff) {
     EXPECT_TRUE(stops.empty());
 }
 
-TEST_F(CpuDebuggerEngine, OpeningIsRefusedForOtherGamesAndDuringNetplay) {
+TEST_F(CpuDebuggerEngine, OpeningIsRefusedForOtherGamesAndDuringNetplay)
+{
     console_model = MODEL_SMS;
     EXPECT_EQ(0, cpu_debugger_open_check());
     netplay_ops.active = [] { return 1; };
@@ -295,7 +304,8 @@ TEST_F(CpuDebuggerEngine, OpeningIsRefusedForOtherGamesAndDuringNetplay) {
     EXPECT_TRUE(stops.empty());
 }
 
-TEST_F(CpuDebuggerEngine, BreakpointListHoldsSixtyFour) {
+TEST_F(CpuDebuggerEngine, BreakpointListHoldsSixtyFour)
+{
     for (uint32_t i = 0; i < 70; i++) breakpoint_toggle_execute(0x1000 + 2 * i);
     EXPECT_EQ(BREAKPOINT_LIMIT, breakpoint_count);
     EXPECT_EQ(0, breakpoint_add(bp(0, 0, BREAK_READ)));
@@ -310,7 +320,8 @@ TEST_F(CpuDebuggerEngine, BreakpointListHoldsSixtyFour) {
     EXPECT_EQ(62, breakpoint_count);
 }
 
-TEST_F(CpuDebuggerEngine, CallStackKeepsItsLastHundredTwentyEight) {
+TEST_F(CpuDebuggerEngine, CallStackKeepsItsLastHundredTwentyEight)
+{
     memory.place(0x200, {0x4E90, 0x4E75});  // jsr (a0); rts
     open_main();
     for (int i = 0; i < 130; i++) run68k(0x200);
@@ -320,7 +331,8 @@ TEST_F(CpuDebuggerEngine, CallStackKeepsItsLastHundredTwentyEight) {
     EXPECT_EQ(0u, cpu_debugger_state.depth[0]);
 }
 
-TEST_F(CpuDebuggerEngine, LongReasonsAreCut) {
+TEST_F(CpuDebuggerEngine, LongReasonsAreCut)
+{
     open_main();
     cpu_debugger_stop(std::string(300, 'x').c_str());
     ASSERT_EQ(1u, stops.size());
@@ -332,7 +344,8 @@ TEST_F(CpuDebuggerEngine, LongReasonsAreCut) {
 class CpuDebugger32x : public CpuDebuggerEngine {
 protected:
     Fake32x fake;
-    void open_32x() {
+    void open_32x()
+    {
         ASSERT_EQ(1, fake.open());
         cpu_debugger_attach(&dummy_window);
         ASSERT_EQ(cpu_debugger_cpu_hook, Fake32x::hook);
@@ -340,14 +353,16 @@ protected:
     static void sh2(int cpu, uint32_t pc) { Fake32x::hook(cpu, pc); }
 };
 
-TEST_F(CpuDebugger32x, LibraryWithoutTheHookIsRefused) {
+TEST_F(CpuDebugger32x, LibraryWithoutTheHookIsRefused)
+{
     Fake32x::can_debug = false;
     EXPECT_EQ(0, fake.open());
     ASSERT_EQ(1u, notices.size());
     EXPECT_NE(std::string::npos, notices[0].find("This 32X library cannot be debugged"));
 }
 
-TEST_F(CpuDebugger32x, BreakStopsWhicheverCpuReportsFirst) {
+TEST_F(CpuDebugger32x, BreakStopsWhicheverCpuReportsFirst)
+{
     open_32x();
     cpu_debugger_request_break(1);
     EXPECT_STREQ("Stopping at the next instruction...", cpu_debugger_state.status);
@@ -357,18 +372,20 @@ TEST_F(CpuDebugger32x, BreakStopsWhicheverCpuReportsFirst) {
     EXPECT_EQ(2u, cpu_debugger_state.shown_cpu);
 }
 
-TEST_F(CpuDebugger32x, ExecuteBreakpointsByCpuAndLow29Bits) {
+TEST_F(CpuDebugger32x, ExecuteBreakpointsByCpuAndLow29Bits)
+{
     open_32x();
     breakpoint_add(bp(0x06000100, 0x06000100, BREAK_EXECUTE, 0, 1));
     breakpoint_add(bp(0x000300, 0x000300, BREAK_EXECUTE, 0, 0));
     sh2(2, 0x06000100);  // the slave: not its breakpoint
     sh2(1, 0x26000100);  // the cache-through mirror
     sh2(0, 0x000300);
-    sh2(3, 0x000300);    // no such CPU
+    sh2(3, 0x000300);  // no such CPU
     EXPECT_EQ((Strings{"Master SH-2: breakpoint at $26000100", "68000: breakpoint at $300"}), stops);
 }
 
-TEST_F(CpuDebugger32x, RtsPopsDownToTheEntryOfPr) {
+TEST_F(CpuDebugger32x, RtsPopsDownToTheEntryOfPr)
+{
     fake.sdram_word(0x000, 0xB010);  // bsr
     fake.sdram_word(0x040, 0x400B);  // jsr @r0
     fake.sdram_word(0x080, 0x000B);  // rts
@@ -390,7 +407,8 @@ TEST_F(CpuDebugger32x, RtsPopsDownToTheEntryOfPr) {
     EXPECT_EQ(1u, cpu_debugger_state.depth[1]);
 }
 
-TEST_F(CpuDebugger32x, StepOutOfAnSh2RoutineAndOfItsInterruptHandler) {
+TEST_F(CpuDebugger32x, StepOutOfAnSh2RoutineAndOfItsInterruptHandler)
+{
     fake.sdram_word(0x000, 0xB010);  // bsr
     fake.sdram_word(0x100, 0x0009);  // nop
     fake.sdram_word(0x102, 0x000B);  // rts
@@ -415,13 +433,16 @@ TEST_F(CpuDebugger32x, StepOutOfAnSh2RoutineAndOfItsInterruptHandler) {
     EXPECT_EQ((Strings{"Master SH-2: breakpoint at $6000200", "Step out (return from exception)"}), stops);
 }
 
-TEST_F(CpuDebugger32x, CodeReadsOfTheSh2) {
+TEST_F(CpuDebugger32x, CodeReadsOfTheSh2)
+{
     fake.rom_word(0x100, 0x1234);
     fake.sdram_word(0x3FFFE, 0x5678);
     open_32x();
-    struct Read { uint32_t address, word; } reads[] = {
+    struct Read {
+        uint32_t address, word;
+    } reads[] = {
         {0x02000100, 0x1234}, {0x22000100, 0x1234}, {0x0603FFFE, 0x5678}, {0x06040000, 0},
-        {0x02400000, 0}, {0x00000100, 0}, {0x023FFFFE, 0},
+        {0x02400000, 0},      {0x00000100, 0},      {0x023FFFFE, 0},
     };
     for (const Read &r : reads) EXPECT_EQ(r.word, debug_peek_word_sh2(r.address)) << std::hex << r.address;
 }
@@ -432,7 +453,8 @@ namespace {
 
 // While a stop holds the game, the shell is told so (its ticks then run no frame, its
 // close requests and a second copy's hand-over are refused); afterwards it is not.
-TEST_F(CpuDebuggerEngine, TheShellSeesTheHold) {
+TEST_F(CpuDebuggerEngine, TheShellSeesTheHold)
+{
     cpu_debugger_bind();
     open_main();
     EXPECT_EQ(0, debugger_ops.holding());

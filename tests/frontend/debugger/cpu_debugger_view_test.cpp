@@ -18,12 +18,14 @@ std::vector<std::string> notices;
 class CpuDebuggerView : public ::testing::Test {
 protected:
     DebugMemory memory;
-    void SetUp() override {
+    void SetUp() override
+    {
         notices.clear();
         notice_ops.notify = [](const char *t) { notices.push_back(t); };
         cpu_debugger_reset();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         cpu_debugger_reset();
         notice_ops_reset();
     }
@@ -31,7 +33,8 @@ protected:
 
 // The pane starts at the 68000's pc, even where the words before it, read from a word
 // inside a move, decode into "bclr", "asr.w ?" and "movep" that end exactly at pc.
-TEST_F(CpuDebuggerView, The68000sCodeStartsAtItsPc) {
+TEST_F(CpuDebuggerView, The68000sCodeStartsAtItsPc)
+{
     memory.place(0xEAC8, {0x33C0, 0x0BB8, 0x33C2, 0xE0FF, 0x0BC8, 0x4A83, 0x6600, 0x00C2, 0x4E71});
     for (uint32_t pc : {0xEAD4u, 0x10u, 0u}) EXPECT_EQ(pc, cpu_debugger_find_start(pc)) << pc;
     char line[128];
@@ -39,7 +42,8 @@ TEST_F(CpuDebuggerView, The68000sCodeStartsAtItsPc) {
     EXPECT_STREQ("00EAD4  6600 00C2           bne     $EB98", line);
 }
 
-TEST_F(CpuDebuggerView, CodeLineShowsAtMostFourWords) {
+TEST_F(CpuDebuggerView, CodeLineShowsAtMostFourWords)
+{
     memory.place(0x100, {0x23F9, 0x0001, 0x0002, 0x00FF, 0x0004, 0x4E71});
     char line[128];
     EXPECT_EQ(10u, cpu_debugger_code_line(0x100, line, sizeof line));
@@ -48,8 +52,13 @@ TEST_F(CpuDebuggerView, CodeLineShowsAtMostFourWords) {
     EXPECT_STREQ("00010A  4E71                nop", line);
 }
 
-TEST_F(CpuDebuggerView, GoShowsAndPicksTheTypedAddress) {
-    struct Typed { const char *text; int taken; uint32_t address; } typed[] = {
+TEST_F(CpuDebuggerView, GoShowsAndPicksTheTypedAddress)
+{
+    struct Typed {
+        const char *text;
+        int taken;
+        uint32_t address;
+    } typed[] = {
         {"1235", 1, 0x1234}, {"ff0010zz", 1, 0xFF0010}, {"zz", 1, 0}, {"", 0, 0}, {"1FFFFFF", 1, 0xFFFFFE},
     };
     for (const Typed &t : typed) {
@@ -64,7 +73,8 @@ TEST_F(CpuDebuggerView, GoShowsAndPicksTheTypedAddress) {
     }
 }
 
-TEST_F(CpuDebuggerView, ClickBelowTheLastBreakpointClearsTheSelection) {
+TEST_F(CpuDebuggerView, ClickBelowTheLastBreakpointClearsTheSelection)
+{
     breakpoint_toggle_execute(0x200);
     breakpoint_toggle_execute(0x300);
     EXPECT_EQ(0, breakpoint_row_at(100, 100, 15));
@@ -78,8 +88,13 @@ TEST_F(CpuDebuggerView, ClickBelowTheLastBreakpointClearsTheSelection) {
     EXPECT_EQ(1u, breakpoints[0].enabled);
 }
 
-TEST_F(CpuDebuggerView, BreakpointLines) {
-    struct Line { Breakpoint b; uint32_t game_32x; const char *text; } lines[] = {
+TEST_F(CpuDebuggerView, BreakpointLines)
+{
+    struct Line {
+        Breakpoint b;
+        uint32_t game_32x;
+        const char *text;
+    } lines[] = {
         {{0xFF0010, 0xFF0011, BREAK_READ | BREAK_WRITE, 1, 0, BREAK_KIND_68000}, 0, "* RW       FF0010 - FF0011"},
         {{0x200, 0x200, BREAK_EXECUTE, 0, 0, BREAK_KIND_68000}, 0, "  X        000200"},
         {{0x7F, 0x7F, BREAK_WRITE, 1, 0, BREAK_KIND_CRAM}, 0, "* CRAM W   007F"},
@@ -94,7 +109,8 @@ TEST_F(CpuDebuggerView, BreakpointLines) {
     }
 }
 
-TEST_F(CpuDebuggerView, ClosingWhileStoppedIsRefused) {
+TEST_F(CpuDebuggerView, ClosingWhileStoppedIsRefused)
+{
     EXPECT_EQ(1, cpu_debugger_may_close());
     cpu_debugger_state.stopped = 1;
     EXPECT_EQ(0, cpu_debugger_may_close());
@@ -102,7 +118,8 @@ TEST_F(CpuDebuggerView, ClosingWhileStoppedIsRefused) {
     cpu_debugger_state.stopped = 0;
 }
 
-TEST_F(CpuDebuggerView, NewBreakpointDialog) {
+TEST_F(CpuDebuggerView, NewBreakpointDialog)
+{
     struct Case {
         BreakpointDialog d;
         int accepted;
@@ -138,7 +155,8 @@ TEST_F(CpuDebuggerView, NewBreakpointDialog) {
     }
 }
 
-TEST_F(CpuDebuggerView, AddIsRefusedWithSixtyFour) {
+TEST_F(CpuDebuggerView, AddIsRefusedWithSixtyFour)
+{
     for (uint32_t i = 0; i < BREAKPOINT_LIMIT - 1; i++) breakpoint_toggle_execute(0x100 + 2 * i);
     EXPECT_EQ(1, breakpoint_dialog_may_open());
     breakpoint_toggle_execute(0x1000);
@@ -147,13 +165,17 @@ TEST_F(CpuDebuggerView, AddIsRefusedWithSixtyFour) {
     EXPECT_EQ(BREAKPOINT_LIMIT, breakpoint_count);
 }
 
-TEST_F(CpuDebuggerView, CodeLinesUnderThePointerAndTheWheel) {
+TEST_F(CpuDebuggerView, CodeLinesUnderThePointerAndTheWheel)
+{
     // 0x100: a 10-byte move, then nops.
     memory.place(0x100, {0x23F9, 0x0001, 0x0002, 0x00FF, 0x0004, 0x4E71, 0x4E71, 0x4E71, 0x4E71});
     const CpuDebuggerRect code = {0, 60, 400, 300};
-    struct Hit { int x, y, hit; uint32_t address; } hits[] = {
+    struct Hit {
+        int x, y, hit;
+        uint32_t address;
+    } hits[] = {
         {0, 60, 1, 0x100}, {399, 74, 1, 0x100}, {10, 75, 1, 0x10A}, {10, 105, 1, 0x10E},
-        {400, 80, 0, 0}, {10, 59, 0, 0}, {10, 300, 0, 0}, {-1, 80, 0, 0},
+        {400, 80, 0, 0},   {10, 59, 0, 0},      {10, 300, 0, 0},    {-1, 80, 0, 0},
     };
     for (const Hit &h : hits) {
         uint32_t address = 0;
@@ -164,13 +186,18 @@ TEST_F(CpuDebuggerView, CodeLinesUnderThePointerAndTheWheel) {
     }
     // A notch away goes back 6 bytes, toward the user on by 3 instructions; part notches
     // count nothing.
-    struct Wheel { int delta; uint32_t top; } wheels[] = {
-        {120, 0xFA}, {240, 0xF4}, {119, 0x100}, {-119, 0x100}, {-120, 0x10E}, {-240, 0x116},  // after the nops, ori.b of 4 bytes
+    struct Wheel {
+        int delta;
+        uint32_t top;
+    } wheels[] = {
+        {120, 0xFA},   {240, 0xF4},   {119, 0x100},
+        {-119, 0x100}, {-120, 0x10E}, {-240, 0x116},  // after the nops, ori.b of 4 bytes
     };
     for (const Wheel &w : wheels) EXPECT_EQ(w.top, cpu_debugger_wheel_top(0x100, w.delta)) << w.delta;
 }
 
-TEST_F(CpuDebuggerView, PanesSplitTheClient) {
+TEST_F(CpuDebuggerView, PanesSplitTheClient)
+{
     CpuDebuggerPanes p = cpu_debugger_pane_rects(1000, 540, 40, 506, 15);
     EXPECT_EQ(550, p.code.right);
     EXPECT_EQ(55, p.code.top);  // under the Disassembly title line
@@ -187,8 +214,11 @@ TEST_F(CpuDebuggerView, PanesSplitTheClient) {
 // The Debugger's default split gives a pane of about 385 pixels: the registers' title and
 // nine lines (eleven for an SH-2) fit, the calls and breakpoints share the rest. In the
 // smallest pane the column keeps its proportions.
-TEST_F(CpuDebuggerView, TheRegisterLinesFitALowPane) {
-    struct Case { int h, shown_cpu, calls_top, list_top; } cases[] = {
+TEST_F(CpuDebuggerView, TheRegisterLinesFitALowPane)
+{
+    struct Case {
+        int h, shown_cpu, calls_top, list_top;
+    } cases[] = {
         {385, CPU_DEBUGGER_68000, 40 + 2 + 10 * 19, 232 + (351 - 232) / 2},
         {385, CPU_DEBUGGER_MASTER_SH2, 40 + 2 + 12 * 19, 270 + (351 - 270) / 2},
         {180, CPU_DEBUGGER_68000, 40 + 140 * 46 / 100, 40 + 140 * 72 / 100},

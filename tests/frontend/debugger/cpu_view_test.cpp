@@ -51,8 +51,8 @@ TEST_F(CpuView, EightBitGameHasOnlyItsZ80)
     EXPECT_EQ(l[3], " ");
     // R's bit 7 comes from the second R byte.
     EXPECT_EQ(l[4], "Flags SZ-H-PNC   I 3F   R 85   interrupt mode 1   IFF1 1  IFF2 0   halted");
-    const char *const messages[4] = {"This game has no 68000 processor.", nullptr, "Only a 32X game has SH-2 processors.",
-                                     "Only a 32X game has SH-2 processors."};
+    const char *const messages[4] = {"This game has no 68000 processor.", nullptr,
+                                     "Only a 32X game has SH-2 processors.", "Only a 32X game has SH-2 processors."};
     for (int page : {0, 2, 3}) {
         l = chip_lines(cpu_view_text_page, page);
         ASSERT_EQ(l.size(), 1u) << page;
@@ -62,7 +62,8 @@ TEST_F(CpuView, EightBitGameHasOnlyItsZ80)
 
 TEST_F(CpuView, MegaDriveGameShowsItsSoundZ80)
 {
-    z80_state.af = 0x0040, z80_state.pc = 0x1234, z80_state.i = 0x3F, z80_state.r = 0x7F, z80_state.r2 = 0x00, z80_state.halt = 0;
+    z80_state.af = 0x0040, z80_state.pc = 0x1234, z80_state.i = 0x3F, z80_state.r = 0x7F, z80_state.r2 = 0x00,
+    z80_state.halt = 0;
     std::vector<std::string> l = chip_lines(cpu_view_text_page, 1);
     ASSERT_EQ(l.size(), 5u);
     EXPECT_NE(l[2].find("PC  1234"), std::string::npos);

@@ -15,27 +15,32 @@
 // state and the 32X library are put back at the end.
 class DebugMemory {
 public:
-    DebugMemory() {
+    DebugMemory()
+    {
         std::memcpy(saved_, cpu68k_main_state.memory_map, sizeof saved_);
         words().assign(0x80000, 0);
         for (int bank = 0; bank < 16; bank++)
             cpu68k_main_state.memory_map[bank] = {words().data() + bank * 0x8000, nullptr, nullptr, nullptr, nullptr};
         std::memset(&cpu_debugger_state, 0, sizeof cpu_debugger_state);
     }
-    ~DebugMemory() {
+    ~DebugMemory()
+    {
         std::memcpy(cpu68k_main_state.memory_map, saved_, sizeof saved_);
         std::memset(&cpu_debugger_state, 0, sizeof cpu_debugger_state);
         lib32x_ops_reset();
     }
-    void place(uint32_t address, std::initializer_list<uint16_t> list) {
+    void place(uint32_t address, std::initializer_list<uint16_t> list)
+    {
         uint32_t i = address >> 1;
         for (uint16_t w : list) words()[i++] = w;
     }
-    void place(uint32_t address, const std::vector<uint16_t> &list) {
+    void place(uint32_t address, const std::vector<uint16_t> &list)
+    {
         uint32_t i = address >> 1;
         for (uint16_t w : list) words()[i++] = w;
     }
-    static std::vector<uint16_t> &words() {
+    static std::vector<uint16_t> &words()
+    {
         static std::vector<uint16_t> w;
         return w;
     }
@@ -53,12 +58,14 @@ struct Fake32x {
     static inline Lib32xCpuHook hook;
     static inline uint32_t regs[4][24];
     static inline bool regs_readable[4];
-    static std::vector<uint8_t> &area(int region) {
+    static std::vector<uint8_t> &area(int region)
+    {
         static std::vector<uint8_t> areas[3];
         return areas[region];
     }
 
-    Fake32x() {
+    Fake32x()
+    {
         area(LIB32X_REGION_ROM).assign(0x300200, 0);
         area(LIB32X_REGION_RAM).assign(0x10000, 0);
         area(LIB32X_REGION_SDRAM).assign(0x40000, 0);

@@ -59,10 +59,20 @@ TEST_F(DebuggerLayoutTest, LengthsFollowTheFontUnit)
 
 TEST_F(DebuggerLayoutTest, ViewMenuItemsNameAPaneAndPage)
 {
-    struct Row { int item; bool taken; int pane, page; };
-    const Row rows[] = {{101, true, PANE_MEMORY, -1},  {102, true, PANE_RAM_SEARCH, -1}, {103, true, PANE_RAM_WATCH, -1},
-                        {200, true, PANE_VDP, 0},      {207, true, PANE_VDP, 7},         {300, true, PANE_SOUND, 0},
-                        {499, true, PANE_CPU_VIEW, 99}, {500, false, 0, -1},             {104, false, 0, -1},
+    struct Row {
+        int item;
+        bool taken;
+        int pane, page;
+    };
+    const Row rows[] = {{101, true, PANE_MEMORY, -1},
+                        {102, true, PANE_RAM_SEARCH, -1},
+                        {103, true, PANE_RAM_WATCH, -1},
+                        {200, true, PANE_VDP, 0},
+                        {207, true, PANE_VDP, 7},
+                        {300, true, PANE_SOUND, 0},
+                        {499, true, PANE_CPU_VIEW, 99},
+                        {500, false, 0, -1},
+                        {104, false, 0, -1},
                         {0, false, 0, -1}};
     for (const Row &r : rows) {
         int pane = 0, page = 0;

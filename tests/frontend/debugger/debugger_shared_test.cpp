@@ -43,8 +43,11 @@ protected:
 
 TEST_F(DebuggerShared, ScaleFollowsTheUiFont)
 {
-    struct Row { int height, n, scaled; };
-    const Row rows[] = {{13, 13, 13}, {13, 190, 190}, {20, 13, 20}, {20, 38, 58}, {16, 8, 10}, {8, 13, 13}, {8, 190, 190}};
+    struct Row {
+        int height, n, scaled;
+    };
+    const Row rows[] = {{13, 13, 13}, {13, 190, 190}, {20, 13, 20}, {20, 38, 58},
+                        {16, 8, 10},  {8, 13, 13},    {8, 190, 190}};
     for (const Row &r : rows) {
         debugger_set_font_unit(r.height);
         EXPECT_EQ(r.scaled, debugger_scale(r.n)) << "font " << r.height << ", n " << r.n;
@@ -71,12 +74,17 @@ TEST_F(DebuggerShared, FilterBecomesADoubleNulList)
 
 TEST_F(DebuggerShared, ReadTakesUpToSixteenMegabytes)
 {
-    struct Row { uint64_t size; bool loads; };
+    struct Row {
+        uint64_t size;
+        bool loads;
+    };
     const Row rows[] = {{0, false}, {1, true}, {16777216, true}, {16777217, false}};
     for (const Row &r : rows) {
         notices.clear();
         std::string path = dir + "f" + std::to_string(r.size) + ".bin";
-        { std::ofstream(path, std::ios::binary); }
+        {
+            std::ofstream(path, std::ios::binary);
+        }
         std::filesystem::resize_file(path, r.size);
         uint32_t length = 99;
         uint8_t *data = debugger_read_file(path.c_str(), &length);

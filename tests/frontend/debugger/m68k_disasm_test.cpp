@@ -74,7 +74,8 @@ const Row rows[] = {
     {{0x4100}, 0x100, "dc.w    $4100", 2},
 };
 
-TEST(M68kDisassemble, LinesAndLengths) {
+TEST(M68kDisassemble, LinesAndLengths)
+{
     DebugMemory memory;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.line);
@@ -87,7 +88,8 @@ TEST(M68kDisassemble, LinesAndLengths) {
 
 uint32_t read_handled(uint32_t) { return 0x4E71; }
 
-TEST(M68kDisassemble, CodeBehindAReadHandlerReadsZero) {
+TEST(M68kDisassemble, CodeBehindAReadHandlerReadsZero)
+{
     DebugMemory memory;
     memory.place(0x100, {0x4E71});
     cpu68k_main_state.memory_map[0xA1].read16 = read_handled;
@@ -97,17 +99,20 @@ TEST(M68kDisassemble, CodeBehindAReadHandlerReadsZero) {
     EXPECT_EQ(0x4E71u, debug_peek_word_68k(0x100));
 }
 
-TEST(M68kDisassemble, ThirtyTwoXReadsThroughTheRomBank) {
+TEST(M68kDisassemble, ThirtyTwoXReadsThroughTheRomBank)
+{
     DebugMemory memory;
     Fake32x fake;
     fake.rom_word(0x000100, 0x4E71);
     fake.rom_word(0x300100, 0x4E75);
     fake.ram_word(0x0010, 0x7001);
     fake.open();
-    struct Read { uint32_t address; uint32_t word; } reads[] = {
-        {0x000100, 0x4E71}, {0x880100, 0x4E71}, {0x900100, 0x4E75}, {0xFF0010, 0x7001},
-        {0xE00010, 0x7001}, {0x400000, 0}, {0xA00000, 0}, {0x1000100, 0x4E71},
-        {0x3FFFFE, 0}, // beyond the ROM's size
+    struct Read {
+        uint32_t address;
+        uint32_t word;
+    } reads[] = {
+        {0x000100, 0x4E71}, {0x880100, 0x4E71}, {0x900100, 0x4E75},  {0xFF0010, 0x7001}, {0xE00010, 0x7001},
+        {0x400000, 0},      {0xA00000, 0},      {0x1000100, 0x4E71}, {0x3FFFFE, 0},  // beyond the ROM's size
     };
     fake.bank = 3;
     for (const Read &r : reads) EXPECT_EQ(r.word, debug_peek_word_68k(r.address)) << std::hex << r.address;
@@ -124,17 +129,20 @@ TEST(M68kDisassemble, ThirtyTwoXReadsThroughTheRomBank) {
 // filler instruction, so that objdump's byte stream realigns at each slot. objdump
 // prints MIT syntax; map_objdump turns its line into the debugger's syntax.
 
-std::string upper_hex(unsigned long long v) {
+std::string upper_hex(unsigned long long v)
+{
     char b[24];
     std::snprintf(b, sizeof b, "%llX", v);
     return b;
 }
 
-std::string disp_text(long long v) {
+std::string disp_text(long long v)
+{
     return v < 0 ? "-$" + upper_hex((unsigned long long)-v) : "$" + upper_hex((unsigned long long)v);
 }
 
-std::string reg_name(const std::string &r) {  // "%d3" -> "d3"
+std::string reg_name(const std::string &r)
+{  // "%d3" -> "d3"
     if (r == "%fp") return "a6";
     if (r == "%sp") return "a7";
     return r.substr(1);
@@ -142,7 +150,8 @@ std::string reg_name(const std::string &r) {  // "%d3" -> "d3"
 
 bool starts_with(const std::string &s, const char *p) { return s.compare(0, std::strlen(p), p) == 0; }
 
-std::vector<std::string> split_operands(const std::string &s) {
+std::vector<std::string> split_operands(const std::string &s)
+{
     std::vector<std::string> out;
     int depth = 0;
     std::string cur;
@@ -161,10 +170,14 @@ std::vector<std::string> split_operands(const std::string &s) {
 }
 
 // "%d0-%fp/%a7" -> the debugger's runs, never crossing from d7 to a0.
-std::string register_list(const std::string &s) {
+std::string register_list(const std::string &s)
+{
     bool in[16] = {};
     size_t i = 0;
-    auto number = [](const std::string &r) { std::string n = reg_name(r); return (n[0] == 'a' ? 8 : 0) + (n[1] - '0'); };
+    auto number = [](const std::string &r) {
+        std::string n = reg_name(r);
+        return (n[0] == 'a' ? 8 : 0) + (n[1] - '0');
+    };
     while (i < s.size()) {
         size_t end = s.find('/', i);
         if (end == std::string::npos) end = s.size();
@@ -176,7 +189,10 @@ std::string register_list(const std::string &s) {
     }
     std::string out;
     for (int k = 0; k < 16;) {
-        if (!in[k]) { k++; continue; }
+        if (!in[k]) {
+            k++;
+            continue;
+        }
         int last = k;
         while (last + 1 < 16 && (last + 1) / 8 == k / 8 && in[last + 1]) last++;
         char kind = k < 8 ? 'd' : 'a';
@@ -189,11 +205,12 @@ std::string register_list(const std::string &s) {
 }
 
 // One MIT operand in the debugger's syntax. mnemonic is the base name, size its b/w/l.
-std::string map_operand(const std::string &o, size_t index, const std::string &base, char size) {
+std::string map_operand(const std::string &o, size_t index, const std::string &base, char size)
+{
     if (o[0] == '#') {
         long long v = std::stoll(o.substr(1), nullptr, 0);
-        static const char *const decimal[] = {"moveq", "addq", "subq", "trap", "asl", "asr", "lsl", "lsr",
-                                              "roxl", "roxr", "rol", "ror"};
+        static const char *const decimal[] = {"moveq", "addq", "subq", "trap", "asl", "asr",
+                                              "lsl",   "lsr",  "roxl", "roxr", "rol", "ror"};
         for (const char *d : decimal)
             if (base == d) return o;
         if (base == "btst" || base == "bchg" || base == "bclr" || base == "bset") {
@@ -243,7 +260,8 @@ std::string map_operand(const std::string &o, size_t index, const std::string &b
     return head + "(" + reg + "," + index_reg + "." + index_size + ")";
 }
 
-std::string map_objdump(const std::string &line) {
+std::string map_objdump(const std::string &line)
+{
     if (starts_with(line, ".short 0x")) {
         char b[16];
         std::snprintf(b, sizeof b, "dc.w    $%04lX", std::stoul(line.substr(7), nullptr, 16));
@@ -254,10 +272,11 @@ std::string map_objdump(const std::string &line) {
     std::string operands = space == std::string::npos ? "" : line.substr(space + 1);
     std::string base = mnemonic;
     char size = 0;
-    static const char *const sized[] = {"ori", "andi", "subi", "addi", "eori", "cmpi", "move", "movea", "movem",
-        "movep", "addq", "subq", "or", "and", "sub", "add", "suba", "adda", "subx", "addx", "cmp", "cmpa",
-        "cmpm", "eor", "negx", "clr", "neg", "not", "tst", "ext", "divu", "divs", "mulu", "muls", "asl", "asr",
-        "lsl", "lsr", "roxl", "roxr", "rol", "ror", "link", "chk"};
+    static const char *const sized[] = {"ori",   "andi", "subi", "addi", "eori", "cmpi", "move", "movea", "movem",
+                                        "movep", "addq", "subq", "or",   "and",  "sub",  "add",  "suba",  "adda",
+                                        "subx",  "addx", "cmp",  "cmpa", "cmpm", "eor",  "negx", "clr",   "neg",
+                                        "not",   "tst",  "ext",  "divu", "divs", "mulu", "muls", "asl",   "asr",
+                                        "lsl",   "lsr",  "roxl", "roxr", "rol",  "ror",  "link", "chk"};
     static const char *const branches[] = {"bra", "bsr", "bhi", "bls", "bcc", "bcs", "bne", "beq",
                                            "bvc", "bvs", "bpl", "bmi", "bge", "blt", "bgt", "ble"};
     char last = mnemonic.back();
@@ -291,7 +310,8 @@ struct Dumped {
 };
 
 // objdump's first instruction of each 12-byte slot of the words given.
-std::vector<Dumped> objdump_slots(const std::vector<uint16_t> &opcodes, uint16_t filler) {
+std::vector<Dumped> objdump_slots(const std::vector<uint16_t> &opcodes, uint16_t filler)
+{
     std::string path = ::testing::TempDir() + "m68k_slots.bin";
     std::vector<uint8_t> bytes;
     for (uint16_t op : opcodes) {
@@ -334,8 +354,8 @@ std::vector<Dumped> objdump_slots(const std::vector<uint16_t> &opcodes, uint16_t
 
 // Lines the decoder defines itself, and modes an instruction does not allow (objdump
 // rejects the word; with its address fields made (a0) objdump names the same instruction).
-bool allowed_difference(uint16_t op, const std::string &ours, const std::string &theirs,
-                        const std::string &with_a0) {
+bool allowed_difference(uint16_t op, const std::string &ours, const std::string &theirs, const std::string &with_a0)
+{
     if (ours.find('?') != std::string::npos) return true;  // mode 7 with register 5-7
     // Lines A and F whole (objdump decodes later chips' coprocessor words there).
     if ((op >> 12) == 10 && starts_with(ours, "line-a")) return true;
@@ -350,13 +370,15 @@ bool allowed_difference(uint16_t op, const std::string &ours, const std::string 
 }
 
 // The opcode with its source address field (and a move's destination) made (a0).
-uint16_t with_a0_fields(uint16_t op) {
+uint16_t with_a0_fields(uint16_t op)
+{
     uint16_t v = (uint16_t)((op & ~0x3F) | 0x10);
     if ((op >> 12) >= 1 && (op >> 12) <= 3) v = (uint16_t)((v & ~0xFC0) | 0x080);
     return v;
 }
 
-TEST(M68kDisassemble, EveryOpcodeAgreesWithObjdump) {
+TEST(M68kDisassemble, EveryOpcodeAgreesWithObjdump)
+{
     DebugMemory memory;
     std::vector<uint16_t> all(65536);
     for (uint32_t op = 0; op < 65536; op++) all[op] = (uint16_t)op;

@@ -31,8 +31,11 @@ Fake32x fake;
 
 uint8_t *fake_memory(int region, uint32_t *size)
 {
-    struct Area { uint8_t *p; uint32_t n; };
-    const Area areas[] = {{fake.rom, sizeof fake.rom}, {fake.ram, sizeof fake.ram}, {fake.sdram, sizeof fake.sdram},
+    struct Area {
+        uint8_t *p;
+        uint32_t n;
+    };
+    const Area areas[] = {{fake.rom, sizeof fake.rom},   {fake.ram, sizeof fake.ram},   {fake.sdram, sizeof fake.sdram},
                           {fake.vram, sizeof fake.vram}, {fake.cram, sizeof fake.cram}, {fake.vsram, sizeof fake.vsram},
                           {fake.regs, sizeof fake.regs}};
     if (region < 0 || region > 6) return *size = 0, nullptr;
@@ -47,7 +50,8 @@ void use_fake_32x(void)
     lib32x_ops.active = [] { return 1; };
     lib32x_ops.memory = fake_memory;
     lib32x_ops.poke_vdp = [](int region, uint32_t offset, uint8_t value) {
-        fake.calls.push_back("poke " + std::to_string(region) + " " + std::to_string(offset) + " " + std::to_string(value));
+        fake.calls.push_back("poke " + std::to_string(region) + " " + std::to_string(offset) + " " +
+                             std::to_string(value));
         return 1;
     };
     lib32x_ops.registers = [](int cpu, uint32_t *out, int room) {
@@ -94,13 +98,15 @@ struct EdgeCase {
 VANTREL_PRINT_CASE_BY_NAME(EdgeCase)
 
 const EdgeCase edge_cases[] = {
-    {"cram stored 1FF reads 0E EE", [] {
+    {"cram stored 1FF reads 0E EE",
+     [] {
          vdp.cram[0] = 0x1FF;
          EXPECT_EQ(0x0E, memory_space_read(MEM_CRAM, 0));
          EXPECT_EQ(0xEE, memory_space_read(MEM_CRAM, 1));
          EXPECT_EQ(128u, memory_space_size(MEM_CRAM));
      }},
-    {"cram byte narrowed and its entry refreshed", [] {
+    {"cram byte narrowed and its entry refreshed",
+     [] {
          // Colour 0x13 (line 1, entry 3) reads 0x00 0x24; its high byte becomes 0x0E.
          vdp.cram[0x13] = 0x00A;
          ASSERT_EQ(0x24, memory_space_read(MEM_CRAM, 0x27));
@@ -114,7 +120,8 @@ const EdgeCase edge_cases[] = {
          memory_space_write(MEM_CRAM, 0x26, 0x0E);  // the same byte: nothing
          EXPECT_EQ(0xDEAD, pixel_palette[0x13]);
      }},
-    {"cram entry 0 of a line refreshed only as the backdrop", [] {
+    {"cram entry 0 of a line refreshed only as the backdrop",
+     [] {
          vdp.regs[7] = 0x20;  // backdrop: line 2, entry 0
          pixel_palette[0] = pixel_palette[0x10] = pixel_palette[0x20] = 0xDEAD;
          memory_space_write(MEM_CRAM, 0x20, 0x0E);  // line 1, entry 0: transparent
@@ -125,7 +132,8 @@ const EdgeCase edge_cases[] = {
          EXPECT_EQ(0xDEAD, pixel_palette[0x20]);
          EXPECT_NE(0xDEAD, pixel_palette[0]);
      }},
-    {"vram same byte refreshes only the sprite cache", [] {
+    {"vram same byte refreshes only the sprite cache",
+     [] {
          vdp.sprite_table_base = 0xD800;
          vdp.vram[0xD802] = 0x34;  // host order: offset 0xD803 is stored at 0xD802
          vdp.vram[0xD803] = 0x12;
@@ -144,14 +152,16 @@ const EdgeCase edge_cases[] = {
          EXPECT_EQ(0x80, vdp.pattern_dirty[0]);
          EXPECT_EQ(0x56, vdp.sprite_cache[3]);
      }},
-    {"vsram keeps eleven bits", [] {
+    {"vsram keeps eleven bits",
+     [] {
          vdp.vsram[3] = 0x0042;
          memory_space_write(MEM_VSRAM, 6, 0xFF);
          EXPECT_EQ(0x742, vdp.vsram[3]);
          EXPECT_EQ(80u, memory_space_size(MEM_VSRAM));
          EXPECT_EQ(-1, memory_space_read(MEM_VSRAM, 80));
      }},
-    {"68000 registers 66 71 72", [] {
+    {"68000 registers 66 71 72",
+     [] {
          cpu68k_main_write_register(16, 0x00123456);
          cpu68k_main_write_register(17, 0x2700);
          memory_space_write(MEM_68K_REGS, 66, 0xAB);
@@ -164,7 +174,8 @@ const EdgeCase edge_cases[] = {
          EXPECT_EQ(-1, memory_space_read(MEM_68K_REGS, 72));
          EXPECT_EQ(0x0012AB56u, cpu68k_main_read_register(16));
      }},
-    {"z80 registers", [] {
+    {"z80 registers",
+     [] {
          z80_state.af = 0x1234;
          z80_state.r = 0x85;
          z80_state.r2 = 0x80;
@@ -177,7 +188,8 @@ const EdgeCase edge_cases[] = {
          memory_space_write(MEM_Z80_REGS, 4, 0);
          EXPECT_EQ(0x1234u, z80_state.af);
      }},
-    {"32X kinds", [] {
+    {"32X kinds",
+     [] {
          use_fake_32x();
          work_ram[0x10 ^ 1] = 0x11;
          fake.ram[0x10 ^ 1] = 0x22;
@@ -200,7 +212,8 @@ const EdgeCase edge_cases[] = {
          lib32x_ops_reset();
          EXPECT_EQ(0u, memory_space_size(MEM_32X_RAM));
      }},
-    {"word RAM 1M and 2M", [] {
+    {"word RAM 1M and 2M",
+     [] {
          game(MODEL_MEGA_CD);
          megacd_set_boot_cartridge(0);
          megacd_hw.regs[MCD_REG_MEMORY] = 0;
@@ -219,7 +232,8 @@ const EdgeCase edge_cases[] = {
          game(MODEL_MEGA_DRIVE);
          EXPECT_EQ(0u, memory_space_size(MEM_WORD_RAM));
      }},
-    {"8-bit VRAM and the SG-1000 pattern cache", [] {
+    {"8-bit VRAM and the SG-1000 pattern cache",
+     [] {
          game(MODEL_SG1000);
          EXPECT_EQ(16384u, memory_space_size(MEM_VRAM));
          EXPECT_EQ(-1, memory_space_read(MEM_VRAM, 16384));
@@ -235,7 +249,8 @@ const EdgeCase edge_cases[] = {
          EXPECT_EQ(8192u, memory_space_size(MEM_RAM));
          EXPECT_EQ(0u, memory_space_size(MEM_68K_REGS));
      }},
-    {"8-bit CRAM refreshes the backdrop", [] {
+    {"8-bit CRAM refreshes the backdrop",
+     [] {
          game(MODEL_SMS);
          vdp.regs[0] |= VDP_R0_M4;
          vdp.regs[7] = 0x01;  // backdrop: entry 0x11
@@ -248,7 +263,8 @@ const EdgeCase edge_cases[] = {
          memory_space_write(MEM_VSRAM, 0, 0x12);  // no VSRAM on the 8-bit chips
          EXPECT_EQ(0, vdp.vsram[0] & 0xFF);
      }},
-    {"no kind", [] {
+    {"no kind",
+     [] {
          EXPECT_STREQ("", memory_kind_name(14));
          EXPECT_STREQ("", memory_kind_name(-1));
          EXPECT_EQ(0u, memory_kind_base_address(14));

@@ -142,12 +142,15 @@ TEST_F(MemoryViewer, TypingWritesAByteAndMovesOn)
 
 TEST_F(MemoryViewer, PastedTextBecomesBytes)
 {
-    struct Row { const char *text; int mode; std::vector<int> bytes; int count; };
+    struct Row {
+        const char *text;
+        int mode;
+        std::vector<int> bytes;
+        int count;
+    };
     const Row rows[] = {
-        {"12 34 5", MEMVIEW_PASTE, {0x12, 0x34, 0}, 2},
-        {"Hi!", MEMVIEW_PASTE, {0x48, 0x69, 0x21}, 3},
-        {"Hi!", MEMVIEW_PASTE_NUMBERS, {0, 0, 0}, 0},
-        {"A B\r\n", MEMVIEW_PASTE_CHARACTERS, {0x41, 0x20, 0x42}, 3},
+        {"12 34 5", MEMVIEW_PASTE, {0x12, 0x34, 0}, 2}, {"Hi!", MEMVIEW_PASTE, {0x48, 0x69, 0x21}, 3},
+        {"Hi!", MEMVIEW_PASTE_NUMBERS, {0, 0, 0}, 0},   {"A B\r\n", MEMVIEW_PASTE_CHARACTERS, {0x41, 0x20, 0x42}, 3},
         {"A\tb\r\n", MEMVIEW_PASTE, {0xAB, 0, 0}, 1},
     };
     for (const Row &r : rows) {
@@ -155,7 +158,8 @@ TEST_F(MemoryViewer, PastedTextBecomesBytes)
         notices.clear();
         memview_set_cursor(0x40, false);
         EXPECT_EQ(r.count, memview_paste_text(r.text, r.mode)) << r.text;
-        for (size_t i = 0; i < r.bytes.size(); i++) EXPECT_EQ(r.bytes[i], ram(0x40 + (uint32_t)i)) << r.text << " byte " << i;
+        for (size_t i = 0; i < r.bytes.size(); i++)
+            EXPECT_EQ(r.bytes[i], ram(0x40 + (uint32_t)i)) << r.text << " byte " << i;
         if (r.count == 0) EXPECT_TRUE(notices.empty());
     }
     EXPECT_EQ(std::vector<std::string>{"1 byte pasted"}, notices);
@@ -281,11 +285,15 @@ TEST_F(MemoryViewer, KeysMoveTheCursorAndScroll)
 TEST_F(MemoryViewer, PointsHitHexPairsAndCharacters)
 {
     // 7 address digits, characters 10 wide, rows 20 high; the rows start at y 38.
-    struct Row { int x, y; int64_t offset; };
-    const Row rows[] = {{8 + 10 * 9, 38, 0},       {8 + 10 * 10 + 9, 57, 0},  {8 + 10 * 11, 38, -1},
-                        {8 + 10 * 12, 58, 17},     {8 + 10 * 34, 38, 8},      {8 + 10 * 60, 38, 0},
-                        {8 + 10 * 75, 38, 15},     {8 + 10 * 76, 38, -1},     {8 + 10 * 9, 37, -1},
-                        {3, 40, -1}};
+    struct Row {
+        int x, y;
+        int64_t offset;
+    };
+    const Row rows[] = {{8 + 10 * 9, 38, 0},   {8 + 10 * 10 + 9, 57, 0},
+                        {8 + 10 * 11, 38, -1}, {8 + 10 * 12, 58, 17},
+                        {8 + 10 * 34, 38, 8},  {8 + 10 * 60, 38, 0},
+                        {8 + 10 * 75, 38, 15}, {8 + 10 * 76, 38, -1},
+                        {8 + 10 * 9, 37, -1},  {3, 40, -1}};
     for (const Row &r : rows) EXPECT_EQ(r.offset, memview_hit_test(r.x, r.y, 10, 20)) << r.x << "," << r.y;
     choose(MEM_Z80_REGS);
     // 4 digits; on the second row byte 13 (offset 29) is the last of the 30.

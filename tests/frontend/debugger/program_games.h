@@ -19,7 +19,8 @@ struct ProgramGames {
     std::string folder;
     uint16_t pixels[720 * 576];
 
-    void begin(const char *prefix) {
+    void begin(const char *prefix)
+    {
         namespace fs = std::filesystem;
         shell_road_prepare();
         frame_bitmap.data = pixels;
@@ -35,14 +36,16 @@ struct ProgramGames {
             if (c == '/') c = '\\';
         base_folder_choose_for(w.c_str());
     }
-    void end(void) {
+    void end(void)
+    {
         if (game_running) game_close();
         shell_ops_reset_all();
         frame_bitmap.data = nullptr;
         base_folder_reset();
         std::filesystem::remove_all(folder);
     }
-    bool open(const char *program) {
+    bool open(const char *program)
+    {
         std::string path = std::string(VANTREL_PROGRAMS) + "/" + program;
         return game_open(path.c_str()) == 1;
     }

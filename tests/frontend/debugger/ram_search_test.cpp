@@ -55,7 +55,8 @@ struct EdgeCase {
 VANTREL_PRINT_CASE_BY_NAME(EdgeCase)
 
 const EdgeCase edge_cases[] = {
-    {"starting candidates", [] {
+    {"starting candidates",
+     [] {
          RamSearchSettings s = settings(2, RAM_SEARCH_UNSIGNED, RAM_SEARCH_PREVIOUS, RAM_SEARCH_EQUAL);
          start(1, s);
          EXPECT_EQ(4096, ram_search.result_count);
@@ -68,7 +69,8 @@ const EdgeCase edge_cases[] = {
          EXPECT_EQ(32767, ram_search.result_count);
          EXPECT_EQ(0xFFFC, ram_search.results[32766]);
      }},
-    {"0x7F to 0x80 signed and unsigned", [] {
+    {"0x7F to 0x80 signed and unsigned",
+     [] {
          for (int mode : {RAM_SEARCH_SIGNED, RAM_SEARCH_UNSIGNED}) {
              RamSearchSettings s = settings(1, mode, RAM_SEARCH_PREVIOUS, RAM_SEARCH_LESS);
              z80_ram[5] = 0x7F;
@@ -86,7 +88,8 @@ const EdgeCase edge_cases[] = {
              EXPECT_EQ(mode == RAM_SEARCH_UNSIGNED ? 1 : 0, ram_search.result_count);
          }
      }},
-    {"hex and prefixes", [] {
+    {"hex and prefixes",
+     [] {
          EXPECT_EQ(16, ram_search_parse_number("10", 1, RAM_SEARCH_HEX));
          EXPECT_EQ(10, ram_search_parse_number("10", 1, RAM_SEARCH_UNSIGNED));
          for (int mode : {RAM_SEARCH_SIGNED, RAM_SEARCH_UNSIGNED, RAM_SEARCH_HEX}) {
@@ -107,7 +110,8 @@ const EdgeCase edge_cases[] = {
          EXPECT_FALSE(candidate(2));
          EXPECT_EQ(1, ram_search.result_count);
      }},
-    {"-1 in each mode", [] {
+    {"-1 in each mode",
+     [] {
          EXPECT_EQ(255, ram_search_parse_number("-1", 1, RAM_SEARCH_UNSIGNED));
          EXPECT_EQ(255, ram_search_parse_number("-1", 1, RAM_SEARCH_HEX));
          EXPECT_EQ(-1, ram_search_parse_number("-1", 1, RAM_SEARCH_SIGNED));
@@ -120,12 +124,21 @@ const EdgeCase edge_cases[] = {
          EXPECT_EQ(1, ram_search.result_count);
          EXPECT_TRUE(candidate(7));
      }},
-    {"modulo", [] {
-         struct Row { int mode, compare; const char *value; uint8_t byte; bool kept; };
+    {"modulo",
+     [] {
+         struct Row {
+             int mode, compare;
+             const char *value;
+             uint8_t byte;
+             bool kept;
+         };
          const Row rows[] = {
-             {RAM_SEARCH_UNSIGNED, RAM_SEARCH_PREVIOUS, "0", 4, true},  {RAM_SEARCH_UNSIGNED, RAM_SEARCH_PREVIOUS, "0", 5, false},
-             {RAM_SEARCH_UNSIGNED, RAM_SEARCH_SPECIFIC_VALUE, "1", 5, true}, {RAM_SEARCH_UNSIGNED, RAM_SEARCH_SPECIFIC_VALUE, "1", 4, false},
-             {RAM_SEARCH_SIGNED, RAM_SEARCH_PREVIOUS, "0", 0xFD, false}, {RAM_SEARCH_SIGNED, RAM_SEARCH_SPECIFIC_VALUE, "1", 0xFD, false},
+             {RAM_SEARCH_UNSIGNED, RAM_SEARCH_PREVIOUS, "0", 4, true},
+             {RAM_SEARCH_UNSIGNED, RAM_SEARCH_PREVIOUS, "0", 5, false},
+             {RAM_SEARCH_UNSIGNED, RAM_SEARCH_SPECIFIC_VALUE, "1", 5, true},
+             {RAM_SEARCH_UNSIGNED, RAM_SEARCH_SPECIFIC_VALUE, "1", 4, false},
+             {RAM_SEARCH_SIGNED, RAM_SEARCH_PREVIOUS, "0", 0xFD, false},
+             {RAM_SEARCH_SIGNED, RAM_SEARCH_SPECIFIC_VALUE, "1", 0xFD, false},
              {RAM_SEARCH_SIGNED, RAM_SEARCH_SPECIFIC_VALUE, "-1", 0xFD, true},
          };
          for (const Row &r : rows) {
@@ -142,7 +155,8 @@ const EdgeCase edge_cases[] = {
          ram_search_run(s);
          EXPECT_EQ(0, ram_search.result_count);
      }},
-    {"number of changes and its limit", [] {
+    {"number of changes and its limit",
+     [] {
          RamSearchSettings s = settings(1, RAM_SEARCH_UNSIGNED, RAM_SEARCH_PREVIOUS, RAM_SEARCH_NOT_EQUAL);
          start(1, s);
          z80_ram[9] = 1;
@@ -167,7 +181,8 @@ const EdgeCase edge_cases[] = {
          ram_search_clear_changes();
          EXPECT_EQ(0, ram_search.state.changes[4]);
      }},
-    {"specific address FF0010 and 10", [] {
+    {"specific address FF0010 and 10",
+     [] {
          for (const char *text : {"FF0010", "10", "0xff0010"}) {
              RamSearchSettings s = settings(2, RAM_SEARCH_UNSIGNED, RAM_SEARCH_SPECIFIC_ADDRESS, RAM_SEARCH_EQUAL);
              s.address_text = text;
@@ -189,7 +204,8 @@ const EdgeCase edge_cases[] = {
          ram_search_run(s);
          EXPECT_EQ(2, ram_search.result_count);
      }},
-    {"add watch of 70 lines sends 64", [] {
+    {"add watch of 70 lines sends 64",
+     [] {
          start(0, ram_search_defaults());
          static std::vector<uint32_t> sent;
          sent.clear();
@@ -208,7 +224,8 @@ const EdgeCase edge_cases[] = {
          EXPECT_EQ(0, ram_search_watch_lines(nullptr, 0, 1, RAM_SEARCH_HEX, add));
          EXPECT_EQ(std::vector<std::string>{"Pick results in the list first"}, notices);
      }},
-    {"one undo level", [] {
+    {"one undo level",
+     [] {
          RamSearchSettings s = equal_to(RAM_SEARCH_UNSIGNED, "7");
          start(1, s);
          z80_ram[2] = 7;
@@ -223,10 +240,14 @@ const EdgeCase edge_cases[] = {
          EXPECT_FALSE(ram_search_undo());
          EXPECT_EQ(1, ram_search.result_count);
      }},
-    {"count texts", [] {
+    {"count texts",
+     [] {
          start(1, ram_search_defaults());
          char text[40];
-         struct Row { int count; const char *text; };
+         struct Row {
+             int count;
+             const char *text;
+         };
          for (const Row &r : {Row{1, "1 result"}, Row{0, "0 results"}, Row{2, "2 results"}}) {
              ram_search.result_count = r.count;
              ram_search_count_text(text);
@@ -234,7 +255,8 @@ const EdgeCase edge_cases[] = {
          }
          ram_search_rebuild_results();
      }},
-    {"line texts", [] {
+    {"line texts",
+     [] {
          RamSearchSettings s = settings(2, RAM_SEARCH_SIGNED, RAM_SEARCH_PREVIOUS, RAM_SEARCH_EQUAL);
          z80_ram[0x10] = 0xFF;
          z80_ram[0x11] = 0xFE;
@@ -256,7 +278,8 @@ const EdgeCase edge_cases[] = {
          ram_search_format_value(0x1234, 1, RAM_SEARCH_UNSIGNED, text);
          EXPECT_STREQ("52", text);
      }},
-    {"a new game resets the search", [] {
+    {"a new game resets the search",
+     [] {
          RamSearchSettings s = equal_to(RAM_SEARCH_UNSIGNED, "1");
          start(1, s);
          ram_search_run(s);

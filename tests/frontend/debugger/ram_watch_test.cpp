@@ -101,17 +101,20 @@ VANTREL_PRINT_CASE_BY_NAME(ParseCase)
 const ParseCase parse_cases[] = {
     {"blank lines are not counted", "0\n3\n\n0\tFF0000\tb\th\t0\ta\n\n\n1\tFF0002\tw\tu\t0\tb\n\n2\tFF0004\td\ts\t0\tc",
      "FF0000 b h a|FF0002 w u b|FF0004 d s c|"},
-    {"four tabs counted but skipped", "0\n3\n0\tFF0000\tb\th\t0\ta\n1\tFF0002\tw\tu\t0\n2\tFF0004\td\ts\t0\tc\n3\tFF0006\tb\th\t0\td\n",
+    {"four tabs counted but skipped",
+     "0\n3\n0\tFF0000\tb\th\t0\ta\n1\tFF0002\tw\tu\t0\n2\tFF0004\td\ts\t0\tc\n3\tFF0006\tb\th\t0\td\n",
      "FF0000 b h a|FF0004 d s c|"},
     {"the note keeps its tabs", "0\n1\n0\tFF0000\tb\th\t0\t\ta\tb\t\n", "FF0000 b h \ta\tb\t|"},
-    {"fields read by their first letters", "0\n3\n0\t 0xff0010zz\tword\tunsigned\t9\tn\n1\t12\tq\tx\t0\tm\n2\t6001234\tw\thex\t0\t\n",
+    {"fields read by their first letters",
+     "0\n3\n0\t 0xff0010zz\tword\tunsigned\t9\tn\n1\t12\tq\tx\t0\tm\n2\t6001234\tw\thex\t0\t\n",
      "FF0010 w u n|12 b s m|6001234 w h |"},
     {"address cut to 24 bits", "0\n1\n0\tFFFF0000\tb\th\t0\t\n", "FF0000 b h |"},
     {"count past the end of the text", "0\n9\n0\tFF0000\tb\th\t0\tx", "FF0000 b h x|"},
     {"a count of 0 reads nothing", "0\n0\n0\tFF0000\tb\th\t0\tx\n", ""},
     {"a negative count reads nothing", " -3\n", ""},
     {"an empty text", "", ""},
-    {"duplicates skipped, separators kept", "0\n4\n0\tFF0000\tb\th\t0\t\n1\tFF0000\tb\th\t0\t\n2\t0\tS\tS\t0\tx\n3\t0\tS\tS\t0\t\n",
+    {"duplicates skipped, separators kept",
+     "0\n4\n0\tFF0000\tb\th\t0\t\n1\tFF0000\tb\th\t0\t\n2\t0\tS\tS\t0\tx\n3\t0\tS\tS\t0\t\n",
      "FF0000 b h |0 S s |0 S s |"},
 };
 
@@ -152,7 +155,8 @@ TEST_F(RamWatch, DuplicatesAndTheFullListAreRefused)
     EXPECT_TRUE(watch_insert(watch(0xFF0000, 'w', 'h'), -1));
     EXPECT_TRUE(watch_insert(watch(0xFF0000, 'w', 's'), -1));
     EXPECT_FALSE(watch_insert(watch(0xFF0000, 'w', 'h'), -1));
-    while (ram_watch_list.count < WATCH_MAX) ASSERT_TRUE(watch_insert(watch(0xFF0000 + (uint32_t)ram_watch_list.count, 'b', 'h'), -1));
+    while (ram_watch_list.count < WATCH_MAX)
+        ASSERT_TRUE(watch_insert(watch(0xFF0000 + (uint32_t)ram_watch_list.count, 'b', 'h'), -1));
     EXPECT_FALSE(watch_insert(watch(0xFFF000, 'b', 'h'), -1));
     EXPECT_EQ(-1, watch_add_separator(-1));
 }
@@ -186,10 +190,20 @@ TEST_F(RamWatch, ValuesFollowTheConsolesByteOrder)
 
 TEST_F(RamWatch, ValueTexts)
 {
-    struct Row { char size, display; uint32_t value; const char *text; };
-    const Row rows[] = {{'d', 'h', 0xFFFFFFFE, "FFFFFFFE"}, {'d', 's', 0xFFFFFFFE, "-2"}, {'d', 'u', 0xFFFFFFFE, "4294967294"},
-                        {'w', 'h', 0x12ABCD, "ABCD"},       {'w', 's', 0xFFFF, "-1"},       {'w', 'u', 0xFFFF, "65535"},
-                        {'b', 'h', 0x7, "07"},              {'b', 's', 0x80, "-128"},       {'b', 'u', 0x180, "128"},
+    struct Row {
+        char size, display;
+        uint32_t value;
+        const char *text;
+    };
+    const Row rows[] = {{'d', 'h', 0xFFFFFFFE, "FFFFFFFE"},
+                        {'d', 's', 0xFFFFFFFE, "-2"},
+                        {'d', 'u', 0xFFFFFFFE, "4294967294"},
+                        {'w', 'h', 0x12ABCD, "ABCD"},
+                        {'w', 's', 0xFFFF, "-1"},
+                        {'w', 'u', 0xFFFF, "65535"},
+                        {'b', 'h', 0x7, "07"},
+                        {'b', 's', 0x80, "-128"},
+                        {'b', 'u', 0x180, "128"},
                         {'S', 'S', 5, ""}};
     for (const Row &r : rows) {
         WatchEntry e = watch(0, r.size, r.display);
@@ -237,7 +251,11 @@ TEST_F(RamWatch, SetValuesWriteTheEntrysBytes)
     ASSERT_TRUE(watch_write_value(watch(0xFF0020, 'b', 'h'), v));
     EXPECT_EQ(0x34, work_ram[0x20 ^ 1]);
     EXPECT_EQ(0, work_ram[0x21 ^ 1]);
-    struct Row { const char *text; char display; uint32_t value; };
+    struct Row {
+        const char *text;
+        char display;
+        uint32_t value;
+    };
     const Row rows[] = {{"10", 'h', 0x10}, {"10", 'u', 10}, {"0X1f", 'u', 0x1F}, {"-0x2", 'h', 0xFFFFFFFE}};
     for (const Row &r : rows) {
         ASSERT_TRUE(watch_parse_set_value(r.text, r.display, &v));

@@ -62,17 +62,23 @@ TEST_F(SoundView, FmPageHasThirtyOneLinesWithFrequencies)
     r[0xA4] = 0x22, r[0xA0] = 0x84;  // channel 1: block 4, F-number 0x284 (644)
     r[0xB0] = 0x1D, r[0xB4] = 0xE5;
     r[0x30] = 0x71, r[0x40] = 0x23, r[0x50] = 0x9F, r[0x60] = 0x85, r[0x70] = 0x02, r[0x80] = 0xF7;
-    r[0x48] = 0x7F;                                  // operator 2 sits at offset 8
-    r[256 + 0xA6] = 0x3F, r[256 + 0xA2] = 0xFF;      // channel 6: block 7, F-number 0x7FF
+    r[0x48] = 0x7F;                              // operator 2 sits at offset 8
+    r[256 + 0xA6] = 0x3F, r[256 + 0xA2] = 0xFF;  // channel 6: block 7, F-number 0x7FF
     fake.key_on[0] = 0x05;
     fake.key_on[6] = 0x08;
     std::vector<std::string> l = chip_lines(sound_view_text_page, SOUND_PAGE_FM);
     ASSERT_EQ(l.size(), 31u);
     EXPECT_EQ(l[0], "FM (YM2612 / YM3438)    DAC on,  LFO on 5,  Channel 3 mode 1,  Timer A 3FF, Timer B AB");
-    EXPECT_EQ(l[1], "Channel 1  keys 1-3-   F-number 284  block 4     261 Hz   algorithm 5  feedback 3  pan L+R  AMS 2  PMS 5");
-    EXPECT_EQ(l[2], "    Op1  level  35  multiple  1  detune 7  attack 31  decay  5  sustain rate  2  sustain level 15  release  7");
+    EXPECT_EQ(
+        l[1],
+        "Channel 1  keys 1-3-   F-number 284  block 4     261 Hz   algorithm 5  feedback 3  pan L+R  AMS 2  PMS 5");
+    EXPECT_EQ(
+        l[2],
+        "    Op1  level  35  multiple  1  detune 7  attack 31  decay  5  sustain rate  2  sustain level 15  release  7");
     EXPECT_EQ(l[3].substr(0, 18), "    Op2  level 127");
-    EXPECT_EQ(l[26], "Channel 6  keys ---4   F-number 7FF  block 7    6655 Hz   algorithm 0  feedback 0  pan off  AMS 0  PMS 0");
+    EXPECT_EQ(
+        l[26],
+        "Channel 6  keys ---4   F-number 7FF  block 7    6655 Hz   algorithm 0  feedback 0  pan off  AMS 0  PMS 0");
     pal_mode = 1;
     l = chip_lines(sound_view_text_page, SOUND_PAGE_FM);
     EXPECT_NE(l[1].find("block 4     259 Hz"), std::string::npos);
@@ -127,14 +133,17 @@ TEST_F(SoundView, PwmPageOfA32xGame)
     std::vector<std::string> l = chip_lines(sound_view_text_page, SOUND_PAGE_PWM);
     ASSERT_EQ(l.size(), 7u);
     EXPECT_EQ(l[0], "32X PWM (pulse width modulation) sound chip");
-    EXPECT_EQ(l[1], "Control 0309:  left channel plays left,  right channel plays right,  interrupt every 3 samples (now every 2)");
+    EXPECT_EQ(
+        l[1],
+        "Control 0309:  left channel plays left,  right channel plays right,  interrupt every 3 samples (now every 2)");
     EXPECT_EQ(l[2], "Cycle 1000:  ");
     EXPECT_EQ(l[3], "Sample rate  23011 Hz  (23011361 Hz clock divided by the cycle)");
     EXPECT_EQ(l[4], " ");
     EXPECT_EQ(l[5], "Last sample played:  left     -1   right    100");
     EXPECT_EQ(l[6], "Waiting in the FIFOs (of 3):  left 2   right 1");
     f.rate = 50;
-    EXPECT_EQ(chip_lines(sound_view_text_page, SOUND_PAGE_PWM)[3], "Sample rate  22801 Hz  (22801467 Hz clock divided by the cycle)");
+    EXPECT_EQ(chip_lines(sound_view_text_page, SOUND_PAGE_PWM)[3],
+              "Sample rate  22801 Hz  (22801467 Hz clock divided by the cycle)");
     f.pwm.cycle = 0;
     f.pwm.control = 0x000F;
     l = chip_lines(sound_view_text_page, SOUND_PAGE_PWM);
@@ -163,12 +172,15 @@ TEST_F(SoundView, ChannelThreeSpecialModeLineOnlyInThatMode)
     char lines[3][CHIP_VIEW_STATUS];
     ASSERT_EQ(sound_view_fm_channel_lines(snapshot(), 3, lines), 3);
     EXPECT_STREQ(lines[1], "Chip: DAC off, LFO off 0, Timer A (interrupt on) 0, Timer B (interrupt off) 0");
-    EXPECT_STREQ(lines[2],
-                 "Channel 3 special mode: operator frequencies (F-number, block): op1 234,3  op2 000,0  op3 000,0  op4 456,5");
+    EXPECT_STREQ(
+        lines[2],
+        "Channel 3 special mode: operator frequencies (F-number, block): op1 234,3  op2 000,0  op3 000,0  op4 456,5");
     EXPECT_EQ(sound_view_fm_channel_lines(snapshot(), 2, lines), 2);
     fake.fm[0x27] = 0x00;
     EXPECT_EQ(sound_view_fm_channel_lines(snapshot(), 3, lines), 2);
-    EXPECT_STREQ(lines[0], "Channel 3   keys ----   F-number 456  block 5  902 Hz   algorithm 0  feedback 0  pan off  AMS 0  PMS 0");
+    EXPECT_STREQ(
+        lines[0],
+        "Channel 3   keys ----   F-number 456  block 5  902 Hz   algorithm 0  feedback 0  pan off  AMS 0  PMS 0");
     SoundFmOperator o = sound_view_operator(snapshot(), 3, 1);
     char first[CHIP_VIEW_STATUS], second[CHIP_VIEW_STATUS];
     sound_view_operator_lines(o, 1, first, second);
@@ -187,12 +199,21 @@ TEST_F(SoundView, EnvelopePoints)
     // The graph area: left 10, top 20, 200 x 50 (h = 48: full level at 21, silence at 69).
     const Case cases[] = {
         {"attack 0 is flat on the bottom row", {0, 0, 0, 0, 0, 0, 5, 5, 5, 5, 0, false}, 2, {10, 210}, {69, 69}},
-        {"sustain level 15 falls to silence", {0, 0, 0, 0, 31, 0, 16, 8, 15, 15, 0, true}, 6,
-         {10, 12, 72, 193, 193, 197}, {69, 21, 69, 69, 69, 69}},
-        {"sustain rate 0 holds over 60", {64, 0, 0, 0, 31, 0, 16, 0, 6, 4, 0, true}, 6,
-         {10, 12, 72, 110, 110, 197}, {69, 45, 54, 54, 54, 69}},
-        {"decay 0 stays at the peak", {0, 0, 0, 0, 31, 0, 0, 0, 15, 0, 0, false}, 6,
-         {10, 12, 12, 57, 57, 195}, {69, 21, 21, 21, 21, 69}},
+        {"sustain level 15 falls to silence",
+         {0, 0, 0, 0, 31, 0, 16, 8, 15, 15, 0, true},
+         6,
+         {10, 12, 72, 193, 193, 197},
+         {69, 21, 69, 69, 69, 69}},
+        {"sustain rate 0 holds over 60",
+         {64, 0, 0, 0, 31, 0, 16, 0, 6, 4, 0, true},
+         6,
+         {10, 12, 72, 110, 110, 197},
+         {69, 45, 54, 54, 54, 69}},
+        {"decay 0 stays at the peak",
+         {0, 0, 0, 0, 31, 0, 0, 0, 15, 0, 0, false},
+         6,
+         {10, 12, 12, 57, 57, 195},
+         {69, 21, 21, 21, 21, 69}},
     };
     for (const Case &c : cases) {
         int x[6] = {}, y[6] = {};

@@ -50,7 +50,10 @@ void put_palette(void)
     for (int l = 0; l < 2; l++)
         for (int e = 0; e < 16; e++) cram_put(l * 16 + e, e / 2, l * 7, e % 8);
 }
-uint32_t rgb(int r, int g, int b) { return (uint32_t)(r * 255 / 7) << 16 | (uint32_t)(g * 255 / 7) << 8 | (uint32_t)(b * 255 / 7); }
+uint32_t rgb(int r, int g, int b)
+{
+    return (uint32_t)(r * 255 / 7) << 16 | (uint32_t)(g * 255 / 7) << 8 | (uint32_t)(b * 255 / 7);
+}
 uint32_t palette_rgb(int line, int e) { return rgb(e / 2, line * 7, e % 8); }
 
 void put_sprite(int n, int x, int y, int w, int h, int link, uint16_t attr, uint32_t base = 0xF800)
@@ -133,9 +136,9 @@ TEST_F(VdpView, PlaneShowsTilesWithBothFlipsAndItsCellTexts)
     put_tile(1);
     vdp.regs[2] = 0x30;  // plane A at C000, 32 x 32
     vram_put(0xC000, 0x0001);
-    vram_put(0xC002, 0x0801);          // H flip
-    vram_put(0xC004, 0x1001);          // V flip
-    vram_put(0xC006, 0x8000 | 0x3801); // priority, palette 1, both flips
+    vram_put(0xC002, 0x0801);           // H flip
+    vram_put(0xC004, 0x1001);           // V flip
+    vram_put(0xC006, 0x8000 | 0x3801);  // priority, palette 1, both flips
     Picture p = picture(VDP_PAGE_PLANE_A);
     ASSERT_TRUE(p.ok);
     ASSERT_EQ(p.w, 256);
@@ -152,7 +155,8 @@ TEST_F(VdpView, PlaneShowsTilesWithBothFlipsAndItsCellTexts)
               "Plane A: 32 x 32 tiles at C000. Point at a tile for its details, click to lock.");
     char text[CHIP_VIEW_STATUS];
     vdp_view_cell_text(VDP_PAGE_PLANE_A, 0, 3, 0, true, text);
-    EXPECT_STREQ(text, "Locked: Plane A tile (3, 0) at C006: entry B801, tile 001, palette 1, priority, H flip, V flip");
+    EXPECT_STREQ(text,
+                 "Locked: Plane A tile (3, 0) at C006: entry B801, tile 001, palette 1, priority, H flip, V flip");
     vdp_view_cell_text(VDP_PAGE_PLANE_A, 0, 1, 0, false, text);
     EXPECT_STREQ(text, "Plane A tile (1, 0) at C002: entry 0801, tile 001, palette 0, H flip");
     vdp_view_cell_text(VDP_PAGE_TILES, 5, 2, 1, false, text);
@@ -170,7 +174,8 @@ TEST_F(VdpView, TilesPageDrawsEveryTileWithTheChosenLine)
     ASSERT_EQ(p.w, 256);
     ASSERT_EQ(p.h, 512);
     EXPECT_EQ(p.at(8 + 3, 8 + 2), palette_rgb(1, tile_pixel(3, 2)));
-    EXPECT_EQ(std::string(vdp_view_caption()), "All 2048 tiles of VRAM, 32 to a row. Point at one for its details, click to lock it.");
+    EXPECT_EQ(std::string(vdp_view_caption()),
+              "All 2048 tiles of VRAM, 32 to a row. Point at one for its details, click to lock it.");
 }
 
 TEST_F(VdpView, TilesFromRamOfA32xGameReadItsOwnRam)
@@ -190,8 +195,9 @@ TEST_F(VdpView, TilesFromRamOfA32xGameReadItsOwnRam)
     ASSERT_TRUE(p.ok) << p.message;
     EXPECT_EQ(p.at(8, 0), rgb(5, 0, 0));
     EXPECT_EQ(p.at(9, 0), rgb(2, 0, 0));
-    EXPECT_EQ(std::string(vdp_view_caption()),
-              "All 2048 tiles of the 68000's RAM (as if it were VRAM), 32 to a row. Point at one for its details, click to lock it.");
+    EXPECT_EQ(
+        std::string(vdp_view_caption()),
+        "All 2048 tiles of the 68000's RAM (as if it were VRAM), 32 to a row. Point at one for its details, click to lock it.");
     f.has_video = false;
     p = picture(VDP_PAGE_TILES, 4);
     EXPECT_FALSE(p.ok);
@@ -241,7 +247,8 @@ TEST_P(VdpModes, LimitWindowAndSpriteTable)
     vdp.regs[3] = c.r3;
     std::vector<std::string> l = chip_lines(vdp_view_text_page, VDP_PAGE_REGISTERS);
     char expect[120];
-    std::snprintf(expect, sizeof expect, "Plane A 0000, Plane B 0000, Window %04X, Sprites %04X, H scroll 0000", c.window, c.sprites);
+    std::snprintf(expect, sizeof expect, "Plane A 0000, Plane B 0000, Window %04X, Sprites %04X, H scroll 0000",
+                  c.window, c.sprites);
     EXPECT_EQ(l[27], expect);
     EXPECT_EQ(chip_lines(vdp_view_text_page, VDP_PAGE_SPRITES, 1).size(), 2u + (size_t)c.limit);
     Picture p = picture(VDP_PAGE_WINDOW);
@@ -286,8 +293,9 @@ TEST_F(VdpView, SpriteLayerAndPreview)
     p = picture(VDP_PAGE_SPRITE_PREVIEW, 79);
     ASSERT_EQ(p.w, 128);
     ASSERT_EQ(p.h, 44);
-    EXPECT_EQ(std::string(vdp_view_caption()), "Sprite 79: 1 x 1 tiles at -28, -38; tile 001, palette 3, priority, H flip, V flip");
-    EXPECT_EQ(p.at(0, 0), 0u);        // palette line 3 is black
+    EXPECT_EQ(std::string(vdp_view_caption()),
+              "Sprite 79: 1 x 1 tiles at -28, -38; tile 001, palette 3, priority, H flip, V flip");
+    EXPECT_EQ(p.at(0, 0), 0u);  // palette line 3 is black
     EXPECT_EQ(p.at(20, 20), 0x202020u);
     p = picture(VDP_PAGE_SPRITE_PREVIEW, 120);
     EXPECT_EQ(std::string(vdp_view_caption()), "Sprite 0: 2 x 1 tiles at 10, 20; tile 001, palette 0, H flip");
@@ -315,8 +323,8 @@ TEST_F(VdpView, PlaneSizes)
 
 TEST_F(VdpView, ScrollGraphs)
 {
-    vdp.regs[13] = 0x3F;  // FC00
-    vdp.regs[11] = 0x03;  // every line
+    vdp.regs[13] = 0x3F;                   // FC00
+    vdp.regs[11] = 0x03;                   // every line
     vram_put(0xFC00 + 4 * 5, 0x0010);      // line 5, plane A: row 255 - 4
     vram_put(0xFC00 + 4 * 5 + 2, 0x0400);  // plane B: (0x400 >> 2) & 0xFF = 0 -> row 255
     Picture p = picture(VDP_PAGE_H_SCROLL);
@@ -363,8 +371,9 @@ TEST_F(VdpView, ScrollGraphs)
     EXPECT_EQ(p.at(17, 125), 0x181818u);
     EXPECT_EQ(p.at(16, 126), 0x181818u);
     EXPECT_EQ(p.at(1, 125), 0xFF6060u);
-    EXPECT_EQ(std::string(vdp_view_caption()),
-              "V scroll, every 2 columns of tiles (20 of them). Plane A red (above), Plane B green (below); the height is 0 to 1023.");
+    EXPECT_EQ(
+        std::string(vdp_view_caption()),
+        "V scroll, every 2 columns of tiles (20 of them). Plane A red (above), Plane B green (below); the height is 0 to 1023.");
 }
 
 TEST_F(VdpView, Mode4GameShowsItsMessageOnEveryPageButRegisters)
@@ -401,7 +410,8 @@ FakeHost host;
 void use_fake_host(void)
 {
     host = FakeHost{};
-    vdp_view_host.save_file = [](void *, const char *title, const char *name, const char *, const void *data, size_t length) {
+    vdp_view_host.save_file = [](void *, const char *title, const char *name, const char *, const void *data,
+                                 size_t length) {
         host.saved_title = title;
         host.saved_name = name;
         host.saved.assign((const uint8_t *)data, (const uint8_t *)data + length);
@@ -572,7 +582,7 @@ TEST_F(VdpButtons, DuringNetplayNothingThatWritesChangesTheChip)
     EXPECT_EQ(chip_notices().back(), "Palette dumped");
     // Without netplay the colour edit writes the chosen colour's top three bits.
     netplay_ops_reset();
-    host.color = 0x00FF2040;  // red 7, green 1, blue 2
+    host.color = 0x00FF2040;                           // red 7, green 1, blue 2
     vdp_view_double_click(v, 16 * 2 * 2 + 1, 38 + 1);  // zoom 2: column 2, row 0
     EXPECT_EQ(chip_notices().back(), "Color 2 changed (the video chip has 3 bits for each of red, green and blue)");
     EXPECT_EQ(vdp.cram[2], 7 | 1 << 3 | 2 << 6);

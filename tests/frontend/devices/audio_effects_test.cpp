@@ -55,9 +55,12 @@ TEST_F(EffectsFixture, NeutralSettingsPassEveryBlockBitForBit)
 
 TEST_F(EffectsFixture, VolumeScalesWithArithmeticShift)
 {
-    struct Case { int volume; int16_t in, out; } cases[] = {
-        {50, 1, 0}, {50, -1, -1}, {50, 32767, 16383}, {50, -32768, -16384},
-        {0, 12345, 0}, {0, -5, 0}, {100, -32768, -32768}, {99, 10000, 9882},
+    struct Case {
+        int volume;
+        int16_t in, out;
+    } cases[] = {
+        {50, 1, 0},    {50, -1, -1}, {50, 32767, 16383},    {50, -32768, -16384},
+        {0, 12345, 0}, {0, -5, 0},   {100, -32768, -32768}, {99, 10000, 9882},
     };
     for (const Case &c : cases) {
         audio_set_volume(c.volume);
@@ -74,7 +77,9 @@ TEST_F(EffectsFixture, VolumeScalesWithArithmeticShift)
 TEST_F(EffectsFixture, OverdriveCurve)
 {
     audio_set_effects(0, 0, 1);
-    struct Case { int16_t in, out; } cases[] = {
+    struct Case {
+        int16_t in, out;
+    } cases[] = {
         {32767, 32758}, {-32768, -32758}, {10000, 19670}, {1000, 2250}, {0, 0}, {-1000, -2250},
     };
     for (const Case &c : cases) {
@@ -94,7 +99,10 @@ TEST_F(EffectsFixture, NormalisationKneeAndGainLimits)
     EXPECT_EQ(out[0], 28400);
     EXPECT_EQ(out[1], -28400);
 
-    struct Case { int16_t level; float gain; } cases[] = {{1000, 2.2f}, {20000, 0.6f}, {5000, 1.0f}};
+    struct Case {
+        int16_t level;
+        float gain;
+    } cases[] = {{1000, 2.2f}, {20000, 0.6f}, {5000, 1.0f}};
     for (const Case &c : cases) {
         audio_set_effects(0, 0, 0);  // off resets gain and level
         EXPECT_FLOAT_EQ(audio_effects.normalize_gain, 1.0f);
@@ -177,8 +185,10 @@ struct StereoModel {
 
 TEST_F(EffectsFixture, CrossfeedAndWidthMatchTheModelAcrossBlocks)
 {
-    struct Case { int level, weight, width, volume; } cases[] = {
-        {0, 0, 0, 100}, {0, 0, 200, 100}, {0, 0, 300, 70}, {1, 40, 100, 100},
+    struct Case {
+        int level, weight, width, volume;
+    } cases[] = {
+        {0, 0, 0, 100},    {0, 0, 200, 100}, {0, 0, 300, 70},    {1, 40, 100, 100},
         {2, 80, 150, 100}, {3, 120, 50, 33}, {3, 120, 100, 100},
     };
     for (const Case &c : cases) {
@@ -206,7 +216,7 @@ TEST_F(EffectsFixture, WidthExtremes)
     EXPECT_EQ(out[3], 0);
     audio_set_stereo_width(200);
     out = run({1000, -3000, 32767, -32768});
-    EXPECT_EQ(out[0], 3000);   // mid -1000, side 2000 doubled
+    EXPECT_EQ(out[0], 3000);  // mid -1000, side 2000 doubled
     EXPECT_EQ(out[1], -5000);
     EXPECT_EQ(out[2], 32767);  // clamped
     EXPECT_EQ(out[3], -32768);

@@ -222,7 +222,9 @@ TEST_F(OutputFixture, EmptyQueueNeverStallsAndTheTickWrapsSafely)
 
 TEST_F(OutputFixture, FailedWritesReportTheDeviceLostOnTheFifth)
 {
-    struct Case { bool prepare_fails, write_fails; } cases[] = {{true, false}, {false, true}};
+    struct Case {
+        bool prepare_fails, write_fails;
+    } cases[] = {{true, false}, {false, true}};
     for (const Case &c : cases) {
         ASSERT_EQ(audio_open(48000), 1);
         wave.prepare_fails = c.prepare_fails;
@@ -279,15 +281,9 @@ TEST_F(OutputFixture, BackendFallbackOrder)
         std::vector<int> attempts;
         bool on_wave;
     } cases[] = {
-        {0, {1, 2, 3}, {}, true},
-        {1, {}, {1}, true},
-        {1, {1}, {1}, false},
-        {2, {}, {2}, true},
-        {3, {2}, {3, 2}, false},
-        {3, {3}, {3}, false},
-        {3, {}, {3, 2}, true},
-        {7, {1, 2, 3}, {}, true},
-        {-1, {1, 2, 3}, {}, true},
+        {0, {1, 2, 3}, {}, true}, {1, {}, {1}, true},       {1, {1}, {1}, false},
+        {2, {}, {2}, true},       {3, {2}, {3, 2}, false},  {3, {3}, {3}, false},
+        {3, {}, {3, 2}, true},    {7, {1, 2, 3}, {}, true}, {-1, {1, 2, 3}, {}, true},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -333,12 +329,16 @@ TEST_F(OutputFixture, OpenSetsVolumeBackTo100AndKeepsTheEffects)
 TEST_F(OutputFixture, DeviceNameMatching)
 {
     const std::string full = "Speakers (High Definition Audio)";  // 32 characters
-    const std::string forty = full + " Device";                        // 39 characters plus one
+    const std::string forty = full + " Device";                   // 39 characters plus one
     const std::string setting = forty + "X";
     ASSERT_EQ(setting.size(), 40u);
     const std::string cut = setting.substr(0, 31);
 
-    struct Case { const char *name; const char *setting; int wave, endpoint; } cases[] = {
+    struct Case {
+        const char *name;
+        const char *setting;
+        int wave, endpoint;
+    } cases[] = {
         {cut.c_str(), setting.c_str(), 1, 0},
         {setting.c_str(), setting.c_str(), 1, 1},
         {"Speakers", "Speakers", 1, 1},

@@ -47,7 +47,9 @@ TEST(ComboEditorText, EntriesThatCannotBeReadLeaveTheirRowEmpty)
 
 TEST(ComboEditorText, StepTokens)
 {
-    struct Case { const char *text, *settings, *display; } cases[] = {
+    struct Case {
+        const char *text, *settings, *display;
+    } cases[] = {
         {"E = P100+A", "A", "A"},
         {"E = A+P100+P200+B", "A+P100+B", "A+Pause 0.1s+B"},
         {"E = A+a+B", "A+B", "A+B"},
@@ -65,7 +67,10 @@ TEST(ComboEditorText, StepTokens)
 
 TEST(ComboEditorText, HoldTimeText)
 {
-    struct Case { int ms; const char *text; } cases[] = {
+    struct Case {
+        int ms;
+        const char *text;
+    } cases[] = {
         {250, "0.25"}, {1000, "1.0"}, {1500, "1.5"}, {70, "0.07"}, {10000, "10.0"}, {0, "0.0"},
     };
     for (const Case &c : cases) {
@@ -205,10 +210,12 @@ TEST_F(ComboEditing, TriggerLabelsAndDuplicates)
 
 TEST(ComboTriggerNames, KeysThatCanBeTriggers)
 {
-    struct Case { int vk; const char *name; } cases[] = {
-        {0x20, "Space"}, {0x25, "Left"}, {0x28, "Down"}, {'7', "7"}, {'Q', "Q"},
-        {0x60, "Num0"}, {0x69, "Num9"}, {0x70, "F1"}, {0x7B, "F12"},
-        {0x24, ""}, {0x7C, ""}, {0x0D, ""}, {0x6A, ""},
+    struct Case {
+        int vk;
+        const char *name;
+    } cases[] = {
+        {0x20, "Space"}, {0x25, "Left"}, {0x28, "Down"}, {'7', "7"}, {'Q', "Q"}, {0x60, "Num0"}, {0x69, "Num9"},
+        {0x70, "F1"},    {0x7B, "F12"},  {0x24, ""},     {0x7C, ""}, {0x0D, ""}, {0x6A, ""},
     };
     for (const Case &c : cases) {
         char out[16];
@@ -260,7 +267,7 @@ TEST_F(TriggerCapture, PadButtonsEscAndTimeOut)
 {
     script.xinput_connected[2] = true;
     combo_capture_start();
-    combo_capture_tick(1);  // nothing held: ready
+    combo_capture_tick(1);            // nothing held: ready
     script.xinput[2].buttons = 0x40;  // LSB: not a trigger
     combo_capture_tick(1);
     char label[64];

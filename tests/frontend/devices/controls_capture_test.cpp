@@ -88,10 +88,10 @@ TEST_F(Controls, SlotRulesOfOneRow)
         int want1, want2;
         bool removed_note;
     } cases[] = {
-        {0, 0, 1, 'Q', 'Q', 0, false},     // first empty: Shift still fills the first slot
-        {'W', 0, 1, 'Q', 'W', 'Q', false}, // second slot
-        {'W', 'Q', 0, 'Q', 'Q', 0, true},  // into the first: out of the second
-        {'Q', 'W', 1, 'Q', 0, 'Q', true},  // into the second: out of the first
+        {0, 0, 1, 'Q', 'Q', 0, false},      // first empty: Shift still fills the first slot
+        {'W', 0, 1, 'Q', 'W', 'Q', false},  // second slot
+        {'W', 'Q', 0, 'Q', 'Q', 0, true},   // into the first: out of the second
+        {'Q', 'W', 1, 'Q', 0, 'Q', true},   // into the second: out of the first
         {'W', 'E', 0, 'Q', 'Q', 'E', false},
     };
     for (const Case &c : cases) {
@@ -204,7 +204,10 @@ TEST_F(Controls, EscAndRightButtonCancelAndKeepTheRowMenuShut)
 
 TEST_F(Controls, AutoAssignOrderFollowsTheModel)
 {
-    struct Case { int model; std::string order; } cases[] = {
+    struct Case {
+        int model;
+        std::string order;
+    } cases[] = {
         {1, "Up,Down,Left,Right,Pause,1,2,"},
         {2, "Up,Down,Left,Right,Start,A,B,C,"},
         {0, "Up,Down,Left,Right,Start,Mode,X,Y,Z,A,B,C,"},

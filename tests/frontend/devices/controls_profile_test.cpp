@@ -193,14 +193,10 @@ TEST(ProfileButtonRules, FollowNameListAndChanges)
         ProfileButtons want;  // load, create, save, remove
     };
     const Case cases[] = {
-        {"", 0, 3, "", 0, {0, 0, 0, 0}},
-        {"fresh", 0, 3, "", 0, {0, 1, 0, 0}},
-        {"old", 1, 3, "", 0, {1, 0, 0, 1}},
-        {"old", 1, 0, "", 0, {0, 0, 0, 1}},
-        {"OLD", 1, 3, "old", 0, {1, 0, 0, 1}},
-        {"OLD", 1, 3, "old", 1, {1, 0, 1, 1}},
-        {"renamed", 0, 3, "old", 0, {0, 1, 1, 0}},
-        {"other", 1, 3, "old", 1, {1, 0, 0, 1}},
+        {"", 0, 3, "", 0, {0, 0, 0, 0}},           {"fresh", 0, 3, "", 0, {0, 1, 0, 0}},
+        {"old", 1, 3, "", 0, {1, 0, 0, 1}},        {"old", 1, 0, "", 0, {0, 0, 0, 1}},
+        {"OLD", 1, 3, "old", 0, {1, 0, 0, 1}},     {"OLD", 1, 3, "old", 1, {1, 0, 1, 1}},
+        {"renamed", 0, 3, "old", 0, {0, 1, 1, 0}}, {"other", 1, 3, "old", 1, {1, 0, 0, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.current);

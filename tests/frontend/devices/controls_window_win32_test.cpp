@@ -222,7 +222,8 @@ int screen_dpi(void)
 // The window's width rule at this screen for a translation stretch.
 ControlsLayout layout_at(int percent)
 {
-    return controls_layout(0, screen_dpi(), GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CXFIXEDFRAME), percent);
+    return controls_layout(0, screen_dpi(), GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CXFIXEDFRAME),
+                           percent);
 }
 
 // A point of the six-button picture in client coordinates, in per mille of the picture
@@ -268,8 +269,8 @@ protected:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "ControlsTestOwner";
         RegisterClassA(&wc);
-        owner = CreateWindowExA(0, "ControlsTestOwner", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
+        owner = CreateWindowExA(0, "ControlsTestOwner", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
         commands.clear();
         ports[0] = ports[1] = 1;
         running_32x = 0;
@@ -439,14 +440,13 @@ TEST_F(ControlsWindow, AClickOnASpotStartsItsCaptureAndBetweenSpotsNothing)
 TEST_F(ControlsWindow, With32xGameThePortAndModelListsAreDisabled)
 {
     running_32x = 1;
-    run_window([&] { return controls_open_extras(owner); },
-               {[](HWND d) {
-                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1611)));
-                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1613)));
-                    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1015)));
-                    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDOK)));
-                },
-                [](HWND d) { click(d, IDCANCEL); }});
+    run_window([&] { return controls_open_extras(owner); }, {[](HWND d) {
+                                                                 EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1611)));
+                                                                 EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1613)));
+                                                                 EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1015)));
+                                                                 EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDOK)));
+                                                             },
+                                                             [](HWND d) { click(d, IDCANCEL); }});
 }
 
 LONG button_type(HWND d, int id) { return GetWindowLongA(GetDlgItem(d, id), GWL_STYLE) & BS_TYPEMASK; }
@@ -483,8 +483,7 @@ TEST_F(ControlsWindow, ALongTranslationStretchesTheWindowAndThePictureKeepsItsCe
                     SendMessageA(d, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
                     EXPECT_EQ(text(d, 1071 + ROW_UP).rfind("[Waiting", 0), 0u) << text(d, 1071 + ROW_UP);
                 },
-                [](HWND d) { click(d, IDCANCEL); },
-                [](HWND d) { click(d, IDCANCEL); }});
+                [](HWND d) { click(d, IDCANCEL); }, [](HWND d) { click(d, IDCANCEL); }});
     tr_catalogue_drop();
 }
 
@@ -497,29 +496,32 @@ TEST_F(ControlsWindow, KeySentDuringACaptureIsBoundShownAndStoredAtOk)
                     click(d, 1071 + ROW_A);
                 },
                 // Once the capture has seen nothing held, it takes the next key.
-                once_ready([](HWND) { return controls_state.learn.state == 2; }, [](HWND d) {
-                    EXPECT_EQ(text(d, 1071 + ROW_A).rfind("[Waiting", 0), 0u) << text(d, 1071 + ROW_A);
-                    // The row's button is the window's own, in the accent colour; the
-                    // others stay plain. The row's spot shows the learn animation.
-                    EXPECT_EQ(button_type(d, 1071 + ROW_A), BS_OWNERDRAW);
-                    EXPECT_EQ(button_type(d, 1071 + ROW_B), BS_PUSHBUTTON);
-                    HWND a = GetDlgItem(d, 1071 + ROW_A);
-                    EXPECT_EQ(pixel_at(a, 3, 3), (COLORREF)theme_accent_color());
-                    COLORREF spot = a_spot_colour(d, 6);
-                    EXPECT_TRUE(learning_spot(spot)) << std::hex << spot;
-                    screenshot(d, "controls_learning.bmp");
-                    send_keys({{VK_SPACE, true}});
-                }),
-                once_ready([](HWND d) { return text(d, 1071 + ROW_A) == "Space"; }, [](HWND d) {
-                    send_keys({{VK_SPACE, false}});
-                    EXPECT_EQ(text(d, 1071 + ROW_A), "Space");
-                    EXPECT_NE(text(d, 1016).find("Space is now on A."), std::string::npos) << text(d, 1016);
-                    EXPECT_EQ(button_type(d, 1071 + ROW_A), BS_PUSHBUTTON);
-                }),
-                once_ready([](HWND) { return controls_state.highlight == 0; }, [](HWND d) {
-                    EXPECT_TRUE(dark_button(a_spot_colour(d)));
-                    click(d, IDOK);
-                })});
+                once_ready([](HWND) { return controls_state.learn.state == 2; },
+                           [](HWND d) {
+                               EXPECT_EQ(text(d, 1071 + ROW_A).rfind("[Waiting", 0), 0u) << text(d, 1071 + ROW_A);
+                               // The row's button is the window's own, in the accent colour; the
+                               // others stay plain. The row's spot shows the learn animation.
+                               EXPECT_EQ(button_type(d, 1071 + ROW_A), BS_OWNERDRAW);
+                               EXPECT_EQ(button_type(d, 1071 + ROW_B), BS_PUSHBUTTON);
+                               HWND a = GetDlgItem(d, 1071 + ROW_A);
+                               EXPECT_EQ(pixel_at(a, 3, 3), (COLORREF)theme_accent_color());
+                               COLORREF spot = a_spot_colour(d, 6);
+                               EXPECT_TRUE(learning_spot(spot)) << std::hex << spot;
+                               screenshot(d, "controls_learning.bmp");
+                               send_keys({{VK_SPACE, true}});
+                           }),
+                once_ready([](HWND d) { return text(d, 1071 + ROW_A) == "Space"; },
+                           [](HWND d) {
+                               send_keys({{VK_SPACE, false}});
+                               EXPECT_EQ(text(d, 1071 + ROW_A), "Space");
+                               EXPECT_NE(text(d, 1016).find("Space is now on A."), std::string::npos) << text(d, 1016);
+                               EXPECT_EQ(button_type(d, 1071 + ROW_A), BS_PUSHBUTTON);
+                           }),
+                once_ready([](HWND) { return controls_state.highlight == 0; },
+                           [](HWND d) {
+                               EXPECT_TRUE(dark_button(a_spot_colour(d)));
+                               click(d, IDOK);
+                           })});
     ASSERT_EQ(stores, 1);
     EXPECT_EQ(stored.players[0].binding.keys[ROW_A], 0x20);
     EXPECT_EQ(stored.players[1].binding.keys[ROW_UP], 'I');
@@ -568,22 +570,24 @@ TEST_F(ControlsWindow, TestModeSwallowsKeysReportsThemAndLightsTheirSpots)
                     // Tab would move the focus, Space would press the focused Up button.
                     send_keys({{VK_TAB, true}, {VK_TAB, false}, {VK_SPACE, true}});
                 },
-                once_ready([](HWND d) { return text(d, 1016).rfind("Keys:", 0) == 0; }, [](HWND d) {
-                    EXPECT_EQ(GetFocus(), GetDlgItem(d, 1071));
-                    EXPECT_EQ(text(d, 1071), "W");
-                    EXPECT_EQ(text(d, 1016), "Keys: Space (A).  (Test mode: keys do nothing else here.)");
-                    COLORREF spot = a_spot_colour(d);
-                    EXPECT_TRUE(lit(spot)) << std::hex << spot;
-                    screenshot(d, "controls_lit.bmp");
-                    send_keys({{VK_SPACE, false}});
-                }),
-                once_ready([](HWND d) { return text(d, 1016).rfind("Test mode:", 0) == 0; }, [](HWND d) {
-                    EXPECT_EQ(text(d, 1016).rfind("Test mode: press any key", 0), 0u) << text(d, 1016);
-                    EXPECT_TRUE(dark_button(a_spot_colour(d)));
-                    EXPECT_EQ(text(d, 1071), "W");
-                    CheckDlgButton(d, 1098, BST_UNCHECKED);
-                    click(d, 1098);
-                }),
+                once_ready([](HWND d) { return text(d, 1016).rfind("Keys:", 0) == 0; },
+                           [](HWND d) {
+                               EXPECT_EQ(GetFocus(), GetDlgItem(d, 1071));
+                               EXPECT_EQ(text(d, 1071), "W");
+                               EXPECT_EQ(text(d, 1016), "Keys: Space (A).  (Test mode: keys do nothing else here.)");
+                               COLORREF spot = a_spot_colour(d);
+                               EXPECT_TRUE(lit(spot)) << std::hex << spot;
+                               screenshot(d, "controls_lit.bmp");
+                               send_keys({{VK_SPACE, false}});
+                           }),
+                once_ready([](HWND d) { return text(d, 1016).rfind("Test mode:", 0) == 0; },
+                           [](HWND d) {
+                               EXPECT_EQ(text(d, 1016).rfind("Test mode: press any key", 0), 0u) << text(d, 1016);
+                               EXPECT_TRUE(dark_button(a_spot_colour(d)));
+                               EXPECT_EQ(text(d, 1071), "W");
+                               CheckDlgButton(d, 1098, BST_UNCHECKED);
+                               click(d, 1098);
+                           }),
                 [](HWND d) { click(d, IDCANCEL); }});
 }
 
@@ -627,29 +631,33 @@ TEST_F(ControlsWindow, DeviceChangesRefillTheListLaterButNotWhileItIsOpen)
                     changed = GetTickCount();
                     SendMessageA(d, WM_DEVICECHANGE, 0x0007, 0);  // the list closed
                 },
-                once_ready([](HWND) { return enumerations.size() > base; }, [](HWND d) {
-                    ASSERT_EQ(enumerations.size(), base + 1);
-                    EXPECT_GE(enumerations[base] - changed, 800 - TIMER_EARLY_MS);
-                    // Another change with the list open starts the count again.
-                    base = enumerations.size();
-                    SendDlgItemMessageA(d, 1017, CB_SHOWDROPDOWN, TRUE, 0);
-                    changed = GetTickCount();
-                    SendMessageA(d, WM_DEVICECHANGE, 0x0007, 0);
-                }, TEST_HANG_MS),
-                after(&changed, 1200, [](HWND d) {
-                    EXPECT_EQ(enumerations.size(), base);  // 0.8 s and more passed with the list open
-                    SendDlgItemMessageA(d, 1017, CB_SHOWDROPDOWN, FALSE, 0);
-                    closed = GetTickCount();
-                }),
-                once_ready([](HWND) { return enumerations.size() >= base + 3; }, [](HWND) {
-                    ASSERT_EQ(enumerations.size(), base + 3);
-                    EXPECT_GE(enumerations[base], closed);
-                    EXPECT_GE(enumerations[base] - changed, 800 - TIMER_EARLY_MS);
-                    EXPECT_GE(enumerations[base + 1] - enumerations[base], 1500 - TIMER_EARLY_MS);
-                    EXPECT_GE(enumerations[base + 2] - enumerations[base + 1], 1500 - TIMER_EARLY_MS);
-                }, TEST_HANG_MS),
-                [](HWND) { last = enumerations.back(); },
-                after(&last, 3000, [](HWND d) {
+                once_ready([](HWND) { return enumerations.size() > base; },
+                           [](HWND d) {
+                               ASSERT_EQ(enumerations.size(), base + 1);
+                               EXPECT_GE(enumerations[base] - changed, 800 - TIMER_EARLY_MS);
+                               // Another change with the list open starts the count again.
+                               base = enumerations.size();
+                               SendDlgItemMessageA(d, 1017, CB_SHOWDROPDOWN, TRUE, 0);
+                               changed = GetTickCount();
+                               SendMessageA(d, WM_DEVICECHANGE, 0x0007, 0);
+                           },
+                           TEST_HANG_MS),
+                after(&changed, 1200,
+                      [](HWND d) {
+                          EXPECT_EQ(enumerations.size(), base);  // 0.8 s and more passed with the list open
+                          SendDlgItemMessageA(d, 1017, CB_SHOWDROPDOWN, FALSE, 0);
+                          closed = GetTickCount();
+                      }),
+                once_ready([](HWND) { return enumerations.size() >= base + 3; },
+                           [](HWND) {
+                               ASSERT_EQ(enumerations.size(), base + 3);
+                               EXPECT_GE(enumerations[base], closed);
+                               EXPECT_GE(enumerations[base] - changed, 800 - TIMER_EARLY_MS);
+                               EXPECT_GE(enumerations[base + 1] - enumerations[base], 1500 - TIMER_EARLY_MS);
+                               EXPECT_GE(enumerations[base + 2] - enumerations[base + 1], 1500 - TIMER_EARLY_MS);
+                           },
+                           TEST_HANG_MS),
+                [](HWND) { last = enumerations.back(); }, after(&last, 3000, [](HWND d) {
                     EXPECT_EQ(enumerations.size(), base + 3);  // the third time was the last
                     click(d, IDCANCEL);
                 })});
@@ -695,18 +703,17 @@ TEST_F(ControlsWindow, ScreenshotsOfBothPagesAtNormalAndLargeSize)
                                           {"controls_player_large.bmp", "controls_extras_large.bmp"}};
         static int at_size;
         at_size = size;
-        run_window([&] { return controls_open(owner, 0); },
-                   {[](HWND d) { screenshot(d, names[at_size][0]); },
-                    [](HWND d) {
-                        select_tab(d, 2);
-                        screenshot(d, names[at_size][1]);
-                    },
-                    [](HWND d) {
-                        RECT r;
-                        GetClientRect(d, &r);
-                        EXPECT_GT(r.right, 900);
-                        click(d, IDCANCEL);
-                    }});
+        run_window([&] { return controls_open(owner, 0); }, {[](HWND d) { screenshot(d, names[at_size][0]); },
+                                                             [](HWND d) {
+                                                                 select_tab(d, 2);
+                                                                 screenshot(d, names[at_size][1]);
+                                                             },
+                                                             [](HWND d) {
+                                                                 RECT r;
+                                                                 GetClientRect(d, &r);
+                                                                 EXPECT_GT(r.right, 900);
+                                                                 click(d, IDCANCEL);
+                                                             }});
     }
     theme_settings.large_ui = saved;
 }

@@ -128,7 +128,8 @@ protected:
         scripted_reset();
         hotkey_settings = HotkeySettings{};
         hotkey_set_defaults(hotkey_settings.keys);
-        for (int row = 0; row < PAD_HOTKEY_COUNT; row++) hotkey_settings.pad_buttons[row] = pad_hotkey_default_button(row);
+        for (int row = 0; row < PAD_HOTKEY_COUNT; row++)
+            hotkey_settings.pad_buttons[row] = pad_hotkey_default_button(row);
         asked.clear();
         answer = IDCANCEL;
         saves = 0;
@@ -136,7 +137,10 @@ protected:
         hotkey_window_host.saved = [] { saves++; };
     }
     void TearDown() override { hotkey_window_host = HotkeyWindowHost{}; }
-    INT_PTR run(std::vector<Step> script) { return run_window([] { return hotkey_open_dialog(nullptr); }, script); }
+    INT_PTR run(std::vector<Step> script)
+    {
+        return run_window([] { return hotkey_open_dialog(nullptr); }, script);
+    }
 };
 
 TEST_F(HotkeysWindow, CaptureTakesAKeyFromSendInputAndOkSaves)
@@ -194,7 +198,8 @@ TEST_F(HotkeysWindow, TakenKeyAsksAndYesSwapsButTheSecondPauseKeyDoesNotClash)
         },
         [](HWND d) {
             ASSERT_EQ(asked.size(), 1u);
-            EXPECT_EQ(asked[0].rfind("Shortcut Already Used: F1 is already the shortcut for \"Keyboard Shortcuts\".", 0), 0u);
+            EXPECT_EQ(
+                asked[0].rfind("Shortcut Already Used: F1 is already the shortcut for \"Keyboard Shortcuts\".", 0), 0u);
             EXPECT_EQ(cell(d, LIST, 0, 1), "F3");
             EXPECT_EQ(cell(d, LIST, 6, 1), "F1");
             EXPECT_EQ(item_text(d, STATUS), "Stop is now F1 (\"Keyboard Shortcuts\" got the old shortcut).");
@@ -325,47 +330,51 @@ TEST_F(PadHotkeysWindow, HoldButtonTakenByAnActionIsClearedAndNamed)
 {
     hotkey_settings.hold_on = 1;
     hotkey_settings.hold_button = LB;
-    INT_PTR result = run(0, {
-        [](HWND d) {
-            EXPECT_EQ(cell(d, PAD_LIST, 0, 0), "Hold Button (see the box below the list)");
-            EXPECT_EQ(cell(d, PAD_LIST, 0, 1), "LB");
-            EXPECT_EQ(cell(d, PAD_LIST, 3, 1), "RS Up");
-            EXPECT_EQ(IsDlgButtonChecked(d, HOLD_ON), (UINT)BST_CHECKED);
-            select_row(d, PAD_LIST, 3);  // Save State (Current Slot)
-            command(d, ASSIGN);
-            EXPECT_EQ(cell(d, PAD_LIST, 3, 1), "Press a button ...");
-        },
-        [](HWND) { script.xinput_connected[0] = true; },  // everything released first
-        released_in_front(3),
-        [](HWND) { script.xinput[0].buttons = (uint16_t)LB; },
-        wait_capture(40),
-        [](HWND d) {
-            EXPECT_EQ(item_text(d, PAD_STATUS), "Save State (Current Slot) is now LB (it was on \"the Hold Button\").");
-            EXPECT_EQ(cell(d, PAD_LIST, 0, 1), "");
-            EXPECT_EQ(cell(d, PAD_LIST, 3, 1), "LB");
-            // A game button of player 1 says so.
-            script.xinput[0].buttons = 0;
-            select_row(d, PAD_LIST, 7);  // Toggle Turbo
-            command(d, ASSIGN);
-        },
-        released_in_front(3),
-        [](HWND) { script.xinput[0].buttons = (uint16_t)RB; },
-        wait_capture(40),
-        [](HWND d) {
-            std::string status = item_text(d, PAD_STATUS);
-            EXPECT_EQ(status.rfind("Toggle Turbo is now RB.", 0), 0u) << status;
-            EXPECT_NE(status.find(" Note: it is also the Player 1 game button "), std::string::npos) << status;
-            EXPECT_NE(status.find(" (Controls), so it does both."), std::string::npos) << status;
-            script.xinput[0].buttons = 0;
-            // Ticked with no hold button: OK refuses and keeps the window.
-            command(d, IDOK);
-            ASSERT_EQ(asked.size(), 1u);
-            EXPECT_EQ(asked[0], "Gamepad Hotkeys: Choose a Hold Button in the first row first, or untick the box.");
-            EXPECT_TRUE(IsWindow(d));
-            CheckDlgButton(d, HOLD_ON, BST_UNCHECKED);
-            command(d, IDOK);
-        },
-    });
+    INT_PTR result =
+        run(0, {
+                   [](HWND d) {
+                       EXPECT_EQ(cell(d, PAD_LIST, 0, 0), "Hold Button (see the box below the list)");
+                       EXPECT_EQ(cell(d, PAD_LIST, 0, 1), "LB");
+                       EXPECT_EQ(cell(d, PAD_LIST, 3, 1), "RS Up");
+                       EXPECT_EQ(IsDlgButtonChecked(d, HOLD_ON), (UINT)BST_CHECKED);
+                       select_row(d, PAD_LIST, 3);  // Save State (Current Slot)
+                       command(d, ASSIGN);
+                       EXPECT_EQ(cell(d, PAD_LIST, 3, 1), "Press a button ...");
+                   },
+                   [](HWND) { script.xinput_connected[0] = true; },  // everything released first
+                   released_in_front(3),
+                   [](HWND) { script.xinput[0].buttons = (uint16_t)LB; },
+                   wait_capture(40),
+                   [](HWND d) {
+                       EXPECT_EQ(item_text(d, PAD_STATUS),
+                                 "Save State (Current Slot) is now LB (it was on \"the Hold Button\").");
+                       EXPECT_EQ(cell(d, PAD_LIST, 0, 1), "");
+                       EXPECT_EQ(cell(d, PAD_LIST, 3, 1), "LB");
+                       // A game button of player 1 says so.
+                       script.xinput[0].buttons = 0;
+                       select_row(d, PAD_LIST, 7);  // Toggle Turbo
+                       command(d, ASSIGN);
+                   },
+                   released_in_front(3),
+                   [](HWND) { script.xinput[0].buttons = (uint16_t)RB; },
+                   wait_capture(40),
+                   [](HWND d) {
+                       std::string status = item_text(d, PAD_STATUS);
+                       EXPECT_EQ(status.rfind("Toggle Turbo is now RB.", 0), 0u) << status;
+                       EXPECT_NE(status.find(" Note: it is also the Player 1 game button "), std::string::npos)
+                           << status;
+                       EXPECT_NE(status.find(" (Controls), so it does both."), std::string::npos) << status;
+                       script.xinput[0].buttons = 0;
+                       // Ticked with no hold button: OK refuses and keeps the window.
+                       command(d, IDOK);
+                       ASSERT_EQ(asked.size(), 1u);
+                       EXPECT_EQ(asked[0],
+                                 "Gamepad Hotkeys: Choose a Hold Button in the first row first, or untick the box.");
+                       EXPECT_TRUE(IsWindow(d));
+                       CheckDlgButton(d, HOLD_ON, BST_UNCHECKED);
+                       command(d, IDOK);
+                   },
+               });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(hotkey_settings.hold_on, 0);
@@ -377,18 +386,19 @@ TEST_F(PadHotkeysWindow, HoldButtonTakenByAnActionIsClearedAndNamed)
 TEST_F(PadHotkeysWindow, WithoutADeviceAssignAsksForOneAndCancelKeepsTheSettings)
 {
     HotkeySettings before = hotkey_settings;
-    INT_PTR result = run(-1, {
-        [](HWND d) {
-            select_row(d, PAD_LIST, 3);
-            command(d, ASSIGN);
-            EXPECT_EQ(item_text(d, PAD_STATUS),
-                      "Player 1 needs a gamepad: pick one under Input Devices in Controls first.");
-            command(d, 1525);  // Restore Defaults
-            EXPECT_EQ(item_text(d, PAD_STATUS),
-                      "Every action is back to its original button (not saved until you click OK).");
-            command(d, IDCANCEL);
-        },
-    });
+    INT_PTR result =
+        run(-1, {
+                    [](HWND d) {
+                        select_row(d, PAD_LIST, 3);
+                        command(d, ASSIGN);
+                        EXPECT_EQ(item_text(d, PAD_STATUS),
+                                  "Player 1 needs a gamepad: pick one under Input Devices in Controls first.");
+                        command(d, 1525);  // Restore Defaults
+                        EXPECT_EQ(item_text(d, PAD_STATUS),
+                                  "Every action is back to its original button (not saved until you click OK).");
+                        command(d, IDCANCEL);
+                    },
+                });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(saves, 0);
     EXPECT_EQ(std::memcmp(&before, &hotkey_settings, sizeof before), 0);

@@ -44,38 +44,77 @@ std::string key_text(int key)
 
 TEST_F(HotkeyTest, TableHoldsEveryRowWithItsCommandAndDefaultKey)
 {
-    struct Row { const char *name; int command; int key; };
+    struct Row {
+        const char *name;
+        int command;
+        int key;
+    };
     static const Row rows[] = {
-        {"Keyboard Shortcuts", 600, 112}, {"Open Game", 100, CTRL | 'O'}, {"Game Folder", 107, CTRL | 'R'},
-        {"Pause and Resume", 200, 113}, {"Pause and Resume (Second Key)", 200, 19},
-        {"Advance One Frame While Paused", 2599, 220}, {"Stop", 203, 114}, {"Reset", 201, 115},
-        {"Hard Reset", 202, CTRL | 115}, {"Load State (Current Slot)", 701, 119},
-        {"Load State from Slot 0", 2540, '0'}, {"Load State from Slot 1", 2541, '1'},
-        {"Load State from Slot 2", 2542, '2'}, {"Load State from Slot 3", 2543, '3'},
-        {"Load State from Slot 4", 2544, '4'}, {"Load State from Slot 5", 2545, '5'},
-        {"Load State from Slot 6", 2546, '6'}, {"Load State from Slot 7", 2547, '7'},
-        {"Load State from Slot 8", 2548, '8'}, {"Load State from Slot 9", 2549, '9'},
-        {"Undo Load State", 260, CTRL | 119}, {"Save State (Current Slot)", 700, 116},
-        {"Save State to Slot 0", 2550, SHIFT | '0'}, {"Save State to Slot 1", 2551, SHIFT | '1'},
-        {"Save State to Slot 2", 2552, SHIFT | '2'}, {"Save State to Slot 3", 2553, SHIFT | '3'},
-        {"Save State to Slot 4", 2554, SHIFT | '4'}, {"Save State to Slot 5", 2555, SHIFT | '5'},
-        {"Save State to Slot 6", 2556, SHIFT | '6'}, {"Save State to Slot 7", 2557, SHIFT | '7'},
-        {"Save State to Slot 8", 2558, SHIFT | '8'}, {"Save State to Slot 9", 2559, SHIFT | '9'},
-        {"Undo Save State", 2560, CTRL | 116}, {"Previous Slot", 703, 117}, {"Next Slot", 702, 118},
-        {"Fast Forward (Hold)", 2598, 9}, {"Rewind (Hold)", 2597, 8}, {"Game Speed: Slower", 2612, CTRL | 189},
-        {"Game Speed: Normal", 2613, CTRL | '0'}, {"Game Speed: Faster", 2611, CTRL | 187},
-        {"Run-Ahead: Off, 1 Frame, 2 Frames", 4132, CTRL | 'E'}, {"Hide / Show All Bars", 3795, CTRL | 'H'},
-        {"Show / Hide the Search Bar", 278, CTRL | 'F'}, {"Fullscreen", 310, ALT | 13},
-        {"Leave Fullscreen", 704, 27}, {"Show / Hide the Frame Rate", 360, CTRL | 'T'}, {"Mute", 400, CTRL | 'M'},
-        {"Mute FM Sound", 2503, CTRL | 'N'}, {"Mute PSG Sound", 2504, CTRL | 'B'},
-        {"Mute DAC Sound", 2515, CTRL | 'L'}, {"Mute PWM Sound", 2509, CTRL | 'K'},
-        {"Mute CD Audio", 2516, CTRL | 'J'}, {"Console Model (Audio): Default", 2860, CTRL | SHIFT | '3'},
+        {"Keyboard Shortcuts", 600, 112},
+        {"Open Game", 100, CTRL | 'O'},
+        {"Game Folder", 107, CTRL | 'R'},
+        {"Pause and Resume", 200, 113},
+        {"Pause and Resume (Second Key)", 200, 19},
+        {"Advance One Frame While Paused", 2599, 220},
+        {"Stop", 203, 114},
+        {"Reset", 201, 115},
+        {"Hard Reset", 202, CTRL | 115},
+        {"Load State (Current Slot)", 701, 119},
+        {"Load State from Slot 0", 2540, '0'},
+        {"Load State from Slot 1", 2541, '1'},
+        {"Load State from Slot 2", 2542, '2'},
+        {"Load State from Slot 3", 2543, '3'},
+        {"Load State from Slot 4", 2544, '4'},
+        {"Load State from Slot 5", 2545, '5'},
+        {"Load State from Slot 6", 2546, '6'},
+        {"Load State from Slot 7", 2547, '7'},
+        {"Load State from Slot 8", 2548, '8'},
+        {"Load State from Slot 9", 2549, '9'},
+        {"Undo Load State", 260, CTRL | 119},
+        {"Save State (Current Slot)", 700, 116},
+        {"Save State to Slot 0", 2550, SHIFT | '0'},
+        {"Save State to Slot 1", 2551, SHIFT | '1'},
+        {"Save State to Slot 2", 2552, SHIFT | '2'},
+        {"Save State to Slot 3", 2553, SHIFT | '3'},
+        {"Save State to Slot 4", 2554, SHIFT | '4'},
+        {"Save State to Slot 5", 2555, SHIFT | '5'},
+        {"Save State to Slot 6", 2556, SHIFT | '6'},
+        {"Save State to Slot 7", 2557, SHIFT | '7'},
+        {"Save State to Slot 8", 2558, SHIFT | '8'},
+        {"Save State to Slot 9", 2559, SHIFT | '9'},
+        {"Undo Save State", 2560, CTRL | 116},
+        {"Previous Slot", 703, 117},
+        {"Next Slot", 702, 118},
+        {"Fast Forward (Hold)", 2598, 9},
+        {"Rewind (Hold)", 2597, 8},
+        {"Game Speed: Slower", 2612, CTRL | 189},
+        {"Game Speed: Normal", 2613, CTRL | '0'},
+        {"Game Speed: Faster", 2611, CTRL | 187},
+        {"Run-Ahead: Off, 1 Frame, 2 Frames", 4132, CTRL | 'E'},
+        {"Hide / Show All Bars", 3795, CTRL | 'H'},
+        {"Show / Hide the Search Bar", 278, CTRL | 'F'},
+        {"Fullscreen", 310, ALT | 13},
+        {"Leave Fullscreen", 704, 27},
+        {"Show / Hide the Frame Rate", 360, CTRL | 'T'},
+        {"Mute", 400, CTRL | 'M'},
+        {"Mute FM Sound", 2503, CTRL | 'N'},
+        {"Mute PSG Sound", 2504, CTRL | 'B'},
+        {"Mute DAC Sound", 2515, CTRL | 'L'},
+        {"Mute PWM Sound", 2509, CTRL | 'K'},
+        {"Mute CD Audio", 2516, CTRL | 'J'},
+        {"Console Model (Audio): Default", 2860, CTRL | SHIFT | '3'},
         {"Console Model (Audio): Model 1", 2861, CTRL | SHIFT | '1'},
-        {"Console Model (Audio): Model 2", 2862, CTRL | SHIFT | '2'}, {"Pause Menu", 2665, CTRL | 'P'},
-        {"Cheats", 243, CTRL | 'C'}, {"Record Animated GIF", 187, CTRL | 123},
-        {"Record Video + Audio", 181, SHIFT | 122}, {"Record Audio Only", 182, CTRL | 122},
-        {"Record VGM File", 2694, SHIFT | 121}, {"Stop Recording", 183, ALT | 122}, {"Save a Screenshot", 104, 123},
-        {"Sega Pico Storyware: Previous Page", 2805, 33}, {"Sega Pico Storyware: Next Page", 2804, 34},
+        {"Console Model (Audio): Model 2", 2862, CTRL | SHIFT | '2'},
+        {"Pause Menu", 2665, CTRL | 'P'},
+        {"Cheats", 243, CTRL | 'C'},
+        {"Record Animated GIF", 187, CTRL | 123},
+        {"Record Video + Audio", 181, SHIFT | 122},
+        {"Record Audio Only", 182, CTRL | 122},
+        {"Record VGM File", 2694, SHIFT | 121},
+        {"Stop Recording", 183, ALT | 122},
+        {"Save a Screenshot", 104, 123},
+        {"Sega Pico Storyware: Previous Page", 2805, 33},
+        {"Sega Pico Storyware: Next Page", 2804, 34},
     };
     ASSERT_EQ(hotkey_count(), (int)(sizeof rows / sizeof rows[0]));
     for (int row = 0; row < hotkey_count(); row++) {
@@ -278,9 +317,9 @@ struct SlotKeyCase {
     const char *name;
     int cleared_row;  // -1 none
     bool disabled;
-    int modifiers;    // HOTKEY_* held with the digit
+    int modifiers;  // HOTKEY_* held with the digit
     int digit;
-    int save, load;   // what the polls answer
+    int save, load;  // what the polls answer
 };
 VANTREL_PRINT_CASE_BY_NAME(SlotKeyCase)
 
@@ -311,8 +350,7 @@ const SlotKeyCase slot_key_cases[] = {
     {"normal_speed_key_never_loads", 10, false, CTRL, 0, -1, -1},
     {"disabled_shortcuts_poll_nothing", 13, true, 0, 3, -1, -1},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, SlotKeyAccelerators, ::testing::ValuesIn(slot_key_cases),
-                         case_name<SlotKeyCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, SlotKeyAccelerators, ::testing::ValuesIn(slot_key_cases), case_name<SlotKeyCase>);
 
 TEST_F(HotkeyTest, PauseMenuBitsAreNewPressesOfPlayerOne)
 {
@@ -362,7 +400,9 @@ TEST_F(HotkeyTest, BindingTakenKeyAsksAndFollowsTheAnswer)
         EXPECT_EQ(keys[6], c.stop_key);
         EXPECT_EQ(keys[0], c.help_key);
         EXPECT_STREQ(status, c.status);
-        EXPECT_EQ(asked.rfind("F1 is already the shortcut for \"Keyboard Shortcuts\".\n\nYes: swap, so \"Stop\" gets F1", 0), 0u);
+        EXPECT_EQ(
+            asked.rfind("F1 is already the shortcut for \"Keyboard Shortcuts\".\n\nYes: swap, so \"Stop\" gets F1", 0),
+            0u);
     }
 }
 
@@ -410,7 +450,8 @@ int poll_fast_forward(void)
 TEST_F(HotkeyTest, PadTableAndKeys)
 {
     ASSERT_EQ(pad_hotkey_count(), 17);
-    static const int commands[17] = {0, 0, 700, 701, 703, 702, 2564, 200, 201, 104, 310, 360, 400, 181, 2611, 2612, 2665};
+    static const int commands[17] = {0,   0,   700, 701, 703, 702,  2564, 200, 201,
+                                     104, 310, 360, 400, 181, 2611, 2612, 2665};
     for (int row = 0; row < 17; row++) EXPECT_EQ(pad_hotkey_command(row), commands[row]) << row;
     char key[64];
     pad_hotkey_ini_key(0, key);
@@ -427,8 +468,8 @@ TEST_F(HotkeyTest, HoldButtonGatesFastForward)
 {
     script.xinput_connected[0] = true;
     hotkey_settings.hold_on = 1;
-    hotkey_settings.hold_button = 0x100;      // LB
-    hotkey_settings.pad_buttons[0] = 0x10000; // fast forward on LT
+    hotkey_settings.hold_button = 0x100;       // LB
+    hotkey_settings.pad_buttons[0] = 0x10000;  // fast forward on LT
     script.xinput[0].left_trigger = 255;
     EXPECT_EQ(poll_fast_forward(), 0);
     script.xinput[0].buttons = 0x100;
@@ -534,7 +575,8 @@ TEST_F(HotkeyTest, PadAssignTakesTheButtonFromTheHoldButtonAndNotesGameButtons)
     p1.buttons2[ROW_A] = 0x1000;
     pad_hotkey_edit_assign(&edit, 0, 0x1000, 0, &p1, status, sizeof status);
     EXPECT_EQ(edit.hold, 0x1000u);
-    EXPECT_STREQ(status, "The Hold Button is now A. Note: it is also the Player 1 game button A (Controls), so it does both.");
+    EXPECT_STREQ(status,
+                 "The Hold Button is now A. Note: it is also the Player 1 game button A (Controls), so it does both.");
 
     pad_hotkey_edit_assign(&edit, 1, 0x40000, 0, &p1, status, sizeof status);  // RS Up is free now
     EXPECT_EQ(edit.masks[0], 0x40000u);

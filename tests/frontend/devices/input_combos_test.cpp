@@ -7,7 +7,10 @@
 
 namespace {
 
-struct ParsedStep { uint16_t button; int hold, hold_ms, start_ms; };
+struct ParsedStep {
+    uint16_t button;
+    int hold, hold_ms, start_ms;
+};
 
 TEST(ComboText, ParsesTriggersAndSteps)
 {
@@ -21,8 +24,7 @@ TEST(ComboText, ParsesTriggersAndSteps)
     } cases[] = {
         {"E=A+B+C", 'E', 0, 0x70, 0, 0, 50, {{0x40, 0, 0, 0}, {0x10, 0, 0, 0}, {0x20, 0, 0, 0}}},
         {"e=a+b", 'E', 0, 0x50, 0, 0, 50, {{0x40, 0, 0, 0}, {0x10, 0, 0, 0}}},
-        {"PAD:RB=A P100 B P100 C", 0, 0x200, 0x70, 1, 0, 250,
-         {{0x40, 0, 0, 0}, {0x10, 0, 0, 100}, {0x20, 0, 0, 200}}},
+        {"PAD:RB=A P100 B P100 C", 0, 0x200, 0x70, 1, 0, 250, {{0x40, 0, 0, 0}, {0x10, 0, 0, 100}, {0x20, 0, 0, 200}}},
         {"F=B:H500+A", 'F', 0, 0x50, 1, 0, 500, {{0x10, 1, 500, 0}, {0x40, 0, 0, 70}}},
         {"G=A:H", 'G', 0, 0x40, 1, 1, 0, {{0x40, 1, 0, 0}}},
         {"Q=A+A", 'Q', 0, 0x40, 0, 0, 50, {{0x40, 0, 0, 0}}},
@@ -111,7 +113,10 @@ TEST_F(ComboRun, ShortPressPlaysTheWholeSequence)
     script.xinput[0].buttons = 0x200;
     input_update();
     script.xinput[0].buttons = 0;
-    struct Step { int t; uint16_t want; } steps[] = {
+    struct Step {
+        int t;
+        uint16_t want;
+    } steps[] = {
         {0, 0x40}, {49, 0x40}, {50, 0}, {100, 0x10}, {149, 0x10}, {150, 0}, {200, 0x20}, {249, 0x20}, {250, 0},
     };
     // Trigger pressed at 0 (the update above ran at time 50000).

@@ -55,14 +55,14 @@ TEST_F(DevicesFixture, DatabaseValuesFillRows)
     add_joystick(0, "Stick", 0x1234, 0xABCD);
     PadButtonMask m[BINDING_ROWS];
     input_device_default_buttons(4, m);
-    EXPECT_EQ(m[ROW_B], 1ull << 34);    // -a3: Rx minus
-    EXPECT_EQ(m[ROW_C], 1ull << 34);    // a3~: inverted, the minus half
-    EXPECT_EQ(m[ROW_X], 1ull << 35);    // -a3~: back to plus
-    EXPECT_EQ(m[ROW_A], 0x4u);          // b24 leaves the built-in row
+    EXPECT_EQ(m[ROW_B], 1ull << 34);  // -a3: Rx minus
+    EXPECT_EQ(m[ROW_C], 1ull << 34);  // a3~: inverted, the minus half
+    EXPECT_EQ(m[ROW_X], 1ull << 35);  // -a3~: back to plus
+    EXPECT_EQ(m[ROW_A], 0x4u);        // b24 leaves the built-in row
     EXPECT_EQ(m[ROW_START], 1ull << 23);
-    EXPECT_EQ(m[ROW_MODE], 0x40u);      // axis 1 is not a spare axis
-    EXPECT_EQ(m[ROW_Y], 0x20u);         // axis 6 does not exist
-    EXPECT_EQ(m[ROW_Z], 1ull << 39);    // +a5: Rz plus
+    EXPECT_EQ(m[ROW_MODE], 0x40u);    // axis 1 is not a spare axis
+    EXPECT_EQ(m[ROW_Y], 0x20u);       // axis 6 does not exist
+    EXPECT_EQ(m[ROW_Z], 1ull << 39);  // +a5: Rz plus
     EXPECT_EQ(m[ROW_UP], 0x1000000u);
 
     add_joystick(1, "Other", 0x1234, 0xABCE);
@@ -78,7 +78,10 @@ TEST_F(DevicesFixture, BadDatabaseStaysEmpty)
 {
     std::vector<uint8_t> good = pack_database("1234:ABCD|x=b9\n");
     std::vector<std::vector<uint8_t>> bad = {
-        {}, {1, 0, 0}, {0, 0, 0, 0, 0x78, 0x9C}, {0xFF, 0xFF, 0xFF, 0x7F, 0x78, 0x9C},
+        {},
+        {1, 0, 0},
+        {0, 0, 0, 0, 0x78, 0x9C},
+        {0xFF, 0xFF, 0xFF, 0x7F, 0x78, 0x9C},
         std::vector<uint8_t>(good.begin(), good.end() - 3),
     };
     std::vector<uint8_t> wrong_length = good;
@@ -108,7 +111,10 @@ TEST_F(DevicesFixture, DatabaseKeysMatchWholeLinesAndNames)
 
 TEST_F(DevicesFixture, BuiltInLayoutsByVendor)
 {
-    struct Case { uint32_t vendor; PadButtonMask a, b, c, z, start, mode; } cases[] = {
+    struct Case {
+        uint32_t vendor;
+        PadButtonMask a, b, c, z, start, mode;
+    } cases[] = {
         {0x046D, 0x4, 0x1, 0x2, 0x10, 0x80, 0x40},
         {0x054C, 0x1, 0x2, 0x4, 0x80, 0x200, 0x100},
         {0x057E, 0x4, 0x1, 0x2, 0x80, 0x200, 0x100},
@@ -196,15 +202,20 @@ TEST_F(DevicesFixture, FindJoystickByName)
     add_joystick(0, "Arcade Stick", 1, 1);
     add_joystick(1, "Twin Pad", 2, 2);
     add_joystick(2, "Twin Pad", 2, 2);
-    struct Case { int index; const char *name; int skip; int want; } cases[] = {
-        {5, "twin pad", -1, 5},    // the current one first, without case
+    struct Case {
+        int index;
+        const char *name;
+        int skip;
+        int want;
+    } cases[] = {
+        {5, "twin pad", -1, 5},  // the current one first, without case
         {4, "Twin Pad", -1, 5},
-        {5, "Twin Pad", 5, 6},     // player 2 skips player 1's pad
+        {5, "Twin Pad", 5, 6},  // player 2 skips player 1's pad
         {11, "Arcade Stick", -1, 4},
         {6, "Missing", -1, 6},
-        {2, "Twin Pad", -1, 2},    // an XInput slot is kept
+        {2, "Twin Pad", -1, 2},  // an XInput slot is kept
         {5, "", -1, 5},
-        {4, "Arcade Stick", 4, 4}, // only one, and it is skipped: unchanged
+        {4, "Arcade Stick", 4, 4},  // only one, and it is skipped: unchanged
     };
     for (const Case &c : cases)
         EXPECT_EQ(input_find_joystick(c.index, c.name, c.skip), c.want) << c.index << " " << c.name;
@@ -212,12 +223,26 @@ TEST_F(DevicesFixture, FindJoystickByName)
 
 TEST_F(DevicesFixture, InputNames)
 {
-    struct Case { int device; PadButtonMask mask; const char *want; } cases[] = {
-        {0, 0x1, "D-Pad Up"}, {0, 0x20, "Back"}, {-1, 0x1000, "A"}, {0, 0x20000, "RT"},
-        {2, 0x200000, "RS Right"}, {0, 0x400, "Pad 0x000000400"}, {0, 0x3, "Pad 0x000000003"},
-        {4, 0x1, "Button 1"}, {4, 0x800000, "Button 24"}, {4, 0x2000000, "D-Pad/Stick Down"},
-        {4, 0x80000000ull, "RS Right"}, {4, 1ull << 32, "Axis Z-"}, {4, 1ull << 35, "Axis RX+"},
-        {11, 1ull << 39, "Axis RZ+"}, {4, 1ull << 40, "Pad 0x10000000000"},
+    struct Case {
+        int device;
+        PadButtonMask mask;
+        const char *want;
+    } cases[] = {
+        {0, 0x1, "D-Pad Up"},
+        {0, 0x20, "Back"},
+        {-1, 0x1000, "A"},
+        {0, 0x20000, "RT"},
+        {2, 0x200000, "RS Right"},
+        {0, 0x400, "Pad 0x000000400"},
+        {0, 0x3, "Pad 0x000000003"},
+        {4, 0x1, "Button 1"},
+        {4, 0x800000, "Button 24"},
+        {4, 0x2000000, "D-Pad/Stick Down"},
+        {4, 0x80000000ull, "RS Right"},
+        {4, 1ull << 32, "Axis Z-"},
+        {4, 1ull << 35, "Axis RX+"},
+        {11, 1ull << 39, "Axis RZ+"},
+        {4, 1ull << 40, "Pad 0x10000000000"},
     };
     for (const Case &c : cases) {
         char name[64];

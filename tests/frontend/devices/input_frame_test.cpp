@@ -28,9 +28,16 @@ struct FrameFixture : ::testing::Test {
 
 TEST_F(FrameFixture, OpposingDirections)
 {
-    struct Case { int allow; int keys[2]; uint16_t want; } cases[] = {
-        {0, {38, 40}, PAD_UP}, {0, {37, 39}, PAD_LEFT}, {0, {40, 39}, PAD_DOWN | PAD_RIGHT},
-        {1, {38, 40}, PAD_UP | PAD_DOWN}, {1, {37, 39}, PAD_LEFT | PAD_RIGHT},
+    struct Case {
+        int allow;
+        int keys[2];
+        uint16_t want;
+    } cases[] = {
+        {0, {38, 40}, PAD_UP},
+        {0, {37, 39}, PAD_LEFT},
+        {0, {40, 39}, PAD_DOWN | PAD_RIGHT},
+        {1, {38, 40}, PAD_UP | PAD_DOWN},
+        {1, {37, 39}, PAD_LEFT | PAD_RIGHT},
     };
     for (const Case &c : cases) {
         scripted_reset();
@@ -47,7 +54,10 @@ TEST_F(FrameFixture, OpposingDirections)
 
 TEST_F(FrameFixture, TurboTiming)
 {
-    struct Case { int speed; const char *pattern; } cases[] = {
+    struct Case {
+        int speed;
+        const char *pattern;
+    } cases[] = {
         {0, "11110000"}, {1, "111000111000"}, {2, "1100"}, {3, "11010010"}, {4, "10"}, {9, "1100"},
     };
     for (const Case &c : cases) {
@@ -105,17 +115,20 @@ TEST_F(FrameFixture, FocusGatesKeysAndPads)
 
 TEST(StickShapes, DirectionsByShape)
 {
-    struct Case { int shape, x, y, d; uint32_t want; } cases[] = {
+    struct Case {
+        int shape, x, y, d;
+        uint32_t want;
+    } cases[] = {
         {2, 20000, 20000, 9830, 0x1 | 0x8},
         {2, 20000, 8000, 9830, 0x8},
-        {2, 6900, 6900, 9830, 0},           // inside the round dead zone
-        {2, 7000, 7000, 9830, 0x1 | 0x8},   // just outside it
-        {0, 7000, 10000, 9830, 0x1},        // classic: square
+        {2, 6900, 6900, 9830, 0},          // inside the round dead zone
+        {2, 7000, 7000, 9830, 0x1 | 0x8},  // just outside it
+        {0, 7000, 10000, 9830, 0x1},       // classic: square
         {0, -10000, -10000, 9830, 0x2 | 0x4},
         {1, 20000, 12000, 9830, 0x8},       // wide straight zones
         {3, 20000, 6000, 9830, 0x1 | 0x8},  // wide diagonal zones
         {3, 20000, 4000, 9830, 0x8},
-        {7, 20000, 8000, 9830, 0x8},        // above 3 behaves as 2
+        {7, 20000, 8000, 9830, 0x8},  // above 3 behaves as 2
         {2, 0, -32768, 9830, 0x2},
         {2, -32768, 32767, 0, 0x1 | 0x4},
     };
@@ -126,10 +139,12 @@ TEST(StickShapes, DirectionsByShape)
 
 TEST(HatDirections, Diagonals)
 {
-    struct Case { uint32_t pov, want; } cases[] = {
-        {0, 0x1}, {4500, 0x1 | 0x8}, {9000, 0x8}, {13500, 0x8 | 0x2}, {18000, 0x2},
-        {22500, 0x2 | 0x4}, {27000, 0x4}, {31500, 0x4 | 0x1}, {35999, 0x1},
-        {0xFFFF, 0}, {0xFFFFFFFF, 0}, {4499, 0x1}, {4600, 0x8},
+    struct Case {
+        uint32_t pov, want;
+    } cases[] = {
+        {0, 0x1},           {4500, 0x1 | 0x8}, {9000, 0x8},        {13500, 0x8 | 0x2}, {18000, 0x2},
+        {22500, 0x2 | 0x4}, {27000, 0x4},      {31500, 0x4 | 0x1}, {35999, 0x1},       {0xFFFF, 0},
+        {0xFFFFFFFF, 0},    {4499, 0x1},       {4600, 0x8},
     };
     for (const Case &c : cases) EXPECT_EQ(input_hat_directions(c.pov), c.want) << c.pov;
 }
@@ -171,8 +186,7 @@ TEST_F(FrameFixture, JoystickMaskUsesRestingValues)
     j.rx = 0x4001;          // spare axis Rx plus
     j.ry = -0x4001;         // spare axis Ry minus
     input_update();
-    PadButtonMask want = 0x1 | 0x800000 | 0x2000000 | 0x4000000 | 0x20000000 | 0x40000000 |
-                         (1ull << 35) | (1ull << 36);
+    PadButtonMask want = 0x1 | 0x800000 | 0x2000000 | 0x4000000 | 0x20000000 | 0x40000000 | (1ull << 35) | (1ull << 36);
     EXPECT_EQ(input_device_mask(5, 9830), want);
 
     // A reopened device takes its resting values again.
@@ -213,7 +227,10 @@ TEST_F(FrameFixture, SlotBindingsAndDeadZones)
 
 TEST_F(FrameFixture, NetplayExchangesTheTwoPads)
 {
-    struct Case { uint8_t kinds[8]; int exchanged_slot; } cases[] = {
+    struct Case {
+        uint8_t kinds[8];
+        int exchanged_slot;
+    } cases[] = {
         {{0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 1},
         {{1, 0xFF, 0xFF, 0xFF, 2, 0xFF, 0xFF, 0xFF}, 4},
         {{3, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, -1},  // mouse in port A
@@ -265,13 +282,17 @@ TEST_F(FrameFixture, LightGunAim)
 {
     input_slots.kind[0] = INPUT_KIND_LIGHT_GUN;
     script.keys[1] = true;  // left button
-    struct Case { int cx, cy, model, ox, oy; int ax, ay; uint16_t pad; } cases[] = {
-        {40 + 200, 100, 0x80, 6, 6, 100, 50, 0x40},      // over the picture
-        {40 + 200, 100, 0x20, 6, 6, 113, 51, 0x40},      // Master System correction
-        {40 + 200, 100, 0x80, 10, 0, 108, 38, 0x40},     // offsets
-        {40 + 638, 446, 0x80, 10, 10, 319, 223, 0x40},   // clamped
-        {10, 100, 0x80, 6, 6, 1024, 1024, 0x40},         // in the bars
-        {-50, 100, 0x80, 6, 6, 0, 50, 0},                // outside the game area
+    struct Case {
+        int cx, cy, model, ox, oy;
+        int ax, ay;
+        uint16_t pad;
+    } cases[] = {
+        {40 + 200, 100, 0x80, 6, 6, 100, 50, 0x40},     // over the picture
+        {40 + 200, 100, 0x20, 6, 6, 113, 51, 0x40},     // Master System correction
+        {40 + 200, 100, 0x80, 10, 0, 108, 38, 0x40},    // offsets
+        {40 + 638, 446, 0x80, 10, 10, 319, 223, 0x40},  // clamped
+        {10, 100, 0x80, 6, 6, 1024, 1024, 0x40},        // in the bars
+        {-50, 100, 0x80, 6, 6, 0, 50, 0},               // outside the game area
     };
     for (const Case &c : cases) {
         script.cursor_x = c.cx;
@@ -298,9 +319,9 @@ TEST_F(FrameFixture, JustifierSecondGunFiresFromPlayerTwo)
     input_slots.kind[1] = INPUT_KIND_NONE;
     input_slots.kind[4] = input_slots.kind[5] = INPUT_KIND_LIGHT_GUN;
     aim(10, 10);
-    script.keys[2] = true;         // right button: Start of gun 1
-    script.keys[13] = true;        // player 1 Start
-    script.keys['F'] = true;       // player 2 A
+    script.keys[2] = true;    // right button: Start of gun 1
+    script.keys[13] = true;   // player 1 Start
+    script.keys['F'] = true;  // player 2 A
     input_update();
     EXPECT_EQ(input_slots.pad[4], 0x80);
     EXPECT_EQ(input_slots.pad[5], 0x40);
@@ -315,8 +336,13 @@ TEST_F(FrameFixture, PicoPenRanges)
     input_pico_pen(&x, &y);
     EXPECT_EQ(x, 220.0);
     EXPECT_EQ(y, 633.0);
-    struct Case { int px, py; int ax, ay; } cases[] = {
-        {0, 0, 60, 508}, {319, 223, 379, 758}, {160, 112, 220, 634},
+    struct Case {
+        int px, py;
+        int ax, ay;
+    } cases[] = {
+        {0, 0, 60, 508},
+        {319, 223, 379, 758},
+        {160, 112, 220, 634},
     };
     for (const Case &c : cases) {
         aim(c.px, c.py);
@@ -395,9 +421,15 @@ TEST_F(FrameFixture, MouseMotionWithSensitivity)
 
 TEST_F(FrameFixture, PointerDevicesScaleToTheirRanges)
 {
-    struct Case { uint8_t kind; int px, py; int ax, ay; } cases[] = {
-        {INPUT_KIND_PADDLE, 160, 0, 128, 0},   {INPUT_KIND_SPORTS_PAD, 319, 223, 255, 254},
-        {INPUT_KIND_GRAPHIC_BOARD, 319, 223, 254, 253}, {INPUT_KIND_TABLET, 319, 223, 249, 248},
+    struct Case {
+        uint8_t kind;
+        int px, py;
+        int ax, ay;
+    } cases[] = {
+        {INPUT_KIND_PADDLE, 160, 0, 128, 0},
+        {INPUT_KIND_SPORTS_PAD, 319, 223, 255, 254},
+        {INPUT_KIND_GRAPHIC_BOARD, 319, 223, 254, 253},
+        {INPUT_KIND_TABLET, 319, 223, 249, 248},
     };
     for (const Case &c : cases) {
         scripted_reset();

@@ -44,7 +44,7 @@ TEST_F(LearnFixture, JoystickOrderAndSpareAxes)
     script.joy_ok[0] = true;
     script.joy_right[0] = JOY_RIGHT_RXRY;
     JoystickState &j = script.joy[0];
-    j.z = 30000;  // a spare axis that rests at one end is ignored once learnt
+    j.z = 30000;                                // a spare axis that rests at one end is ignored once learnt
     EXPECT_EQ(input_pad_first_pressed(4), 0u);  // the first read takes the resting values
     j.buttons[5] = 0x80;
     j.pov[0] = 0;
@@ -81,7 +81,7 @@ TEST_F(LearnFixture, CachedLiveReadsLastThreeMilliseconds)
     EXPECT_TRUE(input_device_held_cached(0, 0x10, 9830));
     script.xinput[0].buttons = 0;
     script.now += 3;
-    EXPECT_TRUE(input_device_held_cached(0, 0x10, 9830));  // reused
+    EXPECT_TRUE(input_device_held_cached(0, 0x10, 9830));   // reused
     EXPECT_FALSE(input_device_held_cached(0, 0x10, 5000));  // other dead zone: a new read
     script.now += 1;
     EXPECT_FALSE(input_device_held_cached(0, 0x10, 9830));

@@ -9,7 +9,9 @@ namespace {
 
 TEST(PadPicture, ConstantImageStaysConstantAndColourNeverExceedsAlpha)
 {
-    struct Case { int w, h, dw, dh; } cases[] = {{40, 20, 17, 9}, {9, 7, 30, 25}, {64, 3, 5, 3}, {1, 1, 4, 4}};
+    struct Case {
+        int w, h, dw, dh;
+    } cases[] = {{40, 20, 17, 9}, {9, 7, 30, 25}, {64, 3, 5, 3}, {1, 1, 4, 4}};
     for (const Case &c : cases) {
         std::vector<uint8_t> src((size_t)c.w * c.h * 4);
         for (size_t i = 0; i < src.size(); i += 4) src[i] = 90, src[i + 1] = 150, src[i + 2] = 10, src[i + 3] = 200;
@@ -115,7 +117,10 @@ TEST(PadPicture, AnimationTiming)
 {
     int none[4] = {0, 0, 0, 0};
     learn_anim_set_delays(none, 4);
-    struct Case { uint32_t tick; int frame; } cases[] = {
+    struct Case {
+        uint32_t tick;
+        int frame;
+    } cases[] = {
         {0, 1}, {119, 1}, {120, 2}, {359, 3}, {360, 4}, {479, 4}, {480, 1}, {480 * 1000 + 130, 2},
     };
     for (const Case &c : cases) EXPECT_EQ(learn_anim_frame(c.tick), c.frame) << c.tick;
@@ -150,9 +155,9 @@ TEST(PadPicture, ResourceFormRoundTripsAndRefusesBadData)
     EXPECT_EQ(std::memcmp(back, px, sizeof px), 0);
     std::free(back);
     EXPECT_EQ(pad_picture_inflate(res, size - 3, &w, &h), nullptr);  // cut stream
-    res[0] = 4;                                                        // size no longer matches
+    res[0] = 4;                                                      // size no longer matches
     EXPECT_EQ(pad_picture_inflate(res, size, &w, &h), nullptr);
-    res[0] = 0, res[3] = 0x80;                                         // absurd width
+    res[0] = 0, res[3] = 0x80;  // absurd width
     EXPECT_EQ(pad_picture_inflate(res, size, &w, &h), nullptr);
     EXPECT_EQ(pad_picture_inflate(res, 7, &w, &h), nullptr);
     std::free(res);

@@ -65,7 +65,10 @@ TEST(PadSpotImages, TheBuiltInAnimationHasFourFramesOf120Ms)
     EXPECT_EQ(images.frame_count, 4);
     EXPECT_EQ(images.frame_w, 178);
     EXPECT_EQ(images.frame_h, 200);
-    struct Case { uint32_t tick; int frame; } cases[] = {{0, 1}, {119, 1}, {120, 2}, {240, 3}, {479, 4}, {480, 1}};
+    struct Case {
+        uint32_t tick;
+        int frame;
+    } cases[] = {{0, 1}, {119, 1}, {120, 2}, {240, 3}, {479, 4}, {480, 1}};
     for (const Case &c : cases) EXPECT_EQ(learn_anim_frame(c.tick), c.frame) << c.tick;
     // The black around the disc is clear in every frame; the disc is opaque, and the
     // frames differ inside it.

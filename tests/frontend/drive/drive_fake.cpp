@@ -82,8 +82,7 @@ int fake_toc(DriveDevice *, uint8_t *toc, uint32_t *error)
 void fake_maybe_hang(int sector)
 {
     std::unique_lock<std::mutex> hold(fake->lock);
-    if (fake->hang_from < 0 || sector < fake->hang_from)
-        return;
+    if (fake->hang_from < 0 || sector < fake->hang_from) return;
     fake->hung++;
     fake->changed.notify_all();
     fake->changed.wait(hold, [] { return fake->released != 0; });
@@ -91,10 +90,8 @@ void fake_maybe_hang(int sector)
 
 void fill_data_sector(int sector, uint8_t *out)
 {
-    for (int i = 0; i < 2048; i++)
-        out[i] = fake_data_byte(sector, i);
-    if (sector != fake->header_sector)
-        return;
+    for (int i = 0; i < 2048; i++) out[i] = fake_data_byte(sector, i);
+    if (sector != fake->header_sector) return;
     std::memcpy(out, "SEGADISCSYSTEM  ", 16);
     std::memset(out + 0x120, ' ', 96);
     std::memcpy(out + 0x120, fake->domestic.data(), fake->domestic.size() < 48 ? fake->domestic.size() : 48);
@@ -120,8 +117,7 @@ int fake_read(DriveDevice *, int64_t offset, void *buffer, uint32_t bytes, uint3
             *error = 23;
             return 0;
         }
-    for (int i = 0; i < n; i++)
-        fill_data_sector(first + i, (uint8_t *)buffer + i * 2048);
+    for (int i = 0; i < n; i++) fill_data_sector(first + i, (uint8_t *)buffer + i * 2048);
     *done = bytes;
     return 1;
 }
@@ -130,11 +126,9 @@ int fake_audio(int first, uint32_t sectors, void *buffer)
 {
     fake_maybe_hang(first);
     for (uint32_t s = 0; s < sectors; s++)
-        if (fake->bad_sectors.count(first + (int)s))
-            return 0;
+        if (fake->bad_sectors.count(first + (int)s)) return 0;
     for (uint32_t s = 0; s < sectors; s++)
-        for (int i = 0; i < 2352; i++)
-            ((uint8_t *)buffer)[s * 2352 + i] = fake_audio_byte(first + (int)s, i);
+        for (int i = 0; i < 2352; i++) ((uint8_t *)buffer)[s * 2352 + i] = fake_audio_byte(first + (int)s, i);
     return 1;
 }
 
@@ -191,8 +185,7 @@ void fake_drive_install(FakeDrive *drive)
 {
     fake = drive;
     drive_device_ops_reset();
-    if (!drive)
-        return;
+    if (!drive) return;
     drive_device_ops.logical_drives = fake_logical;
     drive_device_ops.is_optical = fake_is_optical;
     drive_device_ops.open = fake_open;
@@ -224,9 +217,7 @@ void fake_drive_disc(FakeDrive *drive, const std::vector<int> &audio_starts, int
 {
     drive->tracks = {{1, 1, 0}};
     int number = 2;
-    for (int start : audio_starts)
-        drive->tracks.push_back({number++, 0, start});
+    for (int start : audio_starts) drive->tracks.push_back({number++, 0, start});
     drive->lead_out = lead_out;
-    if (drive->overseas.empty() && drive->domestic.empty())
-        drive->overseas = "TEST DISC";
+    if (drive->overseas.empty() && drive->domestic.empty()) drive->overseas = "TEST DISC";
 }

@@ -78,8 +78,7 @@ protected:
     std::string sheet_of_open_disc()
     {
         FILE *f = disc_file_open(drive_sheet_path(), "rb");
-        if (!f)
-            return "(no sheet)";
+        if (!f) return "(no sheet)";
         char text[4096] = {};
         size_t n = disc_file_read(text, 1, sizeof text - 1, f);
         disc_file_close(f);
@@ -262,8 +261,7 @@ TEST_F(DriveDisc, ReadingOnUsesTheChunkReadAhead)
     ASSERT_EQ(disc_file_read(bytes.data(), 2048, 200, f), 200u);
     int wrong = 0;
     for (int s = 0; s < 200; s++)
-        for (int i : {0, 5, 2047})
-            wrong += bytes[(size_t)s * 2048 + i] != fake_data_byte(100 + s, i);
+        for (int i : {0, 5, 2047}) wrong += bytes[(size_t)s * 2048 + i] != fake_data_byte(100 + s, i);
     EXPECT_EQ(wrong, 0);
     // 84-148 at once, then chunks of 64 (read ahead, or at once when the reader is late).
     DriveStats st = drive_stats();
@@ -324,8 +322,7 @@ TEST_F(DriveDisc, FifthAudioTrackTakesTheLeastRecentlyUsedChunk)
     EXPECT_EQ(read_track(2), 6);  // read again, into track 4's chunk
     EXPECT_EQ(read_track(5), 6);
     EXPECT_EQ(read_track(4), 7);
-    for (int t = 2; t <= 6; t++)
-        disc_file_close(tracks[t - 1]);
+    for (int t = 2; t <= 6; t++) disc_file_close(tracks[t - 1]);
 }
 
 TEST_F(DriveDisc, UnreadableSectorsAreZerosAndCounted)
@@ -509,17 +506,16 @@ TEST_F(DriveDisc, ReportOfADrive)
     fake.raw_audio = 0;
     char text[4096];
     EXPECT_EQ(drive_report_all(text, sizeof text), 1);
-    EXPECT_STREQ(text,
-                 "Drive D: is FAKE CD-ROM DRIVE 1.0\r\n"
-                 "Drive D: a disc with 1 data and 1 audio tracks, a Sega CD disc: TEST DISC\r\n"
-                 "  track 1: data, starts at sector 0\r\n"
-                 "  track 2: audio, starts at sector 3150\r\n"
-                 "  the disc ends at sector 4000\r\n"
-                 "  data track, sector read: ok (0 ms)\r\n"
-                 "  data track, raw sector read (2352 bytes): failed (error 87)\r\n"
-                 "  audio track 2, raw sector read: failed (error 87)\r\n"
-                 "  data track, SCSI READ CD (2352 bytes): failed (error 1117, sense 056400)\r\n"
-                 "  audio track 2, SCSI READ CD: ok\r\n");
+    EXPECT_STREQ(text, "Drive D: is FAKE CD-ROM DRIVE 1.0\r\n"
+                       "Drive D: a disc with 1 data and 1 audio tracks, a Sega CD disc: TEST DISC\r\n"
+                       "  track 1: data, starts at sector 0\r\n"
+                       "  track 2: audio, starts at sector 3150\r\n"
+                       "  the disc ends at sector 4000\r\n"
+                       "  data track, sector read: ok (0 ms)\r\n"
+                       "  data track, raw sector read (2352 bytes): failed (error 87)\r\n"
+                       "  audio track 2, raw sector read: failed (error 87)\r\n"
+                       "  data track, SCSI READ CD (2352 bytes): failed (error 1117, sense 056400)\r\n"
+                       "  audio track 2, SCSI READ CD: ok\r\n");
     EXPECT_EQ(fake.open_handles, 0);
     fake.has_disc = 0;
     EXPECT_EQ(drive_report_all(text, sizeof text), 1);
@@ -540,7 +536,7 @@ TEST(DriveToc, RowsLeadOutAndDamagedLengths)
     EXPECT_EQ(drive_toc_parse(toc, rows, &lead_out), 0);
     // Two tracks and no lead-out: it follows the last track.
     toc[1] = 18;
-    toc[4 + 1] = 0x14, toc[4 + 2] = 1, toc[4 + 6] = 2;                           // 00:02:00 = 0
+    toc[4 + 1] = 0x14, toc[4 + 2] = 1, toc[4 + 6] = 2;                                       // 00:02:00 = 0
     toc[12 + 1] = 0x10, toc[12 + 2] = 2, toc[12 + 5] = 1, toc[12 + 6] = 2, toc[12 + 7] = 3;  // 01:02:03
     ASSERT_EQ(drive_toc_parse(toc, rows, &lead_out), 2);
     EXPECT_EQ(rows[0].is_data, 1);

@@ -1,15 +1,9 @@
 // Packed RGB565 arithmetic against the per-channel formulas.
 #include "filter_test_support.h"
 
-static int32_t floor_div(int32_t a, int32_t b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
+static int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-static uint16_t pack(int32_t r, int32_t g, int32_t b)
-{
-    return (uint16_t)(r << 11 | g << 5 | b);
-}
+static uint16_t pack(int32_t r, int32_t g, int32_t b) { return (uint16_t)(r << 11 | g << 5 | b); }
 
 static uint16_t blend_by_channel(uint16_t a, uint16_t b, int32_t w)
 {
@@ -24,8 +18,8 @@ static uint16_t scale_by_channel(uint16_t c, int32_t f)
 
 static std::vector<uint16_t> test_colours(void)
 {
-    std::vector<uint16_t> c = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0821, 0xF7DE,
-                               0x8410, 0x7BEF, 0xFFE0, 0x07FF, 0xF81F, 0x0020, 0x0800, 0x0001};
+    std::vector<uint16_t> c = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0821, 0xF7DE, 0x8410,
+                               0x7BEF, 0xFFE0, 0x07FF, 0xF81F, 0x0020, 0x0800, 0x0001};
     uint32_t seed = 77;
     for (int i = 0; i < 60; i++) {
         seed = seed * 1664525u + 1013904223u;

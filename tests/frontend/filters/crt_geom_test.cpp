@@ -27,10 +27,7 @@ protected:
     int32_t saved_limit = 0;
 };
 
-static Pic crt(const Pic &src)
-{
-    return run_row("CRT Geom 3x", src);
-}
+static Pic crt(const Pic &src) { return run_row("CRT Geom 3x", src); }
 
 TEST_F(filters_crt_geom, BackwardUndoesForwardAcrossTheScreen)
 {
@@ -163,8 +160,7 @@ TEST_F(filters_crt_geom, TapsBeyondAnEdgeRepeatTheEdgePixel)
 TEST_F(filters_crt_geom, SumsAboveTwoGiveFullChannels)
 {
     crt(Pic(8, 8, W));
-    for (int32_t i = 0; i < 256 * 256; i++)
-        crt_geom_beam_current[i] = crt_geom_beam_next[i] = 1.5f;
+    for (int32_t i = 0; i < 256 * 256; i++) crt_geom_beam_current[i] = crt_geom_beam_next[i] = 1.5f;
     const std::vector<float> linear(8 * 8 * 3, 1.0f);
     std::vector<uint16_t> out(24 * 24, 0xA55A);
     const CrtGeomJob job = {linear.data(), 8, 8, 1, 0, 24, 24, out.data(), 48};
@@ -237,8 +233,7 @@ TEST_F(filters_crt_geom, InterlaceFieldAlternatesFrom400Rows)
     for (int32_t y = 0; y < 400; y++)
         for (int32_t x = 0; x < 4; x++) {
             tall.at(x, y) = y % 2 ? W : RED;
-            if (y < 399)
-                shorter.at(x, y) = y % 2 ? W : RED;
+            if (y < 399) shorter.at(x, y) = y % 2 ? W : RED;
         }
     std::vector<uint16_t> dst((size_t)12 * 1200);
     auto frame = [&](const Pic &p) {
@@ -312,9 +307,9 @@ static void reference_rows(const CrtGeomJob *job, int32_t first_row, int32_t end
                 col = col < 0 ? 0 : col > 1 ? 1 : col;
                 col2 = col2 < 0 ? 0 : col2 > 1 ? 1 : col2;
                 const int32_t kc = (int32_t)(255 * col + 0.5f), kn = (int32_t)(255 * col2 + 0.5f);
-                const float value = (col * crt_geom_beam_current[pr * 256 + kc] +
-                                     col2 * crt_geom_beam_next[pr * 256 + kn]) *
-                                    e->corner * mask[x & 1][ch];
+                const float value =
+                    (col * crt_geom_beam_current[pr * 256 + kc] + col2 * crt_geom_beam_next[pr * 256 + kn]) *
+                    e->corner * mask[x & 1][ch];
                 int32_t n = (int32_t)(value * 2048 + 0.5f);
                 const float o = crt_geom_gamma_out[n > 4096 ? 4096 : n];
                 out[ch] = o > 1 ? 255 : (uint32_t)(o * 255 + 0.5f);
@@ -340,8 +335,7 @@ static std::vector<float> linear_of(const Pic &p)
 TEST_F(filters_crt_geom, PictureWithinOneLevelOfTheReferenceShading)
 {
     Pic spread(96, 64);  // an odd multiplier visits every level of every channel
-    for (size_t i = 0; i < spread.px.size(); i++)
-        spread.px[i] = (uint16_t)(i * 40503u);
+    for (size_t i = 0; i < spread.px.size(); i++) spread.px[i] = (uint16_t)(i * 40503u);
     spread.px[0] = W;
     spread.px[1] = K;
     const struct {
@@ -365,8 +359,8 @@ TEST_F(filters_crt_geom, PictureWithinOneLevelOfTheReferenceShading)
                       3);
             const std::vector<float> linear = linear_of(c.src);
             std::vector<uint16_t> ref(out.px.size(), 0xA55A);
-            const CrtGeomJob job = {linear.data(), c.src.w, c.src.h, c.src.h >= 400 ? 2 : 1, field,
-                                    out.w, out.h, ref.data(), 2 * out.w};
+            const CrtGeomJob job = {linear.data(), c.src.w,    c.src.h,  c.src.h >= 400 ? 2 : 1, field, out.w,
+                                    out.h,         ref.data(), 2 * out.w};
             reference_rows(&job, 0, out.h);
             int32_t worst = 0, differ = 0;
             for (size_t i = 0; i < ref.size(); i++) {
@@ -386,8 +380,7 @@ TEST_F(filters_crt_geom, RegressionPicturePerBuild)
 {
     const Pic out = crt(pic_random(16, 12, {RED, GREEN, BLUE, W, K, 0x8410}, 77));
     uint32_t hash = 2166136261u;
-    for (uint16_t v : out.px)
-        hash = (hash ^ v) * 16777619u;
+    for (uint16_t v : out.px) hash = (hash ^ v) * 16777619u;
 #ifdef _WIN32
     EXPECT_EQ(hash, 385502028u);
 #else

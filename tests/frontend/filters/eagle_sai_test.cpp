@@ -3,17 +3,13 @@
 // white) and b (from black); h is the mean of white and m.
 #include "filter_test_support.h"
 
-class filters_eagle_sai : public Filters {
-};
+class filters_eagle_sai : public Filters {};
 
 static const std::map<char, uint16_t> key = {
     {'W', W}, {'K', K}, {'m', M_WK}, {'a', 0xDEFB}, {'b', 0x18E3}, {'h', 0xBDF7},
 };
 
-static Pic p(std::initializer_list<const char *> rows)
-{
-    return pic_rows(rows, key);
-}
+static Pic p(std::initializer_list<const char *> rows) { return pic_rows(rows, key); }
 
 // White on and below the diagonal, black above it.
 static const Pic &staircase(void)
@@ -26,8 +22,7 @@ static Pic checkerboard(int32_t n)
 {
     Pic c(n, n);
     for (int32_t y = 0; y < n; y++)
-        for (int32_t x = 0; x < n; x++)
-            c.at(x, y) = (x + y) % 2 ? K : W;
+        for (int32_t x = 0; x < n; x++) c.at(x, y) = (x + y) % 2 ? K : W;
     return c;
 }
 
@@ -35,8 +30,7 @@ static Pic crop(const Pic &src, int32_t x0, int32_t y0, int32_t w, int32_t h)
 {
     Pic out(w, h);
     for (int32_t y = 0; y < h; y++)
-        for (int32_t x = 0; x < w; x++)
-            out.at(x, y) = src.at(x0 + x, y0 + y);
+        for (int32_t x = 0; x < w; x++) out.at(x, y) = src.at(x0 + x, y0 + y);
     return out;
 }
 
@@ -49,8 +43,7 @@ TEST_F(filters_eagle_sai, EagleErasesALonePixel)
 
 TEST_F(filters_eagle_sai, EagleFillsTheInnerCornersOfAStaircase)
 {
-    EXPECT_EQ(run_row("Eagle 2x", staircase()),
-              p({"WWKKKK", "WWWKKK", "WWWKKK", "WWWWWK", "WWWWWW", "WWWWWW"}));
+    EXPECT_EQ(run_row("Eagle 2x", staircase()), p({"WWKKKK", "WWWKKK", "WWWKKK", "WWWWWK", "WWWWWW", "WWWWWW"}));
 }
 
 TEST_F(filters_eagle_sai, TwoXSaIOnAVerticalEdge)
@@ -61,14 +54,12 @@ TEST_F(filters_eagle_sai, TwoXSaIOnAVerticalEdge)
 
 TEST_F(filters_eagle_sai, SuperTwoXSaIOnAStaircase)
 {
-    EXPECT_EQ(run_row("Super 2xSaI", staircase()),
-              p({"WWKKKK", "WWWKKK", "WWWWmK", "WWWWWW", "WWWWWW", "WWWWWW"}));
+    EXPECT_EQ(run_row("Super 2xSaI", staircase()), p({"WWKKKK", "WWWKKK", "WWWWmK", "WWWWWW", "WWWWWW", "WWWWWW"}));
 }
 
 TEST_F(filters_eagle_sai, SuperEagleOnAStaircase)
 {
-    EXPECT_EQ(run_row("Super Eagle", staircase()),
-              p({"WhKKKK", "WWmKKK", "WWWhbb", "WWWWaa", "WWWWWW", "WWWWWW"}));
+    EXPECT_EQ(run_row("Super Eagle", staircase()), p({"WhKKKK", "WWmKKK", "WWWhbb", "WWWWaa", "WWWWWW", "WWWWWW"}));
 }
 
 TEST_F(filters_eagle_sai, SaIRowsOnACheckerboard)
@@ -86,8 +77,7 @@ TEST_F(filters_eagle_sai, SaIRowsOnACheckerboard)
         {"Super 2xSaI", {"WmKmWm", "KmWmKm", "KmWmKm", "WmKmWm", "WmKmWm", "KmWmKm"}},
         {"Super Eagle", {"WKKWWK", "KWWKKW", "KWWKKW", "WKKWWK", "WKKWWK", "KWWKKW"}},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(crop(run_row(c.name, checkerboard(6)), 2, 2, 6, 6), p(c.rows)) << c.name;
+    for (const auto &c : cases) EXPECT_EQ(crop(run_row(c.name, checkerboard(6)), 2, 2, 6, 6), p(c.rows)) << c.name;
 }
 
 TEST_F(filters_eagle_sai, SaIRowsOnOnePixelWideAndHighPictures)
@@ -100,6 +90,5 @@ TEST_F(filters_eagle_sai, SaIRowsOnOnePixelWideAndHighPictures)
     EXPECT_EQ(run_row("Super 2xSaI", row), p({"WmKKKK", "WmKKKK"}));
     EXPECT_EQ(run_row("Super Eagle", column), p({"aa", "bb", "KK", "KK", "KK", "KK"}));
     EXPECT_EQ(run_row("Super Eagle", row), p({"abKKKK", "abKKKK"}));
-    for (const Pic &pic : {column, row})
-        EXPECT_EQ(run_row("Eagle 2x", pic), pic_blocks(pic, 2));
+    for (const Pic &pic : {column, row}) EXPECT_EQ(run_row("Eagle 2x", pic), pic_blocks(pic, 2));
 }

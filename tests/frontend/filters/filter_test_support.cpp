@@ -11,10 +11,7 @@ static int32_t fake_prepare(void)
     return fake_xbrz.prepare_result;
 }
 
-static void fake_release(void)
-{
-    fake_xbrz.releases++;
-}
+static void fake_release(void) { fake_xbrz.releases++; }
 
 static int32_t fake_scale(int32_t, const uint16_t *, int32_t, int32_t, int32_t, uint16_t *, int32_t)
 {
@@ -59,8 +56,7 @@ Pic pic_blocks(const Pic &p, int32_t n)
 {
     Pic out(p.w * n, p.h * n);
     for (int32_t y = 0; y < out.h; y++)
-        for (int32_t x = 0; x < out.w; x++)
-            out.at(x, y) = p.at(x / n, y / n);
+        for (int32_t x = 0; x < out.w; x++) out.at(x, y) = p.at(x / n, y / n);
     return out;
 }
 
@@ -68,8 +64,7 @@ Pic pic_block_at(const Pic &out, int32_t x, int32_t y, int32_t n)
 {
     Pic b(n, n);
     for (int32_t r = 0; r < n; r++)
-        for (int32_t c = 0; c < n; c++)
-            b.at(c, r) = out.at(x * n + c, y * n + r);
+        for (int32_t c = 0; c < n; c++) b.at(c, r) = out.at(x * n + c, y * n + r);
     return b;
 }
 
@@ -92,10 +87,8 @@ Pic pic_transform(const Pic &p, int32_t t)
         for (int32_t x = 0; x < p.w; x++) {
             int32_t u = (t & 1) ? p.w - 1 - x : x;
             int32_t v = (t & 2) ? p.h - 1 - y : y;
-            if (swap)
-                out.at(v, u) = p.at(x, y);
-            else
-                out.at(u, v) = p.at(x, y);
+            if (swap) out.at(v, u) = p.at(x, y);
+            else out.at(u, v) = p.at(x, y);
         }
     return out;
 }
@@ -115,10 +108,7 @@ std::string pic_text(const Pic &p)
     return os.str();
 }
 
-void PrintTo(const Pic &p, std::ostream *os)
-{
-    *os << "\n" << pic_text(p);
-}
+void PrintTo(const Pic &p, std::ostream *os) { *os << "\n" << pic_text(p); }
 
 int32_t row_index(const char *name)
 {
@@ -127,16 +117,14 @@ int32_t row_index(const char *name)
     return i;
 }
 
-static Pic run_row_once(const RenderFilterRow *row, int32_t index, const Pic &src, uint16_t canary,
-                        int32_t *result)
+static Pic run_row_once(const RenderFilterRow *row, int32_t index, const Pic &src, uint16_t canary, int32_t *result)
 {
     const int32_t n = row->scale;
     // Source rows 3 pixels longer than the picture, the rest canaries.
     const int32_t src_stride = src.w + 3;
     std::vector<uint16_t> source((size_t)src_stride * src.h, canary);
     for (int32_t y = 0; y < src.h; y++)
-        for (int32_t x = 0; x < src.w; x++)
-            source[(size_t)y * src_stride + x] = src.at(x, y);
+        for (int32_t x = 0; x < src.w; x++) source[(size_t)y * src_stride + x] = src.at(x, y);
     const std::vector<uint16_t> source_before = source;
     // Destination: 2 canary rows above and below, 5 canary pixels after each row.
     const int32_t ow = src.w * n, oh = src.h * n, dst_stride = ow + 5;
@@ -149,10 +137,8 @@ static Pic run_row_once(const RenderFilterRow *row, int32_t index, const Pic &sr
     for (int32_t y = -2; y < oh + 2; y++)
         for (int32_t x = 0; x < dst_stride; x++) {
             uint16_t v = origin[(ptrdiff_t)y * dst_stride + x];
-            if (y >= 0 && y < oh && x < ow)
-                out.at(x, y) = v;
-            else if (v != canary)
-                stray++;
+            if (y >= 0 && y < oh && x < ow) out.at(x, y) = v;
+            else if (v != canary) stray++;
         }
     EXPECT_EQ(stray, 0) << row->name << ": pixels written outside the picture";
     return out;
@@ -173,12 +159,8 @@ Pic run_row(int32_t index, const Pic &src, int32_t *result)
     if (r1 == row->scale) {
         EXPECT_EQ(first, second) << row->name << ": not every output pixel written";
     }
-    if (result)
-        *result = r1;
+    if (result) *result = r1;
     return first;
 }
 
-Pic run_row(const char *name, const Pic &src, int32_t *result)
-{
-    return run_row(row_index(name), src, result);
-}
+Pic run_row(const char *name, const Pic &src, int32_t *result) { return run_row(row_index(name), src, result); }

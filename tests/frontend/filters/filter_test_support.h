@@ -13,12 +13,12 @@
 
 // Colours used by the hand-worked cases.
 enum : uint16_t {
-    K = 0x0000,      // black
-    W = 0xFFFF,      // white
+    K = 0x0000,  // black
+    W = 0xFFFF,  // white
     RED = 0xF800,
     GREEN = 0x07E0,
     BLUE = 0x001F,
-    M_WK = 0x7BEF,   // mean(white, black): 15, 31, 15
+    M_WK = 0x7BEF,  // mean(white, black): 15, 31, 15
 };
 
 struct Pic {

@@ -5,8 +5,7 @@
 #include "hqx.h"
 #include "hqx_cells.h"
 
-class filters_hq2x : public Filters {
-};
+class filters_hq2x : public Filters {};
 
 // Pixel k's corner neighbour c and its side neighbours a, b (clockwise a, c, b).
 static const int32_t corner_of[4][3] = {{1, 4, 2}, {3, 2, 6}, {7, 8, 4}, {9, 6, 8}};
@@ -15,7 +14,7 @@ static const int32_t corner_of[4][3] = {{1, 4, 2}, {3, 2, 6}, {7, 8, 4}, {9, 6, 
 static HqxBlend rule(int32_t k, int32_t r)
 {
     static const int8_t w[12][5] = {
-        {1, 0, 0, 0, 0}, {3, 1, 0, 0, 2}, {3, 0, 1, 0, 2}, {3, 0, 0, 1, 2}, {2, 0, 1, 1, 2},  {2, 1, 0, 1, 2},
+        {1, 0, 0, 0, 0}, {3, 1, 0, 0, 2}, {3, 0, 1, 0, 2}, {3, 0, 0, 1, 2}, {2, 0, 1, 1, 2}, {2, 1, 0, 1, 2},
         {2, 1, 1, 0, 2}, {5, 0, 1, 2, 3}, {5, 0, 2, 1, 3}, {6, 0, 1, 1, 3}, {2, 0, 3, 3, 3}, {14, 0, 1, 1, 4},
     };
     const int32_t *n = corner_of[k];
@@ -28,8 +27,7 @@ struct Expect {
 };
 static HqxCell expected(int32_t k, const Expect &e)
 {
-    if (e.a == 0)
-        return hqx_cell_fixed(rule(k, e.alike));
+    if (e.a == 0) return hqx_cell_fixed(rule(k, e.alike));
     return hqx_cell_tested(e.a, e.b, rule(k, e.differ), rule(k, e.alike));
 }
 
@@ -62,14 +60,10 @@ TEST_F(filters_hq2x, CornerTestsByPattern)
     for (uint32_t p = 0; p < 256; p++) {
         const HqxCell c = hq2x_cell(p, 0);
         const int32_t t = c.test_a ? hqx_test_of(c.test_a, c.test_b) : -1;
-        if (t == 0)
-            own++;
-        else if (t == 1)
-            top_edge.insert(p);
-        else if (t == 3)
-            left_edge.insert(p);
-        else
-            plain += t == -1;
+        if (t == 0) own++;
+        else if (t == 1) top_edge.insert(p);
+        else if (t == 3) left_edge.insert(p);
+        else plain += t == -1;
     }
     EXPECT_EQ(own, 54);
     EXPECT_EQ(plain, 192);
@@ -82,13 +76,11 @@ TEST_F(filters_hq2x, TestsPerPatternAndWhatEachBranchBlends)
     int32_t by_count[5] = {};
     for (uint32_t p = 0; p < 256; p++) {
         uint32_t tests = 0;
-        for (int32_t k = 0; k < 4; k++)
-            tests |= expect_well_formed(p, k, hq2x_cell(p, k));
+        for (int32_t k = 0; k < 4; k++) tests |= expect_well_formed(p, k, hq2x_cell(p, k));
         by_count[__builtin_popcount(tests)]++;
     }
     const int32_t want[5] = {112, 88, 46, 4, 6};
-    for (int32_t n = 0; n < 5; n++)
-        EXPECT_EQ(by_count[n], want[n]) << n << " tests";
+    for (int32_t n = 0; n < 5; n++) EXPECT_EQ(by_count[n], want[n]) << n << " tests";
 }
 
 TEST_F(filters_hq2x, TableKeepsTheSymmetryOfTheSquare)
@@ -121,8 +113,7 @@ TEST_F(filters_hq2x, LonePixelIsRoundedBarelyAndItsFieldUnchanged)
         Pic want = pic_blocks(src, 2);
         const uint16_t r11 = mix({{14, c.dot}, {2, c.field}}, 4);
         for (int32_t y = 2; y < 4; y++)
-            for (int32_t x = 4; x < 6; x++)
-                want.at(x, y) = r11;
+            for (int32_t x = 4; x < 6; x++) want.at(x, y) = r11;
         EXPECT_EQ(run_row("HQ2x", src), want) << std::hex << c.dot << " on " << c.field;
     }
     EXPECT_EQ(mix({{14, W}, {2, K}}, 4), 0xDEFB);
@@ -146,9 +137,7 @@ TEST_F(filters_hq2x, GradientWithinTheThresholdsSoftensByRuleFour)
             const uint32_t v = 1 + 4 * (uint32_t)x + (uint32_t)y;
             src.at(x, y) = (uint16_t)(v << 11 | 2 * v << 5 | v);
         }
-    auto px = [&](int32_t x, int32_t y) {
-        return src.at(x < 0 ? 0 : x > 3 ? 3 : x, y < 0 ? 0 : y > 2 ? 2 : y);
-    };
+    auto px = [&](int32_t x, int32_t y) { return src.at(x < 0 ? 0 : x > 3 ? 3 : x, y < 0 ? 0 : y > 2 ? 2 : y); };
     Pic want(8, 6);
     for (int32_t y = 0; y < 3; y++)
         for (int32_t x = 0; x < 4; x++)
@@ -185,7 +174,4 @@ TEST_F(filters_hq2x, PatternsWithTheirTestsEitherWay)
     EXPECT_EQ(mix({{14, K}, {2, W}}, 4), 0x18E3);
 }
 
-TEST_F(filters_hq2x, TurnedOrMirroredPictureGivesTheTurnedOrMirroredResult)
-{
-    expect_turns_with_the_picture("HQ2x");
-}
+TEST_F(filters_hq2x, TurnedOrMirroredPictureGivesTheTurnedOrMirroredResult) { expect_turns_with_the_picture("HQ2x"); }

@@ -4,8 +4,7 @@
 
 #include "hqx_cells.h"
 
-class filters_hq3x : public Filters {
-};
+class filters_hq3x : public Filters {};
 
 // The corner classes A to L of block pixel (0,0), and the edge classes M to T of (0,1).
 static const HqxClass corner_classes[] = {
@@ -46,10 +45,8 @@ TEST_F(filters_hq3x, ClassCountsAndTheCharacterisedClasses)
         EXPECT_EQ(edge_class(p) == 'M', !hqx_differs(p, 2)) << p;
     }
     EXPECT_EQ(counts.count('?'), 0u);
-    for (const auto &k : corner_classes)
-        EXPECT_EQ(counts[k.name], k.count) << k.name;
-    for (const auto &k : edge_classes)
-        EXPECT_EQ(counts[k.name], k.count) << k.name;
+    for (const auto &k : corner_classes) EXPECT_EQ(counts[k.name], k.count) << k.name;
+    for (const auto &k : edge_classes) EXPECT_EQ(counts[k.name], k.count) << k.name;
 }
 
 TEST_F(filters_hq3x, CheckRows)
@@ -69,7 +66,7 @@ TEST_F(filters_hq3x, CheckRows)
     // 0x13 at block pixel (0,2): its mirror 0x0E is of class K, swapped back.
     EXPECT_EQ(corner_class(0x0E), 'K');
     EXPECT_TRUE(same_cell(hq3x_cell(0x13, 2), hqx_cell_tested(6, 2, hqx_blend_of(3, 3, 1, 2, 0, 6, 0, 2),
-                                                             hqx_blend_of(0, 2, 1, 6, 1, 1, 0, 1))));
+                                                              hqx_blend_of(0, 2, 1, 6, 1, 1, 0, 1))));
 }
 
 TEST_F(filters_hq3x, TestsAreThoseOfHq2xAndEachBranchBlendsAsItMay)
@@ -77,8 +74,7 @@ TEST_F(filters_hq3x, TestsAreThoseOfHq2xAndEachBranchBlendsAsItMay)
     int32_t by_count[5] = {};
     for (uint32_t p = 0; p < 256; p++) {
         uint32_t tests = 0, hq2x_tests = 0;
-        for (int32_t k = 0; k < 9; k++)
-            tests |= expect_well_formed(p, k, hq3x_cell(p, k));
+        for (int32_t k = 0; k < 9; k++) tests |= expect_well_formed(p, k, hq3x_cell(p, k));
         for (int32_t k = 0; k < 4; k++) {
             const HqxCell c = hq2x_cell(p, k);
             hq2x_tests |= c.test_a ? 1u << hqx_test_of(c.test_a, c.test_b) : 0;
@@ -88,8 +84,7 @@ TEST_F(filters_hq3x, TestsAreThoseOfHq2xAndEachBranchBlendsAsItMay)
         by_count[__builtin_popcount(tests)]++;
     }
     const int32_t want[5] = {112, 88, 46, 4, 6};
-    for (int32_t n = 0; n < 5; n++)
-        EXPECT_EQ(by_count[n], want[n]) << n << " tests";
+    for (int32_t n = 0; n < 5; n++) EXPECT_EQ(by_count[n], want[n]) << n << " tests";
 }
 
 TEST_F(filters_hq3x, TableKeepsTheSymmetryOfTheSquare)
@@ -117,8 +112,7 @@ TEST_F(filters_hq3x, LoneWhitePixelAndTheDiagonalLine)
     dot.at(2, 2) = W;
     Pic want = pic_blocks(dot, 3);
     for (int32_t y = 6; y < 9; y++)
-        for (int32_t x = 6; x < 9; x++)
-            want.at(x, y) = (x == 7 || y == 7) ? W : M_WK;
+        for (int32_t x = 6; x < 9; x++) want.at(x, y) = (x == 7 || y == 7) ? W : M_WK;
     EXPECT_EQ(run_row("HQ3x", dot), want);
 
     const Pic line = pic_rows({"WKKK", "KWKK", "KKWK", "KKKW"}, {{'K', K}, {'W', W}});
@@ -149,7 +143,4 @@ TEST_F(filters_hq3x, PatternsWithTheirTestsEitherWay)
     }
 }
 
-TEST_F(filters_hq3x, TurnedOrMirroredPictureGivesTheTurnedOrMirroredResult)
-{
-    expect_turns_with_the_picture("HQ3x");
-}
+TEST_F(filters_hq3x, TurnedOrMirroredPictureGivesTheTurnedOrMirroredResult) { expect_turns_with_the_picture("HQ3x"); }

@@ -4,8 +4,7 @@
 
 namespace hq4x_test {
 
-class filters_hq4x : public Filters {
-};
+class filters_hq4x : public Filters {};
 
 static const HqxClass corner_classes[] = {
     {'A', 74, hqx_cell_fixed(bl(5, 3, 0, 0, 3))},
@@ -62,17 +61,14 @@ TEST_F(filters_hq4x, ClassCountsAndTheCharacterisedClasses)
         EXPECT_EQ(edge_class(p) == 'K', quiet) << p;
         EXPECT_EQ(inner_class(p) == 'b', quiet) << p;
         // Edge pixel (1,0) is the edge rule on the diagonal mirror.
-        EXPECT_TRUE(same_cell(hq4x_cell(p, 4), hqx_mirror_cell(hq4x_cell(hqx_mirror_pattern(p, HQX_DIAGONAL), 1),
-                                                                 HQX_DIAGONAL)))
+        EXPECT_TRUE(same_cell(hq4x_cell(p, 4),
+                              hqx_mirror_cell(hq4x_cell(hqx_mirror_pattern(p, HQX_DIAGONAL), 1), HQX_DIAGONAL)))
             << p;
     }
     EXPECT_EQ(counts.count('?'), 0u);
-    for (const auto &k : corner_classes)
-        EXPECT_EQ(counts[k.name], k.count) << k.name;
-    for (const auto &k : edge_classes)
-        EXPECT_EQ(counts[k.name], k.count) << k.name;
-    for (const auto &k : inner_classes)
-        EXPECT_EQ(counts[k.name], k.count) << k.name;
+    for (const auto &k : corner_classes) EXPECT_EQ(counts[k.name], k.count) << k.name;
+    for (const auto &k : edge_classes) EXPECT_EQ(counts[k.name], k.count) << k.name;
+    for (const auto &k : inner_classes) EXPECT_EQ(counts[k.name], k.count) << k.name;
 }
 
 TEST_F(filters_hq4x, CheckRows)
@@ -104,8 +100,7 @@ TEST_F(filters_hq4x, TestsAreThoseOfHq2xAndEachBranchBlendsAsItMay)
 {
     for (uint32_t p = 0; p < 256; p++) {
         uint32_t tests = 0, hq2x_tests = 0;
-        for (int32_t k = 0; k < 16; k++)
-            tests |= expect_well_formed(p, k, hq4x_cell(p, k));
+        for (int32_t k = 0; k < 16; k++) tests |= expect_well_formed(p, k, hq4x_cell(p, k));
         for (int32_t k = 0; k < 4; k++) {
             const HqxCell c = hq2x_cell(p, k);
             hq2x_tests |= c.test_a ? 1u << hqx_test_of(c.test_a, c.test_b) : 0;
@@ -131,8 +126,8 @@ TEST_F(filters_hq4x, TableKeepsTheSymmetryOfTheSquare)
         };
         for (uint32_t p = 0; p < 256; p++)
             for (int32_t k = 0; k < 16; k++)
-                EXPECT_TRUE(same_cell(hq4x_cell(hqx_mirror_pattern(p, m), place(k)),
-                                      hqx_mirror_cell(hq4x_cell(p, k), m)))
+                EXPECT_TRUE(
+                    same_cell(hq4x_cell(hqx_mirror_pattern(p, m), place(k)), hqx_mirror_cell(hq4x_cell(p, k), m)))
                     << "mirror " << m << " pattern " << p << " pixel " << k;
     }
 }
@@ -150,13 +145,13 @@ TEST_F(filters_hq4x, LoneWhitePixelAndTheDiagonalLine)
     dot.at(2, 2) = W;
     Pic want = pic_blocks(dot, 4);
     for (int32_t y = 8; y < 12; y++)
-        for (int32_t x = 8; x < 12; x++)
-            want.at(x, y) = ((x == 8 || x == 11) && (y == 8 || y == 11)) ? M_WK : W;
+        for (int32_t x = 8; x < 12; x++) want.at(x, y) = ((x == 8 || x == 11) && (y == 8 || y == 11)) ? M_WK : W;
     EXPECT_EQ(run_row("HQ4x", dot), want);
 
     const Pic line = pic_rows({"WKKK", "KWKK", "KKWK", "KKKW"}, {{'K', K}, {'W', W}});
     const Pic out = run_row("HQ4x", line);
-    EXPECT_EQ(pic_block_at(out, 1, 1, 4), block_rows({{W, W, M_WK, K}, {W, W, W, M_WK}, {M_WK, W, W, W}, {K, M_WK, W, W}}));
+    EXPECT_EQ(pic_block_at(out, 1, 1, 4),
+              block_rows({{W, W, M_WK, K}, {W, W, W, M_WK}, {M_WK, W, W, W}, {K, M_WK, W, W}}));
     EXPECT_EQ(pic_block_at(out, 1, 2, 4), block_rows({{K, K, M_WK, W}, {K, K, K, M_WK}, {K, K, K, K}, {K, K, K, K}}));
 }
 
@@ -194,9 +189,6 @@ TEST_F(filters_hq4x, PatternZeroSoftensTowardsAlikeNeighbours)
     EXPECT_NE(quadrant, Pic(2, 2, c));
 }
 
-TEST_F(filters_hq4x, TurnedOrMirroredPictureGivesTheTurnedOrMirroredResult)
-{
-    expect_turns_with_the_picture("HQ4x");
-}
+TEST_F(filters_hq4x, TurnedOrMirroredPictureGivesTheTurnedOrMirroredResult) { expect_turns_with_the_picture("HQ4x"); }
 
 }  // namespace hq4x_test

@@ -10,20 +10,16 @@
 
 inline bool same_blend(const HqxBlend &x, const HqxBlend &y)
 {
-    if (x.shift != y.shift)
-        return false;
+    if (x.shift != y.shift) return false;
     for (int32_t n = 1; n <= 9; n++)
-        if (x.weight[n] != y.weight[n])
-            return false;
+        if (x.weight[n] != y.weight[n]) return false;
     return true;
 }
 
 inline bool same_cell(const HqxCell &x, const HqxCell &y)
 {
-    if (!same_blend(x.alike, y.alike))
-        return false;
-    if (x.test_a == 0 || y.test_a == 0)
-        return x.test_a == y.test_a;
+    if (!same_blend(x.alike, y.alike)) return false;
+    if (x.test_a == 0 || y.test_a == 0) return x.test_a == y.test_a;
     return hqx_test_of(x.test_a, x.test_b) == hqx_test_of(y.test_a, y.test_b) && same_blend(x.differ, y.differ);
 }
 
@@ -43,8 +39,7 @@ inline uint32_t expect_well_formed(uint32_t p, int32_t k, const HqxCell &c)
         }
         EXPECT_EQ(sum, 1 << b->shift) << p << " " << k;
     }
-    if (!c.test_a)
-        return 0;
+    if (!c.test_a) return 0;
     EXPECT_TRUE(hqx_differs(p, c.test_a) && hqx_differs(p, c.test_b)) << p << " " << k;
     return 1u << hqx_test_of(c.test_a, c.test_b);
 }
@@ -55,8 +50,7 @@ inline uint16_t mix(std::initializer_list<std::pair<int32_t, uint16_t>> parts, i
     uint32_t out = 0;
     for (int32_t lane = 0; lane < 24; lane += 8) {
         uint32_t sum = 0;
-        for (const auto &pt : parts)
-            sum += (uint32_t)pt.first * (hqx_expand(pt.second) >> lane & 255);
+        for (const auto &pt : parts) sum += (uint32_t)pt.first * (hqx_expand(pt.second) >> lane & 255);
         out |= (sum >> shift) << lane;
     }
     return (uint16_t)hqx_index(out);
@@ -77,12 +71,10 @@ struct HqxClass {
     HqxCell cell;
 };
 
-template <size_t N>
-char class_of(const HqxCell &c, const HqxClass (&classes)[N])
+template <size_t N> char class_of(const HqxCell &c, const HqxClass (&classes)[N])
 {
     for (const auto &k : classes)
-        if (same_cell(c, k.cell))
-            return k.name;
+        if (same_cell(c, k.cell)) return k.name;
     return '?';
 }
 
@@ -93,8 +85,7 @@ inline Pic block_rows(std::initializer_list<std::initializer_list<uint16_t>> row
     int32_t y = 0;
     for (const auto &r : rows) {
         int32_t x = 0;
-        for (uint16_t v : r)
-            b.at(x++, y) = v;
+        for (uint16_t v : r) b.at(x++, y) = v;
         y++;
     }
     return b;
@@ -108,6 +99,7 @@ inline void expect_turns_with_the_picture(const char *row)
         const Pic p = seed % 2 ? pic_random(5, 5, {RED, W, K}, seed) : pic_random(6, 4, {RED, GREEN, W, K}, seed);
         const Pic out = run_row(row, p);
         for (int32_t t = 1; t < 8; t++)
-            EXPECT_EQ(run_row(row, pic_transform(p, t)), pic_transform(out, t)) << row << " seed " << seed << " t " << t;
+            EXPECT_EQ(run_row(row, pic_transform(p, t)), pic_transform(out, t))
+                << row << " seed " << seed << " t " << t;
     }
 }

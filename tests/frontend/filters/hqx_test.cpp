@@ -3,13 +3,9 @@
 #include "filter_test_support.h"
 #include "hqx.h"
 
-class filters_hqx : public Filters {
-};
+class filters_hqx : public Filters {};
 
-static uint32_t yuv(uint32_t y, uint32_t u, uint32_t v)
-{
-    return y << 16 | u << 8 | v;
-}
+static uint32_t yuv(uint32_t y, uint32_t u, uint32_t v) { return y << 16 | u << 8 | v; }
 
 TEST_F(filters_hqx, YuvTableEntriesAndRanges)
 {
@@ -19,11 +15,10 @@ TEST_F(filters_hqx, YuvTableEntriesAndRanges)
         uint16_t colour;
         uint32_t entry;
     } cases[] = {
-        {K, yuv(0, 128, 128)},   {W, yuv(255, 128, 128)}, {RED, yuv(76, 85, 255)},
+        {K, yuv(0, 128, 128)},     {W, yuv(255, 128, 128)},   {RED, yuv(76, 85, 255)},
         {GREEN, yuv(149, 44, 22)}, {BLUE, yuv(29, 255, 108)},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(table[c.colour], c.entry) << std::hex << c.colour;
+    for (const auto &c : cases) EXPECT_EQ(table[c.colour], c.entry) << std::hex << c.colour;
     for (uint32_t c = 0; c < 65536; c++) {
         const uint32_t u = table[c] >> 8 & 255, v = table[c] & 255;
         ASSERT_EQ(table[c] >> 24, 0u) << c;
@@ -51,13 +46,20 @@ TEST_F(filters_hqx, DifferThresholds)
         uint32_t ea, eb;
         int32_t differ;
     } cases[] = {
-        {yuv(100, 128, 128), yuv(148, 128, 128), 0}, {yuv(100, 128, 128), yuv(149, 128, 128), 1},
-        {yuv(100, 128, 128), yuv(52, 128, 128), 0},  {yuv(100, 128, 128), yuv(51, 128, 128), 1},
-        {yuv(100, 128, 128), yuv(100, 135, 128), 0}, {yuv(100, 128, 128), yuv(100, 136, 128), 1},
-        {yuv(100, 128, 128), yuv(100, 121, 128), 0}, {yuv(100, 128, 128), yuv(100, 120, 128), 1},
-        {yuv(100, 128, 128), yuv(100, 128, 134), 0}, {yuv(100, 128, 128), yuv(100, 128, 135), 1},
-        {yuv(100, 128, 128), yuv(100, 128, 122), 0}, {yuv(100, 128, 128), yuv(100, 128, 121), 1},
-        {yuv(0, 1, 1), yuv(48, 8, 7), 0},            {yuv(255, 255, 255), yuv(255, 255, 255), 0},
+        {yuv(100, 128, 128), yuv(148, 128, 128), 0},
+        {yuv(100, 128, 128), yuv(149, 128, 128), 1},
+        {yuv(100, 128, 128), yuv(52, 128, 128), 0},
+        {yuv(100, 128, 128), yuv(51, 128, 128), 1},
+        {yuv(100, 128, 128), yuv(100, 135, 128), 0},
+        {yuv(100, 128, 128), yuv(100, 136, 128), 1},
+        {yuv(100, 128, 128), yuv(100, 121, 128), 0},
+        {yuv(100, 128, 128), yuv(100, 120, 128), 1},
+        {yuv(100, 128, 128), yuv(100, 128, 134), 0},
+        {yuv(100, 128, 128), yuv(100, 128, 135), 1},
+        {yuv(100, 128, 128), yuv(100, 128, 122), 0},
+        {yuv(100, 128, 128), yuv(100, 128, 121), 1},
+        {yuv(0, 1, 1), yuv(48, 8, 7), 0},
+        {yuv(255, 255, 255), yuv(255, 255, 255), 0},
     };
     for (const auto &c : cases) {
         table[hqx_index(a)] = c.ea;
@@ -90,8 +92,7 @@ TEST_F(filters_hqx, RunHandsTheKernelTheExpandedSourceAndPacksTruncating)
     const int32_t scale = 3, ow = 15, oh = 9, dst_stride = ow + 4;
     std::vector<uint16_t> source((size_t)(src.w + 2) * src.h, 0x5A5A);
     for (int32_t y = 0; y < src.h; y++)
-        for (int32_t x = 0; x < src.w; x++)
-            source[(size_t)y * (src.w + 2) + x] = src.at(x, y);
+        for (int32_t x = 0; x < src.w; x++) source[(size_t)y * (src.w + 2) + x] = src.at(x, y);
     std::vector<uint16_t> dst((size_t)dst_stride * oh, 0xA55A);
     seen_scale = scale;
     render_filter_failed = 0;
@@ -104,8 +105,7 @@ TEST_F(filters_hqx, RunHandsTheKernelTheExpandedSourceAndPacksTruncating)
     EXPECT_EQ(seen_job.yuv_table, hqx_yuv_table);
     EXPECT_EQ(seen_job.src, hqx_src_buffer.data);
     EXPECT_EQ(seen_job.dst, hqx_dst_buffer.data);
-    for (int32_t i = 0; i < 15; i++)
-        EXPECT_EQ(seen_src[i], hqx_expand(src.px[i])) << i;
+    for (int32_t i = 0; i < 15; i++) EXPECT_EQ(seen_src[i], hqx_expand(src.px[i])) << i;
     for (int32_t y = 0; y < oh; y++)
         for (int32_t x = 0; x < dst_stride; x++) {
             const uint16_t want = x < ow ? (uint16_t)(x << 11 | y << 5) : 0xA55A;

@@ -23,8 +23,7 @@ Picture picture(const std::vector<std::string> &rows)
     p.height = (int)rows.size();
     p.width = (int)rows[0].size();
     for (const std::string &row : rows)
-        for (char c : row)
-            p.pixels.push_back(mmpx_test_colour(c));
+        for (char c : row) p.pixels.push_back(mmpx_test_colour(c));
     return p;
 }
 
@@ -47,8 +46,7 @@ std::vector<uint16_t> blocks(const Picture &p)
 {
     std::vector<uint16_t> out;
     for (int y = 0; y < 2 * p.height; y++)
-        for (int x = 0; x < 2 * p.width; x++)
-            out.push_back(p.pixels[(size_t)(y / 2) * p.width + x / 2]);
+        for (int x = 0; x < 2 * p.width; x++) out.push_back(p.pixels[(size_t)(y / 2) * p.width + x / 2]);
     return out;
 }
 
@@ -66,16 +64,14 @@ TEST(MmpxPictures, WorkedPictures)
         // A diagonal line becomes a band three pixels wide.
         const std::vector<uint16_t> out = scale(picture({"#....", ".#...", "..#..", "...#.", "....#"}));
         for (int y = 0; y < 10; y++)
-            for (int x = 0; x < 10; x++)
-                EXPECT_EQ(std::abs(x - y) <= 1 ? W : 0, out[y * 10 + x]) << x << "," << y;
+            for (int x = 0; x < 10; x++) EXPECT_EQ(std::abs(x - y) <= 1 ? W : 0, out[y * 10 + x]) << x << "," << y;
     }
     {
         // A staircase of slopes 1 and 1/2.
         const std::vector<uint16_t> out = scale(picture({"......", "#.....", "###...", "#####."}));
         const int white_to[8] = {0, 0, 0, 2, 4, 6, 10, 10};
         for (int y = 0; y < 8; y++)
-            for (int x = 0; x < 12; x++)
-                EXPECT_EQ(x < white_to[y] ? W : 0, out[y * 12 + x]) << x << "," << y;
+            for (int x = 0; x < 12; x++) EXPECT_EQ(x < white_to[y] ? W : 0, out[y * 12 + x]) << x << "," << y;
     }
 }
 
@@ -92,13 +88,10 @@ TEST(MmpxPictures, FastPathAndFlatPicturesGivePlainBlocks)
         for (int trial = 0; trial < 200; trial++) {
             Picture p;
             p.width = p.height = 7;
-            for (int i = 0; i < 49; i++)
-                p.pixels.push_back(next());
+            for (int i = 0; i < 49; i++) p.pixels.push_back(next());
             uint16_t &e = p.pixels[24], &b = p.pixels[17], &d = p.pixels[23], &f = p.pixels[25], &h = p.pixels[31];
-            if (kind == 0)
-                d = f = e;
-            else if (kind == 1)
-                b = h = e;
+            if (kind == 0) d = f = e;
+            else if (kind == 1) b = h = e;
             else {
                 h = b;
                 f = d;

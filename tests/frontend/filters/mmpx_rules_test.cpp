@@ -10,15 +10,9 @@
 
 namespace {
 
-MmpxColour rgb(float r, float g, float b)
-{
-    return {r, g, b};
-}
+MmpxColour rgb(float r, float g, float b) { return {r, g, b}; }
 
-bool same(MmpxColour x, MmpxColour y)
-{
-    return memcmp(&x, &y, sizeof x) == 0;
-}
+bool same(MmpxColour x, MmpxColour y) { return memcmp(&x, &y, sizeof x) == 0; }
 
 std::string show(MmpxColour c)
 {
@@ -85,8 +79,8 @@ TEST(MmpxColours, BlendsKeysAndPacking)
     // Ref within 0.01 in every channel: X blends towards Y by 0.381966 when they are near.
     const MmpxColour blended = mmpx_blend_if_ref(x, near_x, rgb(0.5f, 0.5f, 0.505f));
     const float u = 1.0f - 0.381966f;
-    EXPECT_TRUE(same(rgb(0.5f * u + 0.6f * 0.381966f, 0.5f * u + 0.6f * 0.381966f, 0.5f * u + 0.6f * 0.381966f),
-                     blended))
+    EXPECT_TRUE(
+        same(rgb(0.5f * u + 0.6f * 0.381966f, 0.5f * u + 0.6f * 0.381966f, 0.5f * u + 0.6f * 0.381966f), blended))
         << show(blended);
     EXPECT_TRUE(same(x, mmpx_blend_if_ref(x, near_x, rgb(0.5f, 0.5f, 0.515f))));
     EXPECT_TRUE(same(x, mmpx_blend_if_ref(x, near_x, rgb(0.489f, 0.5f, 0.5f))));
@@ -114,15 +108,9 @@ TEST(MmpxColours, BlendsKeysAndPacking)
 
 // ---- Corner rule --------------------------------------------------------------------------
 
-MmpxColour colour(char c)
-{
-    return mmpx_colour_from_rgb565(mmpx_test_colour(c));
-}
+MmpxColour colour(char c) { return mmpx_colour_from_rgb565(mmpx_test_colour(c)); }
 
-MmpxColour tag(MmpxColour c)
-{
-    return {c.r + 2.0f, c.g + 2.0f, c.b + 2.0f};
-}
+MmpxColour tag(MmpxColour c) { return {c.r + 2.0f, c.g + 2.0f, c.b + 2.0f}; }
 
 const float golden_t = 0.381966f;  // 0.381966 x near, for near colours
 
@@ -147,27 +135,33 @@ TEST(MmpxCornerRule, OutcomesThroughEachBranch)
         // B = D, E unlike A.
         {"B = D: dark outline beside a bright pixel", {".....", ".y.y.", "..#k.", ".....", "....."}, stop},
         {"B = D: C = E and A = P = Q", {"..b..", ".bry.", "bry..", ".....", "....."}, colour('r')},
-        {"B = D: C = E, only A = Q", {".....", ".byw.", "byw..", ".....", "....."},
+        {"B = D: C = E, only A = Q",
+         {".....", ".byw.", "byw..", ".....", "....."},
          mmpx_mix(colour('y'), colour('w'), golden_t)},
         {"B = D: A = P = Q", {"..b..", ".br..", "bry..", ".....", "....."}, tag(colour('r'))},
-        {"B = D: B turns up-right, A = P", {"..by.", ".by..", ".yw..", ".....", "....."},
+        {"B = D: B turns up-right, A = P",
+         {"..by.", ".by..", ".yw..", ".....", "....."},
          tag(mmpx_mix(colour('y'), colour('w'), golden_t))},
         {"B = D: E unlike all around", {"..b..", "..r..", "gr#..", ".....", "....."}, keep},
         {"B = D: E = F = H = I, B = C = A", {".....", ".rrr.", ".r##.", "..##.", "....."}, stop},
         // Diagonal: B = D, E = A.
         {"diagonal: dark E with C = G = I", {"ggggg", "g.r.g", "gr.yg", "g.y.g", "ggggg"}, stop},
-        {"diagonal: bright E with C = G = I", {"ggggg", "g#r#g", "gr#yg", "g#y#g", "ggggg"},
+        {"diagonal: bright E with C = G = I",
+         {"ggggg", "g#r#g", "gr#yg", "g#y#g", "ggggg"},
          tag(mmpx_mix(colour('r'), colour('#'), 0.618034f))},
         {"diagonal: A = P = Q", {"..#..", ".#r..", "#r#..", ".....", "....."}, tag(colour('r'))},
-        {"diagonal: C = G = E", {".....", ".#w#.", ".w#..", ".#...", "....."},
+        {"diagonal: C = G = E",
+         {".....", ".#w#.", ".w#..", ".#...", "....."},
          tag(mmpx_mix(colour('w'), colour('#'), golden_t))},
         // Vote.
         {"vote: C = E and F = H, score 2", {".....", ".#r#.", ".r#y.", "..y..", "....."}, colour('r')},
-        {"vote: C = E, score 1", {".....", ".#w#.", ".w#y.", "..g..", "....."},
+        {"vote: C = E, score 1",
+         {".....", ".#w#.", ".w#y.", "..g..", "....."},
          mmpx_mix(colour('w'), colour('#'), golden_t)},
         {"vote: no votes, score 0", {".....", ".#r..", ".r#..", ".....", "....."}, keep},
         {"vote: E = F = H = I, no votes", {".....", ".#r..", ".r##.", "..##.", "....."}, stop},
-        {"vote: G = E and B turns up-right", {"...w.", ".#w..", ".w#..", ".#...", "....."},
+        {"vote: G = E and B turns up-right",
+         {"...w.", ".#w..", ".w#..", ".#...", "....."},
          tag(mmpx_mix(colour('w'), colour('#'), golden_t))},
     };
     for (const RuleCase &c : cases) {

@@ -1,13 +1,9 @@
 // MMPX 2x on small pictures worked by hand.
 #include "filter_test_support.h"
 
-class filters_mmpx : public Filters {
-};
+class filters_mmpx : public Filters {};
 
-static Pic block_at(const Pic &out, int32_t x, int32_t y)
-{
-    return pic_block_at(out, x, y, 2);
-}
+static Pic block_at(const Pic &out, int32_t x, int32_t y) { return pic_block_at(out, x, y, 2); }
 
 static Pic two_by_two(uint16_t j, uint16_t k, uint16_t l, uint16_t m)
 {

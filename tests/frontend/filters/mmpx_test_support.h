@@ -39,14 +39,40 @@ inline MmpxCornerInput mmpx_test_rule_input(const std::vector<std::string> &rows
             key[y][x] = mmpx_colour_key(col[y][x]);
         }
     MmpxCornerInput in;
-    in.PQ = key[0][0]; in.Pl = key[0][1]; in.P = key[0][2]; in.Pr = key[0][3]; in.PR = key[0][4];
-    in.Qu = key[1][0]; in.A = key[1][1]; in.B = key[1][2]; in.C = key[1][3]; in.Ru = key[1][4];
-    in.Q = key[2][0];  in.D = key[2][1]; in.E = key[2][2]; in.F = key[2][3]; in.R = key[2][4];
-    in.Qd = key[3][0]; in.G = key[3][1]; in.H = key[3][2]; in.I = key[3][3]; in.Rd = key[3][4];
-    in.SQ = key[4][0]; in.Sl = key[4][1]; in.S = key[4][2]; in.Sr = key[4][3];
-    in.e = col[2][2]; in.b = col[1][2]; in.d = col[2][1]; in.c = col[1][3]; in.g = col[3][1];
-    in.luma_e = mmpx_luma(in.e); in.luma_b = mmpx_luma(in.b); in.luma_d = mmpx_luma(in.d);
-    in.luma_f = mmpx_luma(col[2][3]); in.luma_h = mmpx_luma(col[3][2]);
+    in.PQ = key[0][0];
+    in.Pl = key[0][1];
+    in.P = key[0][2];
+    in.Pr = key[0][3];
+    in.PR = key[0][4];
+    in.Qu = key[1][0];
+    in.A = key[1][1];
+    in.B = key[1][2];
+    in.C = key[1][3];
+    in.Ru = key[1][4];
+    in.Q = key[2][0];
+    in.D = key[2][1];
+    in.E = key[2][2];
+    in.F = key[2][3];
+    in.R = key[2][4];
+    in.Qd = key[3][0];
+    in.G = key[3][1];
+    in.H = key[3][2];
+    in.I = key[3][3];
+    in.Rd = key[3][4];
+    in.SQ = key[4][0];
+    in.Sl = key[4][1];
+    in.S = key[4][2];
+    in.Sr = key[4][3];
+    in.e = col[2][2];
+    in.b = col[1][2];
+    in.d = col[2][1];
+    in.c = col[1][3];
+    in.g = col[3][1];
+    in.luma_e = mmpx_luma(in.e);
+    in.luma_b = mmpx_luma(in.b);
+    in.luma_d = mmpx_luma(in.d);
+    in.luma_f = mmpx_luma(col[2][3]);
+    in.luma_h = mmpx_luma(col[3][2]);
     return in;
 }
 

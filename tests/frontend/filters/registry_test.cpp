@@ -1,8 +1,7 @@
 // The filter table, lookups by name and index, selection, application and memory rules.
 #include "filter_test_support.h"
 
-class filters_registry : public Filters {
-};
+class filters_registry : public Filters {};
 
 TEST_F(filters_registry, TableNamesScalesAndGroupsInMenuOrder)
 {
@@ -11,19 +10,46 @@ TEST_F(filters_registry, TableNamesScalesAndGroupsInMenuOrder)
         int32_t scale;
         const char *group;
     } rows[] = {
-        {"2xSaI", 2, "Eagle and SaI"}, {"4xSaI", 4, "Eagle and SaI"}, {"CRT 3x (RGB Mask)", 3, "CRT"},
-        {"CRT Aperture Grille 3x", 3, "CRT"}, {"CRT Geom 3x", 3, "CRT"}, {"CRT Shadow Mask 3x", 3, "CRT"},
-        {"Eagle 2x", 2, "Eagle and SaI"}, {"Eagle 4x", 4, "Eagle and SaI"}, {"Glow Scanlines 3x", 3, "Scanlines"},
-        {"HQ2x", 2, "HQ"}, {"HQ3x", 3, "HQ"}, {"HQ4x", 4, "HQ"}, {"LQ2x", 2, "HQ"},
-        {"LCD Grid 2x", 2, "LCD Grid"}, {"LCD Grid 3x", 3, "LCD Grid"}, {"LCD Grid 4x", 4, "LCD Grid"},
-        {"LCD Grid 5x", 5, "LCD Grid"}, {"LCD Grid 6x", 6, "LCD Grid"}, {"MMPX 2x", 2, "MMPX"},
-        {"MMPX Enhanced 2x", 2, "MMPX"}, {"Scale2x", 2, "Scale"}, {"Scale3x", 3, "Scale"}, {"Scale4x", 4, "Scale"},
-        {"ScaleFX 3x", 3, "Scale"}, {"Scanlines 2x", 2, "Scanlines"}, {"Scanlines 3x", 3, "Scanlines"},
-        {"Scanlines 4x", 4, "Scanlines"}, {"Smooth 2x (xBR-Style)", 2, "Smooth"},
-        {"Smooth 4x (xBR-Style)", 4, "Smooth"}, {"Super 2xSaI", 2, "Eagle and SaI"},
-        {"Super 4xSaI", 4, "Eagle and SaI"}, {"Super Eagle", 2, "Eagle and SaI"},
-        {"Super Eagle 4x", 4, "Eagle and SaI"}, {"xBR 2x", 2, "xBR"}, {"xBR 3x", 3, "xBR"}, {"xBR 4x", 4, "xBR"},
-        {"xBRZ 2x", 2, "xBRZ"}, {"xBRZ 3x", 3, "xBRZ"}, {"xBRZ 4x", 4, "xBRZ"}, {"xBRZ 5x", 5, "xBRZ"},
+        {"2xSaI", 2, "Eagle and SaI"},
+        {"4xSaI", 4, "Eagle and SaI"},
+        {"CRT 3x (RGB Mask)", 3, "CRT"},
+        {"CRT Aperture Grille 3x", 3, "CRT"},
+        {"CRT Geom 3x", 3, "CRT"},
+        {"CRT Shadow Mask 3x", 3, "CRT"},
+        {"Eagle 2x", 2, "Eagle and SaI"},
+        {"Eagle 4x", 4, "Eagle and SaI"},
+        {"Glow Scanlines 3x", 3, "Scanlines"},
+        {"HQ2x", 2, "HQ"},
+        {"HQ3x", 3, "HQ"},
+        {"HQ4x", 4, "HQ"},
+        {"LQ2x", 2, "HQ"},
+        {"LCD Grid 2x", 2, "LCD Grid"},
+        {"LCD Grid 3x", 3, "LCD Grid"},
+        {"LCD Grid 4x", 4, "LCD Grid"},
+        {"LCD Grid 5x", 5, "LCD Grid"},
+        {"LCD Grid 6x", 6, "LCD Grid"},
+        {"MMPX 2x", 2, "MMPX"},
+        {"MMPX Enhanced 2x", 2, "MMPX"},
+        {"Scale2x", 2, "Scale"},
+        {"Scale3x", 3, "Scale"},
+        {"Scale4x", 4, "Scale"},
+        {"ScaleFX 3x", 3, "Scale"},
+        {"Scanlines 2x", 2, "Scanlines"},
+        {"Scanlines 3x", 3, "Scanlines"},
+        {"Scanlines 4x", 4, "Scanlines"},
+        {"Smooth 2x (xBR-Style)", 2, "Smooth"},
+        {"Smooth 4x (xBR-Style)", 4, "Smooth"},
+        {"Super 2xSaI", 2, "Eagle and SaI"},
+        {"Super 4xSaI", 4, "Eagle and SaI"},
+        {"Super Eagle", 2, "Eagle and SaI"},
+        {"Super Eagle 4x", 4, "Eagle and SaI"},
+        {"xBR 2x", 2, "xBR"},
+        {"xBR 3x", 3, "xBR"},
+        {"xBR 4x", 4, "xBR"},
+        {"xBRZ 2x", 2, "xBRZ"},
+        {"xBRZ 3x", 3, "xBRZ"},
+        {"xBRZ 4x", 4, "xBRZ"},
+        {"xBRZ 5x", 5, "xBRZ"},
         {"xBRZ 6x", 6, "xBRZ"},
     };
     ASSERT_EQ(render_filter_count(), 41);
@@ -54,16 +80,35 @@ TEST_F(filters_registry, FindByName)
         const char *name;
         int32_t index;
     } cases[] = {
-        {"HQ-Style 2x", 9},      {"HQ-Style 3x", 10},      {"HQ-Style 4x", 11},    {"HQ-Style 5x", -1},
-        {"HQ-Style 2X", -1},     {"hq-style 2x", -1},      {"HQ-Style 2x ", -1},   {"HQ-Style 2x.rpi", -1},
-        {"Scale2x.rpi", 20},     {"SCALE2X.RPI", 20},      {"scale2x.Rpi", 20},    {"HQ2x.rpi", 9},
-        {".rpi", -1},            {"a.rpi", -1},            {"Scale2x.rpi ", -1},   {"Scale2x.rpi.rpi", -1},
-        {"2XSAI", 0},            {"xbrz 6x", 40},          {"XBRZ 6X", 40},        {"Scale2x", 20},
-        {"Scale2", -1},          {"Scale2x ", -1},         {"", -1},               {nullptr, -1},
-        {"smooth 4x (xbr-style)", 28},                     {"Scale2x.rp", -1},     {"Scale2xXrpi", -1},
+        {"HQ-Style 2x", 9},
+        {"HQ-Style 3x", 10},
+        {"HQ-Style 4x", 11},
+        {"HQ-Style 5x", -1},
+        {"HQ-Style 2X", -1},
+        {"hq-style 2x", -1},
+        {"HQ-Style 2x ", -1},
+        {"HQ-Style 2x.rpi", -1},
+        {"Scale2x.rpi", 20},
+        {"SCALE2X.RPI", 20},
+        {"scale2x.Rpi", 20},
+        {"HQ2x.rpi", 9},
+        {".rpi", -1},
+        {"a.rpi", -1},
+        {"Scale2x.rpi ", -1},
+        {"Scale2x.rpi.rpi", -1},
+        {"2XSAI", 0},
+        {"xbrz 6x", 40},
+        {"XBRZ 6X", 40},
+        {"Scale2x", 20},
+        {"Scale2", -1},
+        {"Scale2x ", -1},
+        {"", -1},
+        {nullptr, -1},
+        {"smooth 4x (xbr-style)", 28},
+        {"Scale2x.rp", -1},
+        {"Scale2xXrpi", -1},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(render_filter_find(c.name), c.index) << (c.name ? c.name : "(null)");
+    for (const auto &c : cases) EXPECT_EQ(render_filter_find(c.name), c.index) << (c.name ? c.name : "(null)");
 }
 
 TEST_F(filters_registry, FirstSelectionOfNoneCountsAsAChange)
@@ -141,8 +186,8 @@ TEST_F(filters_registry, AfterFreeAllTheSameIndexFreesNothingAndTheNextFrameAllo
 
     render_filter_free_all();
     EXPECT_EQ(render_filter_selected, scale4);
-    for (const FilterBuffer *b : {&filter_pass_buffer, &filter_padded_buffer, &filter_work_buffer,
-                                  &smooth_pass_buffer, &smooth_yuv_buffer}) {
+    for (const FilterBuffer *b :
+         {&filter_pass_buffer, &filter_padded_buffer, &filter_work_buffer, &smooth_pass_buffer, &smooth_yuv_buffer}) {
         EXPECT_EQ(b->data, nullptr);
         EXPECT_EQ(b->capacity, 0u);
     }
@@ -165,10 +210,9 @@ TEST_F(filters_registry, ApplyRefusesPicturesOutsideTheLimitsAndTouchesNothing)
         int32_t index, width, height;
         bool null_src, null_dst;
     } cases[] = {
-        {20, 0, 1, false, false},   {20, 721, 1, false, false}, {20, 1, 0, false, false},
-        {20, 1, 577, false, false}, {20, -5, 1, false, false},  {20, 1, -5, false, false},
-        {-1, 1, 1, false, false},   {41, 1, 1, false, false},   {20, 1, 1, true, false},
-        {20, 1, 1, false, true},
+        {20, 0, 1, false, false},  {20, 721, 1, false, false}, {20, 1, 0, false, false}, {20, 1, 577, false, false},
+        {20, -5, 1, false, false}, {20, 1, -5, false, false},  {-1, 1, 1, false, false}, {41, 1, 1, false, false},
+        {20, 1, 1, true, false},   {20, 1, 1, false, true},
     };
     std::vector<uint16_t> dst(64, 0xA55A);
     const uint64_t allocations = filter_buffer_allocations;

@@ -6,26 +6,54 @@
 #include <algorithm>
 #include <cstring>
 
-class filters_rows : public Filters {
-};
+class filters_rows : public Filters {};
 
 static const char *const built_rows[] = {
-    "2xSaI", "4xSaI", "CRT 3x (RGB Mask)", "CRT Aperture Grille 3x", "CRT Geom 3x", "CRT Shadow Mask 3x",
-    "Eagle 2x", "Eagle 4x", "Glow Scanlines 3x", "LQ2x", "LCD Grid 2x", "LCD Grid 3x", "LCD Grid 4x",
-    "LCD Grid 5x", "LCD Grid 6x", "MMPX 2x", "MMPX Enhanced 2x", "Scale2x", "Scale3x", "Scale4x", "ScaleFX 3x",
-    "Scanlines 2x", "Scanlines 3x", "Scanlines 4x", "Smooth 2x (xBR-Style)", "Smooth 4x (xBR-Style)",
-    "Super 2xSaI", "Super 4xSaI", "Super Eagle", "Super Eagle 4x", "xBR 2x", "xBR 3x", "xBR 4x", "xBRZ 2x",
-    "xBRZ 3x", "xBRZ 4x", "xBRZ 5x", "xBRZ 6x",
+    "2xSaI",
+    "4xSaI",
+    "CRT 3x (RGB Mask)",
+    "CRT Aperture Grille 3x",
+    "CRT Geom 3x",
+    "CRT Shadow Mask 3x",
+    "Eagle 2x",
+    "Eagle 4x",
+    "Glow Scanlines 3x",
+    "LQ2x",
+    "LCD Grid 2x",
+    "LCD Grid 3x",
+    "LCD Grid 4x",
+    "LCD Grid 5x",
+    "LCD Grid 6x",
+    "MMPX 2x",
+    "MMPX Enhanced 2x",
+    "Scale2x",
+    "Scale3x",
+    "Scale4x",
+    "ScaleFX 3x",
+    "Scanlines 2x",
+    "Scanlines 3x",
+    "Scanlines 4x",
+    "Smooth 2x (xBR-Style)",
+    "Smooth 4x (xBR-Style)",
+    "Super 2xSaI",
+    "Super 4xSaI",
+    "Super Eagle",
+    "Super Eagle 4x",
+    "xBR 2x",
+    "xBR 3x",
+    "xBR 4x",
+    "xBRZ 2x",
+    "xBRZ 3x",
+    "xBRZ 4x",
+    "xBRZ 5x",
+    "xBRZ 6x",
 };
 
 TEST_F(filters_rows, EveryRowWritesExactlyItsRectangleAndLeavesTheSource)
 {
     const Pic pictures[] = {
-        pic_random(7, 6, {RED, GREEN, BLUE, W, K}, 1),
-        pic_random(5, 3, {RED, W}, 2),
-        Pic(1, 1, GREEN),
-        pic_random(1, 5, {RED, BLUE, W}, 4),
-        pic_random(6, 1, {RED, BLUE, W}, 5),
+        pic_random(7, 6, {RED, GREEN, BLUE, W, K}, 1), pic_random(5, 3, {RED, W}, 2),       Pic(1, 1, GREEN),
+        pic_random(1, 5, {RED, BLUE, W}, 4),           pic_random(6, 1, {RED, BLUE, W}, 5),
     };
     // Every row, also those that draw nothing yet, keeps to its rectangle.
     for (int32_t i = 0; i < render_filter_count(); i++)
@@ -42,10 +70,28 @@ TEST_F(filters_rows, EveryRowWritesExactlyItsRectangleAndLeavesTheSource)
 
 TEST_F(filters_rows, FlatPicturesStayFlatUnderTheNeighbourRows)
 {
-    for (const char *name : {"2xSaI", "4xSaI", "Eagle 2x", "Eagle 4x", "LQ2x", "MMPX 2x", "MMPX Enhanced 2x",
-                             "Scale2x", "Scale3x", "Scale4x", "Smooth 2x (xBR-Style)", "Smooth 4x (xBR-Style)",
-                             "Super 2xSaI", "Super 4xSaI", "Super Eagle", "Super Eagle 4x", "xBRZ 2x", "xBRZ 6x",
-                             "ScaleFX 3x", "xBR 2x", "xBR 3x", "xBR 4x"}) {
+    for (const char *name : {"2xSaI",
+                             "4xSaI",
+                             "Eagle 2x",
+                             "Eagle 4x",
+                             "LQ2x",
+                             "MMPX 2x",
+                             "MMPX Enhanced 2x",
+                             "Scale2x",
+                             "Scale3x",
+                             "Scale4x",
+                             "Smooth 2x (xBR-Style)",
+                             "Smooth 4x (xBR-Style)",
+                             "Super 2xSaI",
+                             "Super 4xSaI",
+                             "Super Eagle",
+                             "Super Eagle 4x",
+                             "xBRZ 2x",
+                             "xBRZ 6x",
+                             "ScaleFX 3x",
+                             "xBR 2x",
+                             "xBR 3x",
+                             "xBR 4x"}) {
         const int32_t n = render_filter_get(row_index(name))->scale;
         for (const Pic &p : {Pic(5, 4, 0x8410), Pic(1, 1, RED), Pic(1, 3, BLUE), Pic(4, 1, W)})
             EXPECT_EQ(run_row(name, p), Pic(p.w * n, p.h * n, p.px[0])) << name << " " << p.w << "x" << p.h;
@@ -87,19 +133,15 @@ TEST_F(filters_rows, RefusedAllocationFailsTheFrameAndTheNextFrameDraws)
 }
 
 // The picture of a 2x row run twice, the intermediate taken as a picture of its own.
-static Pic twice(const char *name, const Pic &src)
-{
-    return run_row(name, run_row(name, src));
-}
+static Pic twice(const char *name, const Pic &src) { return run_row(name, run_row(name, src)); }
 
 TEST_F(filters_rows, FourTimesRowsAreTheirTwoTimesRowTwice)
 {
     static const struct {
         const char *four, *two;
     } pairs[] = {
-        {"Eagle 4x", "Eagle 2x"},       {"4xSaI", "2xSaI"},
-        {"Super 4xSaI", "Super 2xSaI"}, {"Super Eagle 4x", "Super Eagle"},
-        {"Scale4x", "Scale2x"},         {"Smooth 4x (xBR-Style)", "Smooth 2x (xBR-Style)"},
+        {"Eagle 4x", "Eagle 2x"},          {"4xSaI", "2xSaI"},     {"Super 4xSaI", "Super 2xSaI"},
+        {"Super Eagle 4x", "Super Eagle"}, {"Scale4x", "Scale2x"}, {"Smooth 4x (xBR-Style)", "Smooth 2x (xBR-Style)"},
     };
     const Pic pictures[] = {
         pic_random(3, 5, {RED, W, K}, 21), pic_random(6, 6, {RED, GREEN, BLUE, W}, 22),
@@ -136,6 +178,5 @@ TEST_F(filters_rows, ScanlinesCommuteWithTheirMirrors)
     // Transform 1 mirrors left-right, 2 top-bottom.
     for (const char *name : {"Scanlines 2x", "Scanlines 3x", "Scanlines 4x", "Glow Scanlines 3x"})
         expect_commutes(name, {1});
-    for (const char *name : {"Scanlines 3x", "Scanlines 4x", "Glow Scanlines 3x"})
-        expect_commutes(name, {2});
+    for (const char *name : {"Scanlines 3x", "Scanlines 4x", "Glow Scanlines 3x"}) expect_commutes(name, {2});
 }

@@ -4,15 +4,11 @@
 
 namespace scale_test {
 
-class filters_scale : public Filters {
-};
+class filters_scale : public Filters {};
 
 static const std::map<char, uint16_t> key = {{'W', W}, {'K', K}, {'m', M_WK}};
 
-static Pic p(std::initializer_list<const char *> rows)
-{
-    return pic_rows(rows, key);
-}
+static Pic p(std::initializer_list<const char *> rows) { return pic_rows(rows, key); }
 
 static const Pic &staircase(void)
 {
@@ -47,8 +43,8 @@ TEST_F(filters_scale, Scale3xOnAStaircase)
 
 TEST_F(filters_scale, OnePixelLinesStayStraightBands)
 {
-    for (const Pic &line : {p({"KKKK", "WWWW", "KKKK"}), p({"KWK", "KWK", "KWK", "KWK"}), p({"KWKKW"}),
-                            p({"K", "W", "W", "K"})})
+    for (const Pic &line :
+         {p({"KKKK", "WWWW", "KKKK"}), p({"KWK", "KWK", "KWK", "KWK"}), p({"KWKKW"}), p({"K", "W", "W", "K"})})
         for (const char *name : {"Scale2x", "Scale3x", "Scale4x", "LQ2x"})
             EXPECT_EQ(run_row(name, line), pic_blocks(line, render_filter_get(row_index(name))->scale)) << name;
 }

@@ -9,8 +9,7 @@
 
 namespace scalefx_test {
 
-class filters_scalefx : public Filters {
-};
+class filters_scalefx : public Filters {};
 
 static const std::map<char, uint16_t> wk = {{'#', W}, {'.', K}};
 
@@ -39,19 +38,13 @@ static void expect_vec(const ScaleFxVec &v, float x, float y, float z, float w, 
     EXPECT_FLOAT_EQ(v.w, w) << what;
 }
 
-static std::vector<int32_t> corner_flags(const ScaleFxFlags &f)
-{
-    return {f.c[0], f.c[1], f.c[2], f.c[3]};
-}
+static std::vector<int32_t> corner_flags(const ScaleFxFlags &f) { return {f.c[0], f.c[1], f.c[2], f.c[3]}; }
 static std::vector<int32_t> tag_list(const ScaleFxTags &t)
 {
     return {t.crn[0], t.crn[1], t.crn[2], t.crn[3], t.mid[0], t.mid[1], t.mid[2], t.mid[3]};
 }
 
-static Pic block_of(const Pic &out, int32_t x, int32_t y)
-{
-    return pic_block_at(out, x, y, 3);
-}
+static Pic block_of(const Pic &out, int32_t x, int32_t y) { return pic_block_at(out, x, y, 3); }
 
 TEST_F(filters_scalefx, MetricStrengthAndJunctionHelpers)
 {
@@ -62,19 +55,15 @@ TEST_F(filters_scalefx, MetricStrengthAndJunctionHelpers)
     // d at or past the threshold gives nothing; a1 - a2 counts by which side is clearer.
     EXPECT_FLOAT_EQ(scalefx_corner_strength(0.5f, 1, 1, 0, 0), 0.0f);
     EXPECT_FLOAT_EQ(scalefx_corner_strength(0.25f, 1, 1, 0, 0), 0.5f * 0.75f);
-    EXPECT_FLOAT_EQ(scalefx_corner_strength(0, 1, 0.5f, 0, 0), 0.5f);       // +diff: w2 = 1
-    EXPECT_FLOAT_EQ(scalefx_corner_strength(0, 0.5f, 1, 0, 0), 0.5f);        // -(-0.5): w2 = 1
+    EXPECT_FLOAT_EQ(scalefx_corner_strength(0, 1, 0.5f, 0, 0), 0.5f);         // +diff: w2 = 1
+    EXPECT_FLOAT_EQ(scalefx_corner_strength(0, 0.5f, 1, 0, 0), 0.5f);         // -(-0.5): w2 = 1
     EXPECT_FLOAT_EQ(scalefx_corner_strength(0, 1, 0.5f, 0, 1), 0.5f * 0.5f);  // sides swap: 1 - 0.5
     static const struct {
         float dom[4];
         float vote[4];
     } votes[] = {
-        {{0, 0, 0, 0}, {0, 0, 0, 0}},
-        {{1, 0, 0, 0}, {1, 0, 0, 0}},
-        {{0, 2, 0, 2}, {0, 1, 0, 1}},
-        {{1, 1, 1, 1}, {0, 0, 0, 0}},
-        {{2, 1, 1, -1}, {1, 0, 1, 0}},
-        {{3, 1, 0, 1}, {1, 0, 0, 0}},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}},  {{0, 2, 0, 2}, {0, 1, 0, 1}},
+        {{1, 1, 1, 1}, {0, 0, 0, 0}}, {{2, 1, 1, -1}, {1, 0, 1, 0}}, {{3, 1, 0, 1}, {1, 0, 0, 0}},
     };
     for (const auto &v : votes) {
         float out[4];
@@ -105,8 +94,7 @@ TEST_F(filters_scalefx, LonePixelStaysABlock)
             EXPECT_EQ(tag_list(tags_at(src, x, y)), std::vector<int32_t>(8, 0)) << x << "," << y;
         }
     const ScaleFxFlags &f = flags_at(src, 2, 2);
-    for (int32_t k = 0; k < 4; k++)
-        EXPECT_EQ(f.h[k] + f.v[k] + f.o[k], 0) << k;
+    for (int32_t k = 0; k < 4; k++) EXPECT_EQ(f.h[k] + f.v[k] + f.o[k], 0) << k;
 }
 
 // What the passes leave at one pixel; a tag list that starts with -1 is not checked.
@@ -165,7 +153,7 @@ TEST_F(filters_scalefx, DiagonalLine)
                       {3, 3, {0, 1, 1, 1}, {1, 1, 1, 1}, {0, 1, 0, 1}, {0, 3, 0, 1, 0, 0, 0, 0}},  // the line
                       {2, 3, {0, 1, 0, 1}, {0, 1, 0, 0}, {0, 1, 0, 0}, {0, 3, 0, 0, 0, 0, 0, 0}},  // below it
                       {4, 3, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1, 0, 0, 0, 0}},  // above it
-                      {1, 3, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {-1}},                     // two below
+                      {1, 3, {0, 0, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {-1}},                      // two below
                   },
                   {}, {{3, 3, {"##.", "###", ".##"}}, {4, 3, {"...", "...", "#.."}}, {2, 3, {"..#", "...", "..."}}});
 }
@@ -218,7 +206,8 @@ TEST_F(filters_scalefx, EverySubPixelIsItsTaggedSourcePixel)
                         const int32_t u = x + dx[tag], v = y + dy[tag];
                         outside += u < 0 || u >= p.w || v < 0 || v >= p.h;
                         far += tag && tag % 2 == 0;
-                        const uint16_t want = p.at(std::min(std::max(u, 0), p.w - 1), std::min(std::max(v, 0), p.h - 1));
+                        const uint16_t want =
+                            p.at(std::min(std::max(u, 0), p.w - 1), std::min(std::max(v, 0), p.h - 1));
                         ASSERT_EQ(out.at(3 * x + c, 3 * y + r), want) << p.w << "x" << p.h << " " << x << "," << y;
                     }
                 EXPECT_EQ(out.at(3 * x + 1, 3 * y + 1), p.at(x, y));
@@ -247,8 +236,7 @@ TEST_F(filters_scalefx, RefusedAllocationsInOrderLeaveTheDestination)
         EXPECT_EQ(dst, std::vector<uint16_t>(15 * 12, 0x4321)) << k;
         EXPECT_EQ(filter_buffer_allocations - before, k == 5 ? 5u : 4u) << k;
         EXPECT_EQ(filter_buffer_releases, freed);
-        for (int32_t b = 0; b < 4; b++)
-            EXPECT_EQ(buffers[b]->data == nullptr, b == k - 1) << k << " buffer " << b;
+        for (int32_t b = 0; b < 4; b++) EXPECT_EQ(buffers[b]->data == nullptr, b == k - 1) << k << " buffer " << b;
     }
 }
 

@@ -3,14 +3,10 @@
 
 #include <cstring>
 
-class filters_scanlines : public Filters {
-};
+class filters_scanlines : public Filters {};
 
 // The block one white pixel gives, row by row.
-static Pic white_block(const char *name)
-{
-    return run_row(name, Pic(1, 1, W));
-}
+static Pic white_block(const char *name) { return run_row(name, Pic(1, 1, W)); }
 
 static Pic block_of(std::initializer_list<std::initializer_list<uint16_t>> rows)
 {
@@ -18,8 +14,7 @@ static Pic block_of(std::initializer_list<std::initializer_list<uint16_t>> rows)
     int32_t y = 0;
     for (auto &row : rows) {
         int32_t x = 0;
-        for (uint16_t v : row)
-            p.at(x++, y) = v;
+        for (uint16_t v : row) p.at(x++, y) = v;
         y++;
     }
     return p;
@@ -29,10 +24,9 @@ TEST_F(filters_scanlines, ScanlinesOnWhite)
 {
     EXPECT_EQ(white_block("Scanlines 2x"), block_of({{W, W}, {0x94D2, 0x94D2}}));
     EXPECT_EQ(white_block("Scanlines 3x"), block_of({{0xAD75, 0xAD75, 0xAD75}, {W, W, W}, {0xAD75, 0xAD75, 0xAD75}}));
-    EXPECT_EQ(white_block("Scanlines 4x"), block_of({{0x9CF3, 0x9CF3, 0x9CF3, 0x9CF3},
-                                                     {W, W, W, W},
-                                                     {W, W, W, W},
-                                                     {0x9CF3, 0x9CF3, 0x9CF3, 0x9CF3}}));
+    EXPECT_EQ(
+        white_block("Scanlines 4x"),
+        block_of({{0x9CF3, 0x9CF3, 0x9CF3, 0x9CF3}, {W, W, W, W}, {W, W, W, W}, {0x9CF3, 0x9CF3, 0x9CF3, 0x9CF3}}));
 }
 
 TEST_F(filters_scanlines, ScanlinesTwoTimesDarkensByHalfAndAnEighth)
@@ -94,15 +88,13 @@ TEST_F(filters_scanlines, ShadowMaskShiftsOddRowsByOneColumn)
     for (int32_t y = 0; y < 9; y++) {
         const int32_t shift = (y / 3) % 2;
         const uint16_t *row = (y % 3 == 1) ? mid : top;
-        for (int32_t x = 0; x < 6; x++)
-            EXPECT_EQ(out.at(x, y), row[(x % 3 + shift) % 3]) << x << "," << y;
+        for (int32_t x = 0; x < 6; x++) EXPECT_EQ(out.at(x, y), row[(x % 3 + shift) % 3]) << x << "," << y;
     }
     // The other two masks repeat one cell everywhere.
     for (const char *name : {"CRT 3x (RGB Mask)", "CRT Aperture Grille 3x"}) {
         Pic cell = white_block(name), tiled(6, 9);
         for (int32_t y = 0; y < 9; y++)
-            for (int32_t x = 0; x < 6; x++)
-                tiled.at(x, y) = cell.at(x % 3, y % 3);
+            for (int32_t x = 0; x < 6; x++) tiled.at(x, y) = cell.at(x % 3, y % 3);
         EXPECT_EQ(run_row(name, Pic(2, 3, W)), tiled) << name;
     }
 }
@@ -157,9 +149,9 @@ TEST_F(filters_scanlines, BlockRowsDrawEachPixelOnItsOwn)
     // odd rows aside).
     const Pic column = pic_random(1, 4, {RED, GREEN, BLUE, W, 0x8410}, 31);
     const Pic row = pic_random(5, 1, {RED, GREEN, BLUE, W, 0x8410}, 32);
-    for (const char *name : {"Scanlines 2x", "Scanlines 3x", "Scanlines 4x", "LCD Grid 2x", "LCD Grid 3x",
-                             "LCD Grid 4x", "LCD Grid 5x", "LCD Grid 6x", "CRT 3x (RGB Mask)",
-                             "CRT Aperture Grille 3x", "CRT Shadow Mask 3x"}) {
+    for (const char *name :
+         {"Scanlines 2x", "Scanlines 3x", "Scanlines 4x", "LCD Grid 2x", "LCD Grid 3x", "LCD Grid 4x", "LCD Grid 5x",
+          "LCD Grid 6x", "CRT 3x (RGB Mask)", "CRT Aperture Grille 3x", "CRT Shadow Mask 3x"}) {
         const int32_t n = render_filter_get(row_index(name))->scale;
         Pic c = run_row(name, column), r = run_row(name, row);
         for (int32_t i = 0; i < 4; i++) {
@@ -173,8 +165,7 @@ TEST_F(filters_scanlines, BlockRowsDrawEachPixelOnItsOwn)
         for (int32_t i = 0; i < 5; i++) {
             Pic alone = run_row(name, Pic(1, 1, row.px[i]));
             for (int32_t y = 0; y < n; y++)
-                for (int32_t x = 0; x < n; x++)
-                    EXPECT_EQ(r.at(i * n + x, y), alone.at(x, y)) << name;
+                for (int32_t x = 0; x < n; x++) EXPECT_EQ(r.at(i * n + x, y), alone.at(x, y)) << name;
         }
     }
 }

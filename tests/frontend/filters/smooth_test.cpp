@@ -1,14 +1,13 @@
 // Smooth 2x on small pictures worked by hand, and its colour records.
 #include "filter_test_support.h"
 
-class filters_smooth : public Filters {
-};
+class filters_smooth : public Filters {};
 
 TEST_F(filters_smooth, SmoothRecordsOfRedAndWhite)
 {
     // A 1 x 1 picture with its 2-pixel border.
-    for (const auto &c : {std::make_tuple(RED, 76, -38, 89), std::make_tuple(W, 255, 0, 0),
-                          std::make_tuple(K, 0, 0, 0), std::make_tuple(BLUE, 28, 113, -14)}) {
+    for (const auto &c : {std::make_tuple(RED, 76, -38, 89), std::make_tuple(W, 255, 0, 0), std::make_tuple(K, 0, 0, 0),
+                          std::make_tuple(BLUE, 28, 113, -14)}) {
         std::vector<uint16_t> padded(25, std::get<0>(c));
         const SmoothRecord *r = smooth_yuv_convert(&filter_work_buffer, padded.data() + 12, 5, 1);
         ASSERT_NE(r, nullptr);

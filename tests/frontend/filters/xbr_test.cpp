@@ -5,8 +5,7 @@
 #include "filter_test_support.h"
 #include "hqx.h"
 
-class filters_xbr : public Filters {
-};
+class filters_xbr : public Filters {};
 
 // p + floor(k / 8 * (x - p)) per 8-bit channel, packed to RGB565.
 static uint16_t blend8(uint16_t p, uint16_t x, int32_t k)
@@ -28,10 +27,7 @@ static Pic block_rows(int32_t n, std::initializer_list<uint16_t> px)
     return b;
 }
 
-static const char *row_name(int32_t n)
-{
-    return n == 2 ? "xBR 2x" : n == 3 ? "xBR 3x" : "xBR 4x";
-}
+static const char *row_name(int32_t n) { return n == 2 ? "xBR 2x" : n == 3 ? "xBR 3x" : "xBR 4x"; }
 
 // The block of a lone pixel p in a field of q, by how its four corners come out.
 static Pic lone_block(int32_t n, uint16_t p, uint16_t q, bool strong)
@@ -41,19 +37,16 @@ static Pic lone_block(int32_t n, uint16_t p, uint16_t q, bool strong)
     if (!strong || n == 2) {
         // Weak corners (and the scale 2 diagonal): the corner cell half way to the field.
         for (int32_t r : {0, m})
-            for (int32_t c : {0, m})
-                b.at(c, r) = blend8(p, q, 4);
+            for (int32_t c : {0, m}) b.at(c, r) = blend8(p, q, 4);
     } else if (n == 3) {
         for (int32_t r : {0, 2})
-            for (int32_t c : {0, 2})
-                b.at(c, r) = blend8(p, q, 7);
+            for (int32_t c : {0, 2}) b.at(c, r) = blend8(p, q, 7);
         // Each edge middle is nudged by the two corners beside it.
         const uint16_t twice = blend8(blend8(p, q, 1), q, 1);
         b.at(1, 0) = b.at(0, 1) = b.at(2, 1) = b.at(1, 2) = twice;
     } else {
         for (int32_t r : {0, 3})
-            for (int32_t c : {0, 3})
-                b.at(c, r) = q;
+            for (int32_t c : {0, 3}) b.at(c, r) = q;
         const uint16_t half = blend8(p, q, 4);
         b.at(1, 0) = b.at(2, 0) = b.at(0, 1) = b.at(3, 1) = b.at(0, 2) = b.at(3, 2) = b.at(1, 3) = b.at(2, 3) = half;
     }
@@ -83,8 +76,7 @@ static int32_t distance(uint16_t a, uint16_t b)
 static uint16_t colour_at_distance(uint16_t from, int32_t d)
 {
     for (uint32_t c = 0; c < 65536; c++)
-        if (distance(from, (uint16_t)c) == d)
-            return (uint16_t)c;
+        if (distance(from, (uint16_t)c) == d) return (uint16_t)c;
     ADD_FAILURE() << "no colour at distance " << d;
     return from;
 }
@@ -99,7 +91,10 @@ TEST_F(filters_xbr, LonePixels)
         uint16_t p, q;
         bool strong;
     } cases[] = {
-        {W, K, false}, {W, near_white, true}, {at154, K, true}, {at155, K, false},
+        {W, K, false},
+        {W, near_white, true},
+        {at154, K, true},
+        {at155, K, false},
     };
     for (int32_t n = 2; n <= 4; n++)
         for (int32_t i = 0; i < 4; i++) {
@@ -179,8 +174,7 @@ TEST_F(filters_xbr, LinesSlopesAndRectangleCorners)
         // On the line, the two corners across it are diagonal, half way to black.
         {"diagonal, on the line", diagonal, 2, 2, 2, block_rows(2, {W, M, M, W})},
         {"diagonal, beside the line", diagonal, 2, 3, 2, block_rows(2, {K, K, M, K})},
-        {"diagonal, on the line", diagonal, 4, 2, 2,
-         block_rows(4, {W, W, M, K, W, W, W, M, M, W, W, W, K, M, W, W})},
+        {"diagonal, on the line", diagonal, 4, 2, 2, block_rows(4, {W, W, M, K, W, W, W, M, M, W, W, W, K, M, W, W})},
         // A 2:1 slope: the bottom-left corner stretched sideways (the up case of its turn).
         {"2:1 slope", shallow, 2, 2, 1, block_rows(2, {W, W, Q1, Q3})},
         // A 1:2 slope: the top-right corner stretched downwards (the left case of its turn).
@@ -188,8 +182,7 @@ TEST_F(filters_xbr, LinesSlopesAndRectangleCorners)
         // The corner of a rectangle: left and up at once at scales 2 and 4; weak at 3.
         {"rectangle corner", rectangle, 2, 2, 2, block_rows(2, {E1, Q3, Q3, W})},
         {"rectangle corner", rectangle, 3, 2, 2, block_rows(3, {M, W, W, W, W, W, W, W, W})},
-        {"rectangle corner", rectangle, 4, 2, 2,
-         block_rows(4, {K, K, Q1, Q3, K, Q3, W, W, Q1, W, W, W, Q3, W, W, W})},
+        {"rectangle corner", rectangle, 4, 2, 2, block_rows(4, {K, K, Q1, Q3, K, Q3, W, W, Q1, W, W, W, Q3, W, W, W})},
     };
     for (const auto &c : cases)
         EXPECT_EQ(pic_block_at(run_row(row_name(c.n), c.pic), c.x, c.y, c.n), c.block) << c.what << " at " << c.n;

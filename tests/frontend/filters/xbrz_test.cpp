@@ -31,12 +31,9 @@ Picture picture(const std::vector<std::string> &rows, const char *letters = "", 
     p.width = (int)rows[0].size();
     for (const std::string &row : rows)
         for (char ch : row) {
-            if (ch == '.')
-                p.pixels.push_back(BLACK);
-            else if (ch == '#')
-                p.pixels.push_back(WHITE);
-            else
-                p.pixels.push_back(colours[strchr(letters, ch) - letters]);
+            if (ch == '.') p.pixels.push_back(BLACK);
+            else if (ch == '#') p.pixels.push_back(WHITE);
+            else p.pixels.push_back(colours[strchr(letters, ch) - letters]);
         }
     return p;
 }
@@ -58,8 +55,7 @@ const char *const shallow_grids[5][6] = {
     {". . .", ". . 1/4", "1/4 3/4 F"},
     {". . . .", ". . . .", ". . 1/4 3/4", "1/4 3/4 F F"},
     {". . . . .", ". . . . .", ". . . . 1/4", ". . 1/4 3/4 F", "1/4 3/4 F F F"},
-    {". . . . . .", ". . . . . .", ". . . . . .", ". . . . 1/4 3/4", ". . 1/4 3/4 F F",
-     "1/4 3/4 F F F F"},
+    {". . . . . .", ". . . . . .", ". . . . . .", ". . . . 1/4 3/4", ". . 1/4 3/4 F F", "1/4 3/4 F F F F"},
 };
 const char *const diagonal_grids[5][6] = {
     {". .", ". 1/2"},
@@ -87,8 +83,7 @@ Grid parse_grid(const char *const rows[6], int factor)
     for (int r = 0; r < factor; r++) {
         const char *s = rows[r];
         for (int c = 0; c < factor; c++) {
-            while (*s == ' ')
-                s++;
+            while (*s == ' ') s++;
             Weight w;
             if (*s == 'F') {
                 w.m = w.n = 1;
@@ -104,8 +99,7 @@ Grid parse_grid(const char *const rows[6], int factor)
                 }
             }
             g[r][c] = w;
-            while (*s && *s != ' ')
-                s++;
+            while (*s && *s != ' ') s++;
         }
     }
     return g;
@@ -115,8 +109,7 @@ Grid transpose(const Grid &g)
 {
     Grid t = g;
     for (size_t r = 0; r < g.size(); r++)
-        for (size_t c = 0; c < g.size(); c++)
-            t[c][r] = g[r][c];
+        for (size_t c = 0; c < g.size(); c++) t[c][r] = g[r][c];
     return t;
 }
 
@@ -126,8 +119,7 @@ Grid turn_anticlockwise(const Grid &g)
     const size_t n = g.size();
     Grid t = g;
     for (size_t r = 0; r < n; r++)
-        for (size_t c = 0; c < n; c++)
-            t[n - 1 - c][r] = g[r][c];
+        for (size_t c = 0; c < n; c++) t[n - 1 - c][r] = g[r][c];
     return t;
 }
 
@@ -166,16 +158,13 @@ std::vector<uint16_t> paint(const Picture &p, int factor, const std::vector<Pass
         Grid g = pass.kind == SHALLOW || pass.kind == STEEP ? parse_grid(shallow_grids[factor - 2], factor)
                  : pass.kind == DIAGONAL                    ? parse_grid(diagonal_grids[factor - 2], factor)
                                                             : parse_grid(corner_grids[factor - 2], factor);
-        if (pass.kind == STEEP)
-            g = transpose(g);
-        for (int t = 0; t < (int)pass.corner; t++)
-            g = turn_anticlockwise(g);
+        if (pass.kind == STEEP) g = transpose(g);
+        for (int t = 0; t < (int)pass.corner; t++) g = turn_anticlockwise(g);
         const uint32_t colour = to_working(pass.colour);
         for (int r = 0; r < factor; r++)
             for (int c = 0; c < factor; c++) {
                 const Weight wt = g[r][c];
-                if (!wt.n)
-                    continue;
+                if (!wt.n) continue;
                 uint32_t &cell = out[(size_t)(pass.y * factor + r) * w + pass.x * factor + c];
                 uint32_t mixed = 0;
                 for (int shift = 0; shift < 24; shift += 8) {
@@ -186,8 +175,7 @@ std::vector<uint16_t> paint(const Picture &p, int factor, const std::vector<Pass
             }
     }
     std::vector<uint16_t> result;
-    for (uint32_t v : out)
-        result.push_back(to_rgb565(v));
+    for (uint32_t v : out) result.push_back(to_rgb565(v));
     return result;
 }
 
@@ -222,10 +210,8 @@ TEST(XbrzEntry, RefusesBadFactorsAndSizesWithoutTouchingTheDestination)
 TEST(XbrzTables, ChannelConversionsRoundTrip)
 {
     ASSERT_EQ(1, xbrz_prepare());
-    for (int v = 0; v < 32; v++)
-        EXPECT_EQ(v, xbrz_reduce5[xbrz_expand5[v]]) << v;
-    for (int v = 0; v < 64; v++)
-        EXPECT_EQ(v, xbrz_reduce6[xbrz_expand6[v]]) << v;
+    for (int v = 0; v < 32; v++) EXPECT_EQ(v, xbrz_reduce5[xbrz_expand5[v]]) << v;
+    for (int v = 0; v < 64; v++) EXPECT_EQ(v, xbrz_reduce6[xbrz_expand6[v]]) << v;
     EXPECT_EQ(255, xbrz_expand5[31]);
     EXPECT_EQ(8, xbrz_expand5[1]);
     EXPECT_EQ(132, xbrz_expand5[16]);
@@ -243,12 +229,10 @@ TEST(XbrzTables, DistanceTableFixedPoints)
     ASSERT_EQ(1, xbrz_prepare());
     EXPECT_EQ(255.0f, xbrz_distance_table[0]);
     size_t zeros = 0;
-    for (size_t i = 0; i < ((size_t)1 << 24); i++)
-        zeros += xbrz_distance_table[i] == 0.0f;
+    for (size_t i = 0; i < ((size_t)1 << 24); i++) zeros += xbrz_distance_table[i] == 0.0f;
     EXPECT_EQ(0u, zeros);
     const uint32_t samples[] = {0x000000, 0xFFFFFF, 0x123456, 0x808080, 0x00FF01};
-    for (uint32_t p : samples)
-        EXPECT_EQ(1.0, xbrz_color_distance(p, p)) << std::hex << p;
+    for (uint32_t p : samples) EXPECT_EQ(1.0, xbrz_color_distance(p, p)) << std::hex << p;
     EXPECT_EQ(255.0, xbrz_color_distance(0x000000, 0xFFFFFF));
     EXPECT_EQ(255.0, xbrz_color_distance(0xFFFFFF, 0x000000));
     // One step of red: the halved difference is +1 one way and -1 (equal colours) the other.
@@ -274,8 +258,7 @@ TEST(XbrzTables, DistanceTableMatchesTheFormulaBitForBit)
 {
     ASSERT_EQ(1, xbrz_prepare());
     std::vector<uint32_t> indices = {0, 1, 255, 256, 0x7F7F7F, 0x808080, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-    for (uint32_t i = 12345; i < (1u << 24); i += 40009)
-        indices.push_back(i);
+    for (uint32_t i = 12345; i < (1u << 24); i += 40009) indices.push_back(i);
     for (uint32_t i : indices) {
         const float expected = reference_distance(i);
         uint32_t want, got;
@@ -294,9 +277,8 @@ const std::vector<std::string> white_l = {"....", ".##.", ".#..", "...."};
 // with black (F and H tie); (2,1) a dominant bottom-right (diagonal: B = C) and a normal
 // top-right corner; (1,2) the same below; (2,2) a dominant top-left blended with white.
 const std::vector<Pass> white_l_passes = {
-    {1, 1, TOP_LEFT, CORNER, BLACK},      {2, 1, BOTTOM_RIGHT, DIAGONAL, BLACK},
-    {2, 1, TOP_RIGHT, CORNER, BLACK},     {1, 2, BOTTOM_RIGHT, DIAGONAL, BLACK},
-    {1, 2, BOTTOM_LEFT, CORNER, BLACK},   {2, 2, TOP_LEFT, DIAGONAL, WHITE},
+    {1, 1, TOP_LEFT, CORNER, BLACK},       {2, 1, BOTTOM_RIGHT, DIAGONAL, BLACK}, {2, 1, TOP_RIGHT, CORNER, BLACK},
+    {1, 2, BOTTOM_RIGHT, DIAGONAL, BLACK}, {1, 2, BOTTOM_LEFT, CORNER, BLACK},    {2, 2, TOP_LEFT, DIAGONAL, WHITE},
 };
 
 TEST(XbrzPictures, WhiteLAt2x)
@@ -309,8 +291,7 @@ TEST(XbrzPictures, WhiteLAt2x)
                 want = 0xC658;  // 201: 21/100 of black over white
             else if ((r == 3 && c == 5) || (r == 4 && c == 4) || (r == 5 && c == 3))
                 want = 0x7BEF;  // 127: half and half
-            else if ((r / 2 == 1 && (c / 2 == 1 || c / 2 == 2)) || (r / 2 == 2 && c / 2 == 1))
-                want = WHITE;
+            else if ((r / 2 == 1 && (c / 2 == 1 || c / 2 == 2)) || (r / 2 == 2 && c / 2 == 1)) want = WHITE;
             EXPECT_EQ(want, out[r * 8 + c]) << "cell " << r << "," << c;
         }
 }
@@ -337,8 +318,7 @@ TEST(XbrzPictures, ShallowAndSteepLines)
     // both white: a shallow line in white. The transposed picture gives steep lines.
     const Picture shallow = picture({"####", "##..", "...."});
     const Picture steep = picture({"##.", "##.", "#..", "#.."});
-    const std::vector<Pass> shallow_passes = {{1, 1, BOTTOM_RIGHT, SHALLOW, BLACK},
-                                              {2, 1, TOP_LEFT, SHALLOW, WHITE}};
+    const std::vector<Pass> shallow_passes = {{1, 1, BOTTOM_RIGHT, SHALLOW, BLACK}, {2, 1, TOP_LEFT, SHALLOW, WHITE}};
     const std::vector<Pass> steep_passes = {{1, 1, BOTTOM_RIGHT, STEEP, BLACK}, {1, 2, TOP_LEFT, STEEP, WHITE}};
     for (int factor = 2; factor <= 6; factor++) {
         expect_same_picture(paint(shallow, factor, shallow_passes), scale(shallow, factor), 4 * factor,
@@ -380,8 +360,7 @@ std::vector<uint16_t> blocks(const Picture &p, int factor)
 {
     std::vector<uint16_t> out;
     for (int y = 0; y < p.height * factor; y++)
-        for (int x = 0; x < p.width * factor; x++)
-            out.push_back(p.pixels[(size_t)(y / factor) * p.width + x / factor]);
+        for (int x = 0; x < p.width * factor; x++) out.push_back(p.pixels[(size_t)(y / factor) * p.width + x / factor]);
     return out;
 }
 
@@ -400,10 +379,9 @@ TEST(XbrzPictures, PlainBlocks)
     };
     for (const Picture &p : pictures)
         for (int factor = 2; factor <= 6; factor++)
-            expect_same_picture(blocks(p, factor), scale(p, factor), p.width * factor,
-                                (std::to_string(p.width) + "x" + std::to_string(p.height) + " at " +
-                                 std::to_string(factor))
-                                    .c_str());
+            expect_same_picture(
+                blocks(p, factor), scale(p, factor), p.width * factor,
+                (std::to_string(p.width) + "x" + std::to_string(p.height) + " at " + std::to_string(factor)).c_str());
     // Only the top row's pixels have uniform columns in all four groups (the row above is
     // the edge repeated); the rows below do blend.
     const Picture mixed = picture({"abab", "abab", "cdcd"}, letters, pal);
@@ -446,8 +424,7 @@ TEST(XbrzPictures, BorderPixelsSeeTheEdgeRepeated)
         const int w = p.width * factor, bw = padded.width * factor;
         std::vector<uint16_t> inner;
         for (int y = 0; y < p.height * factor; y++)
-            for (int x = 0; x < w; x++)
-                inner.push_back(big[(size_t)(y + 2 * factor) * bw + x + 2 * factor]);
+            for (int x = 0; x < w; x++) inner.push_back(big[(size_t)(y + 2 * factor) * bw + x + 2 * factor]);
         expect_same_picture(inner, small, w, ("factor " + std::to_string(factor)).c_str());
         EXPECT_NE(blocks(p, factor), small);  // the picture does blend
     }
@@ -457,8 +434,7 @@ TEST(XbrzPictures, EarlierCallsLeaveNoTrace)
 {
     const Picture p = busy_picture(9, 6, 7);
     std::vector<std::vector<uint16_t>> first;
-    for (int factor = 2; factor <= 6; factor++)
-        first.push_back(scale(p, factor));
+    for (int factor = 2; factor <= 6; factor++) first.push_back(scale(p, factor));
     for (int factor = 2; factor <= 6; factor++) {
         // A larger, different picture fills the scratch pictures and leaves its blend row.
         scale(busy_picture(31, 17, 1234 + factor), 8 - factor);
@@ -482,21 +458,17 @@ TEST(XbrzEntry, PitchesInBytesAndRowsOutsideThePictureUntouched)
     for (int y = 0; y < p.height * factor; y++)
         for (int x = 0; x < dst_stride; x++) {
             const uint16_t got = dst[(size_t)y * dst_stride + x];
-            if (x < p.width * factor)
-                EXPECT_EQ(packed[(size_t)y * p.width * factor + x], got);
-            else
-                EXPECT_EQ(0xA5A5, got);
+            if (x < p.width * factor) EXPECT_EQ(packed[(size_t)y * p.width * factor + x], got);
+            else EXPECT_EQ(0xA5A5, got);
         }
-    for (size_t i = (size_t)dst_stride * p.height * factor; i < dst.size(); i++)
-        EXPECT_EQ(0xA5A5, dst[i]);
+    for (size_t i = (size_t)dst_stride * p.height * factor; i < dst.size(); i++) EXPECT_EQ(0xA5A5, dst[i]);
 }
 
 // Allocation failures on demand.
 int allocations_left;
 void *rationed_allocate(size_t bytes)
 {
-    if (allocations_left <= 0)
-        return nullptr;
+    if (allocations_left <= 0) return nullptr;
     allocations_left--;
     return malloc(bytes);
 }

@@ -36,13 +36,13 @@
 
 namespace {
 
-std::deque<int> answers;     // the boxes' answers, in order (1 OK or Retry)
+std::deque<int> answers;  // the boxes' answers, in order (1 OK or Retry)
 std::vector<std::string> box_texts;
 std::vector<int> box_kinds;
-std::string chosen;          // the Open dialog's file; empty: cancelled
+std::string chosen;  // the Open dialog's file; empty: cancelled
 int preselected;
 std::vector<std::string> notices, status_messages;
-std::string asked_to_open;   // the path game_open asked the game list about
+std::string asked_to_open;  // the path game_open asked the game list about
 uint64_t frames_at_box = 0;
 int ticks_in_box;
 int in_frame_at_box;
@@ -244,9 +244,9 @@ struct DropCase {
     const char *name;
     const char *file;
     int game;
-    const char *opened;   // what game_open was given, "" none
-    const char *notice;   // the notice or status message, "" none
-    int state;            // tried as a state file (a notice of its own)
+    const char *opened;  // what game_open was given, "" none
+    const char *notice;  // the notice or status message, "" none
+    int state;           // tried as a state file (a notice of its own)
 };
 VANTREL_PRINT_CASE_BY_NAME(DropCase)
 class Drops : public DiscChange, public ::testing::WithParamInterface<DropCase> {};
@@ -276,8 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DropCase{"state_slot", "game.vn3", 1, "", "", 1},
                       DropCase{"state_upper", "game.VN7", 1, "", "", 1},
                       DropCase{"state_file", "game.vnstate", 1, "", "", 1},
-                      DropCase{"two_digits", "game.vn10", 1, "yes", ""},
-                      DropCase{"a_game", "game.md", 0, "yes", ""},
+                      DropCase{"two_digits", "game.vn10", 1, "yes", ""}, DropCase{"a_game", "game.md", 0, "yes", ""},
                       DropCase{"state_no_game", "game.vn3", 0, "", "Open a game first, then drop the file on it"},
                       DropCase{"cheats_no_game", "codes.cht", 0, "", "Open a game first, then drop the file on it"},
                       DropCase{"cheats", "codes.CHT", 1, "", "2 cheats added"}),
@@ -290,7 +289,8 @@ TEST(DriveDiscMenu, EntryTexts)
     struct {
         DriveDiscEntry entry;
         const char *text;
-    } rows[] = {{{'D', "SONIC CD"}, "D: SONIC CD"}, {{'E', "A&B"}, "E: A&&B"}, {{'F', "&&"}, "F: &&&&"}, {{'G', ""}, "G: "}};
+    } rows[] = {
+        {{'D', "SONIC CD"}, "D: SONIC CD"}, {{'E', "A&B"}, "E: A&&B"}, {{'F', "&&"}, "F: &&&&"}, {{'G', ""}, "G: "}};
     for (const auto &r : rows) {
         char text[160];
         drive_disc_menu_text(r.entry, text, sizeof text);
@@ -378,7 +378,8 @@ TEST_F(DriveDiscs, TwoDiscsMarkTheListAndAnEntryOpensItsDrive)
     marked = 0;
     game_open_drive_disc(-1);
     ASSERT_EQ(box_texts.size(), 1u);
-    EXPECT_EQ(box_texts[0], "More than one Sega CD disc was found: open the File menu again and choose one from the list.");
+    EXPECT_EQ(box_texts[0],
+              "More than one Sega CD disc was found: open the File menu again and choose one from the list.");
     EXPECT_EQ(box_kinds[0], DISC_BOX_INFO);
     EXPECT_EQ(marked, 1);
     EXPECT_EQ(drive_disc_count, 2);

@@ -44,11 +44,11 @@ struct Fake {
     RetroInputPoll poll;
     RetroInputState input;
     RetroLogPrintf log;
-    int startup_at;        // the frame (from 1) that logs "32X startup"; 0 never
-    int refuse;            // retro_load_game answers false
+    int startup_at;  // the frame (from 1) that logs "32X startup"; 0 never
+    int refuse;      // retro_load_game answers false
     int messages_per_frame;
     int frames;
-    int needs_file;        // retro_load_game refuses a path that is no file
+    int needs_file;  // retro_load_game refuses a path that is no file
     int offer_disk;
     int inputs_during_startup;  // nonzero input answers seen in the first frames
     size_t state_size;
@@ -90,7 +90,8 @@ bool fake_replace(unsigned index, const RetroGameInfo *info)
     return F.disk_image.find("bad") == std::string::npos;
 }
 bool fake_add(void) { return true; }
-RetroDiskControl fake_disk = {fake_eject, fake_get_eject, fake_index, fake_set_index, fake_count, fake_replace, fake_add};
+RetroDiskControl fake_disk = {fake_eject, fake_get_eject, fake_index, fake_set_index,
+                              fake_count, fake_replace,   fake_add};
 
 void fake_run(void)
 {
@@ -353,7 +354,8 @@ TEST_F(Lib32xHost, AnOldLibraryWarnsOncePerRunAndStillStarts)
     EXPECT_NE(last_box.find("(it is version 1, this program is made with version 2)"), std::string::npos);
     std::string text = log();
     EXPECT_EQ(count_of(text, "Kestrune library version 1 (this program is made with version 2)"), 2);
-    EXPECT_NE(text.find("(OLD: it lacks parts this program needs; use the one from the newest zip)"), std::string::npos);
+    EXPECT_NE(text.find("(OLD: it lacks parts this program needs; use the one from the newest zip)"),
+              std::string::npos);
 }
 
 TEST_F(Lib32xHost, TheSoundPlaysAtTheRateTheLibraryGives)
@@ -464,22 +466,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "Japan PAL"},
         OptionCase{"region_japan", [] { core_config.vdp_mode = 0, core_config.region = 3; }, "kestrune_region",
                    "Japan NTSC"},
-        OptionCase{"region_above", [] { core_config.vdp_mode = 0, core_config.region = 9; }, "kestrune_region",
-                   "Auto"},
+        OptionCase{"region_above", [] { core_config.vdp_mode = 0, core_config.region = 9; }, "kestrune_region", "Auto"},
         OptionCase{"fm_exact_2612", [] { core_config.ym3438 = 1, app_settings.nuked_ym2612 = 1; }, "kestrune_fmchip",
                    "ym2612"},
         OptionCase{"fm_exact_3438", [] { core_config.ym3438 = 1, app_settings.nuked_ym2612 = 0; }, "kestrune_fmchip",
                    "ym3438"},
         OptionCase{"fm_table_asic", [] { core_config.ym3438 = 0, core_config.ym2612_core = 2; }, "kestrune_fmchip",
                    "ym3438"},
-        OptionCase{"fm_table_discrete", [] { core_config.ym3438 = 0, core_config.ym2612_core = 0; },
-                   "kestrune_fmchip", "ym2612"},
+        OptionCase{"fm_table_discrete", [] { core_config.ym3438 = 0, core_config.ym2612_core = 0; }, "kestrune_fmchip",
+                   "ym2612"},
         OptionCase{"fm_filter_on", [] { core_config.hq_fm = 1; }, "kestrune_fm_filter", "on"},
         OptionCase{"fm_filter_off", [] { core_config.hq_fm = 0; }, "kestrune_fm_filter", "off"},
         OptionCase{"low_pass", [] { core_config.low_pass_filter = 1; }, "kestrune_audio_filter", "low-pass"},
         OptionCase{"equaliser", [] { core_config.low_pass_filter = 2; }, "kestrune_audio_filter", "disabled"},
-        OptionCase{"low_pass_percent", [] { core_config.lowpass_factor = 60 * 65536 / 100; },
-                   "kestrune_lowpass_range", "60"},
+        OptionCase{"low_pass_percent", [] { core_config.lowpass_factor = 60 * 65536 / 100; }, "kestrune_lowpass_range",
+                   "60"},
         OptionCase{"other_key", [] {}, "kestrune_overclock", nullptr}),
     case_name<OptionCase>);
 
@@ -527,7 +528,7 @@ TEST_F(Lib32xHost, PixelFormatAndFileInterfaceAnswers)
 TEST_F(Lib32xHost, PadBitsAsLibretroJoypadBits)
 {
     // Program pad bit -> libretro joypad bit.
-    static const int map[12][2] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}, {4, 0}, {5, 8},
+    static const int map[12][2] = {{0, 4}, {1, 5}, {2, 6},  {3, 7}, {4, 0},   {5, 8},
                                    {6, 1}, {7, 3}, {8, 11}, {9, 9}, {10, 10}, {11, 2}};
     for (const auto &m : map) EXPECT_EQ(lib32x_map_pad((uint16_t)(1u << m[0])), 1u << m[1]) << m[0];
     EXPECT_EQ(lib32x_map_pad(0xF000), 0);
@@ -759,7 +760,8 @@ TEST_F(Lib32xHost, TheFaultLoggerLine)
     ASSERT_EQ(lib32x_fault_text(0xC0000005ul, "kestrune_libretro-64.dll", 0x1234, 1, 0x00000001DEADBEEFull, line,
                                 sizeof line),
               1);
-    EXPECT_STREQ(line, "32X core exception C0000005 at kestrune_libretro-64.dll + 00001234 (write of 00000001DEADBEEF)");
+    EXPECT_STREQ(line,
+                 "32X core exception C0000005 at kestrune_libretro-64.dll + 00001234 (write of 00000001DEADBEEF)");
     ASSERT_EQ(lib32x_fault_text(0xC0000005ul, nullptr, 0x10, 8, 0x40, line, sizeof line), 1);
     EXPECT_STREQ(line, "32X core exception C0000005 at ? + 00000010 (run of 0000000000000040)");
     ASSERT_EQ(lib32x_fault_text(0xC0000094ul, "a.dll", 0x20, -1, 0, line, sizeof line), 1);

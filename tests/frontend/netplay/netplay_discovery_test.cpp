@@ -65,8 +65,8 @@ TEST(DiscoveryDatagrams, QueriesAreTakenOnlyWhole)
         int length;
         bool query;
     } cases[] = {
-        {"VNNP?\x01", 6, true},      {"VNNP?\x01\x07\x07", 8, true}, {"VNNP?", 5, false},
-        {"VNNP?\x02", 6, false},     {"VNNP!\x01", 6, false},        {"VNNQ?\x01", 6, false},
+        {"VNNP?\x01", 6, true},  {"VNNP?\x01\x07\x07", 8, true}, {"VNNP?", 5, false},
+        {"VNNP?\x02", 6, false}, {"VNNP!\x01", 6, false},        {"VNNQ?\x01", 6, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(discovery_is_query((const uint8_t *)c.bytes, c.length), c.query) << c.bytes << " " << c.length;
@@ -138,10 +138,10 @@ TEST(DiscoveryDatagrams, OneHostOnTwoAddressesIsListedOnce)
         NetplayFoundHost h;
         bool listed;
     } cases[] = {
-        {host("10.0.0.5", 5000, "PC", "Sonic"), false},      // second adapter
-        {host("192.168.1.5", 5000, "Other", "Other"), false}, // same address and port
-        {host("192.168.1.5", 5001, "PC", "Sonic"), true},    // second host on the PC
-        {host("10.0.0.6", 5000, "PC", "sonic"), true},        // names compare exactly
+        {host("10.0.0.5", 5000, "PC", "Sonic"), false},        // second adapter
+        {host("192.168.1.5", 5000, "Other", "Other"), false},  // same address and port
+        {host("192.168.1.5", 5001, "PC", "Sonic"), true},      // second host on the PC
+        {host("10.0.0.6", 5000, "PC", "sonic"), true},         // names compare exactly
         {host("10.0.0.7", 5000, "pc", "Sonic"), true},
     };
     for (const Case &c : cases) {
@@ -157,12 +157,12 @@ TEST(NetAddress, ClassesOfSenders)
         const char *address;
         bool local, not_public;
     } cases[] = {
-        {"10.0.0.138", true, true},      {"10.255.255.255", true, true},  {"172.16.0.1", true, true},
-        {"172.31.255.1", true, true},    {"172.15.0.1", false, false},    {"172.32.0.1", false, false},
-        {"192.168.1.1", true, true},     {"192.169.1.1", false, false},   {"169.254.3.4", true, true},
-        {"169.253.3.4", false, false},   {"127.0.0.1", true, true},       {"127.8.9.1", true, true},
-        {"100.64.0.1", false, true},     {"100.127.255.1", false, true},  {"100.128.0.1", false, false},
-        {"100.63.0.1", false, false},    {"8.8.8.8", false, false},       {"0.1.2.3", false, true},
+        {"10.0.0.138", true, true},    {"10.255.255.255", true, true}, {"172.16.0.1", true, true},
+        {"172.31.255.1", true, true},  {"172.15.0.1", false, false},   {"172.32.0.1", false, false},
+        {"192.168.1.1", true, true},   {"192.169.1.1", false, false},  {"169.254.3.4", true, true},
+        {"169.253.3.4", false, false}, {"127.0.0.1", true, true},      {"127.8.9.1", true, true},
+        {"100.64.0.1", false, true},   {"100.127.255.1", false, true}, {"100.128.0.1", false, false},
+        {"100.63.0.1", false, false},  {"8.8.8.8", false, false},      {"0.1.2.3", false, true},
         {"203.0.113.7", false, false},
     };
     for (const Case &c : cases) {
@@ -231,8 +231,8 @@ TEST_F(RouterTest, FindHostsStopsWhenTheListIsFull)
     int port = free_udp_port();
     net_endpoints.discovery_port = port;
     FakePeers peers;
-    peers.script = {{0, answer_bytes(5000, 0, "A", "")}, {0, answer_bytes(5001, 0, "B", "")},
-                    {0, answer_bytes(5002, 0, "C", "")}};
+    peers.script = {
+        {0, answer_bytes(5000, 0, "A", "")}, {0, answer_bytes(5001, 0, "B", "")}, {0, answer_bytes(5002, 0, "C", "")}};
     ASSERT_TRUE(peers.start(port));
     NetplayFoundHost hosts[2];
     uint32_t start = net_tick();
@@ -279,8 +279,7 @@ TEST_F(RouterTest, HostAnswersAtMostTenQueriesASecond)
     ASSERT_TRUE(host_session(free_tcp_port(), "code"));
     Asker asker;
     ASSERT_TRUE(asker.open());
-    for (int i = 0; i < 15; i++)
-        asker.ask(port);
+    for (int i = 0; i < 15; i++) asker.ask(port);
     net_sleep(50);
     use_side(0);
     netplay_poll();
@@ -302,7 +301,8 @@ TEST_F(RouterTest, HostAnswersAgainAfterAFailedHandshakeButNotOnceRunning)
     int tcp = free_tcp_port();
     ASSERT_TRUE(host_session(tcp, "right"));
     ASSERT_TRUE(join_session(tcp, "wrong"));
-    ASSERT_TRUE(pump([] { return !side_said[1].empty() && state_of(0) == NETPLAY_HOSTING && state_of(1) == NETPLAY_IDLE; }));
+    ASSERT_TRUE(
+        pump([] { return !side_said[1].empty() && state_of(0) == NETPLAY_HOSTING && state_of(1) == NETPLAY_IDLE; }));
     Asker asker;
     ASSERT_TRUE(asker.open());
     asker.ask(port);

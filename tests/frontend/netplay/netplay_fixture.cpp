@@ -36,8 +36,7 @@ uint32_t fake_clock(void) { return fake_now; }
 
 int hook_can_start(char *text, int size)
 {
-    if (current->refuse.empty())
-        return 1;
+    if (current->refuse.empty()) return 1;
     std::snprintf(text, (size_t)size, "%s", current->refuse.c_str());
     return 0;
 }
@@ -115,8 +114,7 @@ std::string last_said(Side &side) { return side.said.empty() ? std::string() : s
 bool said_text(Side &side, const std::string &text)
 {
     for (const Said &s : side.said)
-        if (s.text == text)
-            return true;
+        if (s.text == text) return true;
     return false;
 }
 
@@ -138,8 +136,7 @@ bool Raw::connect_to(int port, const char *from)
         sockaddr_in b{};
         b.sin_family = AF_INET;
         inet_pton(AF_INET, from, &b.sin_addr);
-        if (bind(fd, (sockaddr *)&b, sizeof b) != 0)
-            return false;
+        if (bind(fd, (sockaddr *)&b, sizeof b) != 0) return false;
     }
     // A listener whose queue is full never answers: the connect gives up after 2 s.
     timeval limit = {2, 0};
@@ -148,8 +145,7 @@ bool Raw::connect_to(int port, const char *from)
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons((uint16_t)port);
-    if (connect(fd, (sockaddr *)&a, sizeof a) != 0)
-        return false;
+    if (connect(fd, (sockaddr *)&a, sizeof a) != 0) return false;
     nonblocking(fd);
     return true;
 }
@@ -160,8 +156,7 @@ bool Raw::call(int port, const char *from)
     sockaddr_in b{};
     b.sin_family = AF_INET;
     inet_pton(AF_INET, from, &b.sin_addr);
-    if (fd < 0 || bind(fd, (sockaddr *)&b, sizeof b) != 0)
-        return false;
+    if (fd < 0 || bind(fd, (sockaddr *)&b, sizeof b) != 0) return false;
     nonblocking(fd);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -175,8 +170,7 @@ void Raw::send_bytes(const std::vector<uint8_t> &bytes)
     size_t at = 0;
     while (at < bytes.size()) {
         ssize_t n = send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
+        if (n <= 0) return;
         at += (size_t)n;
     }
 }
@@ -202,12 +196,9 @@ bool Raw::read_msg(int *type, std::vector<uint8_t> *payload, Side *pump, int wal
             in.insert(in.end(), buf, buf + got);
             continue;
         }
-        if (got == 0)
-            return false;
-        if (net_tick() - start > (uint32_t)wall_ms)
-            return false;
-        if (pump)
-            poll_once(pump, nullptr);
+        if (got == 0) return false;
+        if (net_tick() - start > (uint32_t)wall_ms) return false;
+        if (pump) poll_once(pump, nullptr);
         net_sleep(1);
     }
 }
@@ -218,24 +209,20 @@ bool Raw::closed_by_peer(Side *pump, int wall_ms)
     for (;;) {
         uint8_t buf[2048];
         ssize_t got = recv(fd, buf, sizeof buf, 0);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-            return true;
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
         if (got > 0) {
             in.insert(in.end(), buf, buf + got);
             continue;
         }
-        if (net_tick() - start > (uint32_t)wall_ms)
-            return false;
-        if (pump)
-            poll_once(pump, nullptr);
+        if (net_tick() - start > (uint32_t)wall_ms) return false;
+        if (pump) poll_once(pump, nullptr);
         net_sleep(1);
     }
 }
 
 void Raw::close_fd(void)
 {
-    if (fd >= 0)
-        close(fd);
+    if (fd >= 0) close(fd);
     fd = -1;
 }
 
@@ -247,8 +234,7 @@ bool RawListener::open(const char *address)
     sockaddr_in a{};
     a.sin_family = AF_INET;
     inet_pton(AF_INET, address, &a.sin_addr);
-    if (bind(fd, (sockaddr *)&a, sizeof a) != 0 || listen(fd, 4) != 0)
-        return false;
+    if (bind(fd, (sockaddr *)&a, sizeof a) != 0 || listen(fd, 4) != 0) return false;
     socklen_t len = sizeof a;
     getsockname(fd, (sockaddr *)&a, &len);
     port = ntohs(a.sin_port);
@@ -266,8 +252,7 @@ bool RawListener::accept_into(Raw &raw, Side *pump, int wall_ms)
             raw.fd = c;
             return true;
         }
-        if (net_tick() - start > (uint32_t)wall_ms)
-            return false;
+        if (net_tick() - start > (uint32_t)wall_ms) return false;
         if (pump) {
             use(*pump);
             netplay_poll();
@@ -279,8 +264,7 @@ bool RawListener::accept_into(Raw &raw, Side *pump, int wall_ms)
 
 RawListener::~RawListener()
 {
-    if (fd >= 0)
-        close(fd);
+    if (fd >= 0) close(fd);
 }
 
 void wire_side(Side &side, int state, int role, Raw &other)
@@ -317,8 +301,7 @@ bool connect_pair(Side &host, Side &guest, const char *code, int delay, int *por
                   int join_port)
 {
     int port = free_port();
-    if (port_out)
-        *port_out = port;
+    if (port_out) *port_out = port;
     use(host);
     char error[300] = "";
     if (!netplay_host(port, code, delay, error, sizeof error)) {
@@ -353,8 +336,7 @@ bool connect_pair(Side &host, Side &guest, const char *code, int delay, int *por
 bool run_frame(Side &side, uint16_t pad, uint16_t *p1, uint16_t *p2)
 {
     use(side);
-    if (!netplay_frame_ready())
-        return false;
+    if (!netplay_frame_ready()) return false;
     netplay_begin_frame();
     *p1 = pad;
     *p2 = 0;

@@ -36,8 +36,7 @@ void init_side(Side &side);
 int free_port(void);
 // Polls both sides until done() or wall_ms of real time passed; true when done. Side a
 // is current whenever done() is asked.
-template <typename F>
-bool poll_until(Side *a, Side *b, F done, int wall_ms = 2000);
+template <typename F> bool poll_until(Side *a, Side *b, F done, int wall_ms = 2000);
 void poll_once(Side *a, Side *b);
 std::string last_said(Side &side);
 bool said_text(Side &side, const std::string &text);
@@ -99,17 +98,13 @@ struct TwoSides : ::testing::Test {
 // One lockstep frame on a side when it may run; the pad word goes in, both players come out.
 bool run_frame(Side &side, uint16_t pad, uint16_t *p1, uint16_t *p2);
 
-template <typename F>
-bool poll_until(Side *a, Side *b, F done, int wall_ms)
+template <typename F> bool poll_until(Side *a, Side *b, F done, int wall_ms)
 {
     uint32_t start = net_tick();
     for (;;) {
-        if (a)
-            use(*a);
-        if (done())
-            break;
-        if (net_tick() - start > (uint32_t)wall_ms)
-            return false;
+        if (a) use(*a);
+        if (done()) break;
+        if (net_tick() - start > (uint32_t)wall_ms) return false;
         poll_once(a, b);
         net_sleep(1);
     }

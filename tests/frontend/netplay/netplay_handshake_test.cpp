@@ -12,8 +12,7 @@ struct Handshake : TwoSides {
     void meet(const char *host_code, const char *guest_code, int *port_out = nullptr)
     {
         int port = free_port();
-        if (port_out)
-            *port_out = port;
+        if (port_out) *port_out = port;
         use(host);
         ASSERT_TRUE(netplay_host(port, host_code, 2, nullptr, 0));
         join(guest, port, guest_code);
@@ -96,8 +95,7 @@ TEST_F(Handshake, TheCodeIsNeverLoggedAndIsWipedOnceDone)
     const char *code = "Tangerine-Harbour-1977";
     meet(code, code);
     use(guest);
-    for (char c : netplay_context->connect.code)
-        EXPECT_EQ(c, 0);
+    for (char c : netplay_context->connect.code) EXPECT_EQ(c, 0);
     use(host);
     netplay_stop("Netplay stopped");
     EXPECT_EQ(np().code[0], 0);
@@ -105,10 +103,8 @@ TEST_F(Handshake, TheCodeIsNeverLoggedAndIsWipedOnceDone)
     poll_until(&guest, nullptr, [&] { return netplay_state() == NETPLAY_IDLE; });
     EXPECT_EQ(np().code[0], 0);
     EXPECT_FALSE(logged.empty());
-    for (const std::string &line : logged)
-        EXPECT_EQ(line.find(code), std::string::npos) << line;
-    for (const Said &s : host.said)
-        EXPECT_EQ(s.text.find(code), std::string::npos) << s.text;
+    for (const std::string &line : logged) EXPECT_EQ(line.find(code), std::string::npos) << line;
+    for (const Said &s : host.said) EXPECT_EQ(s.text.find(code), std::string::npos) << s.text;
 }
 
 const uint32_t loopback = 0x7F000001;
@@ -199,7 +195,8 @@ struct RawGuest : Handshake {
     }
     void settle(void)
     {
-        poll_until(&host, nullptr, [&] { return !host.said.empty(); }, 1000);
+        poll_until(
+            &host, nullptr, [&] { return !host.said.empty(); }, 1000);
     }
 };
 
@@ -296,8 +293,12 @@ const HostStepCase host_step_cases[] = {
      nullptr},
     {"type 0", 0, {}, "Unexpected data during connection setup.", 1, nullptr},
     {"disconnect", NETPLAY_MSG_DISCONNECT, {}, "The other player disconnected.", 0, nullptr},
-    {"end with control characters", NETPLAY_MSG_END, {'n', 'o', 0x1b, '\n', '%', 's', 0xe2, 0x80, 0xae},
-     "The other player refused the connection:\n\nno%s", 1, nullptr},
+    {"end with control characters",
+     NETPLAY_MSG_END,
+     {'n', 'o', 0x1b, '\n', '%', 's', 0xe2, 0x80, 0xae},
+     "The other player refused the connection:\n\nno%s",
+     1,
+     nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Host, RawGuestStep, ::testing::ValuesIn(host_step_cases), case_name<HostStepCase>);
 
@@ -429,27 +430,27 @@ TEST_F(Handshake, AGuestGetsInPastASilentCallerAndOneThatReconnectsInALoop)
     int hang_ups = 0;
     auto hang_up_once = [&] {
         Raw loop;
-        if (loop.connect_to(port, "127.0.0.3"))
-            hang_ups++;
+        if (loop.connect_to(port, "127.0.0.3")) hang_ups++;
         poll_once(&host, nullptr);
         loop.close_fd();
         poll_once(&host, nullptr);
         fake_now += 50;
     };
-    for (int i = 0; i < 20; i++)
-        hang_up_once();
+    for (int i = 0; i < 20; i++) hang_up_once();
     use(guest);
     ASSERT_TRUE(netplay_join_start("127.0.0.1", port, "lime", nullptr, 0));
     uint32_t start = net_tick();
-    bool met = poll_until(&host, &guest, [&] {
-        hang_up_once();
-        use(guest);
-        if (netplay_state() == NETPLAY_IDLE && netplay_join_poll(nullptr, 0) == 0)
-            return false;
-        int g = netplay_state();
-        use(host);
-        return g == NETPLAY_RUNNING && netplay_state() == NETPLAY_RUNNING;
-    }, 3000);
+    bool met = poll_until(
+        &host, &guest,
+        [&] {
+            hang_up_once();
+            use(guest);
+            if (netplay_state() == NETPLAY_IDLE && netplay_join_poll(nullptr, 0) == 0) return false;
+            int g = netplay_state();
+            use(host);
+            return g == NETPLAY_RUNNING && netplay_state() == NETPLAY_RUNNING;
+        },
+        3000);
     EXPECT_TRUE(met) << "after " << net_tick() - start << " ms";
     EXPECT_GE(hang_ups, 20);
     use(host);
@@ -475,8 +476,7 @@ TEST_F(Handshake, AGuestGetsInWhenSilentCallersHoldEverySeat)
     join(guest, port, "lime");
     EXPECT_EQ(state_of(guest), NETPLAY_RUNNING);
     EXPECT_EQ(state_of(host), NETPLAY_RUNNING);
-    for (Raw &caller : silent)
-        EXPECT_TRUE(caller.closed_by_peer(&host, 200));
+    for (Raw &caller : silent) EXPECT_TRUE(caller.closed_by_peer(&host, 200));
     use(host);
     EXPECT_EQ(netplay_backoff_ms(0x7F000002), 0u) << "a seat given up is no guess";
 }
@@ -584,7 +584,7 @@ TEST_P(RawHostDelay, InfoRefusesAndStartIgnoresDelaysOutsideOneToEight)
 }
 
 const DelayCase delay_cases[] = {
-    {"info 0", 0, 0, 0},       {"info 9", 9, 0, 0},          {"info 3 start 3", 3, 3, 3},
+    {"info 0", 0, 0, 0},         {"info 9", 9, 0, 0},         {"info 3 start 3", 3, 3, 3},
     {"info 3 start 9", 3, 9, 3}, {"info 3 start 0", 3, 0, 3}, {"info 8 start 1", 8, 1, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Delay, RawHostDelay, ::testing::ValuesIn(delay_cases), case_name<DelayCase>);
@@ -592,11 +592,11 @@ INSTANTIATE_TEST_SUITE_P(Delay, RawHostDelay, ::testing::ValuesIn(delay_cases), 
 // netplay_check_info on crafted payloads.
 struct InfoCase {
     const char *name;
-    int length_change;    // bytes added to (or cut from) the payload
+    int length_change;  // bytes added to (or cut from) the payload
     bool other_build, other_game;
-    int count;            // the count byte sent
+    int count;  // the count byte sent
     std::vector<int> values;
-    const char *reason;   // null: passes
+    const char *reason;  // null: passes
 };
 VANTREL_PRINT_CASE_BY_NAME(InfoCase)
 struct CheckInfo : ::testing::TestWithParam<InfoCase> {
@@ -614,13 +614,10 @@ TEST_P(CheckInfo, ChecksInOrder)
     const InfoCase &c = GetParam();
     uint8_t payload[300] = {0};
     netplay_build_info(payload, 5);
-    if (c.other_build)
-        payload[40] ^= 1;
-    if (c.other_game)
-        payload[3] ^= 1;
+    if (c.other_build) payload[40] ^= 1;
+    if (c.other_game) payload[3] ^= 1;
     payload[64] = (uint8_t)c.count;
-    for (size_t i = 0; i < c.values.size(); i++)
-        payload[65 + 4 * i] = (uint8_t)c.values[i];
+    for (size_t i = 0; i < c.values.size(); i++) payload[65 + 4 * i] = (uint8_t)c.values[i];
     payload[65 + 4 * c.count] = 5;
     int length = 66 + 4 * c.count + c.length_change;
     int delay = -1;
@@ -639,15 +636,35 @@ const InfoCase info_cases[] = {
     {"matching", 0, false, false, 3, {1, 2, 3}, nullptr},
     {"65 bytes", -13, false, false, 3, {1, 2, 3}, "Bad handshake data from the other player."},
     {"one byte too many", 1, false, false, 3, {1, 2, 3}, "Bad handshake data from the other player."},
-    {"build first", 0, true, true, 3, {1, 2, 3},
+    {"build first",
+     0,
+     true,
+     true,
+     3,
+     {1, 2, 3},
      "The other player is running a different build of the program.\nBoth players must use exactly the same "
      "Vantrel.exe (copy it from one PC to the other)."},
-    {"game", 0, false, true, 3, {1, 2, 3},
+    {"game",
+     0,
+     false,
+     true,
+     3,
+     {1, 2, 3},
      "The two players have different game files loaded.\nBoth must open the same game."},
     {"count", 0, false, false, 2, {1, 2}, "The emulation settings differ."},
-    {"one value", 0, false, false, 3, {1, 9, 3},
+    {"one value",
+     0,
+     false,
+     false,
+     3,
+     {1, 9, 3},
      "These settings differ between the two players: Second.\nSet them the same on both PCs and connect again."},
-    {"three values", 0, false, false, 3, {4, 5, 6},
+    {"three values",
+     0,
+     false,
+     false,
+     3,
+     {4, 5, 6},
      "These settings differ between the two players: First, Second, Third.\nSet them the same on both PCs and "
      "connect again."},
 };

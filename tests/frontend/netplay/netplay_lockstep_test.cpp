@@ -95,8 +95,8 @@ TEST_F(Lockstep, ASecondExchangeInOneFrameGivesTheSameWords)
 struct InputFrameCase {
     const char *name;
     int delay;
-    uint32_t ahead;   // next expected frame, as frames past the local frame
-    int32_t sent;     // the frame the message carries, relative to the expected one
+    uint32_t ahead;  // next expected frame, as frames past the local frame
+    int32_t sent;    // the frame the message carries, relative to the expected one
     bool taken;
 };
 VANTREL_PRINT_CASE_BY_NAME(InputFrameCase)
@@ -116,11 +116,8 @@ TEST_P(InputFrame, OnlyTheNextFrameInsideTheWindowIsTaken)
 }
 
 const InputFrameCase input_frame_cases[] = {
-    {"next frame", 2, 2, 0, true},
-    {"a repeat", 2, 2, -1, false},
-    {"one skipped", 2, 2, 1, false},
-    {"delay 8 at plus 23", 8, 23, 0, true},
-    {"delay 8 at plus 24", 8, 24, 0, false},
+    {"next frame", 2, 2, 0, true},          {"a repeat", 2, 2, -1, false},           {"one skipped", 2, 2, 1, false},
+    {"delay 8 at plus 23", 8, 23, 0, true}, {"delay 8 at plus 24", 8, 24, 0, false},
 };
 INSTANTIATE_TEST_SUITE_P(Window, InputFrame, ::testing::ValuesIn(input_frame_cases), case_name<InputFrameCase>);
 
@@ -191,11 +188,9 @@ TEST_F(Lockstep, StateHashesGoOutAtFrame59AndEvery60AfterIntoFourSlots)
     std::vector<uint32_t> frames;
     uint16_t p1, p2;
     for (uint32_t f = 0; f < 300; f++) {
-        if (np().next_remote_frame <= f)
-            feed(side, input_msg(np().next_remote_frame, 0));
+        if (np().next_remote_frame <= f) feed(side, input_msg(np().next_remote_frame, 0));
         ASSERT_TRUE(run_frame(side, 0, &p1, &p2)) << f;
-        if (np().slots[(f / 60) % 4].local_valid && np().slots[(f / 60) % 4].local_frame == f)
-            frames.push_back(f);
+        if (np().slots[(f / 60) % 4].local_valid && np().slots[(f / 60) % 4].local_frame == f) frames.push_back(f);
     }
     EXPECT_EQ(frames, (std::vector<uint32_t>{59, 119, 179, 239, 299}));
     EXPECT_EQ(np().slots[0].local_frame, 299u);
@@ -277,8 +272,7 @@ TEST(LockstepPair, BothSidesRunTheSameWords)
             uint16_t p1, p2;
             uint32_t f = (uint32_t)seen[i].size();
             uint16_t pad = (uint16_t)(i == 0 ? 0x100 + f : 0x2000 + f);
-            if (f < 130 && run_frame(*sides[i], pad, &p1, &p2))
-                seen[i].push_back((uint32_t)p2 << 16 | p1);
+            if (f < 130 && run_frame(*sides[i], pad, &p1, &p2)) seen[i].push_back((uint32_t)p2 << 16 | p1);
         }
     }
     ASSERT_EQ(seen[0].size(), 130u);

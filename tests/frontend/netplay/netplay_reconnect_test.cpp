@@ -46,8 +46,7 @@ struct Relay {
     {
         uint8_t buf[4096];
         ssize_t n = recv(from, buf, sizeof buf, MSG_DONTWAIT);
-        if (n > 0)
-            send(to, buf, (size_t)n, MSG_NOSIGNAL);
+        if (n > 0) send(to, buf, (size_t)n, MSG_NOSIGNAL);
     }
     void drop(void)
     {
@@ -92,13 +91,11 @@ struct Reconnect : TwoSides {
         use(guest);
         return a && netplay_state() == state;
     }
-    template <typename F>
-    bool pump_until(F done, int wall_ms = 3000)
+    template <typename F> bool pump_until(F done, int wall_ms = 3000)
     {
         uint32_t start = net_tick();
         while (!done()) {
-            if (net_tick() - start > (uint32_t)wall_ms)
-                return false;
+            if (net_tick() - start > (uint32_t)wall_ms) return false;
             relay.pump();
             poll_once(&host, &guest);
             net_sleep(1);
@@ -116,8 +113,7 @@ struct Reconnect : TwoSides {
         raw.send_msg(NETPLAY_MSG_HELLO, hello);
         int type = 0;
         std::vector<uint8_t> reply;
-        if (!raw.read_msg(&type, &reply, &host) || type != NETPLAY_MSG_HOST_REPLY || reply.size() != 48)
-            return false;
+        if (!raw.read_msg(&type, &reply, &host) || type != NETPLAY_MSG_HOST_REPLY || reply.size() != 48) return false;
         uint8_t m[33], proof[32];
         m[0] = 'G';
         std::memcpy(m + 1, reply.data(), 16);
@@ -284,10 +280,8 @@ TEST_P(SilentCallers, TheGuestIsBackPastThemWithinThreeSecondsAndPlaysOnAsIfNeve
     EXPECT_LE(fake_now - lost_at, 3000u);
     use(host);
     EXPECT_EQ(netplay_caller_count(), 0);
-    for (Raw &caller : silent)
-        EXPECT_TRUE(caller.closed_by_peer(&host, 200));
-    for (int i = 0; i < GetParam(); i++)
-        EXPECT_EQ(netplay_backoff_ms(0x7F000002u + (uint32_t)i), 0u);
+    for (Raw &caller : silent) EXPECT_TRUE(caller.closed_by_peer(&host, 200));
+    for (int i = 0; i < GetParam(); i++) EXPECT_EQ(netplay_backoff_ms(0x7F000002u + (uint32_t)i), 0u);
 
     ASSERT_TRUE(play_to(frames));
     EXPECT_EQ(words[0], uncut[0]);
@@ -370,8 +364,7 @@ TEST_P(Resend, SendsWhatTheOtherSideLacks)
     const ResendCase &c = GetParam();
     start(NETPLAY_ROLE_GUEST);
     np().next_send_frame = c.sent_up_to;
-    for (int i = 0; i < NETPLAY_RING; i++)
-        np().local_ring[i] = (uint16_t)(0x500 + i);
+    for (int i = 0; i < NETPLAY_RING; i++) np().local_ring[i] = (uint16_t)(0x500 + i);
     std::vector<uint8_t> p = resume_payload(0, c.expected);
     netplay_resume(p.data());
     if (c.resent < 0) {
@@ -396,11 +389,8 @@ TEST_P(Resend, SendsWhatTheOtherSideLacks)
 }
 
 const ResendCase resend_cases[] = {
-    {"up to 130 from 127", 131, 127, 4},
-    {"nothing lacking", 131, 131, 0},
-    {"56 apart", 200, 144, 56},
-    {"57 apart", 200, 143, -1},
-    {"expects one not sent", 131, 132, -1},
+    {"up to 130 from 127", 131, 127, 4}, {"nothing lacking", 131, 131, 0},       {"56 apart", 200, 144, 56},
+    {"57 apart", 200, 143, -1},          {"expects one not sent", 131, 132, -1},
 };
 INSTANTIATE_TEST_SUITE_P(Frames, Resend, ::testing::ValuesIn(resend_cases), case_name<ResendCase>);
 
@@ -449,8 +439,8 @@ const NewStreamCase new_stream_cases[] = {
     {"End on the host's proven stream", NETPLAY_ROLE_HOST, 2, frame_msg(NETPLAY_MSG_END, {'x'}),
      "The other player ended the session.", 0},
     {"End from a caller before its Hello", NETPLAY_ROLE_HOST, 0, frame_msg(NETPLAY_MSG_END, {'x'}), nullptr, 0},
-    {"Disconnect from a caller before its proof", NETPLAY_ROLE_HOST, 1, frame_msg(NETPLAY_MSG_DISCONNECT, {}),
-     nullptr, 0},
+    {"Disconnect from a caller before its proof", NETPLAY_ROLE_HOST, 1, frame_msg(NETPLAY_MSG_DISCONNECT, {}), nullptr,
+     0},
     {"bad framing from an unproven caller is a guess", NETPLAY_ROLE_HOST, 0, {0, 0, 1}, nullptr, 1000},
     {"a frame too long from a caller past its Hello", NETPLAY_ROLE_HOST, 1, {0x01, 0x02, 1}, nullptr, 1000},
     {"bad framing on the host's proven stream", NETPLAY_ROLE_HOST, 2, {0, 0}, nullptr, 0},

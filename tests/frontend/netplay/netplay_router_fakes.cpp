@@ -11,16 +11,14 @@ namespace {
 std::string with_port(std::string text, int port)
 {
     size_t at;
-    while ((at = text.find("{PORT}")) != std::string::npos)
-        text.replace(at, 6, std::to_string(port));
+    while ((at = text.find("{PORT}")) != std::string::npos) text.replace(at, 6, std::to_string(port));
     return text;
 }
 
 std::string element(const std::string &text, const std::string &name)
 {
     size_t a = text.find("<" + name + ">");
-    if (a == std::string::npos)
-        return "";
+    if (a == std::string::npos) return "";
     a += name.size() + 2;
     size_t b = text.find("</" + name + ">", a);
     return b == std::string::npos ? "" : text.substr(a, b - a);
@@ -28,7 +26,8 @@ std::string element(const std::string &text, const std::string &name)
 
 std::string soap_answer(int status, const std::string &action, const std::string &inner)
 {
-    std::string body = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>";
+    std::string body =
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>";
     if (status == 200)
         body += "<u:" + action + "Response xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\">" + inner +
                 "</u:" + action + "Response>";
@@ -38,15 +37,15 @@ std::string soap_answer(int status, const std::string &action, const std::string
                 inner + "</errorCode></UPnPError></detail></s:Fault>";
     body += "</s:Body></s:Envelope>";
     const char *reason = status == 200 ? "OK" : "Internal Server Error";
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: text/xml\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string answer_request(FakeRouter &r, const std::string &request)
 {
     if (request.compare(0, 4, "GET ") == 0) {
-        if (r.description.empty())
-            return "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
+        if (r.description.empty()) return "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n";
         std::string body = with_port(r.description, r.http_port);
         return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n" + body;
     }
@@ -56,28 +55,25 @@ std::string answer_request(FakeRouter &r, const std::string &request)
     r.actions.push_back(action);
     if (action == "AddPortMapping") {
         int lease = std::atoi(element(request, "NewLeaseDuration").c_str());
-        if (!r.existing_client.empty())
-            return soap_answer(500, action, "718");
-        if (lease != 0 && r.only_permanent)
-            return soap_answer(500, action, "725");
-        if (lease == 0 && r.refuse_permanent)
-            return soap_answer(500, action, "402");
+        if (!r.existing_client.empty()) return soap_answer(500, action, "718");
+        if (lease != 0 && r.only_permanent) return soap_answer(500, action, "725");
+        if (lease == 0 && r.refuse_permanent) return soap_answer(500, action, "402");
         return soap_answer(200, action, "");
     }
     if (action == "GetSpecificPortMappingEntry") {
-        if (r.existing_client.empty())
-            return soap_answer(500, action, "714");
+        if (r.existing_client.empty()) return soap_answer(500, action, "714");
         return soap_answer(200, action,
-                           "<NewInternalPort>" + element(request, "NewExternalPort") + "</NewInternalPort>"
-                           "<NewInternalClient>" + r.existing_client + "</NewInternalClient>");
+                           "<NewInternalPort>" + element(request, "NewExternalPort") +
+                               "</NewInternalPort>"
+                               "<NewInternalClient>" +
+                               r.existing_client + "</NewInternalClient>");
     }
     if (action == "DeletePortMapping") {
         r.existing_client.clear();
         return soap_answer(200, action, "");
     }
     if (action == "GetExternalIPAddress") {
-        if (r.external.empty())
-            return soap_answer(501, action, "501");
+        if (r.external.empty()) return soap_answer(501, action, "501");
         return soap_answer(200, action, "<NewExternalIPAddress>" + r.external + "</NewExternalIPAddress>");
     }
     return soap_answer(500, action, "401");
@@ -95,12 +91,10 @@ void serve_http(FakeRouter &r, NetSocket s)
         if (end != std::string::npos) {
             size_t at = request.find("Content-Length: ");
             size_t want = at == std::string::npos || at > end ? 0 : (size_t)std::atoi(request.c_str() + at + 16);
-            if (request.size() >= end + 4 + want)
-                break;
+            if (request.size() >= end + 4 + want) break;
         }
         int n = net_recv(s, chunk, sizeof chunk);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         request.append(chunk, (size_t)n);
     }
     r.requests.push_back(request);
@@ -130,24 +124,21 @@ void router_thread(void *arg)
             r.searches.emplace_back(data, (size_t)n);
             if (index < r.ssdp.size())
                 for (const SsdpReply &reply : r.ssdp[index])
-                    pending.push_back({net_tick() + (uint32_t)reply.delay_ms, with_port(reply.text, r.http_port), from,
-                                       from_port});
+                    pending.push_back(
+                        {net_tick() + (uint32_t)reply.delay_ms, with_port(reply.text, r.http_port), from, from_port});
         }
         uint32_t now = net_tick();
         for (size_t i = 0; i < pending.size();) {
             if ((int32_t)(now - pending[i].due) >= 0) {
-                net_send_to(r.udp, pending[i].to, pending[i].port, pending[i].text.data(),
-                            (int)pending[i].text.size());
+                net_send_to(r.udp, pending[i].to, pending[i].port, pending[i].text.data(), (int)pending[i].text.size());
                 pending.erase(pending.begin() + (long)i);
             } else {
                 i++;
             }
         }
         NetSocket s = net_accept(r.tcp);
-        if (s != NET_INVALID)
-            serve_http(r, s);
-        else
-            net_sleep(2);
+        if (s != NET_INVALID) serve_http(r, s);
+        else net_sleep(2);
     }
     r.running.exchange(0);
 }
@@ -178,8 +169,7 @@ int free_udp_port(void)
 {
     NetSocket s = net_udp_open();
     int port = 0;
-    if (s != NET_INVALID && net_udp_bind(s, LOOPBACK, 0, false))
-        port = net_local_port(s);
+    if (s != NET_INVALID && net_udp_bind(s, LOOPBACK, 0, false)) port = net_local_port(s);
     net_close(s);
     return port;
 }
@@ -187,12 +177,10 @@ int free_udp_port(void)
 bool FakeRouter::start(void)
 {
     udp = net_udp_open();
-    if (udp == NET_INVALID || !net_udp_bind(udp, LOOPBACK, 0, false))
-        return false;
+    if (udp == NET_INVALID || !net_udp_bind(udp, LOOPBACK, 0, false)) return false;
     net_set_blocking(udp, false);
     udp_port = net_local_port(udp);
-    if (net_listen_on(LOOPBACK, 0, &tcp) != NET_LISTEN_OK)
-        return false;
+    if (net_listen_on(LOOPBACK, 0, &tcp) != NET_LISTEN_OK) return false;
     http_port = net_local_port(tcp);
     net_endpoints.ssdp_address = LOOPBACK;
     net_endpoints.ssdp_port = udp_port;
@@ -207,8 +195,7 @@ bool FakeRouter::start(void)
 void FakeRouter::stop(void)
 {
     stopping.exchange(1);
-    while (running.load())
-        net_sleep(1);
+    while (running.load()) net_sleep(1);
     net_close(udp);
     net_close(tcp);
     udp = tcp = NET_INVALID;
@@ -217,8 +204,7 @@ void FakeRouter::stop(void)
 int FakeRouter::count(const std::string &action) const
 {
     int n = 0;
-    for (const std::string &a : actions)
-        n += a == action;
+    for (const std::string &a : actions) n += a == action;
     return n;
 }
 
@@ -241,8 +227,7 @@ bool FakePeers::start(int port)
 void FakePeers::stop(void)
 {
     stopping.exchange(1);
-    while (running.load())
-        net_sleep(1);
+    while (running.load()) net_sleep(1);
     net_close(first);
     net_close(other);
     first = other = NET_INVALID;

@@ -54,8 +54,7 @@ std::vector<std::string> logged_with(const std::string &prefix)
     while (log_lock.test_and_set())
         ;
     for (const std::string &line : log_lines)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            out.push_back(line);
+        if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
     log_lock.clear();
     return out;
 }
@@ -76,8 +75,7 @@ int free_tcp_port(void)
 {
     NetSocket s;
     int port = 0;
-    if (net_listen_on(LOOPBACK, 0, &s) == NET_LISTEN_OK)
-        port = net_local_port(s);
+    if (net_listen_on(LOOPBACK, 0, &s) == NET_LISTEN_OK) port = net_local_port(s);
     net_close(s);
     return port;
 }
@@ -105,15 +103,13 @@ bool pump_for(bool (*done)(void), int wall_ms)
 {
     uint32_t start = net_tick();
     while (!done()) {
-        if (net_tick() - start > (uint32_t)wall_ms)
-            return false;
+        if (net_tick() - start > (uint32_t)wall_ms) return false;
         use_side(0);
         netplay_poll();
         use_side(1);
         if (joining) {
             char error[300];
-            if (netplay_join_poll(error, sizeof error) != 0)
-                joining = 0;
+            if (netplay_join_poll(error, sizeof error) != 0) joining = 0;
         } else {
             netplay_poll();
         }
@@ -126,8 +122,7 @@ bool router_idle(int wall_ms)
 {
     uint32_t start = net_tick();
     while (upnp_busy()) {
-        if (net_tick() - start > (uint32_t)wall_ms)
-            return false;
+        if (net_tick() - start > (uint32_t)wall_ms) return false;
         net_sleep(2);
     }
     return true;
@@ -136,8 +131,7 @@ bool router_idle(int wall_ms)
 bool Asker::open(void)
 {
     s = net_udp_open();
-    if (s == NET_INVALID || !net_udp_bind(s, LOOPBACK, 0, false))
-        return false;
+    if (s == NET_INVALID || !net_udp_bind(s, LOOPBACK, 0, false)) return false;
     net_set_blocking(s, false);
     return true;
 }
@@ -172,8 +166,7 @@ int Asker::drain(void)
     int n = 0;
     uint8_t data[256];
     net_sleep(50);
-    while (net_recv_from(s, data, sizeof data, nullptr, nullptr) > 0)
-        n++;
+    while (net_recv_from(s, data, sizeof data, nullptr, nullptr) > 0) n++;
     return n;
 }
 

@@ -79,7 +79,8 @@ TEST_F(Session, JoinChecksItsFieldsAndAllowsLowPorts)
     // Nothing listens on port 1023 here: the join is tried and fails to connect.
     ASSERT_TRUE(netplay_join_start("127.0.0.1", 1023, "", error, sizeof error));
     int result = 0;
-    poll_until(&side, nullptr, [&] { return (result = netplay_join_poll(error, sizeof error)) != 0; }, 6000);
+    poll_until(
+        &side, nullptr, [&] { return (result = netplay_join_poll(error, sizeof error)) != 0; }, 6000);
     EXPECT_EQ(result, -1);
     EXPECT_STREQ(error, "Could not connect. Check the address and that the host is waiting for a player (and that "
                         "the host's firewall allows this program).");
@@ -96,8 +97,7 @@ TEST(LocalAddresses, LoopbackIsLeftOutAndTheTextStaysWithin107Characters)
     for (int i = 1; i < 7; i++)  // six make 94 characters, seven 110: the eighth would start at 112
         joined += ", 192.168.100.10";
     for (const Row &r : {Row{{}, ""}, Row{{0x7F000001u}, ""}, Row{{0x7F000101u, 0x0A000005u}, "10.0.0.5"},
-                         Row{{0xC0A80114u, 0x7F000001u, 0xAC100001u}, "192.168.1.20, 172.16.0.1"},
-                         Row{many, joined}}) {
+                         Row{{0xC0A80114u, 0x7F000001u, 0xAC100001u}, "192.168.1.20, 172.16.0.1"}, Row{many, joined}}) {
         char text[128];
         netplay_format_addresses(r.addresses.data(), (int)r.addresses.size(), text, sizeof text);
         EXPECT_EQ(std::string(text), r.text);

@@ -51,8 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        if (game_running)
-            game_close();
+        if (game_running) game_close();
         log_set_path(nullptr);
         app_settings.log = 0;
         netplay_shell = shell_before;
@@ -61,8 +60,7 @@ protected:
     void open(const std::string &path)
     {
         ASSERT_EQ(game_open(path.c_str()), 1);
-        for (int i = 0; i < 3; i++)
-            runloop_run_frame(1, 1);
+        for (int i = 0; i < 3; i++) runloop_run_frame(1, 1);
         rewinds = 0;
     }
     std::string log_text() const
@@ -81,7 +79,8 @@ TEST_F(NetplayStart, TheImageHoldsTheRegistersAndProgramCounterWhereTheCorrectio
     ASSERT_GT(image_size(), md_vdp + 66886u);
     EXPECT_EQ(std::memcmp(image.data() + md_vdp + 66816, vdp.regs, 32), 0);
     uint32_t cpu = md_vdp + vdp_state_size() + soundchips_state_size();
-    uint32_t pc = (uint32_t)image[cpu + 64] | image[cpu + 65] << 8 | image[cpu + 66] << 16 | (uint32_t)image[cpu + 67] << 24;
+    uint32_t pc =
+        (uint32_t)image[cpu + 64] | image[cpu + 65] << 8 | image[cpu + 66] << 16 | (uint32_t)image[cpu + 67] << 24;
     EXPECT_EQ(pc, cpu68k_main_read_register(CPU68K_REG_PC));
 }
 
@@ -89,11 +88,9 @@ TEST_F(NetplayStart, AMegaDriveGameStartsWithClearedRegistersAndFifo)
 {
     open(std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin");
     uint32_t any = 0;
-    for (int r = CPU68K_REG_D0; r <= CPU68K_REG_A5; r++)
-        any |= cpu68k_main_read_register(r);
+    for (int r = CPU68K_REG_D0; r <= CPU68K_REG_A5; r++) any |= cpu68k_main_read_register(r);
     ASSERT_NE(any, 0u) << "the game must have used its registers for the test to mean anything";
-    for (int i = 0; i < 4; i++)
-        vdp.fifo[i] = (uint16_t)(0x1111 * (i + 1));
+    for (int i = 0; i < 4; i++) vdp.fifo[i] = (uint16_t)(0x1111 * (i + 1));
     game_paused = 1;
     pacing_deadline = 5.0;
     netplay_app_session_started();
@@ -103,8 +100,7 @@ TEST_F(NetplayStart, AMegaDriveGameStartsWithClearedRegistersAndFifo)
     const uint16_t *rom = (const uint16_t *)cart_rom_buffer();
     uint32_t reset_stack = (uint32_t)rom[0] << 16 | rom[1];
     EXPECT_EQ(cpu68k_main_read_register(CPU68K_REG_A7), reset_stack);
-    for (int i = 0; i < 4; i++)
-        EXPECT_EQ(vdp.fifo[i], 0) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(vdp.fifo[i], 0) << i;
     EXPECT_EQ(game_paused, 0);
     EXPECT_EQ(pacing_deadline, 0.0);
     EXPECT_EQ(rewinds, 1);
@@ -119,8 +115,7 @@ TEST_F(NetplayStart, TwoHistoriesStartFromOneState)
     std::vector<std::vector<uint8_t>> starts;
     for (int frames : {0, 37, 121, 250, 401}) {
         open(std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin");
-        for (int i = 0; i < frames; i++)
-            runloop_run_frame(1, 1);
+        for (int i = 0; i < frames; i++) runloop_run_frame(1, 1);
         cpu68k_main_write_register(CPU68K_REG_A6, 0x00FF1000u + (uint32_t)frames);
         netplay_app_session_started();
         std::vector<uint8_t> state(CORE_STATE_MAX_SIZE);
@@ -131,9 +126,10 @@ TEST_F(NetplayStart, TwoHistoriesStartFromOneState)
     for (size_t i = 1; i < starts.size(); i++) {
         ASSERT_EQ(starts[i].size(), starts[0].size());
         const auto diff = std::mismatch(starts[0].begin(), starts[0].end(), starts[i].begin());
-        EXPECT_TRUE(diff.first == starts[0].end()) << "history " << i << " differs at byte "
-                                                   << (diff.first - starts[0].begin()) << " (the sound block starts at "
-                                                   << 73765 + vdp_state_size() << ", " << soundchips_state_size() << " bytes)";
+        EXPECT_TRUE(diff.first == starts[0].end())
+            << "history " << i << " differs at byte " << (diff.first - starts[0].begin())
+            << " (the sound block starts at " << 73765 + vdp_state_size() << ", " << soundchips_state_size()
+            << " bytes)";
     }
 }
 

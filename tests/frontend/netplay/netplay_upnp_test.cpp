@@ -20,9 +20,8 @@ const char description[] =
     "WANIPConn1</serviceId><controlURL>/ctl/IPConn</controlURL></service></serviceList></device></deviceList>"
     "</device></root>";
 
-const char good_location[] =
-    "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: upnp:rootdevice\r\nLOCATION: "
-    "http://127.0.0.1:{PORT}/rootDesc.xml\r\n\r\n";
+const char good_location[] = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: upnp:rootdevice\r\nLOCATION: "
+                             "http://127.0.0.1:{PORT}/rootDesc.xml\r\n\r\n";
 
 std::string search_text(const char *target)
 {
@@ -35,8 +34,8 @@ std::string soap_text(const std::string &control, int router_port, const std::st
 {
     std::string body = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
                        "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:" +
-                       action + " xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\">" + arguments + "</u:" +
-                       action + "></s:Body></s:Envelope>";
+                       action + " xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\">" + arguments +
+                       "</u:" + action + "></s:Body></s:Envelope>";
     return "POST " + control + " HTTP/1.0\r\nHOST: 127.0.0.1:" + std::to_string(router_port) +
            "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nSOAPAction: \"urn:schemas-upnp-org:service:WANIPConnection:1#" + action +
@@ -143,8 +142,7 @@ TEST(UpnpTexts, LocationSplitAndTrust)
         int port = 0;
         bool split = upnp_split_location(c.location, host, sizeof host, &port, path, sizeof path);
         EXPECT_EQ(split, c.split) << c.location;
-        if (!split)
-            continue;
+        if (!split) continue;
         EXPECT_STREQ(host, c.host) << c.location;
         EXPECT_EQ(port, c.port) << c.location;
         EXPECT_STREQ(path, c.path) << c.location;
@@ -195,8 +193,8 @@ TEST(UpnpTexts, DescriptionScanAndControlUrls)
             EXPECT_STREQ(control, c.control) << c.text;
         }
     }
-    std::string long_url = "urn:schemas-upnp-org:service:WANIPConnection:1<controlURL>/" + std::string(300, 'c') +
-                           "</controlURL>";
+    std::string long_url =
+        "urn:schemas-upnp-org:service:WANIPConnection:1<controlURL>/" + std::string(300, 'c') + "</controlURL>";
     ASSERT_TRUE(upnp_find_control(long_url.c_str(), service, sizeof service, control, sizeof control));
     EXPECT_EQ(std::strlen(control), 255u);
 }
@@ -213,10 +211,13 @@ TEST(UpnpTexts, XmlValueAndStatusCodes)
     struct Case {
         const char *answer;
         int status;
-    } cases[] = {{"HTTP/1.1 200 OK\r\n", 200}, {"HTTP/1.0 500 Internal", 500}, {"HTTP/1.1 200", 0},
-                 {"HTTX/1.1 200 OK\r\n", 0},  {"", 0},                        {"HTTP/1.1 2x0 OK\r\n", 2}};
-    for (const Case &c : cases)
-        EXPECT_EQ(upnp_http_status(c.answer, (int)std::strlen(c.answer)), c.status) << c.answer;
+    } cases[] = {{"HTTP/1.1 200 OK\r\n", 200},
+                 {"HTTP/1.0 500 Internal", 500},
+                 {"HTTP/1.1 200", 0},
+                 {"HTTX/1.1 200 OK\r\n", 0},
+                 {"", 0},
+                 {"HTTP/1.1 2x0 OK\r\n", 2}};
+    for (const Case &c : cases) EXPECT_EQ(upnp_http_status(c.answer, (int)std::strlen(c.answer)), c.status) << c.answer;
     EXPECT_EQ(upnp_error_code("<detail><errorCode>725</errorCode></detail>"), 725);
     EXPECT_EQ(upnp_error_code("<detail></detail>"), 0);
 }
@@ -251,11 +252,12 @@ TEST(UpnpTexts, OpenedTextsByExternalAddress)
     for (const Case &c : cases) {
         char out[UPNP_TEXT_MAX + 1];
         upnp_opened_text(out, sizeof out, 4000, c.external);
-        std::string want = c.text ? c.text
-                                  : std::string("Router port 4000 opened, but the router's own address (") + c.external +
-                                        ") is not a public one: friends outside your network cannot reach it (the "
-                                        "internet provider shares one address between customers, or another router "
-                                        "sits in front). Friends on your own network can join.";
+        std::string want = c.text
+                               ? c.text
+                               : std::string("Router port 4000 opened, but the router's own address (") + c.external +
+                                     ") is not a public one: friends outside your network cannot reach it (the "
+                                     "internet provider shares one address between customers, or another router "
+                                     "sits in front). Friends on your own network can join.";
         EXPECT_EQ(out, want) << c.external;
     }
 }
@@ -269,7 +271,8 @@ TEST_F(Upnp, OpensThePortWithTheRequestsAsWritten)
     ASSERT_EQ(router.requests.size(), 3u);
     EXPECT_EQ(router.requests[0], "GET /rootDesc.xml HTTP/1.0\r\nHOST: 127.0.0.1:" + std::to_string(router.http_port) +
                                       "\r\nConnection: close\r\n\r\n");
-    EXPECT_EQ(router.requests[1], soap_text("/ctl/IPConn", router.http_port, "AddPortMapping", add_arguments(45000, 7200)));
+    EXPECT_EQ(router.requests[1],
+              soap_text("/ctl/IPConn", router.http_port, "AddPortMapping", add_arguments(45000, 7200)));
     EXPECT_EQ(router.requests[2], soap_text("/ctl/IPConn", router.http_port, "GetExternalIPAddress", ""));
     std::vector<std::string> lines = logged_with("UPnP: ");
     ASSERT_EQ(lines.size(), 2u);
@@ -284,7 +287,8 @@ TEST_F(Upnp, OpensThePortWithTheRequestsAsWritten)
     ASSERT_TRUE(router_idle(8000));
     router.stop();
     ASSERT_EQ(router.requests.size(), 4u);
-    EXPECT_EQ(router.requests[3], soap_text("/ctl/IPConn", router.http_port, "DeletePortMapping", port_arguments(45000)));
+    EXPECT_EQ(router.requests[3],
+              soap_text("/ctl/IPConn", router.http_port, "DeletePortMapping", port_arguments(45000)));
     EXPECT_EQ(logged_with("UPnP: router port 45000 closed again").size(), 1u);
 }
 
@@ -309,8 +313,7 @@ TEST_F(Upnp, LeaseRules)
         EXPECT_EQ(run_worker(r, 45001), UPNP_OPEN) << c.name << ": " << upnp_status_text();
         std::vector<std::string> leases;
         for (const std::string &request : r.requests)
-            if (request.find("#AddPortMapping") != std::string::npos)
-                leases.push_back(lease_of(request));
+            if (request.find("#AddPortMapping") != std::string::npos) leases.push_back(lease_of(request));
         EXPECT_EQ(leases, c.leases) << c.name;
         upnp_close_port();
         ASSERT_TRUE(router_idle(8000));
@@ -416,8 +419,8 @@ TEST_F(Upnp, SessionSuffixesAndOneMessage)
     netplay_poll();
     EXPECT_EQ(std::string(netplay_status_text()),
               "Netplay: waiting for Player 2 on port " + std::to_string(port) + " (router port open)");
-    std::vector<std::string> want = {"Router port " + std::to_string(port) + " opened. Friends join 203.0.113.7, port " +
-                                     std::to_string(port) + "."};
+    std::vector<std::string> want = {"Router port " + std::to_string(port) +
+                                     " opened. Friends join 203.0.113.7, port " + std::to_string(port) + "."};
     EXPECT_EQ(side_said[0], want);
     EXPECT_EQ(logged_with("Netplay: Router port").size(), 1u);
     netplay_stop(nullptr);

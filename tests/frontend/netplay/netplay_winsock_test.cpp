@@ -96,10 +96,8 @@ TEST(NetplayWinsock, AGuestGetsInPastASilentCallerAndOneThatCallsInALoop)
     while (!met && net_tick() - start < 3000) {
         call_once();
         use(1);
-        if (!joined)
-            joined = netplay_join_poll(error, sizeof error);
-        else
-            netplay_poll();
+        if (!joined) joined = netplay_join_poll(error, sizeof error);
+        else netplay_poll();
         use(0);
         bool a = netplay_state() == NETPLAY_RUNNING;
         use(1);
@@ -136,15 +134,12 @@ TEST(NetplayWinsock, TwoSessionsMeetPlayAndPart)
         use(0);
         netplay_poll();
         use(1);
-        if (!joined)
-            joined = netplay_join_poll(error, sizeof error);
-        else
-            netplay_poll();
+        if (!joined) joined = netplay_join_poll(error, sizeof error);
+        else netplay_poll();
         use(0);
         bool a = netplay_state() == NETPLAY_RUNNING;
         use(1);
-        if (a && netplay_state() == NETPLAY_RUNNING)
-            break;
+        if (a && netplay_state() == NETPLAY_RUNNING) break;
         net_sleep(1);
     }
     ASSERT_EQ(joined, 1) << error;
@@ -170,8 +165,7 @@ TEST(NetplayWinsock, TwoSessionsMeetPlayAndPart)
     }
     ASSERT_EQ(frames[0], 40);
     ASSERT_EQ(frames[1], 40);
-    for (int f = 0; f < 40; f++)
-        EXPECT_EQ(words[0][f], words[1][f]) << f;
+    for (int f = 0; f < 40; f++) EXPECT_EQ(words[0][f], words[1][f]) << f;
     EXPECT_EQ(words[0][39], (uint32_t)(0x200 + 37) << 16 | (0x100 + 37));
     use(1);
     netplay_stop("Netplay stopped");

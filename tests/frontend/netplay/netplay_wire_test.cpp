@@ -131,9 +131,21 @@ TEST_P(EndText, IsShownCleanAndShort)
 
 const EndTextCase end_text_cases[] = {
     {"plain", "Wrong session code.", "Wrong session code."},
-    {"control characters", "a\x1b" "[31m\r\nb\x7f\tc", "a[31mbc"},
-    {"direction overrides", "x\xe2\x80\xae" "evil\xe2\x81\xa6" "y\xe2\x80\x8f" "z", "xevilyz"},
-    {"other UTF-8 stays", "caf\xc3\xa9 \xe2\x80\x94" " ok", "caf\xc3\xa9 \xe2\x80\x94" " ok"},
+    {"control characters",
+     "a\x1b"
+     "[31m\r\nb\x7f\tc",
+     "a[31mbc"},
+    {"direction overrides",
+     "x\xe2\x80\xae"
+     "evil\xe2\x81\xa6"
+     "y\xe2\x80\x8f"
+     "z",
+     "xevilyz"},
+    {"other UTF-8 stays",
+     "caf\xc3\xa9 \xe2\x80\x94"
+     " ok",
+     "caf\xc3\xa9 \xe2\x80\x94"
+     " ok"},
     {"printf codes are text", "%s%n%x", "%s%n%x"},
     {"cut to 200", std::string(300, 'a'), std::string(200, 'a')},
     {"cut before a character that 200 would split", std::string(199, 'a') + "\xc3\xa9zz", std::string(199, 'a')},

@@ -25,8 +25,7 @@ std::string hex(const uint8_t *p, size_t n)
 std::vector<uint8_t> unhex(const char *h)
 {
     std::vector<uint8_t> out;
-    for (; h[0] && h[1]; h += 2)
-        out.push_back((uint8_t)std::stoi(std::string(h, 2), nullptr, 16));
+    for (; h[0] && h[1]; h += 2) out.push_back((uint8_t)std::stoi(std::string(h, 2), nullptr, 16));
     return out;
 }
 
@@ -88,8 +87,7 @@ TEST(Sha256, MatchesSha256sumAcrossBlockEdges)
         {1000, "a177475a8746091d536a637d4e0361d60b2522084d17f0be0807fd696f7fff15"},
         {5000, "ba0a7a803b38e2c46595fc5b5bb12507f305e29e270bc3b8f563f1e54aae129a"},
     };
-    for (const Row &r : rows)
-        EXPECT_EQ(sha(generated((uint32_t)r.n + 7, r.n)), r.digest) << r.n << " bytes";
+    for (const Row &r : rows) EXPECT_EQ(sha(generated((uint32_t)r.n + 7, r.n)), r.digest) << r.n << " bytes";
 }
 
 TEST(Sha256, UpdatesInChunksGiveTheOneShotDigest)
@@ -128,8 +126,7 @@ TEST(HmacSha256, Rfc4231)
               "needs to be hashed before being used by the HMAC algorithm."),
          "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
     };
-    for (const Row &r : rows)
-        EXPECT_EQ(mac(r.key, r.msg), r.mac);
+    for (const Row &r : rows) EXPECT_EQ(mac(r.key, r.msg), r.mac);
 }
 
 TEST(HmacSha256, MatchesPythonHmacWithEmptyAndBlockSizedKeys)

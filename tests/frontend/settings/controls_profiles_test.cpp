@@ -54,9 +54,8 @@ TEST_F(ProfilesTest, LoadGoesIntoTheSettingsAndLeavesPortsAndDevices)
     app_settings.players[0].device_index = 2;
     std::snprintf(app_settings.players[1].joystick_name, 64, "Stick");
     configured_port_kinds[0] = 7;
-    write_file(cfg("Fighter"),
-               "# Vantrel controls profile\r\nturbo_speed=4\r\np0.padtype=1\r\np1.deadzone=40\r\n"
-               "p0.key=65,66\r\np1.button=1,2\r\ncombos=A+B=0x70\r\n");
+    write_file(cfg("Fighter"), "# Vantrel controls profile\r\nturbo_speed=4\r\np0.padtype=1\r\np1.deadzone=40\r\n"
+                               "p0.key=65,66\r\np1.button=1,2\r\ncombos=A+B=0x70\r\n");
     int up = app_settings.players[0].keys[ROW_LEFT];
     ASSERT_EQ(controls_load_profile("Fighter"), 1);
     EXPECT_EQ(app_settings.turbo_speed, 4);

@@ -20,8 +20,9 @@ TEST_F(FileLayerTest, MissingTrackOpensTheImageExtension)
     EXPECT_STREQ(text, "BIN");
     EXPECT_EQ(file_close(f), 0);
     std::string logged = read_file(log);
-    EXPECT_NE(logged.find("  File '" + base + "\\Track 01' was not found: opened '" + base + "\\Track 01.bin' instead\n"),
-              std::string::npos)
+    EXPECT_NE(
+        logged.find("  File '" + base + "\\Track 01' was not found: opened '" + base + "\\Track 01.bin' instead\n"),
+        std::string::npos)
         << logged;
 
     f = file_open((base + "\\Track 02").c_str(), "r");
@@ -33,11 +34,11 @@ TEST_F(FileLayerTest, CasesThatMustNotFallBack)
 {
     write_file(folder + "/Track 01.bin", "BIN");
     write_file(folder + "/Track 01.cue.bin", "BIN");
-    platform_make_folder((folder + "/Track 03").c_str());   // a folder: cannot be opened as a file
+    platform_make_folder((folder + "/Track 03").c_str());  // a folder: cannot be opened as a file
     write_file(folder + "/Track 03.bin", "BIN");
     const std::string base = win(folder);
-    EXPECT_EQ(file_open((base + "\\Track 01.cue").c_str(), "rb"), nullptr);   // has an extension
-    EXPECT_EQ(file_open((base + "\\Track 03").c_str(), "wb"), nullptr);       // not for reading
+    EXPECT_EQ(file_open((base + "\\Track 01.cue").c_str(), "rb"), nullptr);  // has an extension
+    EXPECT_EQ(file_open((base + "\\Track 03").c_str(), "wb"), nullptr);      // not for reading
     EXPECT_EQ(file_open((base + "\\Track 03").c_str(), "ab"), nullptr);
     EXPECT_EQ(file_open(nullptr, "rb"), nullptr);
     EXPECT_EQ(file_open((base + "\\Track 01").c_str(), nullptr), nullptr);
@@ -55,7 +56,7 @@ TEST_F(FileLayerTest, DrivePathsGoToTheDriveReaderInAnyCase)
 {
     EXPECT_EQ(file_open("DISC:\\track01.bin", "rb"), nullptr);
     EXPECT_EQ(file_open("disc:\\x", "wb"), nullptr);
-    EXPECT_EQ(file_open("disc:/x", "rb"), nullptr);   // not the drive prefix: a missing disk file
+    EXPECT_EQ(file_open("disc:/x", "rb"), nullptr);  // not the drive prefix: a missing disk file
     EXPECT_EQ(hooks.disc_opens, (std::vector<std::string>{"DISC:\\track01.bin", "disc:\\x"}));
     EXPECT_TRUE(file_is_drive_path("Disc:\\"));
     EXPECT_FALSE(file_is_drive_path("disc:"));

@@ -49,7 +49,7 @@ TEST_F(LogTest, MovesToTheOlderFileOncePastOneMebibyte)
     app_settings.log = 1;
     write_file(log, std::string(1048576, 'x'));
     log_printf("kept");
-    EXPECT_EQ(read_file(log).size(), 1048576u + 26u);   // exactly 1 MiB is not past it
+    EXPECT_EQ(read_file(log).size(), 1048576u + 26u);  // exactly 1 MiB is not past it
     EXPECT_FALSE(file_exists(log + ".1"));
 
     write_file(log, std::string(1048577, 'x'));
@@ -73,8 +73,7 @@ TEST_F(LogTest, ALineRepeatingIsWrittenThreeTimesThenCountedOnceASecond)
     app_settings.log = 1;
     log_set_clock(fake_clock);
     fake_now = 5000;
-    for (int i = 0; i < 10; i++)
-        log_printf("SH2: the same line %d", 7);
+    for (int i = 0; i < 10; i++) log_printf("SH2: the same line %d", 7);
     EXPECT_EQ(log_printf("SH2: the same line %d", 7), 0);  // counted, not written
     fake_now = 5999;
     log_printf("SH2: the same line %d", 7);
@@ -93,10 +92,13 @@ TEST_F(LogTest, ALineRepeatingIsWrittenThreeTimesThenCountedOnceASecond)
         lines.push_back(text.substr(at + 21, end - at - 21));
         at = end + 1;
     }
-    const std::vector<std::string> expected = {
-        "SH2: the same line 7", "SH2: the same line 7", "SH2: the same line 7",
-        "(the last message was repeated 10 times)", "(the last message was repeated 2 times)", "another line",
-        "another line"};
+    const std::vector<std::string> expected = {"SH2: the same line 7",
+                                               "SH2: the same line 7",
+                                               "SH2: the same line 7",
+                                               "(the last message was repeated 10 times)",
+                                               "(the last message was repeated 2 times)",
+                                               "another line",
+                                               "another line"};
     EXPECT_EQ(lines, expected);
 }
 
@@ -106,11 +108,9 @@ TEST_F(LogTest, LinesFromManyThreadsStayWhole)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; t++)
         threads.emplace_back([t] {
-            for (int i = 0; i < 100; i++)
-                log_printf("thread %d line %03d %s", t, i, std::string(200, 'a' + t).c_str());
+            for (int i = 0; i < 100; i++) log_printf("thread %d line %03d %s", t, i, std::string(200, 'a' + t).c_str());
         });
-    for (auto &th : threads)
-        th.join();
+    for (auto &th : threads) th.join();
     std::string text = read_file(log);
     std::regex line("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}  thread (\\d) line \\d{3} ([a-d])\\2{199}");
     size_t at = 0;
@@ -178,7 +178,9 @@ TEST_F(NotifyTest, MessageSecondsSetTheOnScreenTime)
 {
     app_settings.osd = 1;
     hooks.game_running = 1;
-    const struct { int setting, seconds; } cases[] = {{0, 1}, {2, 3}, {6, 7}, {7, 3}};
+    const struct {
+        int setting, seconds;
+    } cases[] = {{0, 1}, {2, 3}, {6, 7}, {7, 3}};
     for (const auto &c : cases) {
         app_settings.message_seconds = c.setting;
         notify("x");
@@ -201,7 +203,7 @@ TEST_F(NotifyTest, SaveFailuresNotifyAtMostOncePerMinute)
     hooks.now_ms += 31000;
     save_failed_notice(0);
     EXPECT_EQ(notify_count, before + 2);
-    save_failed_notice(2);   // the end of the session says nothing
+    save_failed_notice(2);  // the end of the session says nothing
     EXPECT_EQ(notify_count, before + 2);
     EXPECT_EQ(hooks.status_texts.back(), "The save data could not be written (check the Saves folder)");
 }

@@ -15,7 +15,12 @@ using PathsTest = ShellTest;
 TEST_F(PathsTest, OverridesMoveWholeFirstComponents)
 {
     const std::string base = win(folder);
-    struct Case { int dir; const char *override_path; const char *name; std::string expected; };
+    struct Case {
+        int dir;
+        const char *override_path;
+        const char *name;
+        std::string expected;
+    };
     const Case cases[] = {
         {DIR_SAVES, "D:\\Games\\Saves", "Saves\\MegaDrive\\x\\x.srm", "D:\\Games\\Saves\\MegaDrive\\x\\x.srm"},
         {DIR_SAVES, "\\\\server\\share", "Saves\\a.srm", "\\\\server\\share\\a.srm"},
@@ -29,8 +34,7 @@ TEST_F(PathsTest, OverridesMoveWholeFirstComponents)
         {DIR_SAVES, "D:\\S", "Logs", base + "\\Logs"},
     };
     for (const Case &c : cases) {
-        for (auto &d : app_settings.directories)
-            d[0] = 0;
+        for (auto &d : app_settings.directories) d[0] = 0;
         std::snprintf(app_settings.directories[c.dir], 512, "%s", c.override_path);
         EXPECT_EQ(std::string(path_resolve(c.name)), c.expected) << c.name << " with " << c.override_path;
     }
@@ -67,8 +71,7 @@ TEST_F(PathsTest, ResultsRotateThroughFourBuffersPerThread)
     const char *mine = path_resolve("Shaders");
     std::string expected = mine;
     std::thread other([] {
-        for (int i = 0; i < 100; i++)
-            path_resolve("Recordings");
+        for (int i = 0; i < 100; i++) path_resolve("Recordings");
     });
     other.join();
     EXPECT_EQ(std::string(mine), expected);
@@ -141,16 +144,18 @@ TEST_F(PathsTest, RamCartridgePathPrefersTheNewPlace)
 
 TEST(PathHelpers, CutUtf8CharactersAreRemoved)
 {
-    const struct { const char *in, *out; } cases[] = {
+    const struct {
+        const char *in, *out;
+    } cases[] = {
         {"", ""},
         {"plain", "plain"},
-        {"ab\xE2\x82", "ab"},          // three-byte character cut after two
+        {"ab\xE2\x82", "ab"},  // three-byte character cut after two
         {"ab\xE2", "ab"},
         {"ab\xE2\x82\xAC", "ab\xE2\x82\xAC"},
         {"\xC3", ""},
         {"x\xC3\xA9", "x\xC3\xA9"},
         {"x\xF0\x9F\x98", "x"},
-        {"\x80\x80", "\x80\x80"},      // stray continuation bytes are not a lead
+        {"\x80\x80", "\x80\x80"},  // stray continuation bytes are not a lead
     };
     for (const auto &c : cases) {
         char text[16];
@@ -190,8 +195,7 @@ TEST_F(PathsTest, FindListsEntriesInAnsiForm)
     std::vector<std::string> names;
     do {
         names.push_back(fd.file_name);
-        if (names.back() == "two.md")
-            EXPECT_EQ(fd.size_low, 2u);
+        if (names.back() == "two.md") EXPECT_EQ(fd.size_low, 2u);
     } while (path_find_next(h, &fd));
     FindClose((HANDLE)h);
     std::sort(names.begin(), names.end());
@@ -218,7 +222,7 @@ TEST_F(PathsTest, GameFilesFollowTheRunningGame)
     save_path_build("Saves", "MegaDrive", ".srm", out, sizeof(out));
     EXPECT_EQ(std::string(out), base + "\\Saves\\.srm");
     open_dialog_start_folder(out);
-    EXPECT_STREQ(out, "");   // no game, no rom_dir, no ROMs folder yet
+    EXPECT_STREQ(out, "");  // no game, no rom_dir, no ROMs folder yet
 
     platform_make_folder((folder + "/games").c_str());
     game_path_text = win(folder + "/games/Sonic.md");
@@ -245,7 +249,7 @@ TEST_F(PathsTest, GameFilesFollowTheRunningGame)
     std::string name = out;
     const std::string prefix = base + "\\Recordings\\GIF\\MegaDrive\\Sonic_";
     ASSERT_EQ(name.substr(0, prefix.size()), prefix);
-    EXPECT_EQ(name.size(), prefix.size() + 15 + 4);   // YYYYMMDD_hhmmss.gif
+    EXPECT_EQ(name.size(), prefix.size() + 15 + 4);  // YYYYMMDD_hhmmss.gif
     EXPECT_EQ(name.substr(name.size() - 4), ".gif");
     EXPECT_TRUE(file_exists(folder + "/Recordings/GIF/MegaDrive"));
     console_text = "";

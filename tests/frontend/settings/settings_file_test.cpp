@@ -48,19 +48,18 @@ TEST_F(SettingsFileTest, FirstRunWritesTheDefaultLayout)
     settings_load();
     settings_wait_writer();
     std::string text = read_file(ini);
-    const std::string head =
-        ";---------------------------------\r\n"
-        "; Vantrel Configuration File\r\n"
-        ";---------------------------------\r\n"
-        "\r\n"
-        ";---------------------------------\r\n"
-        "; Video Settings\r\n"
-        ";---------------------------------\r\n"
-        "[video]\r\n"
-        "scale=3\r\n"
-        "aspect=0\r\n"
-        "rotation=0\r\n"
-        "scaling_filter=0\r\n";
+    const std::string head = ";---------------------------------\r\n"
+                             "; Vantrel Configuration File\r\n"
+                             ";---------------------------------\r\n"
+                             "\r\n"
+                             ";---------------------------------\r\n"
+                             "; Video Settings\r\n"
+                             ";---------------------------------\r\n"
+                             "[video]\r\n"
+                             "scale=3\r\n"
+                             "aspect=0\r\n"
+                             "rotation=0\r\n"
+                             "scaling_filter=0\r\n";
     ASSERT_EQ(text.substr(0, head.size()), head);
 
     // Every line ends CR LF: no bare line feed anywhere, and the file ends with one.
@@ -77,8 +76,7 @@ TEST_F(SettingsFileTest, FirstRunWritesTheDefaultLayout)
     std::vector<std::string> sections;
     std::vector<std::string> titled;
     for (size_t i = 0; i < lines.size(); i++) {
-        if (lines[i].empty() || lines[i][0] != '[')
-            continue;
+        if (lines[i].empty() || lines[i][0] != '[') continue;
         std::string name = lines[i].substr(1, lines[i].size() - 2);
         sections.push_back(name);
         if (i >= 3 && lines[i - 1] == ";---------------------------------") {
@@ -87,20 +85,19 @@ TEST_F(SettingsFileTest, FirstRunWritesTheDefaultLayout)
             EXPECT_EQ(lines[i - 1], "") << name << " should follow an empty line";
         }
     }
-    const std::vector<std::string> order = {
-        "video", "input", "netplay", "general", "audio", "hotkeys", "window", "system", "emulation",
-        "osd", "directories", "folders", "player1", "player2", "recent", "cd32x", "favorites", "history"};
+    const std::vector<std::string> order = {"video",   "input",   "netplay",   "general", "audio",       "hotkeys",
+                                            "window",  "system",  "emulation", "osd",     "directories", "folders",
+                                            "player1", "player2", "recent",    "cd32x",   "favorites",   "history"};
     EXPECT_EQ(sections, order);
-    const std::vector<std::string> with_title = {
-        "video", "input", "netplay", "general", "audio", "hotkeys", "window", "system",
-        "osd", "directories", "folders", "recent", "favorites", "history"};
+    const std::vector<std::string> with_title = {"video",   "input",  "netplay",   "general", "audio",
+                                                 "hotkeys", "window", "system",    "osd",     "directories",
+                                                 "folders", "recent", "favorites", "history"};
     EXPECT_EQ(titled, with_title);
 
     for (const char *line : {"browser_layout_rev=2", "searchbar_rev=1", "rev=10", "defaults_rev=6",
                              "opll_default_nuked=1", "options_rev=1", "accent_rev=4", "cursor_idle_rev=1",
-                             "fast_forward_ratio=4", "messages_shown=3", "lowpass_percent=60",
-                             "ym2413_mode=2", "lock_ups=1", "x=-32000", "file9=", "plain_count=0",
-                             "browser_col_order="})
+                             "fast_forward_ratio=4", "messages_shown=3", "lowpass_percent=60", "ym2413_mode=2",
+                             "lock_ups=1", "x=-32000", "file9=", "plain_count=0", "browser_col_order="})
         EXPECT_NE(text.find(std::string("\r\n") + line + "\r\n"), std::string::npos) << line;
     EXPECT_NE(text.find("; Keyboard Shortcuts\r\n;---------------------------------\r\n[hotkeys]\r\n"),
               std::string::npos);
@@ -116,11 +113,10 @@ TEST_F(SettingsFileTest, ReadingAndWritingAgainIsByteIdentical)
     app_settings.fast_forward_index = 5;
     app_settings.fullscreen_mode = 2;
     app_settings.browser_col_order[0] = 6;
-    for (int i = 1; i < 7; i++)
-        app_settings.browser_col_order[i] = i - 1;
+    for (int i = 1; i < 7; i++) app_settings.browser_col_order[i] = i - 1;
     core_config.lowpass_factor = 37 * 65536 / 100;
-    app_settings.players[0].buttons[3] = 0x1'0000'0000ull;   // a DirectInput mask above 32 bits
-    app_settings.players[1].buttons2[0] = 0x8000'0000ull;    // written negative
+    app_settings.players[0].buttons[3] = 0x1'0000'0000ull;  // a DirectInput mask above 32 bits
+    app_settings.players[1].buttons2[0] = 0x8000'0000ull;   // written negative
     app_settings.game_folder_count = 2;
     std::snprintf(app_settings.game_folders[0], 512, "C:\\Games");
     std::snprintf(app_settings.game_folders[1], 512, "D:\\More Games");
@@ -155,15 +151,13 @@ std::map<std::string, std::string> values_of(const std::string &text)
     std::map<std::string, std::string> values;
     std::string section;
     for (const std::string &line : lines_of(text)) {
-        if (line.empty() || line[0] == ';')
-            continue;
+        if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             section = line.substr(1, line.size() - 2);
             continue;
         }
         size_t equals = line.find('=');
-        if (equals != std::string::npos)
-            values[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
+        if (equals != std::string::npos) values[section + "/" + line.substr(0, equals)] = line.substr(equals + 1);
     }
     return values;
 }
@@ -176,23 +170,12 @@ void set_other_than_default(const SettingKey &k)
     uint64_t v64 = 0x1'0000'0000ull + k.offset;
     switch (k.kind) {
     case SETTING_INT:
-    case SETTING_INT_ZERO:
-        v = k.def != k.hi ? k.hi : k.lo;
-        break;
-    case SETTING_AS_READ:
-        v = k.def + 7;
-        break;
-    case SETTING_FLAG:
-        v = !k.def;
-        break;
-    case SETTING_TEXT:
-        std::snprintf((char *)(base + k.offset), k.size, "%s.%s", k.section, k.key);
-        return;
-    case SETTING_U64:
-        std::memcpy(base + k.offset, &v64, sizeof(v64));
-        return;
-    default:
-        return;
+    case SETTING_INT_ZERO: v = k.def != k.hi ? k.hi : k.lo; break;
+    case SETTING_AS_READ: v = k.def + 7; break;
+    case SETTING_FLAG: v = !k.def; break;
+    case SETTING_TEXT: std::snprintf((char *)(base + k.offset), k.size, "%s.%s", k.section, k.key); return;
+    case SETTING_U64: std::memcpy(base + k.offset, &v64, sizeof(v64)); return;
+    default: return;
     }
     std::memcpy(base + k.offset, &v, sizeof(v));
 }
@@ -276,8 +259,7 @@ void set_codec_keys_other_than_default()
     s.accent = 7;
     s.cursor_idle = 5;
     s.sample_rate = 22050;
-    for (int row = 0; row < 10; row++)
-        s.hotkey_keys[row] = 0x41 + row;
+    for (int row = 0; row < 10; row++) s.hotkey_keys[row] = 0x41 + row;
     s.messages_shown = 4;
     s.game_folder_count = 2;
     std::snprintf(s.game_folders[0], 512, "C:\\Games");
@@ -320,11 +302,9 @@ int two_history_item(int index, const char **path, uint32_t *time)
 TEST(SettingsKeys, EveryCodecRowHasItsReaderAndWriter)
 {
     int codec = 0;
-    for (int i = 0; i < setting_key_count; i++)
-        codec += setting_keys[i].kind == SETTING_SPECIAL;
+    for (int i = 0; i < setting_key_count; i++) codec += setting_keys[i].kind == SETTING_SPECIAL;
     ASSERT_EQ(setting_codec_count, codec);
-    for (int i = 0; i < setting_codec_count; i++)
-        EXPECT_NE(setting_codecs[i].write, nullptr) << i;
+    for (int i = 0; i < setting_codec_count; i++) EXPECT_NE(setting_codecs[i].write, nullptr) << i;
 }
 
 // Every key of the file holds a value other than its default: each reads back into the
@@ -336,8 +316,7 @@ TEST_F(SettingsFileTest, EveryKeyReadsBackWhatWasWritten)
     settings_wait_writer();
     const std::map<std::string, std::string> defaults = values_of(read_file(ini));
 
-    for (int i = 0; i < setting_key_count; i++)
-        set_other_than_default(setting_keys[i]);
+    for (int i = 0; i < setting_key_count; i++) set_other_than_default(setting_keys[i]);
     set_core_options_other_than_default();
     set_codec_keys_other_than_default();
     settings_host.history_count = two_history_count;
@@ -353,31 +332,62 @@ TEST_F(SettingsFileTest, EveryKeyReadsBackWhatWasWritten)
     for (int i = 0; i < setting_key_count; i++) {
         const SettingKey &k = setting_keys[i];
         std::string name = std::string(k.section) + "/" + k.key;
-        if (k.kind == SETTING_REVISION || !std::strcmp(k.key, "state_slot") || !defaults.count(name))
-            continue;
+        if (k.kind == SETTING_REVISION || !std::strcmp(k.key, "state_slot") || !defaults.count(name)) continue;
         ASSERT_TRUE(written.count(name)) << name;
         EXPECT_NE(written.at(name), defaults.at(name)) << name;
     }
     // The keys with codecs write their own fields in the file's form.
-    static const struct { const char *name, *value; } lines[] = {
-        {"video/scale", "5"}, {"video/scaling_filter", "3"}, {"video/deinterlacing", "0"},
-        {"video/sms_show_side_border", "1"}, {"video/browser_col_extra", "5"},
-        {"video/browser_sort_column", "4"}, {"video/browser_sort2_column", "2"},
-        {"video/browser_sort3_column", "5"}, {"video/renderer", "3"}, {"video/theme_mode", "4"},
-        {"video/ui_style", "1"}, {"video/render_filter", "crt"}, {"video/enhanced_vscroll_limit", "5"},
-        {"video/browser_col_order", "3,1,4,0,5,2,6"}, {"video/fullscreen_exclusive", "1"},
-        {"video/fullscreen_true_exclusive", "1"}, {"input/pad_fast_forward", "1024"},
-        {"input/pad_fast_forward_di", "17179869184"}, {"input/pad_rewind", "2048"},
-        {"input/pad_rewind_di", "32"}, {"input/gun_cursor", "0"}, {"input/port_a", "5"},
-        {"input/port_b", "9"}, {"input/turbo_speed", "4"}, {"input/gun_offset_x2", "9"},
-        {"input/gun_offset_y2", "2"}, {"general/hide_searchbar", "0"}, {"general/state_slot", "0"},
-        {"general/fast_forward_ratio", "16"}, {"general/accent", "7"}, {"general/cursor_idle", "5"},
-        {"audio/sample_rate", "22050"}, {"audio/lowpass_percent", "45"}, {"audio/ym2413_mode", "1"},
-        {"hotkeys/cmd100_0", "65"}, {"hotkeys/cmd109_0", "74"}, {"system/lock_ups", "0"},
-        {"osd/messages_shown", "5"}, {"folders/count", "2"}, {"folders/exclude0", "C:\\Games\\Betas"},
-        {"player1/pad_type", "1"}, {"player1/key2_mode", "155"}, {"player2/device", "3"},
-        {"player2/turbo", "336"}, {"recent/file9", "C:\\Games\\last.sms"}, {"cd32x/disc1", "00c0ffee"},
-        {"cd32x/plain_count", "1"}, {"favorites/count", "2"},
+    static const struct {
+        const char *name, *value;
+    } lines[] = {
+        {"video/scale", "5"},
+        {"video/scaling_filter", "3"},
+        {"video/deinterlacing", "0"},
+        {"video/sms_show_side_border", "1"},
+        {"video/browser_col_extra", "5"},
+        {"video/browser_sort_column", "4"},
+        {"video/browser_sort2_column", "2"},
+        {"video/browser_sort3_column", "5"},
+        {"video/renderer", "3"},
+        {"video/theme_mode", "4"},
+        {"video/ui_style", "1"},
+        {"video/render_filter", "crt"},
+        {"video/enhanced_vscroll_limit", "5"},
+        {"video/browser_col_order", "3,1,4,0,5,2,6"},
+        {"video/fullscreen_exclusive", "1"},
+        {"video/fullscreen_true_exclusive", "1"},
+        {"input/pad_fast_forward", "1024"},
+        {"input/pad_fast_forward_di", "17179869184"},
+        {"input/pad_rewind", "2048"},
+        {"input/pad_rewind_di", "32"},
+        {"input/gun_cursor", "0"},
+        {"input/port_a", "5"},
+        {"input/port_b", "9"},
+        {"input/turbo_speed", "4"},
+        {"input/gun_offset_x2", "9"},
+        {"input/gun_offset_y2", "2"},
+        {"general/hide_searchbar", "0"},
+        {"general/state_slot", "0"},
+        {"general/fast_forward_ratio", "16"},
+        {"general/accent", "7"},
+        {"general/cursor_idle", "5"},
+        {"audio/sample_rate", "22050"},
+        {"audio/lowpass_percent", "45"},
+        {"audio/ym2413_mode", "1"},
+        {"hotkeys/cmd100_0", "65"},
+        {"hotkeys/cmd109_0", "74"},
+        {"system/lock_ups", "0"},
+        {"osd/messages_shown", "5"},
+        {"folders/count", "2"},
+        {"folders/exclude0", "C:\\Games\\Betas"},
+        {"player1/pad_type", "1"},
+        {"player1/key2_mode", "155"},
+        {"player2/device", "3"},
+        {"player2/turbo", "336"},
+        {"recent/file9", "C:\\Games\\last.sms"},
+        {"cd32x/disc1", "00c0ffee"},
+        {"cd32x/plain_count", "1"},
+        {"favorites/count", "2"},
         {"history/game1", "1700000001|C:\\Games\\second.md"},
     };
     for (const auto &line : lines) {
@@ -391,8 +401,7 @@ TEST_F(SettingsFileTest, EveryKeyReadsBackWhatWasWritten)
     app_settings.browser_col_order[0] = -1;
     settings_defaults();
     configured_port_kinds[0] = configured_port_kinds[1] = 0;
-    while (favorites_count())
-        favorites_set(favorites_item(0), 0);
+    while (favorites_count()) favorites_set(favorites_item(0), 0);
     settings_load();
 
     const unsigned char *got = (const unsigned char *)&app_settings;
@@ -405,23 +414,14 @@ TEST_F(SettingsFileTest, EveryKeyReadsBackWhatWasWritten)
         case SETTING_INT:
         case SETTING_INT_ZERO:
         case SETTING_AS_READ:
-        case SETTING_FLAG:
-            EXPECT_EQ(std::memcmp(got + k.offset, was + k.offset, sizeof(int32_t)), 0) << k.key;
-            break;
-        case SETTING_TEXT:
-            EXPECT_STREQ((const char *)(got + k.offset), (const char *)(was + k.offset)) << k.key;
-            break;
-        case SETTING_U64:
-            EXPECT_EQ(std::memcmp(got + k.offset, was + k.offset, sizeof(uint64_t)), 0) << k.key;
-            break;
-        case SETTING_CORE8:
-            EXPECT_EQ(got_core[k.offset], was_core[k.offset]) << k.key;
-            break;
+        case SETTING_FLAG: EXPECT_EQ(std::memcmp(got + k.offset, was + k.offset, sizeof(int32_t)), 0) << k.key; break;
+        case SETTING_TEXT: EXPECT_STREQ((const char *)(got + k.offset), (const char *)(was + k.offset)) << k.key; break;
+        case SETTING_U64: EXPECT_EQ(std::memcmp(got + k.offset, was + k.offset, sizeof(uint64_t)), 0) << k.key; break;
+        case SETTING_CORE8: EXPECT_EQ(got_core[k.offset], was_core[k.offset]) << k.key; break;
         case SETTING_CORE16:
             EXPECT_EQ(std::memcmp(got_core + k.offset, was_core + k.offset, sizeof(int16_t)), 0) << k.key;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -497,19 +497,17 @@ TEST_F(SettingsFileTest, EveryKeyReadsBackWhatWasWritten)
     settings_host.history_count = nullptr;
     settings_host.history_item = nullptr;
     EXPECT_EQ(read_file(ini), first);
-    while (favorites_count())
-        favorites_set(favorites_item(0), 0);
+    while (favorites_count()) favorites_set(favorites_item(0), 0);
 }
 
 TEST(SettingsNumbers, MaskFormatsRoundTrip)
 {
-    const struct { uint64_t value; const char *text; } cases[] = {
-        {0, "0"},
-        {0x7FFFFFFF, "2147483647"},
-        {0x80000000, "-2147483648"},
-        {0xFFFFFFFF, "-1"},
-        {0x100000000ull, "4294967296"},
-        {0xFFFFFFFFFFFFFFFFull, "18446744073709551615"},
+    const struct {
+        uint64_t value;
+        const char *text;
+    } cases[] = {
+        {0, "0"},           {0x7FFFFFFF, "2147483647"},     {0x80000000, "-2147483648"},
+        {0xFFFFFFFF, "-1"}, {0x100000000ull, "4294967296"}, {0xFFFFFFFFFFFFFFFFull, "18446744073709551615"},
     };
     for (const auto &c : cases) {
         char text[32];
@@ -552,8 +550,7 @@ int gated_hook(const char *temporary)
     std::string path = temporary;
 #ifndef _WIN32
     for (char &c : path)
-        if (c == '\\')
-            c = '/';
+        if (c == '\\') c = '/';
 #endif
     std::string text = read_file(path);
     size_t at = text.find("\r\nscale=");
@@ -579,11 +576,10 @@ TEST_F(SettingsFileTest, OnlyTheNewestPendingListIsWritten)
 
     app_settings.scale = 4;
     settings_save();
-    while (writes.load() < 1)
-        std::this_thread::yield();
-    app_settings.scale = 5;   // queued while the first write runs
+    while (writes.load() < 1) std::this_thread::yield();
+    app_settings.scale = 5;  // queued while the first write runs
     settings_save();
-    app_settings.scale = 6;   // replaces the pending list
+    app_settings.scale = 6;  // replaces the pending list
     settings_save();
     {
         std::lock_guard<std::mutex> hold(gate_lock);
@@ -647,8 +643,7 @@ TEST_F(SettingsFileTest, OtherEncodingsAndLineEndsKeepEveryValue)
         EXPECT_TRUE(favorites_contains("C:\\Games\\sonic.md")) << c.name;
         EXPECT_STREQ(settings_load_problem(), "") << c.name;
         EXPECT_FALSE(file_exists(ini + ".bak")) << c.name;
-        while (favorites_count())
-            favorites_set(favorites_item(0), 0);
+        while (favorites_count()) favorites_set(favorites_item(0), 0);
     }
 }
 
@@ -683,8 +678,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadWholeIsKeptAsABackup)
         EXPECT_EQ(std::string(settings_load_problem()), c.said) << c.name;
         settings_load_problem_forget();
         EXPECT_STREQ(settings_load_problem(), "");
-        while (favorites_count())
-            favorites_set(favorites_item(0), 0);
+        while (favorites_count()) favorites_set(favorites_item(0), 0);
     }
 }
 
@@ -703,13 +697,13 @@ TEST_F(SettingsFileTest, UnmarkedUtf16IsReadAndKeptAsABackup)
         EXPECT_STREQ(app_settings.game_folders[0], "C:\\Games") << big;
         EXPECT_TRUE(favorites_contains("C:\\Games\\sonic.md")) << big;
         EXPECT_EQ(read_file(ini + ".bak"), bytes) << big;
-        EXPECT_NE(std::string(settings_load_problem()).find("in UTF-16 without the mark that tells its encoding. It "
-                                                            "was read as such, and a copy of it is kept as "),
+        EXPECT_NE(std::string(settings_load_problem())
+                      .find("in UTF-16 without the mark that tells its encoding. It "
+                            "was read as such, and a copy of it is kept as "),
                   std::string::npos)
             << settings_load_problem();
         settings_load_problem_forget();
-        while (favorites_count())
-            favorites_set(favorites_item(0), 0);
+        while (favorites_count()) favorites_set(favorites_item(0), 0);
     }
     write_file(ini, "[general]\r\nlog=1\r\n");
     std::remove((ini + ".bak").c_str());
@@ -745,8 +739,7 @@ TEST_F(SettingsFileTest, ListsReadBackWithTheirLimits)
     ASSERT_EQ(hooks.history.size(), 2u);
     EXPECT_EQ(hooks.history[0], (std::pair<std::string, uint32_t>{"C:\\a.md", 1700000000u}));
     EXPECT_EQ(hooks.history[1], (std::pair<std::string, uint32_t>{"C:\\b.md", 1700000002u}));
-    while (favorites_count())
-        favorites_set(favorites_item(0), 0);
+    while (favorites_count()) favorites_set(favorites_item(0), 0);
 }
 
 TEST(SettingsLists, RecentFilesMoveToTheTop)
@@ -758,8 +751,7 @@ TEST(SettingsLists, RecentFilesMoveToTheTop)
     EXPECT_STREQ(app_settings.recent_files[0], "c:\\A.MD");
     EXPECT_STREQ(app_settings.recent_files[1], "C:\\b.md");
     EXPECT_STREQ(app_settings.recent_files[2], "");
-    for (int i = 0; i < 12; i++)
-        recent_files_push(("C:\\" + std::to_string(i)).c_str());
+    for (int i = 0; i < 12; i++) recent_files_push(("C:\\" + std::to_string(i)).c_str());
     EXPECT_STREQ(app_settings.recent_files[0], "C:\\11");
     EXPECT_STREQ(app_settings.recent_files[9], "C:\\2");
     recent_files_push("");
@@ -772,20 +764,18 @@ TEST(SettingsLists, FavouritesAddRemoveAndFull)
     EXPECT_EQ(favorites_set(nullptr, 1), 0);
     EXPECT_EQ(favorites_set("", 1), 0);
     EXPECT_EQ(favorites_set("C:\\x", 0), 1);  // removing a path that is not there
-    for (int i = 0; i < FAVORITES_MAX; i++)
-        ASSERT_EQ(favorites_set(("C:\\f" + std::to_string(i)).c_str(), 1), 1);
+    for (int i = 0; i < FAVORITES_MAX; i++) ASSERT_EQ(favorites_set(("C:\\f" + std::to_string(i)).c_str(), 1), 1);
     EXPECT_EQ(favorites_set("C:\\one too many", 1), 0);
     EXPECT_EQ(favorites_set("c:\\F5", 1), 1);  // already there, any case
     EXPECT_EQ(favorites_count(), FAVORITES_MAX);
     EXPECT_EQ(favorites_set("C:\\f0", 0), 1);
     EXPECT_STREQ(favorites_item(0), "C:\\f1");
-    while (favorites_count())
-        favorites_set(favorites_item(0), 0);
+    while (favorites_count()) favorites_set(favorites_item(0), 0);
 }
 
 TEST_F(SettingsFileTest, DiscListsDropTheOldestAndMoveBetweenLists)
 {
-    factory_reset_pending = 1;   // keeps the list changes from writing the file
+    factory_reset_pending = 1;  // keeps the list changes from writing the file
     EXPECT_EQ(disc_path_hash("C:/Discs/Game.cue"), disc_path_hash("c:\\discs\\game.cue"));
     EXPECT_EQ(disc_path_hash(""), 2166136261u);
     disc_plain_list_add("C:\\d\\x.cue");
@@ -793,10 +783,9 @@ TEST_F(SettingsFileTest, DiscListsDropTheOldestAndMoveBetweenLists)
     disc32x_list_add("C:\\d\\x.cue");
     EXPECT_TRUE(disc32x_list_contains("C:\\d\\x.cue"));
     EXPECT_FALSE(disc_plain_list_contains("C:\\d\\x.cue"));
-    for (int i = 0; i < SETTINGS_DISC32X_MAX; i++)
-        disc32x_list_add(("C:\\d\\" + std::to_string(i)).c_str());
+    for (int i = 0; i < SETTINGS_DISC32X_MAX; i++) disc32x_list_add(("C:\\d\\" + std::to_string(i)).c_str());
     EXPECT_EQ(app_settings.disc32x_count, SETTINGS_DISC32X_MAX);
-    EXPECT_FALSE(disc32x_list_contains("C:\\d\\x.cue"));   // the oldest went
+    EXPECT_FALSE(disc32x_list_contains("C:\\d\\x.cue"));  // the oldest went
     EXPECT_EQ(app_settings.disc32x_list[SETTINGS_DISC32X_MAX - 1], disc_path_hash("C:\\d\\31"));
     disc32x_list_remove("C:\\d\\31");
     EXPECT_EQ(app_settings.disc32x_count, SETTINGS_DISC32X_MAX - 1);
@@ -844,7 +833,7 @@ TEST_F(SettingsFileTest, ChangedSettingsAreLoggedWhenLoggingIsOn)
     settings_wait_writer();
     app_settings.log = 1;
     app_settings.scale = 7;
-    std::snprintf(app_settings.recent_files[0], 512, "C:\\new.md");   // lists are not compared
+    std::snprintf(app_settings.recent_files[0], 512, "C:\\new.md");  // lists are not compared
     save_and_wait();
     std::string logged = read_file(log);
     EXPECT_NE(logged.find("  Setting changed: [video] scale: 3 -> 7\n"), std::string::npos) << logged;
@@ -857,8 +846,7 @@ TEST_F(SettingsFileTest, ChangedSettingsAreLoggedWhenLoggingIsOn)
     save_and_wait();
     logged = read_file(log);
     size_t lines = 0;
-    for (char c : logged)
-        lines += c == '\n';
+    for (char c : logged) lines += c == '\n';
     EXPECT_EQ(lines, 81u);
     EXPECT_NE(logged.find("  Setting changed: [video] aspect: (not there) -> 0\n"), std::string::npos);
     EXPECT_NE(logged.find("  Setting changed: and "), std::string::npos);
@@ -889,8 +877,7 @@ TEST_F(SettingsFileTest, FullQueueDropsTheRestAndStillWritesTheFile)
     std::string text = read_file(ini);
     EXPECT_NE(text.find("\r\n[history]\r\ncount=5000\r\ngame0=1700000000|C:\\played\\0.md\r\n"), std::string::npos);
     size_t entries = 0;
-    for (const std::string &line : lines_of(text))
-        entries += !line.empty() && line[0] != ';' && line[0] != '[';
+    for (const std::string &line : lines_of(text)) entries += !line.empty() && line[0] != ';' && line[0] != '[';
     EXPECT_EQ(entries, (size_t)SETTINGS_QUEUE_MAX);
     std::string logged = read_file(log);
     size_t at = logged.find("  Settings file is full: history/game");

@@ -20,7 +20,11 @@ HookRecord hooks;
 // A small stand-in for the input devices' hotkey table: enough rows to exercise the
 // revision rules; the remaining rows have no key name and are skipped.
 namespace {
-struct Row { const char *name; int command; int default_key; };
+struct Row {
+    const char *name;
+    int command;
+    int default_key;
+};
 const Row rows[] = {
     {"Reset", 100, 0x10052},
     {"Hard Reset", 101, 0x30052},
@@ -39,20 +43,15 @@ const char *test_hotkey_name(int row) { return row < row_count ? rows[row].name 
 int test_hotkey_default_key(int row) { return row < row_count ? rows[row].default_key : 0; }
 void test_hotkey_ini_key(int row, char *out, int size)
 {
-    if (row < row_count)
-        std::snprintf(out, (size_t)size, "cmd%d_0", rows[row].command);
-    else
-        out[0] = 0;
+    if (row < row_count) std::snprintf(out, (size_t)size, "cmd%d_0", rows[row].command);
+    else out[0] = 0;
 }
 uint64_t test_pad_default_button(int row) { return row == 0 ? 0x100 : row == 1 ? 0x200 : 0; }
 void test_pad_ini_key(int row, char *out)
 {
-    if (row == 0)
-        std::strcpy(out, "pad_fast_forward");
-    else if (row == 1)
-        std::strcpy(out, "pad_rewind");
-    else
-        out[0] = 0;
+    if (row == 0) std::strcpy(out, "pad_fast_forward");
+    else if (row == 1) std::strcpy(out, "pad_rewind");
+    else out[0] = 0;
 }
 
 void record_osd(const char *text, int seconds)
@@ -127,8 +126,7 @@ std::string win(const std::string &native)
 {
     std::string s = native;
     for (char &c : s)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     return s;
 }
 
@@ -137,8 +135,7 @@ void ShellTest::SetUp()
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "-" + info->name();
     for (char &c : name)
-        if (c == '/')
-            c = '_';
+        if (c == '/') c = '_';
     folder = scratch_make(name.c_str());
     base_folder_choose_for(win(folder).c_str());
     ini = folder + "/vantrel.ini";

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-std::string scratch_make(const char *name);    // a fresh empty folder (native path)
+std::string scratch_make(const char *name);  // a fresh empty folder (native path)
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &text);
 bool file_exists(const std::string &path);
-std::string win(const std::string &native);    // "\" form the program uses
+std::string win(const std::string &native);  // "\" form the program uses
 
 struct HookRecord {
     std::vector<std::string> osd_texts;
@@ -29,7 +29,7 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    std::string folder;    // native
-    std::string ini;       // native path of vantrel.ini
-    std::string log;       // native path of the log
+    std::string folder;  // native
+    std::string ini;     // native path of vantrel.ini
+    std::string log;     // native path of the log
 };

@@ -20,8 +20,17 @@ struct Row {
     Expect want;
 };
 
-Expect E(std::string game = "") { Expect e; e.game = game; return e; }
-Expect with(Expect e, void (*f)(Expect &)) { f(e); return e; }
+Expect E(std::string game = "")
+{
+    Expect e;
+    e.game = game;
+    return e;
+}
+Expect with(Expect e, void (*f)(Expect &))
+{
+    f(e);
+    return e;
+}
 
 CommandLineOptions parse(const std::vector<std::string> &args)
 {
@@ -54,20 +63,44 @@ TEST(CommandLine, TableOfCases)
         {"--help", {"--HELP"}, with(E(), [](Expect &e) { e.help = 1; })},
         {"-?", {"-?"}, with(E(), [](Expect &e) { e.help = 1; })},
         {"--restarted", {"--restarted"}, with(E(), [](Expect &e) { e.restarted = 1; })},
-        {"-m -p", {"-m", "--paused"}, with(E(), [](Expect &e) { e.mute = 1; e.paused = 1; })},
+        {"-m -p",
+         {"-m", "--paused"},
+         with(E(),
+              [](Expect &e) {
+                  e.mute = 1;
+                  e.paused = 1;
+              })},
         {"--scale 3", {"--scale", "3", "g.md"}, with(E("g.md"), [](Expect &e) { e.scale = 3; })},
-        {"--scale 11 out of range, value consumed", {"--scale", "11", "g.md"}, with(E("g.md"), [](Expect &e) { e.scale = -1; })},
+        {"--scale 11 out of range, value consumed",
+         {"--scale", "11", "g.md"},
+         with(E("g.md"), [](Expect &e) { e.scale = -1; })},
         {"--scale 0", {"--scale", "0"}, E()},
         {"--scale not a number", {"--scale", "big"}, E()},
         {"--scale last is skipped", {"g.md", "--scale"}, E("g.md")},
-        {"-s 3", {"-s", "3", "g.md"}, with(E("g.md"), [](Expect &e) { e.slot = 3; e.slot_given = 1; })},
+        {"-s 3",
+         {"-s", "3", "g.md"},
+         with(E("g.md"),
+              [](Expect &e) {
+                  e.slot = 3;
+                  e.slot_given = 1;
+              })},
         {"-s 12: given, no slot", {"-s", "12", "g.md"}, with(E("g.md"), [](Expect &e) { e.slot_given = 1; })},
-        {"--state 0", {"--state", "0"}, with(E(), [](Expect &e) { e.slot = 0; e.slot_given = 1; })},
+        {"--state 0",
+         {"--state", "0"},
+         with(E(),
+              [](Expect &e) {
+                  e.slot = 0;
+                  e.slot_given = 1;
+              })},
         {"-s last ends parsing", {"g.md", "-s"}, E("g.md")},
-        {"--state-file", {"--state-file", "x.vnstate", "g.md"}, with(E("g.md"), [](Expect &e) { e.state_file = "x.vnstate"; })},
+        {"--state-file",
+         {"--state-file", "x.vnstate", "g.md"},
+         with(E("g.md"), [](Expect &e) { e.state_file = "x.vnstate"; })},
         {"--state-file last is skipped", {"--state-file"}, E()},
         {"--profile", {"--profile", "Arcade", "g.md"}, with(E("g.md"), [](Expect &e) { e.profile = "Arcade"; })},
-        {"--profile cut to 63", {"--profile", std::string(80, 'p')}, with(E(), [](Expect &e) { e.profile = std::string(63, 'p'); })},
+        {"--profile cut to 63",
+         {"--profile", std::string(80, 'p')},
+         with(E(), [](Expect &e) { e.profile = std::string(63, 'p'); })},
         {"--config consumed", {"--config", "other.ini", "g.md"}, E("g.md")},
         {"--after-pid consumed", {"--after-pid", "1234", "g.md"}, E("g.md")},
         {"--config last is skipped", {"g.md", "--config"}, E("g.md")},
@@ -75,7 +108,8 @@ TEST(CommandLine, TableOfCases)
         {"double dash alone ignored", {"--", "g.md"}, E("g.md")},
         {"three dashes unknown", {"---f"}, E()},
         {"too long path not cut", {long_path}, E()},
-        {"restart line", {"--restarted", "--after-pid", "77", "--config", "C:\\v\\vantrel.ini", "C:\\g\\Sonic.md"},
+        {"restart line",
+         {"--restarted", "--after-pid", "77", "--config", "C:\\v\\vantrel.ini", "C:\\g\\Sonic.md"},
          with(E("C:\\g\\Sonic.md"), [](Expect &e) { e.restarted = 1; })},
     };
     for (const Row &row : rows) {
@@ -119,8 +153,8 @@ TEST(CommandLine, AfterPidWaitList)
         {{"exe", "--after-pid", "1234"}, {1234}},
         {{"exe", "-AFTER-PID", "99", "g.md"}, {99}},
         {{"exe", "--after-pid", "1", "--after-pid", "2"}, {1, 2}},
-        {{"exe", "--after-pid"}, {}},                 // last argument: no value
-        {{"exe", "--after-pid", "12ab"}, {}},         // not a number
+        {{"exe", "--after-pid"}, {}},          // last argument: no value
+        {{"exe", "--after-pid", "12ab"}, {}},  // not a number
         {{"exe", "--after-pid", "-5"}, {}},
         {{"exe", "--after-pid", "99999999999"}, {}},  // beyond 32 bits
         {{"exe", "after-pid", "5"}, {}},              // no dash: a path

@@ -110,7 +110,8 @@ TEST_F(FaultingRun, ReportOnWritesTheReportAndDumpOverTheLastOnesAndTheLogTellsT
 
     std::vector<std::string> report = lines_of(test_read_file(dir + "\\Logs\\vantrel-crash.txt"));
     ASSERT_GE(report.size(), 4u);
-    EXPECT_TRUE(std::regex_match(report[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  Vantrel crashed \(64-bit\))")))
+    EXPECT_TRUE(
+        std::regex_match(report[0], std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  Vantrel crashed \(64-bit\))")))
         << report[0];
     EXPECT_TRUE(std::regex_match(report[1], std::regex(R"(Exception C0000005 at address [0-9A-F]{16})"))) << report[1];
     std::smatch m;
@@ -128,20 +129,24 @@ TEST_F(FaultingRun, ReportOnWritesTheReportAndDumpOverTheLastOnesAndTheLogTellsT
     std::vector<std::string> log = log_texts();
     ASSERT_GE(log.size(), 8u);
     EXPECT_EQ(log[0], "Vantrel started (64-bit)");
-    ASSERT_TRUE(std::regex_match(log[1], m, std::regex(R"(Version 3\.3\.1, Windows \d+\.\d+ build \d+, (.+))"))) << log[1];
+    ASSERT_TRUE(std::regex_match(log[1], m, std::regex(R"(Version 3\.3\.1, Windows \d+\.\d+ build \d+, (.+))")))
+        << log[1];
     EXPECT_TRUE(same_path(m[1].str(), exe)) << m[1].str();
     std::string sha = test_read_file(test_own_folder() + "Vantrel.exe.sha256").substr(0, 64);
     ASSERT_EQ(sha.size(), 64u);
     std::string exe_bytes = test_read_file(exe);
-    EXPECT_TRUE(std::regex_match(log[2], std::regex("Program file: " + std::to_string(exe_bytes.size()) +
-                                                    R"( bytes, written \d{4}-\d\d-\d\d \d\d:\d\d \(UTC\), SHA-256 )" +
-                                                    sha)))
-        << log[2] << "\n" << sha;
-    EXPECT_TRUE(std::regex_match(log[3], std::regex(R"(Settings: renderer \d+, (Modern|Classic) style, theme \d+, )"
-                                                    R"((larger|normal) interface, display scale \d+%, sound rate \d+)")))
+    EXPECT_TRUE(
+        std::regex_match(log[2], std::regex("Program file: " + std::to_string(exe_bytes.size()) +
+                                            R"( bytes, written \d{4}-\d\d-\d\d \d\d:\d\d \(UTC\), SHA-256 )" + sha)))
+        << log[2] << "\n"
+        << sha;
+    EXPECT_TRUE(
+        std::regex_match(log[3], std::regex(R"(Settings: renderer \d+, (Modern|Classic) style, theme \d+, )"
+                                            R"((larger|normal) interface, display scale \d+%, sound rate \d+)")))
         << log[3];
-    EXPECT_TRUE(std::regex_match(log[4], std::regex(R"(Machine: .+, \d+ logical processors, \d+ MB of memory )"
-                                                    R"(\(\d+ MB free\), 64-bit process on (64-bit|ARM64|32-bit) Windows)")))
+    EXPECT_TRUE(
+        std::regex_match(log[4], std::regex(R"(Machine: .+, \d+ logical processors, \d+ MB of memory )"
+                                            R"(\(\d+ MB free\), 64-bit process on (64-bit|ARM64|32-bit) Windows)")))
         << log[4];
     EXPECT_TRUE(std::regex_match(log[5], std::regex(R"(Code page: ANSI \d+, OEM \d+ \(65001 is the Unicode UTF-8 )"
                                                     R"(setting of Windows; it takes a restart of Windows to apply\))")))
@@ -209,9 +214,10 @@ TEST_F(FaultingRun, ByDefaultTheReportIsWrittenAndTheNextStartSaysSo)
         if (run == 0) {
             EXPECT_NE(box, nullptr) << "no box at the start after the crash";
             std::string log = test_read_file(dir + "\\Logs\\vantrel.log");
-            EXPECT_NE(log.find("Message box \"Vantrel\": Vantrel ended abnormally the last time it ran. A report of the "
-                               "crash was written to:"),
-                      std::string::npos)
+            EXPECT_NE(
+                log.find("Message box \"Vantrel\": Vantrel ended abnormally the last time it ran. A report of the "
+                         "crash was written to:"),
+                std::string::npos)
                 << log;
         } else {
             EXPECT_EQ(box, nullptr) << "told once";

@@ -10,8 +10,8 @@
 
 TEST(CrashReport, LinesInOrderWithTheModuleAndItsOffset)
 {
-    CrashFacts f = {2026, 8, 4, 9, 5, 7, 0xC0000005u, 0x00007FF612345678ull, "C:\\Games\\Vantrel.exe",
-                    0x00007FF612340000ull, 0};
+    CrashFacts f = {
+        2026, 8, 4, 9, 5, 7, 0xC0000005u, 0x00007FF612345678ull, "C:\\Games\\Vantrel.exe", 0x00007FF612340000ull, 0};
     char out[512];
     int n = crash_report_format(out, sizeof out, f);
     EXPECT_EQ(std::string(out, n), "2026-08-04 09:05:07  Vantrel crashed (64-bit)\r\n"
@@ -72,8 +72,9 @@ TEST(CrashReport, TheNextStartTellsOfTheCrashOnceAndNamesTheReport)
     for (const char *name : {"vantrel-crash.txt", CRASH_REPORT_MARKER})
         if (FILE *f = std::fopen((dir / name).string().c_str(), "wb")) std::fclose(f);
     ASSERT_EQ(crash_report_next_start_notice(logs.c_str(), text, sizeof text), 1);
-    EXPECT_EQ(std::string(text), "Vantrel ended abnormally the last time it ran. A report of the crash was written to:\n" +
-                                     logs + "\\vantrel-crash.txt");
+    EXPECT_EQ(std::string(text),
+              "Vantrel ended abnormally the last time it ran. A report of the crash was written to:\n" + logs +
+                  "\\vantrel-crash.txt");
     EXPECT_FALSE(std::filesystem::exists(dir / CRASH_REPORT_MARKER));
     EXPECT_EQ(crash_report_next_start_notice(logs.c_str(), text, sizeof text), 0) << "once";
     std::filesystem::remove_all(dir);

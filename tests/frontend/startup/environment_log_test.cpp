@@ -24,9 +24,11 @@ TEST(EnvironmentLog, VersionSettingsCodePageAndSoundLines)
     env_line_version(b, sizeof b, 0, 0, 0, "");
     EXPECT_STREQ(b, "Version 3.3.1, Windows 0.0 build 0, ");
     env_line_settings(b, sizeof b, 2, 1, 3, 1, 144, 48000);
-    EXPECT_STREQ(b, "Settings: renderer 2, Modern style, theme 3, larger interface, display scale 150%, sound rate 48000");
+    EXPECT_STREQ(b,
+                 "Settings: renderer 2, Modern style, theme 3, larger interface, display scale 150%, sound rate 48000");
     env_line_settings(b, sizeof b, 0, 0, 0, 0, 96, 44100);
-    EXPECT_STREQ(b, "Settings: renderer 0, Classic style, theme 0, normal interface, display scale 100%, sound rate 44100");
+    EXPECT_STREQ(
+        b, "Settings: renderer 0, Classic style, theme 0, normal interface, display scale 100%, sound rate 44100");
     env_line_code_page(b, sizeof b, 1252, 437);
     EXPECT_STREQ(b, "Code page: ANSI 1252, OEM 437 (65001 is the Unicode UTF-8 setting of Windows; it takes a restart "
                     "of Windows to apply)");
@@ -89,11 +91,12 @@ TEST(EnvironmentLog, ScreenAndDisplayLines)
     env_line_screen(b, sizeof b, "\\\\.\\DISPLAY2", "Generic Adapter", 1920, 1080, 60, 0);
     EXPECT_STREQ(b, "Screen \\\\.\\DISPLAY2: Generic Adapter, 1920x1080 at 60 Hz");
 
-    DisplayPathFacts d = {"\\\\.\\DISPLAY1", "DELL U2720Q", 60000, 1001, 1, 3840, 2160, 4400, 2250, 593406593, 60000,
-                          1001};
+    DisplayPathFacts d = {"\\\\.\\DISPLAY1", "DELL U2720Q", 60000, 1001, 1, 3840, 2160, 4400, 2250,
+                          593406593,         60000,         1001};
     env_line_display(b, sizeof b, d);
-    EXPECT_STREQ(b, "Display \\\\.\\DISPLAY1: monitor DELL U2720Q, refresh rate 59.940 Hz, signal 3840x2160 in a frame of "
-                    "4400x2250, pixel clock 593406 kHz, vertical sync 59.940 Hz");
+    EXPECT_STREQ(b,
+                 "Display \\\\.\\DISPLAY1: monitor DELL U2720Q, refresh rate 59.940 Hz, signal 3840x2160 in a frame of "
+                 "4400x2250, pixel clock 593406 kHz, vertical sync 59.940 Hz");
     DisplayPathFacts bare = {"\\\\.\\DISPLAY2", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     env_line_display(b, sizeof b, bare);
     EXPECT_STREQ(b, "Display \\\\.\\DISPLAY2: monitor (no name), refresh rate unknown Hz");
@@ -104,7 +107,7 @@ TEST(EnvironmentLog, RatesInThousandthsRounded)
     struct Row {
         uint32_t n, d;
         const char *text;
-    } rows[] = {{60000, 1001, "59.940"}, {60, 1, "60.000"}, {1, 3, "0.333"}, {2, 3, "0.667"},
+    } rows[] = {{60000, 1001, "59.940"},   {60, 1, "60.000"},  {1, 3, "0.333"},  {2, 3, "0.667"},
                 {143995, 1000, "143.995"}, {1, 1999, "0.001"}, {5, 0, "unknown"}};
     char b[32];
     for (const Row &r : rows) {
@@ -118,9 +121,9 @@ static void collect(const char *line) { emitted.push_back(line); }
 
 TEST(EnvironmentLog, SettingsFileLogsItsFirst700NonEmptyLines)
 {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("vantrel-envlog-" + std::to_string((long)getpid()) + ".ini"))
-                           .string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("vantrel-envlog-" + std::to_string((long)getpid()) + ".ini"))
+            .string();
     FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::vector<std::string> written;

@@ -108,7 +108,8 @@ TEST(GameOptions, FailuresStopTheChainAndExitOnClose)
 {
     open_succeeds = false;
     state_load_closes = false;
-    EXPECT_EQ(apply({"-x", "-p", "-s", "1", "bad.md"}), (std::vector<std::string>{"open bad.md no-resume", "close", "browser"}));
+    EXPECT_EQ(apply({"-x", "-p", "-s", "1", "bad.md"}),
+              (std::vector<std::string>{"open bad.md no-resume", "close", "browser"}));
     EXPECT_EQ(apply({"-p", "bad.md"}), (std::vector<std::string>{"open bad.md", "browser"}));
 
     // A state file that closes the game: no pause, no slot, back to the list.

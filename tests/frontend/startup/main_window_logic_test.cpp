@@ -178,7 +178,7 @@ TEST(Crosshair, KnownPixels)
     EXPECT_TRUE(crosshair_shape_hit(1, 12, 12, 24, 0));
     EXPECT_TRUE(crosshair_shape_hit(1, 1, 12, 24, 0));
     EXPECT_FALSE(crosshair_shape_hit(1, 0, 12, 24, 0));
-    EXPECT_TRUE(crosshair_shape_hit(1, 0, 12, 24, 1));  // the outline reaches one further
+    EXPECT_TRUE(crosshair_shape_hit(1, 0, 12, 24, 1));    // the outline reaches one further
     EXPECT_FALSE(crosshair_shape_hit(1, 14, 14, 24, 0));  // off the arms
     // Plus with Gap leaves the centre open, Dot fills it.
     EXPECT_FALSE(crosshair_shape_hit(2, 12, 12, 24, 0));

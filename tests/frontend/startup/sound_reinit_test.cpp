@@ -62,9 +62,9 @@ TEST_P(SoundReinit, StepsRunInOrderAtThePickedRate)
     app_settings.sample_rate = c.setting;
     calls.clear();
     sound_reinit_for_game();
-    EXPECT_EQ(calls, (std::vector<std::string>{"addon_audio_init " + std::to_string(c.rate), "soundchips_init",
-                                               "runahead_reset_sound_chips", "core_audio_reset",
-                                               "sound_shadow_replay"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"addon_audio_init " + std::to_string(c.rate), "soundchips_init",
+                                        "runahead_reset_sound_chips", "core_audio_reset", "sound_shadow_replay"}));
 }
 
 static const ReinitCase reinit_cases[] = {

@@ -22,16 +22,16 @@ TEST(TempCleanup, DeletesOnlyOwnOldUnpackFolders)
         bool deleted;
     } rows[] = {
         {{"vtrlmdp1234", DIR, NOW - 13 * HOUR}, true},
-        {{"VTRLMDP99", DIR, NOW - 13 * HOUR}, true},                      // the pattern ignores case
-        {{"vtrlmdp1235", DIR, NOW - 11 * HOUR}, false},                   // too young
-        {{"vtrlmdp1236", DIR, NOW - 12 * HOUR}, false},                   // exactly 12 hours: not older
+        {{"VTRLMDP99", DIR, NOW - 13 * HOUR}, true},     // the pattern ignores case
+        {{"vtrlmdp1235", DIR, NOW - 11 * HOUR}, false},  // too young
+        {{"vtrlmdp1236", DIR, NOW - 12 * HOUR}, false},  // exactly 12 hours: not older
         {{"vtrlmdp1237", DIR, NOW - 12 * HOUR - 1}, true},
-        {{"vtrlmdp_file", FILE_, NOW - 100 * HOUR}, false},               // files are never deleted
+        {{"vtrlmdp_file", FILE_, NOW - 100 * HOUR}, false},  // files are never deleted
         {{"vtrlmdp_link", DIR | TEMP_ATTR_REPARSE_POINT, NOW - 100 * HOUR}, false},
-        {{"vtrlzip1234", DIR, NOW - 100 * HOUR}, false},                  // another kind of temporary file
+        {{"vtrlzip1234", DIR, NOW - 100 * HOUR}, false},  // another kind of temporary file
         {{"other", DIR, NOW - 100 * HOUR}, false},
-        {{"vtrlmd", DIR, NOW - 100 * HOUR}, false},                       // shorter than the prefix
-        {{"vtrlmdpfuture", DIR, NOW + HOUR}, false},                      // written after now
+        {{"vtrlmd", DIR, NOW - 100 * HOUR}, false},   // shorter than the prefix
+        {{"vtrlmdpfuture", DIR, NOW + HOUR}, false},  // written after now
     };
     std::vector<TempEntry> entries;
     std::vector<std::string> want;

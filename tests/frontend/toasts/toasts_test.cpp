@@ -59,12 +59,18 @@ TEST(Credits, LinesAndColours)
         const char *text;
         uint32_t colour;
     } rows[] = {
-        {0, "VANTREL", blue},          {1, "", grey},
-        {2, "Windows Emulator", white}, {3, "The Vantrel team", grey},
-        {5, "Caldrith Core", white},    {8, "Original Orvelle", white},
-        {11, "Kestrune (32X)", white},  {14, "Cycle-exact OPN2 / OPLL", white},
-        {15, "The Vantrel team", grey}, {17, "Thanks for playing!", white},
-        {18, "", grey},                 {19, "(click or press a key)", white},
+        {0, "VANTREL", blue},
+        {1, "", grey},
+        {2, "Windows Emulator", white},
+        {3, "The Vantrel team", grey},
+        {5, "Caldrith Core", white},
+        {8, "Original Orvelle", white},
+        {11, "Kestrune (32X)", white},
+        {14, "Cycle-exact OPN2 / OPLL", white},
+        {15, "The Vantrel team", grey},
+        {17, "Thanks for playing!", white},
+        {18, "", grey},
+        {19, "(click or press a key)", white},
     };
     for (const Row &r : rows) {
         EXPECT_STREQ(credits_lines[r.line], r.text) << r.line;
@@ -110,8 +116,7 @@ TEST_P(CreditsWord, SeenOnlyAsTheRulesSay)
         bool last = i + 1 == c.keys.size();
         int vk = c.keys[i] < 0 ? -c.keys[i] : c.keys[i];
         uint32_t flags = c.keys[i] < 0 ? 1u << 30 : 1;
-        if (credits_keys_feed(&keys, vk, flags, last ? c.list_shown : 1, last ? c.ctrl_or_alt : 0) ==
-            CREDITS_KEY_WORD)
+        if (credits_keys_feed(&keys, vk, flags, last ? c.list_shown : 1, last ? c.ctrl_or_alt : 0) == CREDITS_KEY_WORD)
             words++;
     }
     EXPECT_EQ(words, c.words);
@@ -208,7 +213,7 @@ TEST(LogoWobble, FollowsTheDampedSineCutToAWholeNumber)
 {
     struct Row {
         int t, amplitude, offset;
-    } rows[] = {{0, 10, 0},   {45, 10, 7},   {70, 10, 8},   {200, 10, -6}, {350, 12, 5},
+    } rows[] = {{0, 10, 0},    {45, 10, 7},  {70, 10, 8},    {200, 10, -6}, {350, 12, 5},
                 {500, 10, -2}, {700, 10, 0}, {701, 1000, 0}, {1000, 40, 0}};
     for (const Row &r : rows) EXPECT_EQ(easter_egg_logo_wobble(r.t, r.amplitude), r.offset) << r.t;
 }

@@ -84,8 +84,8 @@ TEST(AudioLevels, LowPassFractionAndBands)
     for (int p = 0; p <= 99; p++) EXPECT_EQ(audio_lowpass_percent(audio_lowpass_factor(p)), p) << p;
     struct {
         int low, high, valid;
-    } bands[] = {{200, 8000, 1},  {20, 1000, 1},  {2000, 20000, 1}, {19, 8000, 0}, {2001, 8000, 0},
-                 {200, 999, 0},   {200, 20001, 0}, {1500, 1500, 0},  {1800, 1200, 0}, {5000, 8000, 0}};
+    } bands[] = {{200, 8000, 1}, {20, 1000, 1},   {2000, 20000, 1}, {19, 8000, 0},   {2001, 8000, 0},
+                 {200, 999, 0},  {200, 20001, 0}, {1500, 1500, 0},  {1800, 1200, 0}, {5000, 8000, 0}};
     for (const auto &b : bands) EXPECT_EQ(audio_eq_bands_valid(b.low, b.high), b.valid) << b.low << "-" << b.high;
 }
 
@@ -118,14 +118,19 @@ TEST(AudioLevels, EnabledControlsByFilterAndConsole)
         int running, model, lib32x;
         int pwm, dac, cd, always;
     } consoles[] = {
-        {"no game", 0, 0, 0, 1, 1, 1, 1},       {"Mega Drive", 1, 0x80, 0, 0, 1, 0, 1},
-        {"Pico", 1, 0x82, 0, 0, 1, 0, 1},       {"Mega CD", 1, 0x84, 0, 0, 1, 1, 1},
-        {"32X", 1, 0x80, 1, 1, 0, 0, 1},        {"Master System", 1, 0x20, 0, 0, 0, 0, 1},
+        {"no game", 0, 0, 0, 1, 1, 1, 1},
+        {"Mega Drive", 1, 0x80, 0, 0, 1, 0, 1},
+        {"Pico", 1, 0x82, 0, 0, 1, 0, 1},
+        {"Mega CD", 1, 0x84, 0, 0, 1, 1, 1},
+        {"32X", 1, 0x80, 1, 1, 0, 0, 1},
+        {"Master System", 1, 0x20, 0, 0, 0, 0, 1},
         {"Power Base Converter", 1, 0x81, 0, 0, 0, 0, 1},
     };
     for (const auto &c : consoles) {
-        for (int id : {1905, 1907}) EXPECT_EQ(audio_dialog_control_enabled(id, 0, c.running, c.model, c.lib32x), c.pwm) << c.name;
-        for (int id : {1316, 1908}) EXPECT_EQ(audio_dialog_control_enabled(id, 0, c.running, c.model, c.lib32x), c.dac) << c.name;
+        for (int id : {1905, 1907})
+            EXPECT_EQ(audio_dialog_control_enabled(id, 0, c.running, c.model, c.lib32x), c.pwm) << c.name;
+        for (int id : {1316, 1908})
+            EXPECT_EQ(audio_dialog_control_enabled(id, 0, c.running, c.model, c.lib32x), c.dac) << c.name;
         for (int id : {1028, 1900, 1314, 1901})
             EXPECT_EQ(audio_dialog_control_enabled(id, 0, c.running, c.model, c.lib32x), c.cd) << c.name;
         for (int id : {1020, 1022, 1024, 1026, 1300})

@@ -25,36 +25,52 @@ struct ParseCase {
 VANTREL_PRINT_CASE_BY_NAME(ParseCase)
 
 const ParseCase parse_cases[] = {
-    {"later msgid wins", "msgid \"Open\"\nmsgstr \"Ouvrir\"\n\nmsgid \"Open\"\nmsgstr \"Apri\"\n",
-     {{"Open", "Apri"}}, 0},
+    {"later msgid wins",
+     "msgid \"Open\"\nmsgstr \"Ouvrir\"\n\nmsgid \"Open\"\nmsgstr \"Apri\"\n",
+     {{"Open", "Apri"}},
+     0},
     {"fuzzy drops that entry only",
      "#, fuzzy\nmsgid \"Pause\"\nmsgstr \"Pausa\"\n\nmsgid \"Reset\"\nmsgstr \"Azzera\"\n",
-     {{"Pause", nullptr}, {"Reset", "Azzera"}}, 0},
+     {{"Pause", nullptr}, {"Reset", "Azzera"}},
+     0},
     {"next msgid clears the fuzzy flag",
      "#, fuzzy, c-format\nmsgid \"A1\"\nmsgstr \"B1\"\nmsgid \"A2\"\nmsgstr \"B2\"\n",
-     {{"A1", nullptr}, {"A2", "B2"}}, 0},
+     {{"A1", nullptr}, {"A2", "B2"}},
+     0},
     {"continuation after a comment joins the msgid",
      "msgid \"Save\"\nmsgstr \"Salva\"\n# note\n\"State\"\nmsgstr \"Stato\"\n",
-     {{"Save", "Salva"}, {"State", "Stato"}, {"SaveState", nullptr}}, 0},
-    {"continuation after a comment inside an entry", "msgid \"Save\"\n#. note\n\"State\"\nmsgstr \"Stato\"\n",
-     {{"SaveState", "Stato"}, {"Save", nullptr}}, 0},
+     {{"Save", "Salva"}, {"State", "Stato"}, {"SaveState", nullptr}},
+     0},
+    {"continuation after a comment inside an entry",
+     "msgid \"Save\"\n#. note\n\"State\"\nmsgstr \"Stato\"\n",
+     {{"SaveState", "Stato"}, {"Save", nullptr}},
+     0},
     {"continuation lines join",
      "msgid \"\"\n\"Load \"\n\"Game\"\nmsgstr \"\"\n\"Carica \"\n  \"gioco\"  \n",
-     {{"Load Game", "Carica gioco"}}, 0},
-    {"escapes", "msgid \"a\\tb\\nc\\\"d\\\\e\\rf\\qg\"\nmsgstr \"x\\ty\"\n"
-                "msgid \"end\\\nmsgstr \"fin\\\n",
-     {{"a\tb\nc\"d\\e\rfqg", "x\ty"}, {"end\\", "fin\\"}}, 0},
+     {{"Load Game", "Carica gioco"}},
+     0},
+    {"escapes",
+     "msgid \"a\\tb\\nc\\\"d\\\\e\\rf\\qg\"\nmsgstr \"x\\ty\"\n"
+     "msgid \"end\\\nmsgstr \"fin\\\n",
+     {{"a\tb\nc\"d\\e\rfqg", "x\ty"}, {"end\\", "fin\\"}},
+     0},
     {"no header entry",
      "msgid \"\"\nmsgstr \"Language: it\\n\"\n\nmsgid \"Quit\"\nmsgstr \"Esci\"\n",
-     {{"", nullptr}, {"Quit", "Esci"}}, 0},
+     {{"", nullptr}, {"Quit", "Esci"}},
+     0},
     {"msgctxt and plural lines ignored",
      "msgctxt \"menu\"\nmsgid \"File\"\nmsgid_plural \"Files\"\nmsgstr[0] \"Archivio\"\nmsgstr \"Archivio\"\n",
-     {{"File", "Archivio"}, {"Files", nullptr}}, 0},
-    {"tab after the keyword and blanks around", "\tmsgid\t\"Tab\"   \n  msgstr\t \"Scheda\"\t \n",
-     {{"Tab", "Scheda"}}, 0},
+     {{"File", "Archivio"}, {"Files", nullptr}},
+     0},
+    {"tab after the keyword and blanks around",
+     "\tmsgid\t\"Tab\"   \n  msgstr\t \"Scheda\"\t \n",
+     {{"Tab", "Scheda"}},
+     0},
     {"empty msgstr left out", "msgid \"Stop\"\nmsgstr \"\"\n", {{"Stop", nullptr}}, 0},
-    {"right to left", "msgid \"\"\nmsgstr \"Language-Direction: \t rTlx\\n\"\nmsgid \"Yes\"\nmsgstr \"Oui\"\n",
-     {{"Yes", "Oui"}}, 1},
+    {"right to left",
+     "msgid \"\"\nmsgstr \"Language-Direction: \t rTlx\\n\"\nmsgid \"Yes\"\nmsgstr \"Oui\"\n",
+     {{"Yes", "Oui"}},
+     1},
     {"left to right", "msgid \"\"\nmsgstr \"Language-Direction: LTR\\n\"\n", {}, 0},
     {"truncated in a string", "msgid \"Open\"\nmsgstr \"Ouv", {{"Open", "Ouv"}}, 0},
     {"truncated after msgid", "msgid \"Open\"\nmsgstr \"Ouvrir\"\nmsgid \"Close", {{"Open", "Ouvrir"}}, 0},
@@ -146,10 +162,9 @@ TEST(Signature, StopsBeforePassing255Bytes)
 
 TEST(Catalogue, RefusedTranslationsAreLoggedWithASummary)
 {
-    fake_languages({{"it.po",
-                     "msgid \"Saved %s\"\nmsgstr \"%d salvato\"\n"
-                     "msgid \"Loaded %s\"\nmsgstr \"%s caricato\"\n"
-                     "msgid \"Slot %d\"\nmsgstr \"Posizione %s\"\n"}});
+    fake_languages({{"it.po", "msgid \"Saved %s\"\nmsgstr \"%d salvato\"\n"
+                              "msgid \"Loaded %s\"\nmsgstr \"%s caricato\"\n"
+                              "msgid \"Slot %d\"\nmsgstr \"Posizione %s\"\n"}});
     logged_lines();
     EXPECT_EQ(load_language("it"), 1);
     EXPECT_EQ(tr_lookup("Saved %s"), nullptr);
@@ -220,7 +235,7 @@ struct NameCase {
 VANTREL_PRINT_CASE_BY_NAME(NameCase)
 
 const NameCase unsafe_names[] = {
-    {"backslash", "..\\it"}, {"slash", "sub/it"}, {"drive colon", "C:it"}, {"dot dot", "..it"},
+    {"backslash", "..\\it"},         {"slash", "sub/it"}, {"drive colon", "C:it"}, {"dot dot", "..it"},
     {"English any case", "eNGLISH"}, {"empty", ""},
 };
 
@@ -229,8 +244,8 @@ class SettingName : public ::testing::TestWithParam<NameCase> {};
 TEST_P(SettingName, LoadsNoCatalogue)
 {
     std::string po = "msgid \"Quit\"\nmsgstr \"Esci\"\n";
-    fake_languages({{"..\\it.po", po}, {"sub/it.po", po}, {"C:it.po", po}, {"..it.po", po}, {"eNGLISH.po", po},
-                    {".po", po}});
+    fake_languages(
+        {{"..\\it.po", po}, {"sub/it.po", po}, {"C:it.po", po}, {"..it.po", po}, {"eNGLISH.po", po}, {".po", po}});
     EXPECT_EQ(load_language(GetParam().setting), 0);
     EXPECT_EQ(tr_catalogue_active, 0);
     EXPECT_STREQ(tr("Quit"), "Quit");

@@ -25,7 +25,7 @@ TEST(DataFolders, TypedPathStores)
         {".\\SAVES\\", ""},
         {"c:\\program files\\vantrel\\saves\\", ""},
         {"", ""},
-        {"   ", ""},  // blanks only name no place
+        {"   ", ""},                 // blanks only name no place
         {".\\States", ".\\States"},  // another folder's name is a real place
     };
     for (const Case &c : cases) {

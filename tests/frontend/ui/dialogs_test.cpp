@@ -80,9 +80,9 @@ TEST(DialogRunner, TrackbarTicks)
     struct Case {
         int minimum, maximum, every;
     } cases[] = {
-        {0, 200, 25}, {50, 150, 10}, {0, 150, 25}, {20, 300, 40}, {0, 12, 1}, {0, 7, 1}, {-50, 50, 10},
-        {-30, 30, 6}, {0, 64, 8},
-        {145, 235, 45},  // starts above 100: the gcd of the magnitude, a positive frequency
+        {0, 200, 25},  {50, 150, 10}, {0, 150, 25}, {20, 300, 40},  {0, 12, 1}, {0, 7, 1},
+        {-50, 50, 10}, {-30, 30, 6},  {0, 64, 8},   {145, 235, 45},  // starts above 100: the gcd of the magnitude, a
+                                                                     // positive frequency
     };
     for (const Case &c : cases)
         EXPECT_EQ(dialog_trackbar_tick_frequency(c.minimum, c.maximum), c.every) << c.minimum << ".." << c.maximum;

@@ -112,10 +112,13 @@ INT_PTR CALLBACK outer_proc(HWND d, UINT msg, WPARAM, LPARAM)
     if (msg == WM_INITDIALOG) {
         dialog_setup_trackbar(d, 1001, 1002, 0, 200, 50, "%");
         SetDlgItemTextA(d, 1002, "&Level");
-        static const DialogTooltip tips[] = {{1001, "Level", "How loud"}, {0, nullptr, "no control"}, {1002, nullptr, nullptr}};
+        static const DialogTooltip tips[] = {
+            {1001, "Level", "How loud"}, {0, nullptr, "no control"}, {1002, nullptr, nullptr}};
         dialog_create_tooltips(d, tips, 3);
         HWND tooltip = nullptr;
-        while ((tooltip = FindWindowExA(nullptr, tooltip, TOOLTIPS_CLASSA, nullptr)) && GetWindow(tooltip, GW_OWNER) != d) {}
+        while ((tooltip = FindWindowExA(nullptr, tooltip, TOOLTIPS_CLASSA, nullptr)) &&
+               GetWindow(tooltip, GW_OWNER) != d) {
+        }
         seen.tools = tooltip ? SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0) : -1;
         seen.label_notifies = (GetWindowLongA(GetDlgItem(d, 1002), GWL_STYLE) & SS_NOTIFY) != 0;
         dialog_setup_trackbar(d, 1001, 1002, 0, 200, 50, "%");
@@ -157,7 +160,7 @@ TEST_F(DialogRunner, NestedToolDialogsLogAndRestoreTheAnimationAndTheCursorDepth
     EXPECT_EQ(pumped_out, 2);
     EXPECT_EQ(tools_disabled, 2);
     EXPECT_EQ(tools_enabled, 2);
-    EXPECT_EQ(seen.inner_ex_style & WS_EX_DLGMODALFRAME, 0);  // the tool frame
+    EXPECT_EQ(seen.inner_ex_style & WS_EX_DLGMODALFRAME, 0);   // the tool frame
     EXPECT_NEAR(seen.inner_centre.x, seen.outer_centre.x, 1);  // centred over the dialog it belongs to
     EXPECT_NEAR(seen.inner_centre.y, seen.outer_centre.y, 1);
     EXPECT_STREQ(seen.label, "50%");
@@ -270,8 +273,10 @@ TEST_F(DialogRunner, DialogsBoxesAndTaskDialogsOfTheMainWindowAreCentredOverItWh
     } kinds[] = {
         {"a modal dialog", WM_COMMAND, IDCANCEL,
          [] { return (int)(run_modal_dialog(940, fake_main, plain_proc, 0) != -1); }},
-        {"a tool dialog", WM_COMMAND, IDCANCEL, [] { return (int)(run_tool_dialog(930, fake_main, plain_proc) != -1); }},
-        {"a message box", WM_COMMAND, IDOK, []() -> int { return show_message_box(fake_main, "Exit?", "Vantrel", MB_OK) != 0; }},
+        {"a tool dialog", WM_COMMAND, IDCANCEL,
+         [] { return (int)(run_tool_dialog(930, fake_main, plain_proc) != -1); }},
+        {"a message box", WM_COMMAND, IDOK,
+         []() -> int { return show_message_box(fake_main, "Exit?", "Vantrel", MB_OK) != 0; }},
         {"a task dialog", TDM_CLICK_BUTTON, IDOK,
          []() -> int {
              TASKDIALOGCONFIG c = {};
@@ -442,8 +447,11 @@ void tab_step(HWND d, int step)
     case 2: SendMessageA(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(middle_of_1, 30)); break;  // below the strip
     case 3: SendMessageA(strip, WM_KEYDOWN, VK_LEFT, 0); break;
     case 4: SendMessageA(strip, WM_KEYDOWN, VK_LEFT, 0); break;  // at the first tab
-    case 5: SendMessageA(strip, WM_KEYDOWN, VK_RIGHT, 0); SendMessageA(strip, WM_KEYDOWN, VK_RIGHT, 0); break;
-    case 6: SendMessageA(strip, WM_KEYDOWN, VK_RIGHT, 0); break;  // at the last tab
+    case 5:
+        SendMessageA(strip, WM_KEYDOWN, VK_RIGHT, 0);
+        SendMessageA(strip, WM_KEYDOWN, VK_RIGHT, 0);
+        break;
+    case 6: SendMessageA(strip, WM_KEYDOWN, VK_RIGHT, 0); break;                    // at the last tab
     case 7: PostMessageA(GetDlgItem(d, IDOK), WM_SYSCHAR, 'A', 0x20000000); break;  // through the hook
     case 8: PostMessageA(d, WM_SYSCHAR, 'g', 0x20000000); break;
     case 9: PostMessageA(d, WM_SYSCHAR, 'x', 0x20000000); break;  // no tab has it

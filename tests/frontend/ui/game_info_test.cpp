@@ -102,12 +102,19 @@ TEST(GameInfo, ChecksumOfSmallRanges)
         uint32_t start, end;
         uint16_t sum;
     } cases[] = {
-        {0, 0, 0}, {0, 1, 0}, {4, 4, 0}, {5, 2, 0}, {0, 2, 0x0101}, {0, 6, 0x0306},
-        {0, 7, 0x7A06}, {0, 0xFFFFFFFF, 0x7A06}, {6, 100, 0x7700}, {0xFFFFFFFF, 0xFFFFFFFF, 0},
+        {0, 0, 0},
+        {0, 1, 0},
+        {4, 4, 0},
+        {5, 2, 0},
+        {0, 2, 0x0101},
+        {0, 6, 0x0306},
+        {0, 7, 0x7A06},
+        {0, 0xFFFFFFFF, 0x7A06},
+        {6, 100, 0x7700},
+        {0xFFFFFFFF, 0xFFFFFFFF, 0},
         {1, 5, 0x0101 + 0x0201},  // an odd start pairs the file's bytes as they lie
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(rom_compute_checksum(rom, c.start, c.end), c.sum) << c.start << ".." << c.end;
+    for (const auto &c : cases) EXPECT_EQ(rom_compute_checksum(rom, c.start, c.end), c.sum) << c.start << ".." << c.end;
     EXPECT_EQ(rom_compute_checksum({nullptr, 0}, 0, 10), 0);
     RomHeaderInfo h = {};
     h.rom_start = 0x10;
@@ -126,10 +133,18 @@ TEST(GameInfo, ConsoleNames)
         int lib32x;
         const char *name;
     } cases[] = {
-        {0x80, 0, "Genesis / Mega Drive"}, {0x80, 1, "32X"},     {0x84, 0, "Sega CD / Mega CD"},
-        {0x82, 0, "Sega Pico"},            {0x81, 0, "Unknown"}, {0x10, 0, "Unknown"},
-        {0x20, 0, "Master System"},        {0x21, 0, "Master System"}, {0x40, 0, "Game Gear"},
-        {0x41, 0, "Game Gear"},            {0x01, 0, "SG-1000"}, {0x03, 0, "SG-1000"},
+        {0x80, 0, "Genesis / Mega Drive"},
+        {0x80, 1, "32X"},
+        {0x84, 0, "Sega CD / Mega CD"},
+        {0x82, 0, "Sega Pico"},
+        {0x81, 0, "Unknown"},
+        {0x10, 0, "Unknown"},
+        {0x20, 0, "Master System"},
+        {0x21, 0, "Master System"},
+        {0x40, 0, "Game Gear"},
+        {0x41, 0, "Game Gear"},
+        {0x01, 0, "SG-1000"},
+        {0x03, 0, "SG-1000"},
         {0x00, 0, "Unknown"},
     };
     for (const auto &c : cases) EXPECT_STREQ(game_info_console_name(c.model, c.lib32x), c.name) << (int)c.model;
@@ -149,8 +164,11 @@ TEST(GameInfo, ControllersAndSectionTitles)
 
     struct {
         const char *line, *title;
-    } titles[] = {{"GAME", "Game"}, {"CARTRIDGE HEADER", "Cartridge Header"}, {"ROM", "ROM"},
-                  {"A B", "A B"}, {"ABC-DEF", "Abc-def"}};
+    } titles[] = {{"GAME", "Game"},
+                  {"CARTRIDGE HEADER", "Cartridge Header"},
+                  {"ROM", "ROM"},
+                  {"A B", "A B"},
+                  {"ABC-DEF", "Abc-def"}};
     for (const auto &t : titles) {
         game_info_section_title(t.line, out, sizeof out);
         EXPECT_STREQ(out, t.title);

@@ -169,12 +169,11 @@ protected:
 TEST_F(LanguageProgram, ChosenFromTheMenuAfterARestart)
 {
     write_file(dir + "\\vantrel.ini", "[general]\r\nlog=1\r\n");
-    write_file(dir + "\\Languages\\it.po",
-               po("\"Language-Name: Italiano\\n\"\n\"Language: it\\n\"\n",
-                  "msgid \"&File\"\nmsgstr \"&Archivio \xc3\xa8\"\n"
-                  "msgid \"&Options\"\nmsgstr \"&Opzioni \xc3\xb9\"\n"
-                  "#, fuzzy\nmsgid \"&Help\"\nmsgstr \"&Aiuto\"\n"
-                  "msgid \"Slot %d\"\nmsgstr \"Posizione %s\"\n"));
+    write_file(dir + "\\Languages\\it.po", po("\"Language-Name: Italiano\\n\"\n\"Language: it\\n\"\n",
+                                              "msgid \"&File\"\nmsgstr \"&Archivio \xc3\xa8\"\n"
+                                              "msgid \"&Options\"\nmsgstr \"&Opzioni \xc3\xb9\"\n"
+                                              "#, fuzzy\nmsgid \"&Help\"\nmsgstr \"&Aiuto\"\n"
+                                              "msgid \"Slot %d\"\nmsgstr \"Posizione %s\"\n"));
     HWND main = start();
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(wait_for_file(dir + "\\menu.txt"));
@@ -225,9 +224,8 @@ TEST_F(LanguageProgram, ChosenFromTheMenuAfterARestart)
 TEST_F(LanguageProgram, RightToLeftWindowsAndThirtyFiles)
 {
     write_file(dir + "\\vantrel.ini", "[general]\r\nlanguage=ar\r\n");
-    write_file(dir + "\\Languages\\ar.po",
-               po("\"Language-Name: Arabic\\n\"\n\"Language-Direction: RTL\\n\"\n",
-                  "msgid \"&File\"\nmsgstr \"\xd9\x85\xd9\x84\xd9\x81\"\n"));
+    write_file(dir + "\\Languages\\ar.po", po("\"Language-Name: Arabic\\n\"\n\"Language-Direction: RTL\\n\"\n",
+                                              "msgid \"&File\"\nmsgstr \"\xd9\x85\xd9\x84\xd9\x81\"\n"));
     for (int i = 0; i < 30; i++) {
         char name[64];
         std::snprintf(name, sizeof name, "\\Languages\\l%02d.po", i);

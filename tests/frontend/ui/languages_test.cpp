@@ -32,10 +32,14 @@ const SystemCase system_cases[] = {
     {"by header language", "pt-BR", {{"Portugues.po", po_with("Language: pt_PT")}}, "Portugues"},
     {"long name needs its header", "pt-BR", {{"pt_Brasileiro.po", po_with("")}}, ""},
     {"other language", "pt-BR", {{"de.po", po_with("Language: de")}}, ""},
-    {"Template and English skipped", "de-DE",
-     {{"Template.po", po_with("Language: de_DE")}, {"english.po", po_with("Language: de_DE")}}, ""},
-    {"folders and other files skipped", "de-DE",
-     {{"de.po", "", true}, {"de.txt", po_with("")}, {"de_DE.PO", po_with("")}}, "de_DE"},
+    {"Template and English skipped",
+     "de-DE",
+     {{"Template.po", po_with("Language: de_DE")}, {"english.po", po_with("Language: de_DE")}},
+     ""},
+    {"folders and other files skipped",
+     "de-DE",
+     {{"de.po", "", true}, {"de.txt", po_with("")}, {"de_DE.PO", po_with("")}},
+     "de_DE"},
     {"no locale", "", {{"de.po", po_with("")}}, ""},
 };
 
@@ -153,11 +157,16 @@ TEST(Languages, RightToLeftStyles)
         int has_parent, owner_top;
         unsigned long want;
     } rows[] = {
-        {"VantrelWindow", 0, 0, -1, 0},     {"SomeTop", 0, 0, -1, mirror},
-        {"msctls_statusbar32", child, 1, -1, mirror}, {"VNBrowserBar", child, 1, -1, mirror},
-        {"Button", child, 1, -1, reading},  {"SysListView32", child, 1, -1, 0},
-        {"Static", 0, 1, 1, reading},       {"tooltips_class32", 0, 1, 0, 0},
-        {"Popup", 0, 1, 0, mirror},         {"Edit", 0, 1, -1, reading},
+        {"VantrelWindow", 0, 0, -1, 0},
+        {"SomeTop", 0, 0, -1, mirror},
+        {"msctls_statusbar32", child, 1, -1, mirror},
+        {"VNBrowserBar", child, 1, -1, mirror},
+        {"Button", child, 1, -1, reading},
+        {"SysListView32", child, 1, -1, 0},
+        {"Static", 0, 1, 1, reading},
+        {"tooltips_class32", 0, 1, 0, 0},
+        {"Popup", 0, 1, 0, mirror},
+        {"Edit", 0, 1, -1, reading},
     };
     for (const auto &r : rows) EXPECT_EQ(tr_rtl_ex_style(r.cls, r.style, r.has_parent, r.owner_top), r.want) << r.cls;
     tr_catalogue_drop();

@@ -72,8 +72,8 @@ protected:
         CreateDirectoryA(folder, nullptr);
         calls.clear();
         running = true;
-        manage_states_host = {game_running, slot_path, thumb_path, time_text, slot_save, slot_load, slot_delete,
-                              nullptr, nullptr, nullptr};
+        manage_states_host = {game_running, slot_path,   thumb_path, time_text, slot_save,
+                              slot_load,    slot_delete, nullptr,    nullptr,   nullptr};
     }
     void TearDown() override
     {

@@ -22,10 +22,7 @@ struct Fake {
     char address[64] = "old.example";
 } fake;
 
-void copy_reason(char *reason, int size)
-{
-    std::snprintf(reason, (size_t)size, "%s", fake.reason.c_str());
-}
+void copy_reason(char *reason, int size) { std::snprintf(reason, (size_t)size, "%s", fake.reason.c_str()); }
 
 void bind()
 {

@@ -72,7 +72,10 @@ INT_PTR run(std::function<void(HWND)> steps)
     return dialog_driver::run("Netplay", open_netplay_dialog, std::move(steps));
 }
 
-void click(HWND dialog, int id) { SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id)); }
+void click(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
+}
 
 TEST(NetplayDialogWindow, OpensWithTheDefaultPortAndARefusedHostStoresNothing)
 {
@@ -133,8 +136,8 @@ TEST(NetplayDialogWindow, FoundHostsFillTheJoinFieldsAndAJoinEndsTheDialog)
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(seen, (std::vector<std::string>{"row", "192.168.0.9", "55460",
-                                              "Found a host. Enter its session code, then Join.",
-                                              "192.168.0.10:55461", "Connecting... (Cancel stops it)"}));
+                                              "Found a host. Enter its session code, then Join.", "192.168.0.10:55461",
+                                              "Connecting... (Cancel stops it)"}));
     EXPECT_FALSE(join_enabled);
     EXPECT_GE(fake.polls, 2);
     EXPECT_STREQ(fake.address, "192.168.0.10");

@@ -23,8 +23,8 @@ TEST(PictureAdjust, Labels)
         int row, value;
         const char *text;
     } cases[] = {
-        {0, 15, "+15%"},  {0, 0, "0%"},      {0, -10, "-10%"},  {1, 100, "100%"},         {2, 0, "0%"},
-        {3, 50, "0.50"},  {3, 100, "1.00"},  {3, 150, "1.50"},  {4, -30, "-30\xC2\xB0"}, {4, 0, "0\xC2\xB0"},
+        {0, 15, "+15%"},       {0, 0, "0%"},     {0, -10, "-10%"}, {1, 100, "100%"},        {2, 0, "0%"},
+        {3, 50, "0.50"},       {3, 100, "1.00"}, {3, 150, "1.50"}, {4, -30, "-30\xC2\xB0"}, {4, 0, "0\xC2\xB0"},
         {4, 30, "30\xC2\xB0"},
     };
     for (const auto &c : cases) {
@@ -38,8 +38,8 @@ TEST(PictureAdjust, PositionsRoundHalfAwayFromZeroAndTicks)
 {
     struct {
         int value, step, position;
-    } cases[] = {{7, 5, 1},   {8, 5, 2},   {-7, 5, -1}, {-8, 5, -2}, {5, 10, 1}, {-5, 10, -1},
-                 {4, 10, 0},  {-4, 10, 0}, {0, 5, 0},   {-10, 5, -2}, {150, 10, 15}};
+    } cases[] = {{7, 5, 1},  {8, 5, 2},   {-7, 5, -1}, {-8, 5, -2},  {5, 10, 1},   {-5, 10, -1},
+                 {4, 10, 0}, {-4, 10, 0}, {0, 5, 0},   {-10, 5, -2}, {150, 10, 15}};
     for (const auto &c : cases) EXPECT_EQ(picture_adjust_position(c.value, c.step), c.position) << c.value;
     struct {
         int n, tick;

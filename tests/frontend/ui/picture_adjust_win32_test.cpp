@@ -75,9 +75,12 @@ TEST_F(PictureAdjustDialog, CancelAfterMovesAndDefaultsSavesNothing)
 TEST_F(PictureAdjustDialog, ControlColoursFollowTheLook)
 {
     // id 0: the dialog itself. The scroll bar's colour is left to the system in every look.
-    struct Ask { UINT msg; int id; };
-    const Ask asks[] = {{WM_CTLCOLORDLG, 0}, {WM_CTLCOLORSTATIC, 1810}, {WM_CTLCOLORBTN, IDOK},
-                        {WM_CTLCOLORSCROLLBAR, 1809}};
+    struct Ask {
+        UINT msg;
+        int id;
+    };
+    const Ask asks[] = {
+        {WM_CTLCOLORDLG, 0}, {WM_CTLCOLORSTATIC, 1810}, {WM_CTLCOLORBTN, IDOK}, {WM_CTLCOLORSCROLLBAR, 1809}};
     const ThemeSettingsFields saved = theme_settings;
     std::vector<COLORREF> seen[2];  // light, dark; CLR_INVALID where no brush came back
     for (int32_t mode : {1, 2}) {

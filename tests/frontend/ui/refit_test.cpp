@@ -60,9 +60,7 @@ TEST(Refit, GrownMultiLineStaticMovesWhatLiesBelow)
     text.one_line = 0;
     text.wrapped_height = 60;  // needs 60 + 16 / 2 + 2 = 70
     std::vector<RefitChild> ch = {
-        child("Button", groupbox, 11, {5, 0, 210, 50}, 30),
-        text,
-        child("Button", checkbox, 12, {10, 45, 150, 60}, 30),
+        child("Button", groupbox, 11, {5, 0, 210, 50}, 30), text, child("Button", checkbox, 12, {10, 45, 150, 60}, 30),
         child("Button", pushbutton, 1, {300, 45, 380, 60}, 20),  // beside, not below
     };
     int rightmost;

@@ -47,13 +47,13 @@ void reset_state(void)
     radio_ids.clear();
     unavailable.clear();
     menu_items.clear();
-    radio_group(420, 422, 421);    // sample rate 44100
-    radio_group(3915, 3919, 3917); // scaling filter
-    radio_group(3662, 3663, 3663); // style
-    radio_group(4040, 4049, 4042); // theme
-    radio_group(3700, 3720, 3705); // accent
-    radio_group(3781, 3786, 3782); // crosshair colour
-    radio_group(3660, 3661, 3660); // interface size
+    radio_group(420, 422, 421);     // sample rate 44100
+    radio_group(3915, 3919, 3917);  // scaling filter
+    radio_group(3662, 3663, 3663);  // style
+    radio_group(4040, 4049, 4042);  // theme
+    radio_group(3700, 3720, 3705);  // accent
+    radio_group(3781, 3786, 3782);  // crosshair colour
+    radio_group(3660, 3661, 3660);  // interface size
 }
 
 struct StateCase {
@@ -65,24 +65,26 @@ struct StateCase {
 TEST(SettingsCommandState, Rules)
 {
     const StateCase cases[] = {
-        {"sample rates while the game forces its rate", {{"game_forces_rate", 1}},
-         {{420, 3}, {421, 8}, {422, 3}}},
+        {"sample rates while the game forces its rate", {{"game_forces_rate", 1}}, {{420, 3}, {421, 8}, {422, 3}}},
         {"sample rates otherwise", {}, {{420, 0}, {421, 8}, {422, 0}}},
         {"high contrast greys Style, Accent and Theme with the user's own choice",
          {{"follow_high_contrast", 1}, {"user_ui_style", 0}, {"user_theme_mode", 1}, {"user_accent", 20}},
          {{3662, 11}, {3663, 3}, {4040, 3}, {4041, 11}, {4042, 3}, {3705, 3}, {3720, 11}, {3794, 8}}},
         {"without high contrast the radio rule", {}, {{3662, 0}, {3663, 8}, {4042, 8}, {4041, 0}, {3705, 8}}},
-        {"scaling filter greyed while a shader runs", {{"shader_preset_in_use", 1}},
+        {"scaling filter greyed while a shader runs",
+         {{"shader_preset_in_use", 1}},
          {{3915, 3}, {3917, 11}, {3919, 3}}},
         {"scaling filter without a shader", {}, {{3915, 0}, {3917, 8}}},
         {"skip render filter without a preset", {{"shader_skip_filter", 1}}, {{2836, 11}}},
         {"skip render filter with a preset", {{"shader_skip_filter", 1}, {"shader_preset_set", 1}}, {{2836, 8}}},
         {"mute when inactive greyed by pause", {{"mute_unfocused", 1}, {"pause_on_focus_loss", 1}}, {{2604, 11}}},
         {"mute when inactive during netplay",
-         {{"mute_unfocused", 1}, {"pause_on_focus_loss", 1}, {"netplay_active", 1}}, {{2604, 8}}},
+         {{"mute_unfocused", 1}, {"pause_on_focus_loss", 1}, {"netplay_active", 1}},
+         {{2604, 8}}},
         {"mute when inactive without pause", {}, {{2604, 0}}},
         {"interlaced mode by the double-height option", {{"interlaced_double_height", 1}}, {{440, 0}, {441, 8}}},
-        {"interlaced mode while deinterlacing", {{"deinterlacing", 1}, {"interlaced_double_height", 1}},
+        {"interlaced mode while deinterlacing",
+         {{"deinterlacing", 1}, {"interlaced_double_height", 1}},
          {{440, 11}, {441, 3}}},
         {"smooth motion needs vsync", {{"sync_display", 1}}, {{3929, 11}}},
         {"name under covers when names are not hidden", {}, {{2828, 8}}},

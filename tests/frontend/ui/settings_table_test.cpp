@@ -58,8 +58,8 @@ TEST(SettingsTable, TabsAndRows)
             const SettingsEntry &e = tab.entries[i];
             SCOPED_TRACE(i);
             EXPECT_EQ(e.reserved, 0);
-            bool frame_row = e.type == SETTINGS_GROUP || e.type == SETTINGS_GROUP_END ||
-                             e.type == SETTINGS_COLUMN_BREAK;
+            bool frame_row =
+                e.type == SETTINGS_GROUP || e.type == SETTINGS_GROUP_END || e.type == SETTINGS_COLUMN_BREAK;
             EXPECT_EQ(e.tooltip == nullptr, frame_row);
             if (e.tooltip) {
                 EXPECT_GT(std::strlen(e.tooltip), 10u);
@@ -90,28 +90,64 @@ TEST(SettingsTable, ChoiceCommandRanges)
         const char *label;
         int first, last;
     } ranges[] = {
-        {0, "View Mode:", 250, 251}, {0, "Style:", 3662, 3663}, {0, "Theme:", 4040, 4049},
-        {0, "Accent Color:", 3700, 3719}, {0, "Interface Size:", 3660, 3661},
-        {0, "Toolbar Icon Size:", 3690, 3692}, {0, "Cover Size:", 3680, 3686}, {0, "Cover Frame:", 2840, 2842},
-        {1, "Window Size:", 300, 309}, {1, "Fullscreen Mode:", 2810, 2812}, {1, "Scaling Filter:", 3915, 3919},
-        {1, "Aspect Ratio:", 320, 323}, {1, "Rotation:", 4104, 4107}, {1, "Borders:", 350, 353},
-        {1, "Interlaced Mode:", 440, 441}, {1, "Border Color:", 2790, 2796}, {1, "Renderer:", 313, 316},
-        {1, "Limit Redraws:", 3510, 3514}, {1, "Frameskip:", 450, 455}, {1, "Recording Size:", 3730, 3733},
-        {1, "Recording Quality:", 3735, 3739}, {1, "Recording Shape:", 3745, 3747},
-        {1, "Screenshot Output:", 465, 467}, {1, "Screenshot Size:", 470, 473},
-        {2, "Headphone Crossfeed:", 3770, 3773}, {2, "Stereo Width:", 2700, 2703}, {2, "Bass Boost:", 3520, 3523},
-        {2, "FM Unit:", 3645, 3647}, {2, "Sample Rate:", 420, 422}, {2, "Audio Backend:", 3610, 3613},
-        {3, "Stick Directions:", 3765, 3768}, {3, "Mouse Speed:", 2720, 2724},
-        {3, "Hide Mouse Pointer:", 3500, 3505}, {3, "Gun Aim Offset X:", 4200, 4212},
-        {3, "Gun Aim Offset Y:", 4230, 4242}, {3, "Crosshair Shape:", 3900, 3908},
-        {3, "Crosshair Color:", 3781, 3786}, {3, "Crosshair Size:", 3790, 3793},
-        {3, "Light Gun Border:", 365, 369}, {4, "Region:", 210, 214}, {4, "Preferred Region Order:", 4120, 4125},
-        {4, "Force VDP Mode:", 265, 267}, {4, "Console:", 220, 228}, {4, "Lock-On Cartridge:", 230, 233},
-        {4, "Vertical Scroll Limit:", 3930, 3937}, {4, "CPU Speed:", 3940, 3947}, {4, "Rewind Speed:", 3760, 3763},
-        {4, "Rewind History Size:", 2570, 2573}, {4, "Fast Forward Speed:", 3850, 3856},
-        {4, "Run-Ahead:", 3030, 3032}, {4, "Backup State:", 3540, 3544}, {4, "Skip Intro on Launch:", 3600, 3606},
-        {5, "Message Position:", 3570, 3573}, {5, "Messages Shown:", 3630, 3636}, {5, "Message Time:", 3591, 3597},
-        {5, "Font Color:", 3620, 3627}, {5, "Font Size:", 3580, 3583}, {5, "Frame Rate Position:", 3585, 3588},
+        {0, "View Mode:", 250, 251},
+        {0, "Style:", 3662, 3663},
+        {0, "Theme:", 4040, 4049},
+        {0, "Accent Color:", 3700, 3719},
+        {0, "Interface Size:", 3660, 3661},
+        {0, "Toolbar Icon Size:", 3690, 3692},
+        {0, "Cover Size:", 3680, 3686},
+        {0, "Cover Frame:", 2840, 2842},
+        {1, "Window Size:", 300, 309},
+        {1, "Fullscreen Mode:", 2810, 2812},
+        {1, "Scaling Filter:", 3915, 3919},
+        {1, "Aspect Ratio:", 320, 323},
+        {1, "Rotation:", 4104, 4107},
+        {1, "Borders:", 350, 353},
+        {1, "Interlaced Mode:", 440, 441},
+        {1, "Border Color:", 2790, 2796},
+        {1, "Renderer:", 313, 316},
+        {1, "Limit Redraws:", 3510, 3514},
+        {1, "Frameskip:", 450, 455},
+        {1, "Recording Size:", 3730, 3733},
+        {1, "Recording Quality:", 3735, 3739},
+        {1, "Recording Shape:", 3745, 3747},
+        {1, "Screenshot Output:", 465, 467},
+        {1, "Screenshot Size:", 470, 473},
+        {2, "Headphone Crossfeed:", 3770, 3773},
+        {2, "Stereo Width:", 2700, 2703},
+        {2, "Bass Boost:", 3520, 3523},
+        {2, "FM Unit:", 3645, 3647},
+        {2, "Sample Rate:", 420, 422},
+        {2, "Audio Backend:", 3610, 3613},
+        {3, "Stick Directions:", 3765, 3768},
+        {3, "Mouse Speed:", 2720, 2724},
+        {3, "Hide Mouse Pointer:", 3500, 3505},
+        {3, "Gun Aim Offset X:", 4200, 4212},
+        {3, "Gun Aim Offset Y:", 4230, 4242},
+        {3, "Crosshair Shape:", 3900, 3908},
+        {3, "Crosshair Color:", 3781, 3786},
+        {3, "Crosshair Size:", 3790, 3793},
+        {3, "Light Gun Border:", 365, 369},
+        {4, "Region:", 210, 214},
+        {4, "Preferred Region Order:", 4120, 4125},
+        {4, "Force VDP Mode:", 265, 267},
+        {4, "Console:", 220, 228},
+        {4, "Lock-On Cartridge:", 230, 233},
+        {4, "Vertical Scroll Limit:", 3930, 3937},
+        {4, "CPU Speed:", 3940, 3947},
+        {4, "Rewind Speed:", 3760, 3763},
+        {4, "Rewind History Size:", 2570, 2573},
+        {4, "Fast Forward Speed:", 3850, 3856},
+        {4, "Run-Ahead:", 3030, 3032},
+        {4, "Backup State:", 3540, 3544},
+        {4, "Skip Intro on Launch:", 3600, 3606},
+        {5, "Message Position:", 3570, 3573},
+        {5, "Messages Shown:", 3630, 3636},
+        {5, "Message Time:", 3591, 3597},
+        {5, "Font Color:", 3620, 3627},
+        {5, "Font Size:", 3580, 3583},
+        {5, "Frame Rate Position:", 3585, 3588},
     };
     int choice_rows = 0;
     for (const SettingsTab &tab : settings_tabs)
@@ -142,10 +178,17 @@ TEST(SettingsTable, ChoiceNameOfACommand)
         int command;
         const char *name;
     } cases[] = {
-        {410, "YM2612 (cycle-exact)"}, {411, "YM3438 (cycle-exact)"}, {412, "YM2612 (table, discrete)"},
-        {413, "YM3438 (table, ASIC)"}, {414, "YM3438 (table, enhanced)"}, {3650, "YM2413 (cycle-exact)"},
-        {3651, "YM2413 (table)"},      {4049, "Diamond"},              {415, nullptr},
-        {363, nullptr},                {3724, nullptr},
+        {410, "YM2612 (cycle-exact)"},
+        {411, "YM3438 (cycle-exact)"},
+        {412, "YM2612 (table, discrete)"},
+        {413, "YM3438 (table, ASIC)"},
+        {414, "YM3438 (table, enhanced)"},
+        {3650, "YM2413 (cycle-exact)"},
+        {3651, "YM2413 (table)"},
+        {4049, "Diamond"},
+        {415, nullptr},
+        {363, nullptr},
+        {3724, nullptr},
     };
     for (const Case &c : cases) {
         const char *got = settings_choice_name(c.command);
@@ -181,10 +224,16 @@ TEST(SettingsTable, RowsThatTakeALine)
         const char *label;
         int takes;
     } cases[] = {
-        {0, "Language:", 1},           {0, "Theme:", 1},   {0, "Colorful Icons", 1},
-        {0, "Clear Cover Cache", 1},   {0, "View", 0},     {1, "Render Filter:", 1},
-        {1, "Shader:", 0},             {1, "Shader Parameters...", 0},
-        {1, "Skip Render Filter with Shaders", 0},     {1, "Picture Adjustments...", 1},
+        {0, "Language:", 1},
+        {0, "Theme:", 1},
+        {0, "Colorful Icons", 1},
+        {0, "Clear Cover Cache", 1},
+        {0, "View", 0},
+        {1, "Render Filter:", 1},
+        {1, "Shader:", 0},
+        {1, "Shader Parameters...", 0},
+        {1, "Skip Render Filter with Shaders", 0},
+        {1, "Picture Adjustments...", 1},
     };
     for (const Case &c : cases) EXPECT_EQ(settings_entry_takes_line(find_row(c.tab, c.label)), c.takes) << c.label;
     for (const SettingsTab &tab : settings_tabs)

@@ -30,7 +30,8 @@ std::map<std::string, int> values;
 std::vector<int> sent;
 std::function<void(HWND)> steps;
 std::string box_caption, box_text;
-const char *const tab_names_for_pictures[SETTINGS_TAB_COUNT] = {"general", "video", "audio", "input", "emulation", "osd"};
+const char *const tab_names_for_pictures[SETTINGS_TAB_COUNT] = {"general", "video",     "audio",
+                                                                "input",   "emulation", "osd"};
 
 int value_of(const char *name)
 {
@@ -78,15 +79,9 @@ void defaults_of(void (*visit)(void *), void *context)
     values = saved;
 }
 
-HWND find_settings(void)
-{
-    return FindWindowA("#32770", "Settings");
-}
+HWND find_settings(void) { return FindWindowA("#32770", "Settings"); }
 
-void click_control(HWND control)
-{
-    SendMessageA(control, BM_CLICK, 0, 0);
-}
+void click_control(HWND control) { SendMessageA(control, BM_CLICK, 0, 0); }
 
 void CALLBACK box_timer(HWND, UINT, UINT_PTR timer, DWORD)
 {
@@ -309,9 +304,11 @@ TEST_F(SettingsWindow, RestoreDefaultsOfOneTabLeavesTheOthers)
     run_settings(0, [](HWND d) {
         // Another tab built first: its rows are left alone (Enable Rewind is off, on by default).
         tab_strip_select(GetDlgItem(d, SETTINGS_TAB_STRIP), 4);
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(SETTINGS_TAB_STRIP, TAB_STRIP_CHANGED), (LPARAM)GetDlgItem(d, SETTINGS_TAB_STRIP));
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(SETTINGS_TAB_STRIP, TAB_STRIP_CHANGED),
+                     (LPARAM)GetDlgItem(d, SETTINGS_TAB_STRIP));
         tab_strip_select(GetDlgItem(d, SETTINGS_TAB_STRIP), 0);
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(SETTINGS_TAB_STRIP, TAB_STRIP_CHANGED), (LPARAM)GetDlgItem(d, SETTINGS_TAB_STRIP));
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(SETTINGS_TAB_STRIP, TAB_STRIP_CHANGED),
+                     (LPARAM)GetDlgItem(d, SETTINGS_TAB_STRIP));
         answer_box("Restore Tab Defaults");
         settings_restore_defaults(d, 0);
         SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
@@ -363,10 +360,7 @@ void show_and_settle(HWND window)
     }
 }
 
-int brightness(COLORREF c)
-{
-    return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
-}
+int brightness(COLORREF c) { return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3; }
 
 // The General and Video tabs (groups, drop-downs, the shader area) in Light and Dark,
 // Normal and Large are painted in the look's background; the Normal Video pages are kept
@@ -404,7 +398,8 @@ TEST_F(SettingsWindow, PagesArePaintedInTheLightAndTheDarkLook)
                         ASSERT_NE(button, nullptr) << label;
                         RECT r;
                         GetWindowRect(button, &r);
-                        EXPECT_LT(brightness(screen_pixel(r.left + 5, (r.top + r.bottom) / 2)), 80) << name << " " << label;
+                        EXPECT_LT(brightness(screen_pixel(r.left + 5, (r.top + r.bottom) / 2)), 80)
+                            << name << " " << label;
                     }
                 }
                 SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);

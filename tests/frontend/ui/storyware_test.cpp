@@ -131,10 +131,10 @@ TEST(Storyware, AspectFitAndClientSize)
         int w, h;
         StorywareRect fit;
     } cases[] = {
-        {{0, 0, 400, 300}, 100, 100, {50, 0, 350, 300}},   // lower than the picture: centred across
-        {{0, 0, 300, 400}, 100, 100, {0, 50, 300, 350}},   // taller: centred down
-        {{10, 20, 110, 70}, 0, 0, {10, 20, 110, 70}},      // no picture
-        {{0, 0, 301, 100}, 200, 100, {50, 0, 250, 100}},   // odd difference
+        {{0, 0, 400, 300}, 100, 100, {50, 0, 350, 300}},  // lower than the picture: centred across
+        {{0, 0, 300, 400}, 100, 100, {0, 50, 300, 350}},  // taller: centred down
+        {{10, 20, 110, 70}, 0, 0, {10, 20, 110, 70}},     // no picture
+        {{0, 0, 301, 100}, 200, 100, {50, 0, 250, 100}},  // odd difference
         {{0, 0, 100, 301}, 100, 200, {0, 50, 100, 250}},
     };
     for (const auto &c : cases) {
@@ -146,8 +146,11 @@ TEST(Storyware, AspectFitAndClientSize)
     }
     struct {
         int pw, ph, rw, rh, w, h;
-    } sizes[] = {{640, 480, 2000, 2000, 640, 480}, {2000, 1000, 1000, 2000, 1000, 500},
-                 {1000, 2000, 2000, 1000, 500, 1000}, {10, 20, 500, 500, 64, 64}, {4000, 100, 1000, 1000, 1000, 64}};
+    } sizes[] = {{640, 480, 2000, 2000, 640, 480},
+                 {2000, 1000, 1000, 2000, 1000, 500},
+                 {1000, 2000, 2000, 1000, 500, 1000},
+                 {10, 20, 500, 500, 64, 64},
+                 {4000, 100, 1000, 1000, 1000, 64}};
     for (const auto &s : sizes) {
         int w, h;
         storyware_client_size(s.pw, s.ph, s.rw, s.rh, &w, &h);
@@ -162,8 +165,8 @@ TEST(Storyware, PenRunsOverThePageAndClampsOnTheBorder)
     struct {
         int px, py, x, y, inside;
     } cases[] = {
-        {100, 0, 60, 508, 1},   {420, 251, 380, 759, 1}, {260, 126, 220, 634, 1},
-        {20, 100, 60, 608, 0},  {500, 300, 380, 759, 0}, {421, 0, 380, 508, 0},
+        {100, 0, 60, 508, 1},  {420, 251, 380, 759, 1}, {260, 126, 220, 634, 1},
+        {20, 100, 60, 608, 0}, {500, 300, 380, 759, 0}, {421, 0, 380, 508, 0},
     };
     for (const auto &c : cases) {
         int x, y, inside;
@@ -193,7 +196,7 @@ TEST(Storyware, TitlesTextsAndPageCommands)
     struct {
         int command, page, next;
         const char *notice;
-    } cases[] = {{2804, 0, 1, "Pico page %d"}, {2804, 6, 7, "Pico page %d"}, {2804, 7, 7, "Pico page %d"},
+    } cases[] = {{2804, 0, 1, "Pico page %d"},     {2804, 6, 7, "Pico page %d"},     {2804, 7, 7, "Pico page %d"},
                  {2805, 0, 0, "Storyware closed"}, {2805, 1, 0, "Storyware closed"}, {2805, 5, 4, "Pico page %d"}};
     for (const auto &c : cases) {
         const char *notice = nullptr;

@@ -69,7 +69,8 @@ protected:
     void SetUp() override
     {
         GetTempPathA(MAX_PATH, base);
-        std::snprintf(base + std::strlen(base), MAX_PATH - std::strlen(base), "vantrel_storyware_%lu", GetCurrentProcessId());
+        std::snprintf(base + std::strlen(base), MAX_PATH - std::strlen(base), "vantrel_storyware_%lu",
+                      GetCurrentProcessId());
         for (const char *sub : {"", "\\Images", "\\Images\\Pico-Storyware", "\\Images\\Pico-Storyware\\Book"})
             CreateDirectoryA((std::string(base) + sub).c_str(), nullptr);
         storyware_host = {[](const char *name) {

@@ -19,9 +19,15 @@ TEST(TabStrip, AccessKeys)
         {"a taken letter passes to the next", {"General", "Game"}, {'g', 'a'}, {0, 1}},
         {"a repeated digit falls back to a letter", {"Pad 1", "Kit 1"}, {'1', 'k'}, {4, 0}},
         {"letters all taken: no key", {"ab", "ba", "AB"}, {'a', 'b', 0}, {0, 0, 0}},
-        {"non-ASCII bytes are skipped", {"\xC3\x89" "cran"}, {'c'}, {2}},
-        {"the Settings tabs", {"General", "Video", "Audio", "Input", "Emulation", "OSD"},
-         {'g', 'v', 'a', 'i', 'e', 'o'}, {0, 0, 0, 0, 0, 0}},
+        {"non-ASCII bytes are skipped",
+         {"\xC3\x89"
+          "cran"},
+         {'c'},
+         {2}},
+        {"the Settings tabs",
+         {"General", "Video", "Audio", "Input", "Emulation", "OSD"},
+         {'g', 'v', 'a', 'i', 'e', 'o'},
+         {0, 0, 0, 0, 0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,8 +49,7 @@ TEST(TabStrip, HitTestAndSizes)
     const int widths[] = {60, 80, 40};
     struct Case {
         int x, y, tab;
-    } cases[] = {{1, 5, -1}, {2, 5, 0}, {61, 5, 0}, {62, 5, 1}, {142, 23, 2}, {181, 5, 2}, {182, 5, -1},
-                 {70, 24, -1}};
+    } cases[] = {{1, 5, -1}, {2, 5, 0}, {61, 5, 0}, {62, 5, 1}, {142, 23, 2}, {181, 5, 2}, {182, 5, -1}, {70, 24, -1}};
     for (const Case &c : cases) EXPECT_EQ(tab_strip_hit_index(widths, 3, 2, 24, c.x, c.y), c.tab) << c.x << "," << c.y;
     EXPECT_EQ(tab_strip_height_px(0, 96), 24);
     EXPECT_EQ(tab_strip_height_px(1, 96), 28);

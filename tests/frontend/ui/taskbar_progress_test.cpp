@@ -52,7 +52,8 @@ TEST_F(TaskbarFixture, RepeatsDoNotWakeTheWorker)
 {
     struct {
         int state, percent, wakes;
-    } steps[] = {{1, 40, 1}, {1, 40, 0}, {1, 140, 1}, {1, 100, 0}, {2, 5, 1}, {2, 60, 0}, {0, 0, 1}, {0, 0, 0}, {1, -5, 1}};
+    } steps[] = {{1, 40, 1}, {1, 40, 0}, {1, 140, 1}, {1, 100, 0}, {2, 5, 1},
+                 {2, 60, 0}, {0, 0, 1},  {0, 0, 0},   {1, -5, 1}};
     for (const auto &s : steps) EXPECT_EQ(ask(s.state, s.percent), s.wakes) << s.state << " " << s.percent;
     EXPECT_EQ(shown, (std::vector<std::string>{"state 1", "value 40", "state 1", "value 100", "state 2", "state 0",
                                                "state 1", "value 0"}));

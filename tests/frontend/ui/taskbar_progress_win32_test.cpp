@@ -27,8 +27,8 @@ TEST(GameShortcutFile, StartMenuShortcutReadsBack)
     GetModuleFileNameA(nullptr, program, MAX_PATH);
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     IShellLinkA *shell_link = nullptr;
-    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                           (void **)&shell_link)));
+    ASSERT_TRUE(SUCCEEDED(
+        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void **)&shell_link)));
     IPersistFile *file = nullptr;
     WCHAR wide[MAX_PATH * 2];
     MultiByteToWideChar(CP_ACP, 0, link, -1, wide, MAX_PATH * 2);

@@ -52,10 +52,7 @@ const FormatCase format_cases[] = {
 
 class FormatRule : public Texts, public ::testing::WithParamInterface<FormatCase> {};
 
-TEST_P(FormatRule, LooksUpOnlyWords)
-{
-    EXPECT_STREQ(format_translated(GetParam().format), GetParam().used);
-}
+TEST_P(FormatRule, LooksUpOnlyWords) { EXPECT_STREQ(format_translated(GetParam().format), GetParam().used); }
 
 INSTANTIATE_TEST_SUITE_P(Texts, FormatRule, ::testing::ValuesIn(format_cases), case_name<FormatCase>);
 

@@ -22,14 +22,19 @@ TEST(ThemeMenus, OwnerDrawDecision)
         ThemeLook l;
         int named, drawn;
     } cases[] = {
-        {look(THEME_MODE_LIGHT), -1, 0},      {look(THEME_MODE_LIGHT, 1), -1, 1},
-        {look(THEME_MODE_SAPPHIRE), -1, 1},   {system_dark, -1, 0},
-        {look(THEME_MODE_DARK), -1, 1},       {apps_dark, -1, 1},
-        {look(THEME_MODE_SYSTEM), -1, 0},     {look(THEME_MODE_DARK, 0, 0, 1), -1, 0},
+        {look(THEME_MODE_LIGHT), -1, 0},
+        {look(THEME_MODE_LIGHT, 1), -1, 1},
+        {look(THEME_MODE_SAPPHIRE), -1, 1},
+        {system_dark, -1, 0},
+        {look(THEME_MODE_DARK), -1, 1},
+        {apps_dark, -1, 1},
+        {look(THEME_MODE_SYSTEM), -1, 0},
+        {look(THEME_MODE_DARK, 0, 0, 1), -1, 0},
         {look(THEME_MODE_LIGHT, 1, 0, 1), -1, 0},  // high contrast
-        {look(THEME_MODE_LIGHT, 1), 0, 0},    // fixed off when named in Classic
-        {look(THEME_MODE_LIGHT), 1, 1},       // fixed on when named in Modern
-        {large, 0, 1},                        {large, -1, 1},
+        {look(THEME_MODE_LIGHT, 1), 0, 0},         // fixed off when named in Classic
+        {look(THEME_MODE_LIGHT), 1, 1},            // fixed on when named in Modern
+        {large, 0, 1},
+        {large, -1, 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(theme_menus_owner_drawn_of(c.l, c.named), c.drawn)
@@ -60,8 +65,11 @@ TEST(ThemeMenus, NamingTheMainMenuFixesTheDecisionUntilNamedAgain)
 
 TEST(ThemeMenus, PrefixCharactersAreRemoved)
 {
-    const char *cases[][2] = {{"&File", "File"}, {"Save && Quit", "Save & Quit"}, {"Sl&ot &1\tF1", "Slot 1\tF1"},
-                              {"trailing&", "trailing"}, {"", ""}};
+    const char *cases[][2] = {{"&File", "File"},
+                              {"Save && Quit", "Save & Quit"},
+                              {"Sl&ot &1\tF1", "Slot 1\tF1"},
+                              {"trailing&", "trailing"},
+                              {"", ""}};
     for (const auto &c : cases) {
         char out[256];
         menu_strip_prefix(c[0], out, sizeof out);
@@ -79,9 +87,9 @@ TEST(ThemeMenus, ItemSizes)
         int bar, large, dpi, w, h;
         MenuItemSize size;
     } cases[] = {
-        {0, 0, 96, 100, 15, {132, 20}},   {1, 0, 96, 30, 15, {28, 20}},  {1, 0, 96, 3, 15, {4, 20}},
-        {0, 0, 144, 100, 22, {148, 27}},  {1, 0, 144, 30, 22, {27, 27}},
-        {0, 1, 96, 100, 22, {136, 27}},   {1, 1, 96, 30, 22, {34, 34}},  {0, 1, 192, 100, 33, {172, 41}},
+        {0, 0, 96, 100, 15, {132, 20}},  {1, 0, 96, 30, 15, {28, 20}},    {1, 0, 96, 3, 15, {4, 20}},
+        {0, 0, 144, 100, 22, {148, 27}}, {1, 0, 144, 30, 22, {27, 27}},   {0, 1, 96, 100, 22, {136, 27}},
+        {1, 1, 96, 30, 22, {34, 34}},    {0, 1, 192, 100, 33, {172, 41}},
     };
     for (const Case &c : cases) {
         MenuItemSize s = menu_item_size({c.w, c.h}, c.bar, c.large, c.dpi);
@@ -120,8 +128,8 @@ TEST(ThemeMenus, IconLookups)
     EXPECT_EQ(menu_submenu_glyph("Console"), 0xE967);
     EXPECT_EQ(menu_submenu_glyph("Consoles"), 0);
     EXPECT_EQ(menu_submenu_glyph(nullptr), 0);
-    const int commands[][2] = {{100, 0xE8E5}, {201, 0xFFF0}, {2816, 0xFFF2}, {2523, 0xE765}, {601, 0xE946},
-                               {363, 0},      {0, 0},        {4040, 0}};
+    const int commands[][2] = {{100, 0xE8E5}, {201, 0xFFF0}, {2816, 0xFFF2}, {2523, 0xE765},
+                               {601, 0xE946}, {363, 0},      {0, 0},         {4040, 0}};
     for (const auto &c : commands) EXPECT_EQ(menu_command_glyph(c[0]), c[1]) << c[0];
     const int shapes[][2] = {{0xFFF0, 4}, {0xFFF1, 1}, {0xFFF2, 15}, {0xFFF3, 16}, {0xE8E5, -1}};
     for (const auto &s : shapes) EXPECT_EQ(menu_glyph_toolbar_icon((uint16_t)s[0]), s[1]);
@@ -129,8 +137,8 @@ TEST(ThemeMenus, IconLookups)
 
 TEST(ThemeMenus, SubmenusWithoutIcons)
 {
-    const char *hiding[] = {"Render Filter", "Select State Slot", "Load State from Slot", "Save State to Slot",
-                            "Load Backup State", "&Recent Files"};
+    const char *hiding[] = {"Render Filter",      "Select State Slot", "Load State from Slot",
+                            "Save State to Slot", "Load Backup State", "&Recent Files"};
     for (const char *name : hiding) EXPECT_EQ(menu_submenu_hides_icons(name, 100), 1) << name;
     EXPECT_EQ(menu_submenu_hides_icons("Load State", 100), 0);
     EXPECT_EQ(menu_submenu_hides_icons("Scanlines", 100), 0);
@@ -220,7 +228,7 @@ TEST(ThemeMenus, IconLinks)
     for (int i = 2; i <= MENU_ICON_LINKS + 1; i++) menu_icon_map_set(&keys[i], &a);
     EXPECT_EQ(menu_icon_map_count(), MENU_ICON_LINKS);
     EXPECT_EQ(menu_icon_map_get(&keys[MENU_ICON_LINKS + 1]), nullptr);  // dropped when full
-    menu_icon_map_set(&keys[5], &b);                                 // an existing link still changes
+    menu_icon_map_set(&keys[5], &b);                                    // an existing link still changes
     EXPECT_EQ(menu_icon_map_get(&keys[5]), &b);
     menu_icon_map_clear();
 }
@@ -229,7 +237,8 @@ TEST(ThemeMenus, GlyphCacheHoldsNinetySix)
 {
     MenuGlyphCache cache = {};
     int bitmap;
-    for (int i = 0; i < MENU_GLYPH_CACHE_SIZE; i++) ASSERT_NE(menu_glyph_add(&cache, (uint16_t)(0xE700 + i), &bitmap), nullptr);
+    for (int i = 0; i < MENU_GLYPH_CACHE_SIZE; i++)
+        ASSERT_NE(menu_glyph_add(&cache, (uint16_t)(0xE700 + i), &bitmap), nullptr);
     EXPECT_EQ(menu_glyph_add(&cache, 0xF000, &bitmap), nullptr);
     EXPECT_EQ(menu_glyph_find(&cache, 0xF000), nullptr);
     ASSERT_NE(menu_glyph_find(&cache, 0xE705), nullptr);

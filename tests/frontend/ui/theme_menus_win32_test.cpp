@@ -172,12 +172,12 @@ TEST(ThemeMenusWin32, ModernHighlightAndSeparatorInTheDarkLook)
     GdiFlush();
     const uint32_t *bits = (const uint32_t *)p;
     COLORREF base = theme_tint_color(0x2C2C2C), accent_now = theme_accent_color();
-    EXPECT_EQ(dib_pixel(bits, w, 1, 1), base);            // outside the rounded highlight
+    EXPECT_EQ(dib_pixel(bits, w, 1, 1), base);  // outside the rounded highlight
     EXPECT_EQ(dib_pixel(bits, w, w - 2, h / 2), base);
-    EXPECT_EQ(dib_pixel(bits, w, 6, h / 2), accent_now);   // inside it, left of the text
-    EXPECT_EQ(dib_pixel(bits, w, 4, 2), base);             // its rounded corner
+    EXPECT_EQ(dib_pixel(bits, w, 6, h / 2), accent_now);                       // inside it, left of the text
+    EXPECT_EQ(dib_pixel(bits, w, 4, 2), base);                                 // its rounded corner
     EXPECT_EQ(dib_pixel(bits, w, 10, h + h / 2), theme_tint_color(0x505050));  // the separator line
-    EXPECT_EQ(dib_pixel(bits, w, 2, h + h / 2), base);     // inset 4 pixels
+    EXPECT_EQ(dib_pixel(bits, w, 2, h + h / 2), base);                         // inset 4 pixels
     EXPECT_EQ(dib_pixel(bits, w, 10, h + h / 2 + 1), base);
 
     SelectObject(dc, old);
@@ -286,7 +286,7 @@ TEST(ThemeMenusWin32, DrawnGlyphsTheirColoursTicksAndIconFreeSubmenus)
     EXPECT_NE(chip, reset);
     const uint32_t *chip_bits = bitmap_bits(chip, &size);
     ASSERT_NE(chip_bits, nullptr);
-    EXPECT_EQ(chip_bits[0] >> 24, 0u);          // outside the corner arc
+    EXPECT_EQ(chip_bits[0] >> 24, 0u);           // outside the corner arc
     EXPECT_EQ(chip_bits[8] >> 24 >= 170, true);  // the outline at least
     EXPECT_EQ(menu_icon_map_get(inside), nullptr);
     MenuGlyphEntry *e = menu_glyph_find(&menu_glyph_cache, MENU_GLYPH_RESET);
@@ -393,7 +393,8 @@ struct PopupCapture {
     {
         int n = 0;
         for (COLORREF p : pixels)
-            n += std::abs((int)GetRValue(p) - GetRValue(c)) <= slack && std::abs((int)GetGValue(p) - GetGValue(c)) <= slack &&
+            n += std::abs((int)GetRValue(p) - GetRValue(c)) <= slack &&
+                 std::abs((int)GetGValue(p) - GetGValue(c)) <= slack &&
                  std::abs((int)GetBValue(p) - GetBValue(c)) <= slack;
         return n;
     }
@@ -480,9 +481,9 @@ TEST(ThemeMenusWin32, GlyphIconsComeFromTheIconFontInTheirColoursWithTheTickChip
     ASSERT_NE(open, nullptr);
     ASSERT_NE(save, nullptr);
     ASSERT_NE(exit, nullptr);
-    EXPECT_NE(icon_of(menu, 3), nullptr);        // Recent Files itself has its glyph
-    EXPECT_EQ(icon_of(recent, 0), nullptr);     // but nothing inside it
-    EXPECT_NE(icon_of(load, 0), nullptr);       // nor inside a slot menu
+    EXPECT_NE(icon_of(menu, 3), nullptr);    // Recent Files itself has its glyph
+    EXPECT_EQ(icon_of(recent, 0), nullptr);  // but nothing inside it
+    EXPECT_NE(icon_of(load, 0), nullptr);    // nor inside a slot menu
     EXPECT_NE(icon_of(load, 1), nullptr);
     EXPECT_EQ(icon_of(slots, 0), nullptr);
     EXPECT_EQ(icon_of(slots, 1), nullptr);
@@ -496,7 +497,8 @@ TEST(ThemeMenusWin32, GlyphIconsComeFromTheIconFontInTheirColoursWithTheTickChip
     EXPECT_EQ(save, e->ticked);
     COLORREF accent = theme_accent_color();
     auto chip = [&](uint32_t a) {
-        return a << 24 | (GetRValue(accent) * a / 255) << 16 | (GetGValue(accent) * a / 255) << 8 | GetBValue(accent) * a / 255;
+        return a << 24 | (GetRValue(accent) * a / 255) << 16 | (GetGValue(accent) * a / 255) << 8 |
+               GetBValue(accent) * a / 255;
     };
     EXPECT_EQ(bitmap_pixel(save, 8, 0), chip(170));
     EXPECT_EQ(bitmap_pixel(save, 2, 8), chip(80));

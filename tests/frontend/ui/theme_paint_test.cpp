@@ -106,7 +106,7 @@ TEST(ThemeCheckBoxes, WidthFittingOverSiblings)
     EXPECT_EQ(theme_fit_check_box(look(1, 1), box, 200, 96, 300, siblings, 3), 134);
     EXPECT_EQ(theme_fit_check_box(look(1, 1), box, 40, 96, 300, siblings, 3), 72);
     EXPECT_EQ(theme_fit_check_box(look(1, 1), box, 300, 96, 300, nullptr, 0), 286);  // parent width - 4
-    EXPECT_EQ(theme_fit_check_box(look(1, 1), box, 68, 96, 300, nullptr, 0), -1);     // already 100
+    EXPECT_EQ(theme_fit_check_box(look(1, 1), box, 68, 96, 300, nullptr, 0), -1);    // already 100
     const ThemeRect close = {40, 20, 60, 34};  // limit 34: 24 pixels, still allowed
     EXPECT_EQ(theme_fit_check_box(look(1, 1), box, 200, 96, 300, &close, 1), 24);
     const ThemeRect closer = {39, 20, 60, 34};  // a parent too narrow leaves 22 pixels: unchanged

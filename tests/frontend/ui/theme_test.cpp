@@ -15,10 +15,14 @@ struct LookCase {
 VANTREL_PRINT_CASE_BY_NAME(LookCase)
 
 const LookCase look_cases[] = {
-    {"below 0 light apps", -1, 0, 0, 0, 0}, {"below 0 dark apps", -1, 1, 1, 0, 0},
-    {"System light apps", 0, 0, 0, 0, 0},   {"System dark apps", 0, 1, 1, 0, 0},
-    {"Light", 1, 1, 0, 0, 0},               {"Dark", 2, 0, 1, 0, 0},
-    {"Sapphire", 3, 0, 1, 0, 1},            {"Diamond", 9, 0, 1, 0, 1},
+    {"below 0 light apps", -1, 0, 0, 0, 0},
+    {"below 0 dark apps", -1, 1, 1, 0, 0},
+    {"System light apps", 0, 0, 0, 0, 0},
+    {"System dark apps", 0, 1, 1, 0, 0},
+    {"Light", 1, 1, 0, 0, 0},
+    {"Dark", 2, 0, 1, 0, 0},
+    {"Sapphire", 3, 0, 1, 0, 1},
+    {"Diamond", 9, 0, 1, 0, 1},
     {"above 9", 10, 0, 1, 0, 0},
 };
 

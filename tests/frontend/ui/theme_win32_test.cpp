@@ -23,16 +23,29 @@ int dpi = 96;
 int32_t row_lines;
 HWND dialog;
 
-enum : int { ID_STATUS = 10, ID_HEADER, ID_LIST, ID_GAME_LIST, ID_TRACK, ID_STATIC, ID_EDIT, ID_COMBO, ID_DEFAULT,
-             ID_CHECK, ID_LISTBOX };
+enum : int {
+    ID_STATUS = 10,
+    ID_HEADER,
+    ID_LIST,
+    ID_GAME_LIST,
+    ID_TRACK,
+    ID_STATIC,
+    ID_EDIT,
+    ID_COMBO,
+    ID_DEFAULT,
+    ID_CHECK,
+    ID_LISTBOX
+};
 
 INT_PTR CALLBACK themed_dialog(HWND window, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_INITDIALOG: return TRUE;
-    case WM_CTLCOLORDLG: case WM_CTLCOLORSTATIC: case WM_CTLCOLORBTN: case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-        return (INT_PTR)theme_ctlcolor((HDC)wp, (HWND)lp);
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: return (INT_PTR)theme_ctlcolor((HDC)wp, (HWND)lp);
     }
     (void)window;
     return FALSE;
@@ -41,7 +54,7 @@ INT_PTR CALLBACK themed_dialog(HWND window, UINT msg, WPARAM wp, LPARAM lp)
 HWND child(const char *cls, DWORD child_style, int x, int y, int w, int h, int id, const char *text = "")
 {
     HWND made = CreateWindowExA(0, cls, text, child_style | WS_CHILD | WS_VISIBLE, x, y, w, h, dialog,
-                              (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr), nullptr);
+                                (HMENU)(INT_PTR)id, GetModuleHandleA(nullptr), nullptr);
     SendMessageA(made, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), FALSE);  // as dialogs have
     return made;
 }
@@ -54,7 +67,8 @@ void pump(void)
             TranslateMessage(&m);
             DispatchMessageA(&m);
         }
-        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RedrawWindow(dialog, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         Sleep(20);
     }
 }
@@ -120,7 +134,7 @@ void build_dialog(void)
     // Longer than any fixed buffer a painter might read it into.
     std::string long_name(700, 'x');
     SendMessageA(status, SB_SETTEXTA, 0, (LPARAM)long_name.c_str());
-    for (int i = 1; i < 17; i++) SendMessageA(status, SB_SETTEXTA, (WPARAM)i, (LPARAM)"i");
+    for (int i = 1; i < 17; i++) SendMessageA(status, SB_SETTEXTA, (WPARAM)i, (LPARAM) "i");
 
     HWND header = child(WC_HEADERA, HDS_HORZ, 10, 10, 300, 24, ID_HEADER);
     HDITEMA item = {};
@@ -142,11 +156,11 @@ void build_dialog(void)
     child("Edit", ES_AUTOHSCROLL | WS_BORDER, 330, 175, 100, 22, ID_EDIT, "text");
     SetWindowLongPtrA(GetDlgItem(dialog, ID_EDIT), GWL_EXSTYLE, WS_EX_CLIENTEDGE);
     HWND combo = child("ComboBox", CBS_DROPDOWN | WS_VSCROLL, 440, 175, 120, 200, ID_COMBO);
-    SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)"One");
+    SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "One");
     child("Button", BS_DEFPUSHBUTTON, 10, 210, 100, 28, ID_DEFAULT, "OK");
     child("Button", BS_AUTOCHECKBOX | WS_TABSTOP, 120, 214, 150, 20, ID_CHECK, "Check me");
     HWND lb = child("ListBox", WS_VSCROLL | LBS_NOTIFY, 300, 210, 120, 60, ID_LISTBOX);
-    for (int i = 0; i < 12; i++) SendMessageA(lb, LB_ADDSTRING, 0, (LPARAM)"entry");
+    for (int i = 0; i < 12; i++) SendMessageA(lb, LB_ADDSTRING, 0, (LPARAM) "entry");
 }
 
 void apply(int m, int s, int a = 0)
@@ -233,7 +247,7 @@ TEST(ThemeWin32, TimingSensitiveDialogOfEveryControlThroughTheLooks)
         const char *name;
         int mode, style;
     };
-    const Look looks[] = {{"light_classic", 1, 0}, {"light_modern", 1, 1}, {"dark_classic", 2, 0},
+    const Look looks[] = {{"light_classic", 1, 0}, {"light_modern", 1, 1},     {"dark_classic", 2, 0},
                           {"dark_modern", 2, 1},   {"sapphire_classic", 3, 0}, {"sapphire_modern", 3, 1}};
     for (const Look &l : looks) {
         SCOPED_TRACE(l.name);
@@ -375,8 +389,8 @@ TEST(ThemeWin32, DropDownPushButtonAndCheckGlyph)
     theme_host.ui_dpi = &dpi;
     theme_host.browser_row_lines = &row_lines;
     theme_init();
-    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 60, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
+    HWND parent =
+        CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 60, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(parent, nullptr);
     HWND button = CreateWindowExA(0, "BUTTON", "", WS_CHILD | BS_OWNERDRAW, 0, 0, 160, 28, parent, (HMENU)1401,
                                   GetModuleHandleA(nullptr), nullptr);
@@ -393,8 +407,8 @@ TEST(ThemeWin32, DropDownPushButtonAndCheckGlyph)
         const char *name;
         int mode, style;
     };
-    const Look looks[] = {{"light_classic", 1, 0}, {"dark_classic", 2, 0}, {"light_modern", 1, 1},
-                          {"dark_modern", 2, 1}};
+    const Look looks[] = {
+        {"light_classic", 1, 0}, {"dark_classic", 2, 0}, {"light_modern", 1, 1}, {"dark_modern", 2, 1}};
     for (const Look &l : looks) {
         SCOPED_TRACE(l.name);
         mode = l.mode;
@@ -410,8 +424,8 @@ TEST(ThemeWin32, DropDownPushButtonAndCheckGlyph)
         SetWindowTextA(button, "");
         theme_draw_push_button(&di);
         const ThemeLook now = theme_look();
-        const COLORREF text = flat ? theme_button_colors(now, dark, 0, 0, 0, 0).text
-                                   : theme_drop_button_colors(now, dark, 0, 0, 0).text;
+        const COLORREF text =
+            flat ? theme_button_colors(now, dark, 0, 0, 0, 0).text : theme_drop_button_colors(now, dark, 0, 0, 0).text;
         ThemeDropButtonLayout at = theme_drop_button_layout({0, 0, 160, 28}, 0, 0);
         EXPECT_EQ(GetPixel(dc, at.arrow[0].x + 5, at.arrow[0].y + 2), text);
         EXPECT_NE(GetPixel(dc, at.arrow[0].x + 5, at.arrow[0].y - 2), text);  // above the flat edge
@@ -424,7 +438,8 @@ TEST(ThemeWin32, DropDownPushButtonAndCheckGlyph)
         // Smoothed glyphs: count the pixels nearer the text colour than the fill beside them.
         auto distance = [](COLORREF a, COLORREF b) {
             int d = 0;
-            for (int shift = 0; shift < 24; shift += 8) d += std::abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF));
+            for (int shift = 0; shift < 24; shift += 8)
+                d += std::abs((int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF));
             return d;
         };
         const COLORREF ground = GetPixel(dc, 6, 14);

@@ -11,11 +11,12 @@ TEST(Toolbar, IconSizes)
     struct Case {
         int setting, large, dpi, size;
     } cases[] = {
-        {0, 0, 96, 20}, {1, 0, 96, 26}, {2, 0, 96, 32}, {3, 0, 96, 20}, {-1, 0, 96, 20},
-        {0, 1, 96, 24}, {1, 1, 96, 31}, {2, 1, 96, 38}, {7, 1, 96, 24}, {2, 0, 144, 48}, {1, 1, 120, 39},
+        {0, 0, 96, 20}, {1, 0, 96, 26}, {2, 0, 96, 32}, {3, 0, 96, 20},  {-1, 0, 96, 20}, {0, 1, 96, 24},
+        {1, 1, 96, 31}, {2, 1, 96, 38}, {7, 1, 96, 24}, {2, 0, 144, 48}, {1, 1, 120, 39},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(toolbar_icon_size_px(c.setting, c.large, c.dpi), c.size) << c.setting << " " << c.large << " " << c.dpi;
+        EXPECT_EQ(toolbar_icon_size_px(c.setting, c.large, c.dpi), c.size)
+            << c.setting << " " << c.large << " " << c.dpi;
 }
 
 TEST(Toolbar, LabelRowAndToolbarHeights)
@@ -45,10 +46,10 @@ TEST(Toolbar, AWideLabelWidensItsButton)
 TEST(Toolbar, CornerCoverageCountsSixteenSamples)
 {
     // Radius 4 in a 20 x 12 rectangle.
-    EXPECT_EQ(toolbar_highlight_coverage(0, 0, 20, 12, 4), 0);    // the corner pixel lies outside the circle
-    EXPECT_EQ(toolbar_highlight_coverage(3, 3, 20, 12, 4), 255);  // next to the centre
-    EXPECT_EQ(toolbar_highlight_coverage(10, 0, 20, 12, 4), 255); // the straight top
-    EXPECT_EQ(toolbar_highlight_coverage(0, 6, 20, 12, 4), 255);  // the straight left side
+    EXPECT_EQ(toolbar_highlight_coverage(0, 0, 20, 12, 4), 0);     // the corner pixel lies outside the circle
+    EXPECT_EQ(toolbar_highlight_coverage(3, 3, 20, 12, 4), 255);   // next to the centre
+    EXPECT_EQ(toolbar_highlight_coverage(10, 0, 20, 12, 4), 255);  // the straight top
+    EXPECT_EQ(toolbar_highlight_coverage(0, 6, 20, 12, 4), 255);   // the straight left side
     // Pixel (1, 0) from the centre (4, 4): only the samples (1.875, 0.875), (1.875, 0.625) and
     // (1.625, 0.875) lie within 4.
     EXPECT_EQ(toolbar_highlight_coverage(1, 0, 20, 12, 4), 3 * 255 / 16);

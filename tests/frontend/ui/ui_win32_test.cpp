@@ -31,7 +31,8 @@ void write_file(const std::string &path, const std::string &contents)
 }
 
 const char *const long_check = "Usa la casella grande per tutti i giochi del sistema, anche quelli gi\xc3\xa0 aperti";
-const char *const long_message = "Un messaggio molto pi\xc3\xb9 lungo del testo inglese, davvero lunghissimo e pieno di parole";
+const char *const long_message =
+    "Un messaggio molto pi\xc3\xb9 lungo del testo inglese, davvero lunghissimo e pieno di parole";
 
 class Win32Translation : public ::testing::Test {
 protected:
@@ -43,9 +44,13 @@ protected:
         CreateDirectoryA(languages_folder.c_str(), nullptr);
         write_file(languages_folder + "\\it.po",
                    "\xEF\xBB\xBFmsgid \"\"\r\nmsgstr \"Language-Name: Italiano\\n\"\r\n\r\n"
-                   "msgid \"Use the big box\"\r\nmsgstr \"" + std::string(long_check) + "\"\r\n"
-                   "msgid \"Short message.\"\r\nmsgstr \"" + std::string(long_message) + "\"\r\n"
-                   "msgid \"Options\"\r\nmsgstr \"Opzioni\"\r\n");
+                   "msgid \"Use the big box\"\r\nmsgstr \"" +
+                       std::string(long_check) +
+                       "\"\r\n"
+                       "msgid \"Short message.\"\r\nmsgstr \"" +
+                       std::string(long_message) +
+                       "\"\r\n"
+                       "msgid \"Options\"\r\nmsgstr \"Opzioni\"\r\n");
         CreateDirectoryA((languages_folder + "\\folder.po").c_str(), nullptr);
         translation_bind();
     }
@@ -141,8 +146,8 @@ Layout open_dialog(void)
         {BS_PUSHBUTTON, 150, 15, 50, 14, 103, button, L"Reset"},
         {BS_DEFPUSHBUTTON, 160, 50, 50, 14, IDOK, button, L"OK"},
     });
-    HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), (LPCDLGTEMPLATEW)t.data(), nullptr,
-                                             plain_dialog, 0);
+    HWND dialog =
+        CreateDialogIndirectParamW(GetModuleHandleW(nullptr), (LPCDLGTEMPLATEW)t.data(), nullptr, plain_dialog, 0);
     Layout l = {};
     if (!dialog) return l;
     l.group = child_rect(dialog, 100);

@@ -39,15 +39,17 @@ TEST(UserGuide, MarkingRules)
     struct Case {
         const char *line, *marked;
     } cases[] = {
-        {"FILE\r\n", "\x01" "FILE\r\n"},
-        {"BIOS AND FIRMWARE FILES\r\n", "\x01" "BIOS AND FIRMWARE FILES\r\n"},
-        {"32X\r\n", "32X\r\n"},                       // two capitals only
-        {"OK, then\r\n", "OK, then\r\n"},             // a lower-case letter
+        {"FILE\r\n", "\x01"
+                     "FILE\r\n"},
+        {"BIOS AND FIRMWARE FILES\r\n", "\x01"
+                                        "BIOS AND FIRMWARE FILES\r\n"},
+        {"32X\r\n", "32X\r\n"},            // two capitals only
+        {"OK, then\r\n", "OK, then\r\n"},  // a lower-case letter
         {"  Open Game... (Ctrl+O):\r\n", "\x02  Open Game... (Ctrl+O):\r\n"},
         {"   Indented three:\r\n", "   Indented three:\r\n"},  // not exactly two spaces
         {"  Ends without a colon\r\n", "  Ends without a colon\r\n"},
         {"  A:\r\n", "\x02  A:\r\n"},
-        {"  :\r\n", "  :\r\n"},                        // not longer than three
+        {"  :\r\n", "  :\r\n"},  // not longer than three
         {"\tTab row:\r\n", "\tTab row:\r\n"},
         {"\x02  Where it is:\r\n", "\x02  Where it is:\r\n"},  // already marked
         {"\x01SETTINGS WINDOW\r\n", "\x01SETTINGS WINDOW\r\n"},
@@ -216,9 +218,21 @@ TEST(UserGuide, BuiltTextHasAMenuSectionPerMenuThenTheChapters)
     std::string m = marked(text.c_str());
     GuideTopic topics[GUIDE_TOPICS];
     int n = user_guide_topics(m.c_str(), topics);
-    const char *const expect[] = {"Introduction", "File", "Emulation", "View", "Video", "Audio", "Input", "Tools",
-                                  "Options", "Help", "Settings Window", "Controls and Hotkeys",
-                                  "Cheats and Debugger", "Netplay Window", "Game List and Storyware",
+    const char *const expect[] = {"Introduction",
+                                  "File",
+                                  "Emulation",
+                                  "View",
+                                  "Video",
+                                  "Audio",
+                                  "Input",
+                                  "Tools",
+                                  "Options",
+                                  "Help",
+                                  "Settings Window",
+                                  "Controls and Hotkeys",
+                                  "Cheats and Debugger",
+                                  "Netplay Window",
+                                  "Game List and Storyware",
                                   "BIOS and Firmware Files"};
     ASSERT_EQ(n, (int)(sizeof expect / sizeof *expect));
     for (int i = 0; i < n; i++) EXPECT_STREQ(topics[i].title, expect[i]);
@@ -254,9 +268,10 @@ TEST(UserGuide, BuiltTextHasAMenuSectionPerMenuThenTheChapters)
             names.push_back(row.substr(0, p[i].name_length));
             EXPECT_EQ(user_guide_row_is_header(out.data(), p[i]) != 0, names.size() == 1) << row;
         }
-    const char *const files[] = {"Filename:", "bios_MD.bin", "bios_CD_E.bin", "bios_CD_U.bin", "bios_CD_J.bin",
-                                 "bios_E.sms", "bios_U.sms", "bios_J.sms", "bios.gg", "sk.bin", "sk2chip.bin",
-                                 "areplay.bin", "ggenie.bin", "32X_G_BIOS.BIN", "32X_M_BIOS.BIN", "32X_S_BIOS.BIN"};
+    const char *const files[] = {"Filename:",     "bios_MD.bin",    "bios_CD_E.bin",  "bios_CD_U.bin",
+                                 "bios_CD_J.bin", "bios_E.sms",     "bios_U.sms",     "bios_J.sms",
+                                 "bios.gg",       "sk.bin",         "sk2chip.bin",    "areplay.bin",
+                                 "ggenie.bin",    "32X_G_BIOS.BIN", "32X_M_BIOS.BIN", "32X_S_BIOS.BIN"};
     ASSERT_EQ(names.size(), sizeof files / sizeof *files);
     for (size_t i = 0; i < names.size(); i++) EXPECT_EQ(names[i], files[i]);
 }

@@ -217,7 +217,8 @@ TEST_F(UserGuideWindow, MinimumSizeGrowthAndAMissingLogo)
     logo_missing = true;
     struct Seen {
         SIZE opened = {}, after_shrink = {};
-        LONG edit_growth_x = 0, edit_growth_y = 0, close_dx = 0, close_dy = 0, list_growth_y = 0, list_width_change = -1;
+        LONG edit_growth_x = 0, edit_growth_y = 0, close_dx = 0, close_dy = 0, list_growth_y = 0,
+             list_width_change = -1;
         bool no_logo = false;
     } seen;
     run([&](HWND d) {

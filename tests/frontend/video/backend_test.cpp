@@ -27,7 +27,7 @@ std::vector<std::string> log_lines;
 struct FakeBackend {
     int ready, creates, draws, draw_result, presents;
     int last_dest[4], last_view[2], last_w, last_h;
-    std::vector<int> overlay_slots;  // slot chosen for each draw_overlay
+    std::vector<int> overlay_slots;               // slot chosen for each draw_overlay
     std::vector<std::vector<uint32_t>> overlays;  // their pixels, rows packed
     std::vector<std::vector<int>> overlay_rects;  // w, h, left, top, right, bottom
     int slot;
@@ -58,8 +58,8 @@ void fb_overlay(const uint32_t *px, int pitch, int w, int h, int l, int t, int r
     fake.overlay_rects.push_back({w, h, l, t, r, b});
 }
 
-VideoBackendOps fake_ops = {fb_create, fb_destroy, nullptr, nullptr, fb_ready, nullptr, nullptr, nullptr,
-                            fb_draw,   fb_present, fb_blend, fb_overlay, nullptr, nullptr};
+VideoBackendOps fake_ops = {fb_create, fb_destroy, nullptr,    nullptr,  fb_ready,   nullptr, nullptr,
+                            nullptr,   fb_draw,    fb_present, fb_blend, fb_overlay, nullptr, nullptr};
 
 void *backend_main_window_hook() { return backend_window; }
 int backend_running_hook() { return backend_game_on; }
@@ -77,7 +77,7 @@ protected:
         RECT r{0, 0, 640, 480};
         AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
         backend_window = CreateWindowA("VantrelBackendTest", "video", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+                                       r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
     }
     static void TearDownTestSuite() { DestroyWindow(backend_window); }
 

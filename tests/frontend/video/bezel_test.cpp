@@ -29,8 +29,8 @@ std::vector<uint8_t> two_pixels() { return {255, 0, 0, 255, 0, 200, 0, 128}; }
 TEST(BezelScale, PremultipliesAndTakesTheNearestPixel)
 {
     // 3 x 2: row 0 opaque white, half blue, clear red; row 1 three shades of grey, opaque.
-    const std::vector<uint8_t> rgba = {255, 255, 255, 255, 0, 0, 255, 128, 255, 0, 0, 0,
-                                       10,  10,  10,  255, 20, 20, 20, 255, 30, 30, 30, 255};
+    const std::vector<uint8_t> rgba = {255, 255, 255, 255, 0,  0,  255, 128, 255, 0,  0,  0,
+                                       10,  10,  10,  255, 20, 20, 20,  255, 30,  30, 30, 255};
     std::vector<uint32_t> pm(6 * 4), st(6 * 4);
     bezel_scale(rgba.data(), 3, 2, 6, 4, pm.data(), st.data());
     EXPECT_EQ(st[0], 0xFFFFFFFFu);
@@ -152,7 +152,7 @@ TEST_F(BezelLoad, NoMemoryForTheViewWaitsLikeABrokenFile)
 
 struct DecodeCase {
     const char *name;
-    int w, h;          // a picture of this size, or 0 for the bytes below
+    int w, h;  // a picture of this size, or 0 for the bytes below
     const char *bytes;
     bool decoded;
 };

@@ -121,9 +121,8 @@ struct WaitCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(WaitCase)
 const WaitCase wait_cases[] = {
-    {"sync_1", 1, 1, 0, 0, 1},         {"sync_0_never", 1, 0, 0, 0, 0},
-    {"tearing_never", 1, 1, 1, 0, 0},  {"no_object", 0, 1, 0, 0, 0},
-    {"two_timeouts", 1, 1, 0, 2, 1},   {"third_timeout_stops", 1, 1, 0, 3, 0},
+    {"sync_1", 1, 1, 0, 0, 1},    {"sync_0_never", 1, 0, 0, 0, 0}, {"tearing_never", 1, 1, 1, 0, 0},
+    {"no_object", 0, 1, 0, 0, 0}, {"two_timeouts", 1, 1, 0, 2, 1}, {"third_timeout_stops", 1, 1, 0, 3, 0},
 };
 
 class FramePacing : public ::testing::TestWithParam<WaitCase> {};

@@ -16,8 +16,8 @@ struct PixelCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(PixelCase)
 const PixelCase pixel_cases[] = {
-    {"white", 0xFFFF, 0xFFFFFFFF}, {"black", 0x0000, 0xFF000000}, {"red", 0xF800, 0xFFFF0000},
-    {"green", 0x07E0, 0xFF00FF00}, {"blue", 0x001F, 0xFF0000FF}, {"low_bits", 0x0821, 0xFF080408},
+    {"white", 0xFFFF, 0xFFFFFFFF},  {"black", 0x0000, 0xFF000000}, {"red", 0xF800, 0xFFFF0000},
+    {"green", 0x07E0, 0xFF00FF00},  {"blue", 0x001F, 0xFF0000FF},  {"low_bits", 0x0821, 0xFF080408},
     {"middle", 0x8410, 0xFF848284},
 };
 

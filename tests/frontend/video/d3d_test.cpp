@@ -270,8 +270,8 @@ bool samples_nothing(const std::vector<uint32_t> &got, int l, int t, int r, int 
         }
     return true;
 }
-#define SKIP_WHERE_NOTHING_IS_SAMPLED(renderer, got, l, t, r, b)                                                  \
-    if ((renderer).read_frame_texture && samples_nothing(got, l, t, r, b))                                         \
+#define SKIP_WHERE_NOTHING_IS_SAMPLED(renderer, got, l, t, r, b)           \
+    if ((renderer).read_frame_texture && samples_nothing(got, l, t, r, b)) \
     GTEST_SKIP() << (renderer).name << ": the quad covers its rectangle but samples no texture on this system"
 
 // The frame texture holds the card as B8G8R8A8 with bit replication.
@@ -406,11 +406,12 @@ TEST_P(Filter, MatchesTheCpuModel)
     std::vector<uint32_t> got = read_back(g.read_back);
     g.present();
     SKIP_WHERE_NOTHING_IS_SAMPLED(g, got, c.l, c.t, c.r, c.b);
-    std::vector<uint32_t> want = model_frame(card, CARD_W, CARD_H, SURF_W, SURF_H, c.l, c.t, c.r, c.b, c.filter,
-                                             video_border_rgb());
+    std::vector<uint32_t> want =
+        model_frame(card, CARD_W, CARD_H, SURF_W, SURF_H, c.l, c.t, c.r, c.b, c.filter, video_border_rgb());
     EXPECT_LE(max_channel_difference(got, want), c.tolerance);
 }
-INSTANTIATE_TEST_SUITE_P(All, Filter, ::testing::Combine(::testing::ValuesIn(renderers), ::testing::ValuesIn(filter_cases)),
+INSTANTIATE_TEST_SUITE_P(All, Filter,
+                         ::testing::Combine(::testing::ValuesIn(renderers), ::testing::ValuesIn(filter_cases)),
                          [](const ::testing::TestParamInfo<std::tuple<Renderer, FilterCase>> &i) {
                              return std::string(std::get<0>(i.param).name) + "_" +
                                     test_name_of(std::get<1>(i.param).name);
@@ -549,7 +550,8 @@ struct BezelRenderer {
     int (*read_back)(uint32_t *, int, int);
 };
 VANTREL_PRINT_CASE_BY_NAME(BezelRenderer)
-const BezelRenderer bezel_renderers[] = {{"d3d9", 1, d3d9_bind, d3d9_read_back}, {"d3d11", 2, d3d11_bind, d3d11_read_back}};
+const BezelRenderer bezel_renderers[] = {{"d3d9", 1, d3d9_bind, d3d9_read_back},
+                                         {"d3d11", 2, d3d11_bind, d3d11_read_back}};
 
 VideoBackendOps reading_ops;
 const BezelRenderer *reading;
@@ -856,7 +858,8 @@ TEST_F(FullscreenWindow, ExclusiveSizeTheScreenLacksIsLoggedAndNothingChanges)
     app_settings.fullscreen_width = 1016;
     app_settings.fullscreen_height = 744;
     video_set_fullscreen(1);
-    EXPECT_TRUE(logged("Exclusive Fullscreen: this screen has no 1016x744 mode at ")) << (log_lines.empty() ? "" : log_lines[0]);
+    EXPECT_TRUE(logged("Exclusive Fullscreen: this screen has no 1016x744 mode at "))
+        << (log_lines.empty() ? "" : log_lines[0]);
     EXPECT_STREQ(display_mode_changed_device(), "");
     EXPECT_EQ(video_fullscreen_active(), 1);
 }
@@ -994,8 +997,8 @@ TEST_F(Direct3D, D3d9TriesPs2bBeforePs20OncePerDevice)
 TEST_F(Direct3D, D3d9EdgeSizesAndAdapters)
 {
     remake = true;
-    HWND empty = CreateWindowA("VantrelD3dTest", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
-                               nullptr);
+    HWND empty =
+        CreateWindowA("VantrelD3dTest", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     d3d9_set_adapter("No Such Adapter 123");
     ASSERT_EQ(d3d9_create(empty), 1);
     int w = 0, h = 0;

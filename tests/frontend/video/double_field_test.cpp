@@ -87,10 +87,8 @@ TEST(DoubleField, FirstAndLastRowsTakeTheirOnlyNeighbour)
         int t = pic.t, n = pic.frame(changing);
         if (t < FIELD_HISTORY_FRAMES) continue;
         for (int x = 0; x < pic.w; x++) {
-            if (n == 1)
-                ASSERT_EQ(pic.at(x, 0), changing(t, x, 1)) << "first row, frame " << t;
-            else
-                ASSERT_EQ(pic.at(x, 7), changing(t, x, 6)) << "last row, frame " << t;
+            if (n == 1) ASSERT_EQ(pic.at(x, 0), changing(t, x, 1)) << "first row, frame " << t;
+            else ASSERT_EQ(pic.at(x, 7), changing(t, x, 6)) << "last row, frame " << t;
         }
     }
 }
@@ -119,9 +117,7 @@ TEST(DoubleField, WideMovingPictureReadsNothingOutsideItsTables)
     // 720 wide, motion reaching both edge columns: the strong-motion test looks three
     // columns either side of every column.
     Interlaced pic(720, 480);
-    Scene stripes = [](int t, int x, int y) {
-        return (uint16_t)(((x + 3 * t) / 5 + y / 3) & 1 ? WHITE : NAVY);
-    };
+    Scene stripes = [](int t, int x, int y) { return (uint16_t)(((x + 3 * t) / 5 + y / 3) & 1 ? WHITE : NAVY); };
     for (int i = 0; i < 8; i++) pic.frame(stripes);
     EXPECT_EQ(double_field_history_count(), 4);
 }
@@ -164,10 +160,8 @@ TEST_F(DoubleFieldProgram, DeinterlacingOrA32xGameClearsTheHistoryAndTouchesNoth
     for (int which = 0; which < 2; which++) {
         frames(5);
         ASSERT_EQ(double_field_history_count(), 4);
-        if (which == 0)
-            app_settings.deinterlacing = 1;
-        else
-            StageState::lib32x = 1;
+        if (which == 0) app_settings.deinterlacing = 1;
+        else StageState::lib32x = 1;
         std::vector<uint16_t> before = pixels;
         video_double_field_rebuild();
         EXPECT_EQ(double_field_history_count(), 0) << which;

@@ -65,8 +65,8 @@ TEST_F(WindowsFiles, ThumbnailLoadGivesBackTheWrittenPixelsAndRefusesBadFiles)
         size_t at;
         uint8_t value;
         size_t keep;
-    } bad[] = {{"magic", 0, 'X', 36918}, {"width", 19, 0x10, 36918}, {"height", 22, 0, 36918},
-               {"offset", 11, 0x90, 36918}, {"short", 0, 'B', 36917}, {"header", 0, 'B', 40}};
+    } bad[] = {{"magic", 0, 'X', 36918},    {"width", 19, 0x10, 36918}, {"height", 22, 0, 36918},
+               {"offset", 11, 0x90, 36918}, {"short", 0, 'B', 36917},   {"header", 0, 'B', 40}};
     for (const Bad &b : bad) {
         std::vector<uint8_t> f(file.begin(), file.begin() + b.keep);
         f[b.at] = b.value;

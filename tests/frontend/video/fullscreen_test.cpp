@@ -81,8 +81,8 @@ protected:
         FakeMonitor a{};
         a.info = MonitorInfo{(void *)1, "\\\\.\\DISPLAY1", {0, 0, 1920, 1080}, 1};
         a.modes = {{1920, 1080, 32, 144}, {1920, 1080, 32, 60}, {1920, 1080, 32, 120}, {1280, 720, 32, 60},
-                   {1280, 720, 32, 144}, {640, 480, 32, 60},   {800, 600, 16, 60},    {320, 240, 32, 60},
-                   {1600, 900, 32, 75},  {1024, 768, 32, 60},  {1280, 720, 32, 50}};
+                   {1280, 720, 32, 144},  {640, 480, 32, 60},   {800, 600, 16, 60},    {320, 240, 32, 60},
+                   {1600, 900, 32, 75},   {1024, 768, 32, 60},  {1280, 720, 32, 50}};
         a.registry = a.now = DisplayMode{1920, 1080, 32, 144};
         FakeMonitor b{};
         b.info = MonitorInfo{(void *)2, "\\\\.\\DISPLAY2", {1920, 0, 1920 + 1280, 1024}, 0};
@@ -122,8 +122,20 @@ struct PickCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(PickCase)
 const PickCase pick_cases[] = {
-    {"current_rate_wins", {{1280, 720, 32, 75}, {1280, 720, 32, 60}, {1280, 720, 32, 144}}, {1920, 1080, 32, 60}, 1280, 720, 1, 60},
-    {"else_the_highest", {{1280, 720, 32, 75}, {1280, 720, 32, 50}, {1280, 720, 32, 144}}, {1920, 1080, 32, 60}, 1280, 720, 1, 144},
+    {"current_rate_wins",
+     {{1280, 720, 32, 75}, {1280, 720, 32, 60}, {1280, 720, 32, 144}},
+     {1920, 1080, 32, 60},
+     1280,
+     720,
+     1,
+     60},
+    {"else_the_highest",
+     {{1280, 720, 32, 75}, {1280, 720, 32, 50}, {1280, 720, 32, 144}},
+     {1920, 1080, 32, 60},
+     1280,
+     720,
+     1,
+     144},
     {"first_when_one", {{1280, 720, 32, 50}}, {1920, 1080, 32, 60}, 1280, 720, 1, 50},
     {"other_depth_ignored", {{1280, 720, 16, 60}}, {1920, 1080, 32, 60}, 1280, 720, 0, 0},
     {"other_size_ignored", {{1280, 800, 32, 60}}, {1920, 1080, 32, 60}, 1280, 720, 0, 0},
@@ -183,7 +195,8 @@ TEST_F(Fullscreen, SmoothMotionTakes144HzTo60AndLeavingGivesItBack)
     smooth_motion_set_rate(in, log_line);
     EXPECT_EQ(monitors[0].now.hz, 60);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "Smooth Motion (screen refresh rate): the screen is now at 60 Hz (was 144 Hz) for this NTSC game");
+    EXPECT_EQ(lines[0],
+              "Smooth Motion (screen refresh rate): the screen is now at 60 Hz (was 144 Hz) for this NTSC game");
     smooth_motion_set_rate(in, log_line);  // already at 60
     EXPECT_EQ(monitors[0].changes, 1);
     display_mode_restore();
@@ -196,7 +209,8 @@ TEST_F(Fullscreen, SmoothMotionPalWantsFiftyOrAHundred)
     smooth_motion_set_rate(in, log_line);  // 1920 x 1080 has no 50 or 100 Hz
     EXPECT_EQ(monitors[0].changes, 0);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "Smooth Motion (screen refresh rate): this screen has no 50 Hz mode at 1920x1080, it stays at 144 Hz");
+    EXPECT_EQ(lines[0],
+              "Smooth Motion (screen refresh rate): this screen has no 50 Hz mode at 1920x1080, it stays at 144 Hz");
     DisplayMode cur{1280, 720, 32, 144}, chosen{};
     EXPECT_EQ(smooth_motion_pick(monitors[0].modes.data(), (int)monitors[0].modes.size(), cur, 1, &chosen), 1);
     EXPECT_EQ(chosen.hz, 50);
@@ -230,7 +244,7 @@ TEST(TrueExclusiveRefresh, NtscStyleRatesBecomeTheirThousandOneRatio)
         int r, game_mode, game_rate;
         unsigned num, den;
     } cases[] = {{59, 0, 0, 60000, 1001}, {29, 0, 0, 30000, 1001}, {119, 0, 0, 120000, 1001}, {239, 0, 0, 240000, 1001},
-                 {60, 0, 0, 60, 1}, {144, 0, 0, 144, 1}, {144, 1, 60, 60, 1}, {59, 1, 50, 50, 1}};
+                 {60, 0, 0, 60, 1},       {144, 0, 0, 144, 1},     {144, 1, 60, 60, 1},       {59, 1, 50, 50, 1}};
     for (auto &c : cases) {
         unsigned num = 0, den = 0;
         true_exclusive_refresh(c.r, c.game_mode, c.game_rate, &num, &den);

@@ -43,8 +43,8 @@ protected:
         RegisterClassA(&wc);
         RECT r{0, 0, 640, 480};
         AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-        window = CreateWindowA("VantrelVideoTest", "video", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+        window = CreateWindowA("VantrelVideoTest", "video", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, r.right - r.left,
+                               r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
         ShowWindow(window, SW_SHOWNORMAL);
         UpdateWindow(window);
     }
@@ -148,11 +148,15 @@ TEST_F(GdiDrawing, TestCardAtTheFittedRectangleWithBars)
 
     static uint32_t img[640 * 480];
     draw_and_read(img);
-    struct { int x, y; uint32_t rgb; const char *what; } spots[] = {
-        {320, 5, 0x000050, "bar above"},      {320, 15, 0x000050, "last bar row"},
+    struct {
+        int x, y;
+        uint32_t rgb;
+        const char *what;
+    } spots[] = {
+        {320, 5, 0x000050, "bar above"},         {320, 15, 0x000050, "last bar row"},
         {10, 16, 0xFF0000, "first picture row"}, {100, 200, 0xFF0000, "left half"},
-        {500, 200, 0x00FF00, "right half"},  {320, 450, 0x0000FF, "bottom band"},
-        {320, 464, 0x000050, "bar below"},    {639, 479, 0x000050, "bottom corner"},
+        {500, 200, 0x00FF00, "right half"},      {320, 450, 0x0000FF, "bottom band"},
+        {320, 464, 0x000050, "bar below"},       {639, 479, 0x000050, "bottom corner"},
     };
     for (auto &s : spots) EXPECT_EQ(px(img, s.x, s.y), s.rgb) << s.what;
 
@@ -267,7 +271,8 @@ TEST_F(GdiDrawing, TimingSensitivePresentsAreTimedAndReported)
     std::string t = text;
     EXPECT_EQ(t.rfind("11 frames, ", 0), 0u) << t;
     EXPECT_TRUE(t.find("; real refreshes of ") != std::string::npos ||
-                t.find("; no count of the monitor's refreshes (") != std::string::npos) << t;
+                t.find("; no count of the monitor's refreshes (") != std::string::npos)
+        << t;
     video_frame_timing_report(1, text, sizeof text);
     EXPECT_STREQ(text, "no frames");  // the record was cleared
     DWORD t0 = GetTickCount();
@@ -318,8 +323,11 @@ TEST_F(GdiDrawing, FullscreenBezelLiesOverThePictureAndTheBars)
     EXPECT_LE(channel_gap(px(img, 600, 200), half_white_over(0x00FF00)), 2) << std::hex << px(img, 600, 200);
     EXPECT_LE(channel_gap(px(img, 600, 5), half_white_over(0x000050)), 2) << std::hex << px(img, 600, 5);
 
-    struct { const char *what; int fullscreen; const char *bezel; } without[] = {
-        {"windowed", 0, picture.c_str()}, {"not a picture", 1, broken.c_str()}, {"removed", 1, ""}};
+    struct {
+        const char *what;
+        int fullscreen;
+        const char *bezel;
+    } without[] = {{"windowed", 0, picture.c_str()}, {"not a picture", 1, broken.c_str()}, {"removed", 1, ""}};
     for (auto &w : without) {
         app_settings.fullscreen = w.fullscreen;
         std::snprintf(app_settings.bezel, sizeof app_settings.bezel, "%s", w.bezel);

@@ -66,7 +66,11 @@ protected:
         app_settings.gun_border = 0;
         console_model = MODEL_MEGA_DRIVE;
     }
-    void TearDown() override { video_shell_host = VideoShellHost{}; video_geometry_source.view = nullptr; }
+    void TearDown() override
+    {
+        video_shell_host = VideoShellHost{};
+        video_geometry_source.view = nullptr;
+    }
 
     void set(const Picture &p)
     {
@@ -167,16 +171,34 @@ TEST_F(Geometry, FitPicture)
         {"MD 320 console shape", md320, {0, 0, 640, 480}, {6, 0, 633, 480}},
         {"MD 256 console shape", md256, {0, 0, 640, 480}, {6, 0, 633, 480}},
         {"width-limited", {0x80, 0, 0, 320, 224, 1, 0, 0, 0, 1, 0, 0}, {0, 0, 320, 480}, {0, 128, 320, 352}},
-        {"16:9 stretch fills the view", {0x80, 0, 0, 320, 224, 1, 0, 0, 0, 3, 0, 0}, {5, 30, 645, 510}, {5, 30, 645, 510}},
+        {"16:9 stretch fills the view",
+         {0x80, 0, 0, 320, 224, 1, 0, 0, 0, 3, 0, 0},
+         {5, 30, 645, 510},
+         {5, 30, 645, 510}},
         {"view offset by a toolbar", {0x80, 0, 0, 320, 224, 1, 0, 0, 0, 1, 0, 0}, {0, 28, 640, 476}, {0, 28, 640, 476}},
-        {"interlace keeps the field's shape", {0x80, 0, 0, 320, 224, 1, 1, 1, 0, 0, 0, 0}, {0, 0, 640, 480}, {6, 0, 633, 480}},
+        {"interlace keeps the field's shape",
+         {0x80, 0, 0, 320, 224, 1, 1, 1, 0, 0, 0, 0},
+         {0, 0, 640, 480},
+         {6, 0, 633, 480}},
         {"Game Gear 4:3 square", {0x40, 0, 0, 160, 144, 0, 0, 0, 0, 2, 0, 0}, {0, 0, 640, 480}, {53, 0, 586, 480}},
         {"integer scale square", {0x80, 0, 0, 320, 224, 1, 0, 0, 0, 1, 0, 1}, {0, 0, 1000, 700}, {20, 14, 980, 686}},
-        {"integer scale console shape", {0x80, 0, 0, 256, 224, 0, 0, 0, 0, 0, 0, 1}, {0, 0, 1000, 700}, {60, 14, 939, 686}},
-        {"integer scale NTSC uses 320", {0x80, 0, 0, 320, 224, 1, 0, 0, 1, 1, 0, 1}, {0, 0, 700, 500}, {30, 26, 670, 474}},
+        {"integer scale console shape",
+         {0x80, 0, 0, 256, 224, 0, 0, 0, 0, 0, 0, 1},
+         {0, 0, 1000, 700},
+         {60, 14, 939, 686}},
+        {"integer scale NTSC uses 320",
+         {0x80, 0, 0, 320, 224, 1, 0, 0, 1, 1, 0, 1},
+         {0, 0, 700, 500},
+         {30, 26, 670, 474}},
         {"integer scale interlace", {0x80, 0, 0, 320, 224, 1, 1, 1, 0, 1, 0, 1}, {0, 0, 700, 500}, {30, 26, 670, 474}},
-        {"integer scale too small falls back", {0x80, 0, 0, 320, 224, 1, 0, 0, 0, 1, 0, 1}, {0, 0, 200, 150}, {0, 5, 200, 145}},
-        {"rotated fits height to width", {0x80, 0, 0, 320, 224, 1, 0, 0, 0, 1, 1, 0}, {0, 0, 640, 480}, {152, 0, 488, 480}},
+        {"integer scale too small falls back",
+         {0x80, 0, 0, 320, 224, 1, 0, 0, 0, 1, 0, 1},
+         {0, 0, 200, 150},
+         {0, 5, 200, 145}},
+        {"rotated fits height to width",
+         {0x80, 0, 0, 320, 224, 1, 0, 0, 0, 1, 1, 0},
+         {0, 0, 640, 480},
+         {152, 0, 488, 480}},
         {"rotated integer scale", {0x80, 0, 0, 320, 224, 1, 0, 0, 0, 1, 3, 1}, {0, 0, 640, 700}, {96, 30, 544, 670}},
         {"empty view gives 1x1", md320, {10, 10, 10, 10}, {10, 10, 11, 11}},
     };
@@ -200,8 +222,8 @@ TEST_F(Geometry, LightGunBorder)
         int side;  // the view's smaller side
         int border;
     } cases[] = {
-        {1, 1, 200, 4}, {1, 1, 40, 1}, {1, 1, 10, 0}, {1, 1, 11, 1},
-        {4, 1, 200, 16}, {4, 1, 25, 2}, {4, 1, 10, 0}, {1, 0, 200, 0}, {5, 1, 200, 0}, {0, 1, 200, 0},
+        {1, 1, 200, 4}, {1, 1, 40, 1}, {1, 1, 10, 0},  {1, 1, 11, 1},  {4, 1, 200, 16},
+        {4, 1, 25, 2},  {4, 1, 10, 0}, {1, 0, 200, 0}, {5, 1, 200, 0}, {0, 1, 200, 0},
     };
     for (const Case &c : cases) {
         app_settings.gun_border = c.setting;
@@ -246,7 +268,10 @@ TEST_F(Geometry, WindowSizeForScale)
     for (const Case &c : cases) {
         set(c.p);
         if (c.game) running_game();
-        else { frame_bitmap.data = nullptr; fake_running = fake_frames = 0; }
+        else {
+            frame_bitmap.data = nullptr;
+            fake_running = fake_frames = 0;
+        }
         int w = 0, h = 0;
         video_window_size_for_scale(c.n, &w, &h);
         EXPECT_EQ(w, c.w) << c.what;

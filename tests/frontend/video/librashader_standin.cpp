@@ -7,8 +7,8 @@
 //   fail=params      the parameters cannot be listed
 // The Direct3D 11 frame fills the target's texture within the viewport with the colour of
 // "tint" (red tint, green 0.5, blue 1 - tint); the Direct3D 12 frame records a clear of the
-// target to that colour within the viewport on the command list. Variants leave exports out (STANDIN_NO_D3D11_SET_PARAM, STANDIN_NO_D3D12,
-// STANDIN_NO_D3D11_CHAIN: neither the Direct3D 11 create nor its free).
+// target to that colour within the viewport on the command list. Variants leave exports out
+// (STANDIN_NO_D3D11_SET_PARAM, STANDIN_NO_D3D12, STANDIN_NO_D3D11_CHAIN: neither the Direct3D 11 create nor its free).
 #include <windows.h>
 #include <d3d11.h>
 #include <d3d12.h>
@@ -207,9 +207,8 @@ EXPORT LibraError libra_d3d11_filter_chain_frame(LibraChain *chain, void *contex
                                                  const float *mvp, const void *options)
 {
     Chain *c = chain ? (Chain *)*chain : nullptr;
-    note("d3d11_frame %llu %g,%g %ux%u %s%s", (unsigned long long)frame_count, vp ? vp->x : -1.0f,
-         vp ? vp->y : -1.0f, vp ? vp->width : 0, vp ? vp->height : 0, image_view ? "image" : "no-image",
-         mvp || options ? " extra" : "");
+    note("d3d11_frame %llu %g,%g %ux%u %s%s", (unsigned long long)frame_count, vp ? vp->x : -1.0f, vp ? vp->y : -1.0f,
+         vp ? vp->width : 0, vp ? vp->height : 0, image_view ? "image" : "no-image", mvp || options ? " extra" : "");
     if (LibraError e = frame_check(c, 11, vp)) return e;
     // The target's texture within the viewport takes the colour (B8G8R8A8, as the back buffer).
     float color[4];

@@ -69,7 +69,9 @@ TEST_F(Messages, LongTextIsCutAndExpiryWrapsWithTheTick)
 
 TEST(OsdFade, AlphaByTimeLeft)
 {
-    struct { int left, alpha; } cases[] = {{5000, 255}, {700, 255}, {699, 254}, {350, 127}, {0, 0}, {-5, 0}};
+    struct {
+        int left, alpha;
+    } cases[] = {{5000, 255}, {700, 255}, {699, 254}, {350, 127}, {0, 0}, {-5, 0}};
     for (auto &c : cases) EXPECT_EQ(osd_message_alpha(c.left), c.alpha) << c.left;
 }
 
@@ -113,7 +115,9 @@ TEST(OsdRewind, LimitReachedWithFullBar)
 
 TEST(OsdPauseMenu, ItemHeightShrinksInSmallViews)
 {
-    struct { int view_h, count, item, box_h; } cases[] = {
+    struct {
+        int view_h, count, item, box_h;
+    } cases[] = {
         {480, 5, 30, 196}, {200, 8, 18, 190}, {100, 3, 18, 100}, {300, 8, 31, 294}, {290, 8, 29, 278},
     };
     for (auto &c : cases) {
@@ -148,13 +152,17 @@ TEST(OsdColours, TablesAndOutline)
 
 TEST(OsdLayout, FontSizesAndAnchors)
 {
-    struct { int setting, px, pen; } fonts[] = {{0, 14, 3}, {1, 17, 3}, {2, 22, 4}, {3, 28, 4}, {4, 17, 3}, {-1, 17, 3}};
+    struct {
+        int setting, px, pen;
+    } fonts[] = {{0, 14, 3}, {1, 17, 3}, {2, 22, 4}, {3, 28, 4}, {4, 17, 3}, {-1, 17, 3}};
     for (auto &f : fonts) {
         EXPECT_EQ(osd_font_pixels(f.setting), f.px);
         EXPECT_EQ(osd_outline_pen_width(osd_font_pixels(f.setting)), f.pen);
     }
     VideoRect view{0, 30, 640, 510};
-    struct { int pos, x, y, right; } anchors[] = {{0, 10, 38, 0}, {1, 630, 38, 1}, {2, 10, 482, 0}, {3, 630, 482, 1}};
+    struct {
+        int pos, x, y, right;
+    } anchors[] = {{0, 10, 38, 0}, {1, 630, 38, 1}, {2, 10, 482, 0}, {3, 630, 482, 1}};
     for (auto &a : anchors) {
         OsdAnchor o = osd_anchor(view, a.pos, 17);
         EXPECT_EQ(o.x, a.x);
@@ -172,13 +180,13 @@ TEST(OsdLayout, MessagesMakeRoomForCounterAndRewindBar)
     struct {
         int msg_pos, fps_pos, fps, rewind, y, step;
     } cases[] = {
-        {0, 0, 0, 0, 8, 23},           // top left alone
-        {0, 0, 1, 0, 31, 23},          // counter in the same corner
-        {0, 1, 1, 0, 8, 23},           // counter elsewhere
-        {2, 2, 0, 0, 452, -23},        // bottom
-        {2, 2, 0, 1, 452 - 43, -23},   // rewind bar showing
-        {2, 2, 1, 1, 452 - 66, -23},   // both
-        {0, 0, 0, 1, 8, 23},           // the rewind bar moves only bottom messages
+        {0, 0, 0, 0, 8, 23},          // top left alone
+        {0, 0, 1, 0, 31, 23},         // counter in the same corner
+        {0, 1, 1, 0, 8, 23},          // counter elsewhere
+        {2, 2, 0, 0, 452, -23},       // bottom
+        {2, 2, 0, 1, 452 - 43, -23},  // rewind bar showing
+        {2, 2, 1, 1, 452 - 66, -23},  // both
+        {0, 0, 0, 1, 8, 23},          // the rewind bar moves only bottom messages
     };
     for (auto &c : cases) {
         OsdMessagePlacement p = osd_message_placement(view, c.msg_pos, c.fps_pos, c.fps, c.rewind, 1);

@@ -85,13 +85,22 @@ TEST(OsdLayer, RectangleArithmetic)
     VideoRect e{0, 0, 0, 0};
     VideoRect a{10, 10, 20, 20}, b{30, 5, 40, 15};
     VideoRect u = video_rect_union(a, b);
-    EXPECT_EQ(u.left, 10); EXPECT_EQ(u.top, 5); EXPECT_EQ(u.right, 40); EXPECT_EQ(u.bottom, 20);
+    EXPECT_EQ(u.left, 10);
+    EXPECT_EQ(u.top, 5);
+    EXPECT_EQ(u.right, 40);
+    EXPECT_EQ(u.bottom, 20);
     EXPECT_EQ(video_rect_union(e, a).right, 20);
     VideoRect g = video_rect_grow_clip(VideoRect{4, 4, 100, 50}, 8, 90, 60);
-    EXPECT_EQ(g.left, 0); EXPECT_EQ(g.top, 0); EXPECT_EQ(g.right, 90); EXPECT_EQ(g.bottom, 58);
+    EXPECT_EQ(g.left, 0);
+    EXPECT_EQ(g.top, 0);
+    EXPECT_EQ(g.right, 90);
+    EXPECT_EQ(g.bottom, 58);
     EXPECT_TRUE(video_rect_empty(video_rect_grow_clip(e, 8, 90, 60)));  // empty stays empty
     VideoRect al = video_rect_align64(VideoRect{70, 1, 129, 64}, 200, 100);
-    EXPECT_EQ(al.left, 64); EXPECT_EQ(al.top, 0); EXPECT_EQ(al.right, 192); EXPECT_EQ(al.bottom, 64);
+    EXPECT_EQ(al.left, 64);
+    EXPECT_EQ(al.top, 0);
+    EXPECT_EQ(al.right, 192);
+    EXPECT_EQ(al.bottom, 64);
     EXPECT_EQ(video_rect_align64(VideoRect{150, 70, 199, 99}, 200, 100).right, 200);
 }
 
@@ -182,32 +191,49 @@ TEST(SurfaceProbe, ShowsAfterBothColoursFailsWhenOneNeverComes)
         std::vector<Step> steps;
     } cases[] = {
         {"both colours seen at once",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 5, 16, SURFACE_PROBE_DRAW_MARKS, 1},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 5, 16, SURFACE_PROBE_DRAW_MARKS, 1},
           {5, 5, 33, SURFACE_PROBE_SHOWS, 1}}},
         {"the compositor two presents late",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 0, 16, SURFACE_PROBE_DRAW_MARKS, 0},
-          {5, 5, 33, SURFACE_PROBE_DRAW_MARKS, 1}, {4, 0, 50, SURFACE_PROBE_DRAW_MARKS, 1},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 16, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 5, 33, SURFACE_PROBE_DRAW_MARKS, 1},
+          {4, 0, 50, SURFACE_PROBE_DRAW_MARKS, 1},
           {4, 4, 66, SURFACE_PROBE_SHOWS, 1}}},
         {"covered: the classic picture goes on and is awaited again",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {2, 0, 16, SURFACE_PROBE_DRAW_PICTURE, 0},
-          {5, 0, 33, SURFACE_PROBE_DRAW_PICTURE, 0}, {5, 5, 50, SURFACE_PROBE_DRAW_HIDDEN, 0},
-          {5, 0, 66, SURFACE_PROBE_DRAW_HIDDEN, 0}, {5, 0, 83, SURFACE_PROBE_DRAW_MARKS, 0}}},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0},
+          {2, 0, 16, SURFACE_PROBE_DRAW_PICTURE, 0},
+          {5, 0, 33, SURFACE_PROBE_DRAW_PICTURE, 0},
+          {5, 5, 50, SURFACE_PROBE_DRAW_HIDDEN, 0},
+          {5, 0, 66, SURFACE_PROBE_DRAW_HIDDEN, 0},
+          {5, 0, 83, SURFACE_PROBE_DRAW_MARKS, 0}}},
         {"a point short of the colour is no picture",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 4, 100, SURFACE_PROBE_DRAW_MARKS, 0},
-          {5, 4, 200, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 4, 300, SURFACE_PROBE_DRAW_MARKS, 0},
-          {5, 4, 400, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 4, 500, SURFACE_PROBE_DRAW_MARKS, 0},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 4, 100, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 4, 200, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 4, 300, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 4, 400, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 4, 500, SURFACE_PROBE_DRAW_MARKS, 0},
           {5, 4, 600, SURFACE_PROBE_SHOWS_NOTHING, 0}}},
         {"six presents are not enough before half a second",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 0, 10, SURFACE_PROBE_DRAW_MARKS, 0},
-          {5, 0, 20, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 0, 30, SURFACE_PROBE_DRAW_MARKS, 0},
-          {5, 0, 40, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 0, 50, SURFACE_PROBE_DRAW_MARKS, 0},
-          {5, 0, 60, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 0, 499, SURFACE_PROBE_DRAW_MARKS, 0},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 10, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 20, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 30, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 40, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 50, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 60, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 0, 499, SURFACE_PROBE_DRAW_MARKS, 0},
           {5, 0, 500, SURFACE_PROBE_SHOWS_NOTHING, 0}}},
         {"the second colour never comes (a stale first one)",
-         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0}, {5, 5, 100, SURFACE_PROBE_DRAW_MARKS, 1},
-          {5, 0, 200, SURFACE_PROBE_DRAW_MARKS, 1}, {5, 0, 300, SURFACE_PROBE_DRAW_MARKS, 1},
-          {5, 0, 400, SURFACE_PROBE_DRAW_MARKS, 1}, {5, 0, 500, SURFACE_PROBE_DRAW_MARKS, 1},
-          {5, 0, 600, SURFACE_PROBE_DRAW_MARKS, 1}, {5, 0, 700, SURFACE_PROBE_SHOWS_NOTHING, 1}}},
+         {{5, 0, 0, SURFACE_PROBE_DRAW_MARKS, 0},
+          {5, 5, 100, SURFACE_PROBE_DRAW_MARKS, 1},
+          {5, 0, 200, SURFACE_PROBE_DRAW_MARKS, 1},
+          {5, 0, 300, SURFACE_PROBE_DRAW_MARKS, 1},
+          {5, 0, 400, SURFACE_PROBE_DRAW_MARKS, 1},
+          {5, 0, 500, SURFACE_PROBE_DRAW_MARKS, 1},
+          {5, 0, 600, SURFACE_PROBE_DRAW_MARKS, 1},
+          {5, 0, 700, SURFACE_PROBE_SHOWS_NOTHING, 1}}},
     };
     for (const Case &c : cases) {
         SurfaceProbe p;
@@ -234,9 +260,9 @@ TEST(SurfaceProbe, TheBackEndWaitsForTheClassicPictureThenPresentsHidden)
 {
     struct Case {
         const char *what;
-        int covered_at;     // the frame at which too few points were usable, or -1
-        int seen_at;        // the frame at which every point showed the classic picture, or -1
-        int hidden_at;      // the first hidden present
+        int covered_at;  // the frame at which too few points were usable, or -1
+        int seen_at;     // the frame at which every point showed the classic picture, or -1
+        int hidden_at;   // the first hidden present
     } cases[] = {
         {"the picture seen at once", -1, 0, 0},
         {"the picture seen late", -1, 25, 25},

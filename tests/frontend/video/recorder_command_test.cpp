@@ -104,7 +104,8 @@ TEST_F(RecorderCommand, AFailureIsReportedAndStopsTheRecordingThroughTheFeed)
     EXPECT_EQ(0, recorder_active_type());
     EXPECT_EQ(1, boxes);
     EXPECT_EQ("Recording stopped: Could not write to the recording file (disk full?).\n\nWhat was recorded up to that "
-              "point was kept in:\n" + path,
+              "point was kept in:\n" +
+                  path,
               last_box);
 }
 

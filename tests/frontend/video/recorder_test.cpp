@@ -127,10 +127,10 @@ std::vector<int16_t> tone(int frames, int start, int in_rate, double hz)
 
 struct WavRateCase {
     const char *name;
-    int rate;            // handed to the start
-    int file_rate;       // in the header
-    int per_frame;       // input frames per call
-    uint32_t data_bytes; // after three calls
+    int rate;             // handed to the start
+    int file_rate;        // in the header
+    int per_frame;        // input frames per call
+    uint32_t data_bytes;  // after three calls
 };
 VANTREL_PRINT_CASE_BY_NAME(WavRateCase)
 const WavRateCase wav_rate_cases[] = {
@@ -203,11 +203,9 @@ TEST_F(Recorder, FullDiskStopsTheWavAndItsHeaderHoldsWhatWasWritten)
     std::vector<int16_t> s = tone(800, 0, 48000, 440);
     for (int i = 0; i < 4 && !recorder_failed(); i++) {
         recorder_feed_frame(s.data(), 800);
-        for (int wait = 0; wait < 200 && disk_room.load() > 0 && i >= 2; wait++)
-            pause_ms(5);
+        for (int wait = 0; wait < 200 && disk_room.load() > 0 && i >= 2; wait++) pause_ms(5);
     }
-    for (int wait = 0; wait < 400 && !recorder_failed(); wait++)
-        pause_ms(5);
+    for (int wait = 0; wait < 400 && !recorder_failed(); wait++) pause_ms(5);
     ASSERT_EQ(1, recorder_failed());
     EXPECT_STREQ("Could not write to the recording file (disk full?).", recorder_last_error());
     EXPECT_EQ(1, recorder_stop_wait());
@@ -257,8 +255,8 @@ std::string magick(const std::string &args) { return command_output("convert " +
 
 uint32_t widened(uint16_t c)
 {
-    return (uint32_t)((c >> 11) << 3 | (c >> 11) >> 2) << 16 | (uint32_t)((c >> 5 & 63) << 2 | (c >> 5 & 63) >> 4) << 8 |
-           ((c & 31) << 3 | (c & 31) >> 2);
+    return (uint32_t)((c >> 11) << 3 | (c >> 11) >> 2) << 16 |
+           (uint32_t)((c >> 5 & 63) << 2 | (c >> 5 & 63) >> 4) << 8 | ((c & 31) << 3 | (c & 31) >> 2);
 }
 
 // The frames' delays, "delay:width:height" each, through ImageMagick.
@@ -274,9 +272,9 @@ std::vector<uint8_t> gif_rgb(const std::string &path, int i)
 struct GifRateCase {
     const char *name;
     double fps;
-    int samples;   // per frame at 48 kHz
+    int samples;  // per frame at 48 kHz
     int delay;
-    int calls;     // frames fed before the limit is reached (6 s)
+    int calls;  // frames fed before the limit is reached (6 s)
 };
 VANTREL_PRINT_CASE_BY_NAME(GifRateCase)
 const GifRateCase gif_rate_cases[] = {
@@ -454,10 +452,8 @@ struct Mp4SizeCase {
 };
 VANTREL_PRINT_CASE_BY_NAME(Mp4SizeCase)
 const Mp4SizeCase mp4_size_cases[] = {
-    {"factor2_console", 320, 224, 2, 0, 640, 448, 0},
-    {"factor2_wide", 320, 224, 2, 2, 796, 448, 0},
-    {"factor2_tv", 320, 224, 2, 1, 598, 448, 0},
-    {"factor4_console", 320, 224, 4, 0, 1280, 896, 1},
+    {"factor2_console", 320, 224, 2, 0, 640, 448, 0}, {"factor2_wide", 320, 224, 2, 2, 796, 448, 0},
+    {"factor2_tv", 320, 224, 2, 1, 598, 448, 0},      {"factor4_console", 320, 224, 4, 0, 1280, 896, 1},
     {"odd_factor1", 255, 223, 1, 0, 256, 224, 0},
 };
 

@@ -39,8 +39,7 @@ Decoded decode(const std::string &path)
     Decoded d;
     std::string ppm = command_output("convert 'png:" + path + "' -depth 8 ppm:- 2>/dev/null");
     int maxval = 0, used = 0;
-    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &d.w, &d.h, &maxval, &used) != 3 || maxval != 255)
-        return Decoded{};
+    if (std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &d.w, &d.h, &maxval, &used) != 3 || maxval != 255) return Decoded{};
     d.rgb.assign(ppm.begin() + used + 1, ppm.end());
     return d;
 }

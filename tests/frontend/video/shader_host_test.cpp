@@ -212,9 +212,12 @@ struct BindCase {
 VANTREL_PRINT_CASE_BY_NAME(BindCase)
 const BindCase bind_cases[] = {
     {"everything", {}, ""},
-    {"optional ones missing", {"libra_preset_get_runtime_params", "libra_d3d12_filter_chain_frame", "libra_error_write",
-                               "libra_error_free", "libra_d3d11_filter_chain_set_param"}, ""},
-    {"first missing in order", {"libra_d3d11_filter_chain_free", "libra_d3d11_filter_chain_create"},
+    {"optional ones missing",
+     {"libra_preset_get_runtime_params", "libra_d3d12_filter_chain_frame", "libra_error_write", "libra_error_free",
+      "libra_d3d11_filter_chain_set_param"},
+     ""},
+    {"first missing in order",
+     {"libra_d3d11_filter_chain_free", "libra_d3d11_filter_chain_create"},
      "libra_d3d11_filter_chain_create"},
     {"preset free", {"libra_preset_free", "libra_d3d11_filter_chain_frame"}, "libra_preset_free"},
 };
@@ -290,7 +293,7 @@ TEST_F(ShaderHost, PresetListsTheFirst96ParametersWithTheNullRules)
     EXPECT_EQ(shader_param_get(-1), nullptr);
     EXPECT_STREQ(shader_param_get(0)->description, "Parameter");
     EXPECT_STREQ(shader_param_get(1)->name, "");
-    EXPECT_STREQ(shader_param_get(1)->description, "");  // neither given
+    EXPECT_STREQ(shader_param_get(1)->description, "");    // neither given
     EXPECT_STREQ(shader_param_get(2)->description, "p2");  // the name stands in
     EXPECT_EQ(shader_param_get(3)->value, 0.5f);
     EXPECT_STREQ(shader_loaded_preset_path(), "C:\\Shaders\\crt.slangp");

@@ -80,13 +80,14 @@ TEST(ShaderPresetScan, DepthNamesLinksAndOrder)
     t.file("S", "CRT\\aperture.SLANGP");
     t.file("S", "b.slangp");
     t.file("S", "a.glslp");
-    t.file("S", ".slangp");  // no name before the ending
-    t.file("S", "1\\2\\3\\4\\5\\6\\7\\8\\deep.slangp");      // 8 levels down
-    t.file("S", "1\\2\\3\\4\\5\\6\\7\\8\\9\\too.slangp");    // 9
+    t.file("S", ".slangp");                                    // no name before the ending
+    t.file("S", "1\\2\\3\\4\\5\\6\\7\\8\\deep.slangp");        // 8 levels down
+    t.file("S", "1\\2\\3\\4\\5\\6\\7\\8\\9\\too.slangp");      // 9
     t.file("S", "1\\2\\3\\4\\5\\6\\7\\8\\9\\10\\far.slangp");  // 10
     t.add("S", "linked", 1, 1);
     t.file("S", "linked\\hidden.slangp");
-    EXPECT_EQ(scan(t), (std::vector<std::string>{"1\\2\\3\\4\\5\\6\\7\\8\\deep", "b", "CRT\\aperture", "crt\\crt-Royale"}));
+    EXPECT_EQ(scan(t),
+              (std::vector<std::string>{"1\\2\\3\\4\\5\\6\\7\\8\\deep", "b", "CRT\\aperture", "crt\\crt-Royale"}));
     for (auto &f : t.listed) EXPECT_EQ(f.find("linked"), std::string::npos) << f;
 }
 
@@ -95,8 +96,8 @@ TEST(ShaderPresetScan, LongPathsAreSkippedAndTheListStopsAt6000)
     Tree t;
     std::string deep(250, 'd');
     t.file("S", deep + "\\" + std::string(20, 'n') + ".slangp");  // relative name of 278 bytes
-    t.file("S", deep + "\\ok.slangp");                              // 260: still too long
-    t.file("S", std::string(240, 'e') + "\\ok.slangp");             // 250
+    t.file("S", deep + "\\ok.slangp");                            // 260: still too long
+    t.file("S", std::string(240, 'e') + "\\ok.slangp");           // 250
     for (int i = 0; i < 6100; i++) t.file("S", "many\\" + std::to_string(100000 + i) + ".slangp");
     std::vector<std::string> names = scan(t);
     ASSERT_EQ(names.size(), 6000u);

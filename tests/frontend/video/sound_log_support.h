@@ -24,13 +24,39 @@
 struct Program68k {
     std::vector<uint16_t> words;
     void w(uint16_t v) { words.push_back(v); }
-    void l(uint32_t v) { w((uint16_t)(v >> 16)); w((uint16_t)v); }
-    void move_b(uint8_t value, uint32_t address) { w(0x13FC); w(value); l(address); }
-    void move_w(uint16_t value, uint32_t address) { w(0x33FC); w(value); l(address); }
+    void l(uint32_t v)
+    {
+        w((uint16_t)(v >> 16));
+        w((uint16_t)v);
+    }
+    void move_b(uint8_t value, uint32_t address)
+    {
+        w(0x13FC);
+        w(value);
+        l(address);
+    }
+    void move_w(uint16_t value, uint32_t address)
+    {
+        w(0x33FC);
+        w(value);
+        l(address);
+    }
     // About 10 x n + 20 CPU cycles.
-    void delay(uint16_t n) { w(0x303C); w(n); w(0x51C8); w(0xFFFE); }
+    void delay(uint16_t n)
+    {
+        w(0x303C);
+        w(n);
+        w(0x51C8);
+        w(0xFFFE);
+    }
     // The Z80 bus taken, so the FM chip is reachable.
-    void take_z80_bus(void) { w(0x46FC); w(0x2700); move_w(0x100, 0xA11200); move_w(0x100, 0xA11100); }
+    void take_z80_bus(void)
+    {
+        w(0x46FC);
+        w(0x2700);
+        move_w(0x100, 0xA11200);
+        move_w(0x100, 0xA11100);
+    }
     // An FM register write with a wait longer than one chip sample after it.
     void fm(int port, uint8_t reg, uint8_t value)
     {
@@ -38,7 +64,11 @@ struct Program68k {
         move_b(value, 0xA04001 + 2 * port);
         delay(20);
     }
-    void psg(uint8_t byte) { move_b(byte, 0xC00011); delay(2); }
+    void psg(uint8_t byte)
+    {
+        move_b(byte, 0xC00011);
+        delay(2);
+    }
     size_t here(void) const { return words.size() * 2; }
     void branch_to(size_t at)  // bra.w back to a byte offset of the program
     {
@@ -194,7 +224,10 @@ inline std::vector<VgmCommand> vgm_commands(const std::vector<uint8_t> &file)
             c.a = file[at + 1];
             at += 2;
             break;
-        case 0x51: case 0x52: case 0x53: case 0xB2:
+        case 0x51:
+        case 0x52:
+        case 0x53:
+        case 0xB2:
             if (at + 3 > file.size()) return {};
             c.a = file[at + 1];
             c.b = file[at + 2];
@@ -206,11 +239,8 @@ inline std::vector<VgmCommand> vgm_commands(const std::vector<uint8_t> &file)
             position += c.wait;
             at += 3;
             break;
-        case 0x66:
-            out.push_back(c);
-            return out;
-        default:
-            return {};
+        case 0x66: out.push_back(c); return out;
+        default: return {};
         }
         out.push_back(c);
     }

@@ -77,8 +77,8 @@ TEST_F(Shadow, DacBytesReachTheChipScaledWhileTheLogKeepsThemAsWritten)
         int level, mute;
         uint8_t in, chip;
     };
-    const Case cases[] = {{100, 0, 0xC0, 0xC0}, {50, 0, 0xC0, 0xA0}, {50, 0, 0x40, 0x60},
-                          {150, 0, 0xF0, 0xFF}, {150, 0, 0x00, 0x00}, {100, 1, 0xC0, 0x80}, {50, 1, 0x13, 0x80}};
+    const Case cases[] = {{100, 0, 0xC0, 0xC0}, {50, 0, 0xC0, 0xA0},  {50, 0, 0x40, 0x60}, {150, 0, 0xF0, 0xFF},
+                          {150, 0, 0x00, 0x00}, {100, 1, 0xC0, 0x80}, {50, 1, 0x13, 0x80}};
     for (const Case &c : cases) {
         app_settings.dac_level = c.level;
         app_settings.mute_dac = c.mute;
@@ -121,7 +121,7 @@ TEST_F(Shadow, AnEightBitConsoleKeepsTheYm2413RegistersInPortZero)
 {
     console_model = MODEL_SMS2;
     fm(0, 0x10, 0x55);
-    fm(0, 0x70, 0x66);  // the chip decodes six address bits
+    fm(0, 0x70, 0x66);     // the chip decodes six address bits
     fm_write(0, 3, 0x01);  // the FM control port is not a register
     EXPECT_EQ(sound_shadow.fm_regs[0][0x10], 0x55);
     EXPECT_EQ(sound_shadow.fm_regs[0][0x30], 0x66);

@@ -102,7 +102,7 @@ TEST_F(Thumbnails, FailedWriteKeepsTheOldThumbnail)
 
 struct ParseCase {
     const char *name;
-    int offset;     // byte to change, -1 none
+    int offset;      // byte to change, -1 none
     uint32_t value;  // 32-bit little-endian value put there (or a byte at 0)
     long size_change;
     int ok;
@@ -139,10 +139,8 @@ TEST_P(ThumbnailParse, RefusesBadHeaders)
     put(10, 54);
     put(18, 128);
     put(22, 96);
-    if (c.offset == 0)
-        header[0] = (uint8_t)c.value;
-    else if (c.offset > 0)
-        put(c.offset, c.value);
+    if (c.offset == 0) header[0] = (uint8_t)c.value;
+    else if (c.offset > 0) put(c.offset, c.value);
     uint64_t file_size = (uint64_t)(36918 + c.size_change);
     size_t header_size = file_size < 54 ? (size_t)file_size : 54;
     ThumbnailLayout layout{};

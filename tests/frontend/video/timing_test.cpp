@@ -14,10 +14,7 @@ std::string format(const FrameTimingStats &s, int seen, int thread, const char *
     return out;
 }
 
-TEST(FrameTiming, NoFrames)
-{
-    EXPECT_EQ(format(FrameTimingStats{}, 1, 1, "x"), "no frames");
-}
+TEST(FrameTiming, NoFrames) { EXPECT_EQ(format(FrameTimingStats{}, 1, 1, "x"), "no frames"); }
 
 TEST(FrameTiming, CountsIntervalsAndRefreshes)
 {
@@ -36,9 +33,8 @@ TEST(FrameTiming, CountsIntervalsAndRefreshes)
     EXPECT_DOUBLE_EQ(s.interval_min, 0.5);
     EXPECT_DOUBLE_EQ(s.interval_max, 33.4);
 
-    std::string head =
-        "14 frames, 0.50 to 33.40 ms apart (average 16.71), 1 over 25 ms, 1 over 30 ms; "
-        "showing a frame took 1.60 ms on average, 4.25 at most";
+    std::string head = "14 frames, 0.50 to 33.40 ms apart (average 16.71), 1 over 25 ms, 1 over 30 ms; "
+                       "showing a frame took 1.60 ms on average, 4.25 at most";
     // 15 refreshes over 233.94 ms: 64.118 Hz.
     EXPECT_EQ(format(s, 1, 1, "\\\\.\\DISPLAY1"),
               head + "; real refreshes of \\\\.\\DISPLAY1 between two frames: 0 x 1, 1 x 12, 2 x 0, "

@@ -59,8 +59,8 @@ Header header(const std::vector<uint8_t> &f)
 // The fields that stay 0: everything of the header the table does not name.
 bool unnamed_fields_zero(const std::vector<uint8_t> &f, size_t header_size)
 {
-    static const int named[][2] = {{0x00, 4}, {0x04, 4}, {0x08, 4}, {0x0C, 4}, {0x10, 4}, {0x18, 4}, {0x24, 4},
-                                   {0x28, 2}, {0x2A, 1}, {0x2C, 4}, {0x34, 4}, {0x70, 4}};
+    static const int named[][2] = {{0x00, 4}, {0x04, 4}, {0x08, 4}, {0x0C, 4}, {0x10, 4}, {0x18, 4},
+                                   {0x24, 4}, {0x28, 2}, {0x2A, 1}, {0x2C, 4}, {0x34, 4}, {0x70, 4}};
     for (size_t i = 0; i < header_size; i++) {
         bool in = false;
         for (const auto &n : named) in = in || (i >= (size_t)n[0] && i < (size_t)(n[0] + n[1]));
@@ -103,7 +103,7 @@ TEST_F(Vgm, SilentFramesWaitOneFrameOfSamplesEachAtTheGameRate)
 {
     struct Case {
         const char *name;
-        uint8_t region;   // core option: 1 USA, 2 Europe
+        uint8_t region;  // core option: 1 USA, 2 Europe
         uint32_t samples, rate, sn_clock, ym2612_clock;
     };
     const Case cases[] = {{"ntsc", 1, 735, 60, 3579545, 7670453}, {"pal", 2, 882, 50, 3546893, 7600489}};
@@ -432,7 +432,8 @@ TEST_F(Vgm, A32xGameLogsThroughTheLibraryCallback)
         if (c.op == 0xB2) pwm.push_back({c.a, c.b});
         fm_logged = fm_logged || (c.op == 0x52 && c.a == 0x28 && c.b == 0xF0 && c.position == 441);
     }
-    const std::vector<std::vector<int>> expected = {{0x01, 0x05}, {0x14, 0x18}, {0x22, 0x0C}, {0x32, 0x0C}, {0x33, 0x00}};
+    const std::vector<std::vector<int>> expected = {
+        {0x01, 0x05}, {0x14, 0x18}, {0x22, 0x0C}, {0x32, 0x0C}, {0x33, 0x00}};
     EXPECT_EQ(pwm, expected);
     EXPECT_TRUE(fm_logged);
 }

@@ -14,25 +14,23 @@ namespace {
 
 constexpr uint32_t kFrame = 2448, kSector = 2352, kSub = 96;
 
-void put_be(std::vector<uint8_t>& out, size_t at, uint64_t v, int bytes)
+void put_be(std::vector<uint8_t> &out, size_t at, uint64_t v, int bytes)
 {
-    for (int i = 0; i < bytes; i++)
-        out[at + i] = (uint8_t)(v >> (8 * (bytes - 1 - i)));
+    for (int i = 0; i < bytes; i++) out[at + i] = (uint8_t)(v >> (8 * (bytes - 1 - i)));
 }
 
-void append_be(std::vector<uint8_t>& out, uint64_t v, int bytes)
+void append_be(std::vector<uint8_t> &out, uint64_t v, int bytes)
 {
     out.resize(out.size() + bytes);
     put_be(out, out.size() - bytes, v, bytes);
 }
 
-bool pack_zlib(const uint8_t* src, size_t n, std::vector<uint8_t>& out)
+bool pack_zlib(const uint8_t *src, size_t n, std::vector<uint8_t> &out)
 {
     z_stream z = {};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
+    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
     out.resize(deflateBound(&z, n) + 16);
-    z.next_in = const_cast<Bytef*>(src);
+    z.next_in = const_cast<Bytef *>(src);
     z.avail_in = (uInt)n;
     z.next_out = out.data();
     z.avail_out = (uInt)out.size();
@@ -42,10 +40,10 @@ bool pack_zlib(const uint8_t* src, size_t n, std::vector<uint8_t>& out)
     return rc == Z_STREAM_END;
 }
 
-void* lz_alloc(void*, size_t size) { return std::malloc(size); }
-void lz_free(void*, void* p) { std::free(p); }
+void *lz_alloc(void *, size_t size) { return std::malloc(size); }
+void lz_free(void *, void *p) { std::free(p); }
 
-bool pack_lzma(const uint8_t* src, size_t n, uint32_t hunk_bytes, std::vector<uint8_t>& out)
+bool pack_lzma(const uint8_t *src, size_t n, uint32_t hunk_bytes, std::vector<uint8_t> &out)
 {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
@@ -63,32 +61,29 @@ bool pack_lzma(const uint8_t* src, size_t n, uint32_t hunk_bytes, std::vector<ui
     return true;
 }
 
-bool pack_zstd(const uint8_t* src, size_t n, std::vector<uint8_t>& out)
+bool pack_zstd(const uint8_t *src, size_t n, std::vector<uint8_t> &out)
 {
     out.resize(ZSTD_compressBound(n));
     size_t r = ZSTD_compress(out.data(), out.size(), src, n, 19);
-    if (ZSTD_isError(r))
-        return false;
+    if (ZSTD_isError(r)) return false;
     out.resize(r);
     return true;
 }
 
-FLAC__StreamEncoderWriteStatus flac_out(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
-                                        uint32_t samples, uint32_t, void* data)
+FLAC__StreamEncoderWriteStatus flac_out(const FLAC__StreamEncoder *, const FLAC__byte buffer[], size_t bytes,
+                                        uint32_t samples, uint32_t, void *data)
 {
     // Only the frames: the reader makes up the stream header itself.
-    if (samples)
-        ((std::vector<uint8_t>*)data)->insert(((std::vector<uint8_t>*)data)->end(), buffer, buffer + bytes);
+    if (samples) ((std::vector<uint8_t> *)data)->insert(((std::vector<uint8_t> *)data)->end(), buffer, buffer + bytes);
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
 // 16-bit stereo samples of n bytes, in the given byte order.
-bool pack_flac(const uint8_t* src, size_t n, bool big_endian, std::vector<uint8_t>& out)
+bool pack_flac(const uint8_t *src, size_t n, bool big_endian, std::vector<uint8_t> &out)
 {
     uint32_t samples = (uint32_t)(n / 4), block = samples;
-    while (block > 2048)
-        block /= 2;
-    FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
+    while (block > 2048) block /= 2;
+    FLAC__StreamEncoder *e = FLAC__stream_encoder_new();
     FLAC__stream_encoder_set_channels(e, 2);
     FLAC__stream_encoder_set_bits_per_sample(e, 16);
     FLAC__stream_encoder_set_sample_rate(e, 44100);
@@ -97,7 +92,7 @@ bool pack_flac(const uint8_t* src, size_t n, bool big_endian, std::vector<uint8_
     FLAC__stream_encoder_set_blocksize(e, block);
     std::vector<FLAC__int32> pcm(samples * 2);
     for (uint32_t i = 0; i < samples * 2; i++) {
-        const uint8_t* s = src + 2 * i;
+        const uint8_t *s = src + 2 * i;
         pcm[i] = (int16_t)(big_endian ? s[0] << 8 | s[1] : s[1] << 8 | s[0]);
     }
     bool ok = FLAC__stream_encoder_init_stream(e, flac_out, nullptr, nullptr, nullptr, &out) ==
@@ -108,7 +103,7 @@ bool pack_flac(const uint8_t* src, size_t n, bool big_endian, std::vector<uint8_
 }
 
 // A CD hunk: no frame has its parity taken out; the sector data, then the subcode.
-bool pack_cd(uint32_t codec, const uint8_t* hunk, uint32_t hunk_bytes, std::vector<uint8_t>& out)
+bool pack_cd(uint32_t codec, const uint8_t *hunk, uint32_t hunk_bytes, std::vector<uint8_t> &out)
 {
     uint32_t frames = hunk_bytes / kFrame;
     std::vector<uint8_t> sectors, sub;
@@ -118,18 +113,17 @@ bool pack_cd(uint32_t codec, const uint8_t* hunk, uint32_t hunk_bytes, std::vect
     }
     std::vector<uint8_t> a, b;
     if (codec == CHD_CODEC_CD_FLAC) {
-        if (!pack_flac(sectors.data(), sectors.size(), true, a) || !pack_zlib(sub.data(), sub.size(), b))
-            return false;
+        if (!pack_flac(sectors.data(), sectors.size(), true, a) || !pack_zlib(sub.data(), sub.size(), b)) return false;
         out = a;
         out.insert(out.end(), b.begin(), b.end());
         return true;
     }
-    bool ok = codec == CHD_CODEC_CD_ZLIB   ? pack_zlib(sectors.data(), sectors.size(), a) && pack_zlib(sub.data(), sub.size(), b)
-              : codec == CHD_CODEC_CD_LZMA ? pack_lzma(sectors.data(), sectors.size(), hunk_bytes, a) &&
-                                                 pack_zlib(sub.data(), sub.size(), b)
-                                           : pack_zstd(sectors.data(), sectors.size(), a) && pack_zstd(sub.data(), sub.size(), b);
-    if (!ok)
-        return false;
+    bool ok = codec == CHD_CODEC_CD_ZLIB
+                  ? pack_zlib(sectors.data(), sectors.size(), a) && pack_zlib(sub.data(), sub.size(), b)
+              : codec == CHD_CODEC_CD_LZMA
+                  ? pack_lzma(sectors.data(), sectors.size(), hunk_bytes, a) && pack_zlib(sub.data(), sub.size(), b)
+                  : pack_zstd(sectors.data(), sectors.size(), a) && pack_zstd(sub.data(), sub.size(), b);
+    if (!ok) return false;
     int size_bytes = hunk_bytes < 65536 ? 2 : 3;
     out.assign((frames + 7) / 8, 0);
     append_be(out, a.size(), size_bytes);
@@ -138,15 +132,14 @@ bool pack_cd(uint32_t codec, const uint8_t* hunk, uint32_t hunk_bytes, std::vect
     return true;
 }
 
-bool pack(uint32_t codec, const uint8_t* hunk, uint32_t hunk_bytes, std::vector<uint8_t>& out)
+bool pack(uint32_t codec, const uint8_t *hunk, uint32_t hunk_bytes, std::vector<uint8_t> &out)
 {
     switch (codec) {
     case CHD_CODEC_ZLIB: return pack_zlib(hunk, hunk_bytes, out);
     case CHD_CODEC_LZMA: return pack_lzma(hunk, hunk_bytes, hunk_bytes, out);
     case CHD_CODEC_ZSTD: return pack_zstd(hunk, hunk_bytes, out);
     case CHD_CODEC_FLAC:
-        if (!pack_flac(hunk, hunk_bytes, false, out))
-            return false;
+        if (!pack_flac(hunk, hunk_bytes, false, out)) return false;
         out.insert(out.begin(), 'L');
         return true;
     default: return pack_cd(codec, hunk, hunk_bytes, out);
@@ -159,10 +152,8 @@ struct BitWriter {
     void put(uint64_t v, int bits)
     {
         for (int i = bits - 1; i >= 0; i--) {
-            if (used % 8 == 0)
-                bytes.push_back(0);
-            if (v >> i & 1)
-                bytes.back() |= (uint8_t)(0x80 >> (used % 8));
+            if (used % 8 == 0) bytes.push_back(0);
+            if (v >> i & 1) bytes.back() |= (uint8_t)(0x80 >> (used % 8));
             used++;
         }
     }
@@ -171,12 +162,11 @@ struct BitWriter {
 int bits_for(uint64_t v)
 {
     int n = 0;
-    while (v >> n)
-        n++;
+    while (v >> n) n++;
     return n;
 }
 
-void entry(std::vector<uint8_t>& map, uint8_t kind, uint32_t length, uint64_t offset, uint16_t crc)
+void entry(std::vector<uint8_t> &map, uint8_t kind, uint32_t length, uint64_t offset, uint16_t crc)
 {
     map.push_back(kind);
     append_be(map, length, 3);
@@ -186,7 +176,7 @@ void entry(std::vector<uint8_t>& map, uint8_t kind, uint32_t length, uint64_t of
 
 }  // namespace
 
-std::vector<uint8_t> chd_write_image(const std::vector<uint8_t>& data, const ChdWriteOptions& o)
+std::vector<uint8_t> chd_write_image(const std::vector<uint8_t> &data, const ChdWriteOptions &o)
 {
     const uint32_t hb = o.hunk_bytes;
     uint32_t hunks = (uint32_t)((data.size() + hb - 1) / hb);
@@ -197,8 +187,7 @@ std::vector<uint8_t> chd_write_image(const std::vector<uint8_t>& data, const Chd
     std::memcpy(file.data(), "MComprHD", 8);
     put_be(file, 8, 124, 4);
     put_be(file, 12, 5, 4);
-    for (int i = 0; i < 4; i++)
-        put_be(file, 16 + 4 * i, o.codecs[i], 4);
+    for (int i = 0; i < 4; i++) put_be(file, 16 + 4 * i, o.codecs[i], 4);
     put_be(file, 32, data.size(), 8);
     put_be(file, 56, hb, 4);
     put_be(file, 60, o.unit_bytes, 4);
@@ -208,8 +197,7 @@ std::vector<uint8_t> chd_write_image(const std::vector<uint8_t>& data, const Chd
         size_t first = ((124 + 4 * (size_t)hunks + hb - 1) / hb) * hb;
         put_be(file, 40, 124, 8);
         file.resize(first, 0);
-        for (uint32_t i = 0; i < hunks; i++)
-            put_be(file, 124 + 4 * i, first / hb + i, 4);
+        for (uint32_t i = 0; i < hunks; i++) put_be(file, 124 + 4 * i, first / hb + i, 4);
         file.insert(file.end(), padded.begin(), padded.end());
     } else {
         // Compressed map: kinds 0-3 the codecs, 4 plain, 5 a copy of an earlier hunk.
@@ -218,12 +206,11 @@ std::vector<uint8_t> chd_write_image(const std::vector<uint8_t>& data, const Chd
         std::vector<uint16_t> crcs;
         uint64_t first_offset = file.size();
         for (uint32_t i = 0; i < hunks; i++) {
-            const uint8_t* h = padded.data() + (size_t)i * hb;
+            const uint8_t *h = padded.data() + (size_t)i * hb;
             uint16_t crc = chd_crc16(h, hb);
             uint32_t copy = i;
             for (uint32_t j = 0; j < i && copy == i; j++)
-                if (std::memcmp(padded.data() + (size_t)j * hb, h, hb) == 0)
-                    copy = j;
+                if (std::memcmp(padded.data() + (size_t)j * hb, h, hb) == 0) copy = j;
             if (copy != i) {
                 kinds.push_back(5);
                 lengths.push_back(0);
@@ -242,8 +229,7 @@ std::vector<uint8_t> chd_write_image(const std::vector<uint8_t>& data, const Chd
                     best_kind = k;
                 }
             }
-            if (best_kind == 4)
-                best.assign(h, h + hb);
+            if (best_kind == 4) best.assign(h, h + hb);
             uint64_t at = file.size();
             file.insert(file.end(), best.begin(), best.end());
             kinds.push_back((uint8_t)best_kind);
@@ -253,18 +239,13 @@ std::vector<uint8_t> chd_write_image(const std::vector<uint8_t>& data, const Chd
             entry(raw_map, (uint8_t)best_kind, best_kind == 4 ? hb : (uint32_t)best.size(), at, crc);
         }
         BitWriter w;
-        for (int s = 0; s < 16; s++)
-            w.put(4, 4);  // every symbol 4 bits long: symbol s is coded as s
-        for (uint8_t k : kinds)
-            w.put(k, 4);
+        for (int s = 0; s < 16; s++) w.put(4, 4);  // every symbol 4 bits long: symbol s is coded as s
+        for (uint8_t k : kinds) w.put(k, 4);
         int length_bits = 24, self_bits = bits_for(hunks);
         for (uint32_t i = 0; i < hunks; i++) {
-            if (kinds[i] < 4)
-                w.put(lengths[i], length_bits), w.put(crcs[i], 16);
-            else if (kinds[i] == 4)
-                w.put(crcs[i], 16);
-            else
-                w.put(copies[i], self_bits);
+            if (kinds[i] < 4) w.put(lengths[i], length_bits), w.put(crcs[i], 16);
+            else if (kinds[i] == 4) w.put(crcs[i], 16);
+            else w.put(copies[i], self_bits);
         }
         uint64_t map_at = file.size();
         put_be(file, 40, map_at, 8);
@@ -280,12 +261,10 @@ std::vector<uint8_t> chd_write_image(const std::vector<uint8_t>& data, const Chd
 
     // Metadata chain: tag, flags, 24-bit length, next entry, text with its NUL.
     size_t prev = 0;
-    for (const std::string& text : o.track_texts) {
+    for (const std::string &text : o.track_texts) {
         size_t at = file.size();
-        if (prev)
-            put_be(file, prev + 8, at, 8);
-        else
-            put_be(file, 48, at, 8);
+        if (prev) put_be(file, prev + 8, at, 8);
+        else put_be(file, 48, at, 8);
         append_be(file, o.track_tag, 4);
         file.push_back(1);
         append_be(file, text.size() + 1, 3);
@@ -297,21 +276,19 @@ std::vector<uint8_t> chd_write_image(const std::vector<uint8_t>& data, const Chd
     return file;
 }
 
-std::vector<uint8_t> chd_cd_frames(const std::vector<uint8_t>& bin, const std::vector<ChdCdTrack>& tracks,
-                                   std::vector<std::string>* texts)
+std::vector<uint8_t> chd_cd_frames(const std::vector<uint8_t> &bin, const std::vector<ChdCdTrack> &tracks,
+                                   std::vector<std::string> *texts)
 {
     std::vector<uint8_t> out;
     int number = 1;
-    for (const ChdCdTrack& t : tracks) {
+    for (const ChdCdTrack &t : tracks) {
         for (int32_t f = 0; f < t.frames; f++) {
             size_t at = out.size();
             out.resize(at + kFrame, 0);
             size_t from = (size_t)(t.first + f) * kSector;
-            if (from + kSector <= bin.size())
-                std::memcpy(out.data() + at, bin.data() + from, kSector);
+            if (from + kSector <= bin.size()) std::memcpy(out.data() + at, bin.data() + from, kSector);
             if (t.audio)
-                for (uint32_t i = 0; i < kSector; i += 2)
-                    std::swap(out[at + i], out[at + i + 1]);
+                for (uint32_t i = 0; i < kSector; i += 2) std::swap(out[at + i], out[at + i + 1]);
         }
         out.resize(out.size() + (size_t)((4 - t.frames % 4) % 4) * kFrame, 0);
         if (texts) {
@@ -327,11 +304,10 @@ std::vector<uint8_t> chd_cd_frames(const std::vector<uint8_t>& bin, const std::v
     return out;
 }
 
-bool chd_write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+bool chd_write_file(const std::string &path, const std::vector<uint8_t> &bytes)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }

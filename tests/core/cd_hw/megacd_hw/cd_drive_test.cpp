@@ -16,10 +16,11 @@ namespace {
 
 class CdDrive : public MegaCdMachine {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         MegaCdMachine::SetUp();
         core_config.cd_latency = 0;
-        DiscImage& d = disc_image;
+        DiscImage &d = disc_image;
         d.loaded = 1;
         d.sector_size = 2048;
         d.toc.last = 2;
@@ -29,7 +30,8 @@ protected:
         d.toc.tracks[2].start = 1500;
         cd_drive_reset();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         disc_image = DiscImage{};
         disc_image.hunk_number = -1;
         MegaCdMachine::TearDown();
@@ -39,23 +41,25 @@ protected:
 uint32_t reg(uint32_t offset) { return mcd_reg_byte(offset) & 0xF; }
 
 // The command code and the digits of $44-$49, then the word write to $4A.
-void command(uint32_t code, const uint8_t (&digits)[6] = {0, 0, 0, 0, 0, 0}) {
+void command(uint32_t code, const uint8_t (&digits)[6] = {0, 0, 0, 0, 0, 0})
+{
     mcd_sub_reg_write8(0xFF8042, code);
-    for (uint32_t i = 0; i < 6; i++)
-        mcd_sub_reg_write8(0xFF8044 + i, digits[i]);
+    for (uint32_t i = 0; i < 6; i++) mcd_sub_reg_write8(0xFF8044 + i, digits[i]);
     mcd_sub_reg_write16(0xFF804A, 0);
 }
 
 // A target frame as the digits of its absolute time.
-void msf_digits(int32_t frame, uint8_t (&d)[6]) {
+void msf_digits(int32_t frame, uint8_t (&d)[6])
+{
     const int32_t a = frame + 150;
     const int32_t m = a / 4500, s = a / 75 % 60, f = a % 75;
-    const uint8_t v[6] = {(uint8_t)(m / 10), (uint8_t)(m % 10), (uint8_t)(s / 10), (uint8_t)(s % 10),
-                          (uint8_t)(f / 10), (uint8_t)(f % 10)};
+    const uint8_t v[6] = {(uint8_t)(m / 10), (uint8_t)(m % 10), (uint8_t)(s / 10),
+                          (uint8_t)(s % 10), (uint8_t)(f / 10), (uint8_t)(f % 10)};
     std::memcpy(d, v, 6);
 }
 
-void play_from(int32_t frame, uint32_t code = 3) {
+void play_from(int32_t frame, uint32_t code = 3)
+{
     uint8_t d[6];
     msf_digits(frame, d);
     command(code, d);
@@ -63,20 +67,19 @@ void play_from(int32_t frame, uint32_t code = 3) {
 
 bool audio_off(void) { return mcd_reg_high(MCD_REG_CDD_CONTROL) & 1; }
 
-uint32_t checksum(void) {
+uint32_t checksum(void)
+{
     uint32_t sum = 0;
-    for (uint32_t a = 0x38; a <= 0x40; a++)
-        sum += reg(a);
+    for (uint32_t a = 0x38; a <= 0x40; a++) sum += reg(a);
     return ~sum & 0xF;
 }
 
-void decoder_on(void) {
-    megacd_hw.cdc.ctrl0 = CDC_DECEN;
-}
+void decoder_on(void) { megacd_hw.cdc.ctrl0 = CDC_DECEN; }
 
-TEST_F(CdDrive, PlayWithoutLatencyReadsItsFirstFrameOnTheFourthTick) {
+TEST_F(CdDrive, PlayWithoutLatencyReadsItsFirstFrameOnTheFourthTick)
+{
     decoder_on();
-    CdDriveState& d = megacd_hw.drive;
+    CdDriveState &d = megacd_hw.drive;
     play_from(0);
     EXPECT_EQ(reg(0x38), CDD_SEEKING);
     EXPECT_EQ(reg(0x41), 0xEu);
@@ -98,13 +101,12 @@ TEST_F(CdDrive, PlayWithoutLatencyReadsItsFirstFrameOnTheFourthTick) {
     EXPECT_EQ(std::memcmp(megacd_hw.cdc.head[0], header, 4), 0) << "frame 0 is 00:02:00, mode 1";
 }
 
-TEST_F(CdDrive, PlayingAcrossTheTrackEndKeepsThePregapSilent) {
-    CdDriveState& d = megacd_hw.drive;
+TEST_F(CdDrive, PlayingAcrossTheTrackEndKeepsThePregapSilent)
+{
+    CdDriveState &d = megacd_hw.drive;
     play_from(745);
-    for (int t = 0; t < 3; t++)
-        cd_drive_tick();
-    while (d.lba < 750)
-        cd_drive_tick();
+    for (int t = 0; t < 3; t++) cd_drive_tick();
+    while (d.lba < 750) cd_drive_tick();
     EXPECT_EQ(d.index, 1);
     EXPECT_TRUE(audio_off());
     while (d.lba < 900) {
@@ -118,11 +120,11 @@ TEST_F(CdDrive, PlayingAcrossTheTrackEndKeepsThePregapSilent) {
     EXPECT_EQ(d.status, CDD_PLAYING);
 }
 
-TEST_F(CdDrive, FastForwardPastTheLastTrackEndsTheDisc) {
-    CdDriveState& d = megacd_hw.drive;
+TEST_F(CdDrive, FastForwardPastTheLastTrackEndsTheDisc)
+{
+    CdDriveState &d = megacd_hw.drive;
     play_from(1480, 4);
-    for (int t = 0; t < 3; t++)
-        cd_drive_tick();
+    for (int t = 0; t < 3; t++) cd_drive_tick();
     command(8);
     EXPECT_EQ(reg(0x38), CDD_SCANNING);
     cd_drive_tick();
@@ -133,26 +135,26 @@ TEST_F(CdDrive, FastForwardPastTheLastTrackEndsTheDisc) {
 }
 
 struct TrackStartCase {
-    const char* name;
+    const char *name;
     uint8_t track;
     uint32_t type;
     uint8_t msf[6];
     uint32_t units;
 };
 
-TEST_F(CdDrive, TrackStartReportAndItsRefusals) {
+TEST_F(CdDrive, TrackStartReportAndItsRefusals)
+{
     const TrackStartCase cases[] = {
         {"data_track", 1, 5, {0, 0, 0, 2, 8, 0}, 1},   // 00:02:00, $3E marks data
         {"audio_track", 2, 5, {0, 0, 1, 4, 0, 0}, 2},  // 00:14:00
         {"track_zero", 0, 0xF, {0, 0, 0, 0, 0, 0}, 0},
         {"past_the_last", 3, 0xF, {0, 0, 0, 0, 0, 0}, 0},
     };
-    for (const TrackStartCase& c : cases) {
+    for (const TrackStartCase &c : cases) {
         SCOPED_TRACE(c.name);
         command(2, {0, 5, (uint8_t)(c.track / 10), (uint8_t)(c.track % 10), 0, 0});
         EXPECT_EQ(reg(0x39), c.type);
-        for (uint32_t i = 0; i < 6; i++)
-            EXPECT_EQ(reg(0x3A + i), c.msf[i]) << "digit " << i;
+        for (uint32_t i = 0; i < 6; i++) EXPECT_EQ(reg(0x3A + i), c.msf[i]) << "digit " << i;
         EXPECT_EQ(reg(0x40), c.units);
         EXPECT_EQ(reg(0x38), CDD_STOPPED);
         EXPECT_EQ(reg(0x41), checksum());
@@ -163,12 +165,14 @@ TEST_F(CdDrive, TrackStartReportAndItsRefusals) {
 class CdDriveAudio : public MegaCdMachine {};
 
 
-bool open_bin_cue(bool with_subcode) {
+bool open_bin_cue(bool with_subcode)
+{
     const std::vector<uint8_t> bin = mcd_disc_bin(300);
     const std::string bin_path = mcd_temp_path("disc.bin");
     const std::string cue_path = mcd_temp_path("disc.cue");
     const std::string cue = mcd_disc_cue(bin_path.substr(bin_path.find_last_of("/\\") + 1));
-    if (!mcd_disc_write_file(bin_path, bin.data(), bin.size()) || !mcd_disc_write_file(cue_path, cue.data(), cue.size()))
+    if (!mcd_disc_write_file(bin_path, bin.data(), bin.size()) ||
+        !mcd_disc_write_file(cue_path, cue.data(), cue.size()))
         return false;
     if (with_subcode) {
         // Frame f: channel P all ones, channel Q's first byte f, the rest zero.
@@ -177,28 +181,27 @@ bool open_bin_cue(bool with_subcode) {
             std::memset(&sub[f * 96], 0xFF, 12);
             sub[f * 96 + 12] = (uint8_t)f;
         }
-        if (!mcd_disc_write_file(mcd_temp_path("disc.sub"), sub.data(), sub.size()))
-            return false;
+        if (!mcd_disc_write_file(mcd_temp_path("disc.sub"), sub.data(), sub.size())) return false;
     }
     uint8_t header[528];
-    if (disc_image_open(cue_path.c_str(), header, sizeof header) <= 0)
-        return false;
+    if (disc_image_open(cue_path.c_str(), header, sizeof header) <= 0) return false;
     cd_drive_reset();
     return true;
 }
 
-void start_audio(void) {
+void start_audio(void)
+{
     play_from(MCD_DISC_AUDIO_START);
-    for (int t = 0; t < 4; t++)
-        cd_drive_tick();
+    for (int t = 0; t < 4; t++) cd_drive_tick();
 }
 
-TEST_F(CdDriveAudio, FaderRampsOneStepPerSample) {
+TEST_F(CdDriveAudio, FaderRampsOneStepPerSample)
+{
     core_config.cd_latency = 0;
     ASSERT_TRUE(open_bin_cue(false));
     start_audio();
     ASSERT_FALSE(audio_off());
-    CdDriveState& d = megacd_hw.drive;
+    CdDriveState &d = megacd_hw.drive;
     mcd_sub_reg_write16(0xFF8034, 0x0000);
     EXPECT_EQ(d.fader, 0);
     cd_drive_read_audio(100);
@@ -212,7 +215,8 @@ TEST_F(CdDriveAudio, FaderRampsOneStepPerSample) {
     EXPECT_EQ(d.volume, 0) << "faded out over volume samples";
 }
 
-TEST_F(CdDriveAudio, SubcodeFillsTheBufferAndRaisesLevelSix) {
+TEST_F(CdDriveAudio, SubcodeFillsTheBufferAndRaisesLevelSix)
+{
     core_config.cd_latency = 0;
     ASSERT_TRUE(open_bin_cue(true));
     mcd_sub_reg_write8(0xFF8033, 1 << 6);

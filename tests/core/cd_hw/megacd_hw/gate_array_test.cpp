@@ -17,15 +17,16 @@ using GateArray = MegaCdMachine;
 uint8_t memory_mode(void) { return mcd_reg_low(MCD_REG_MEMORY); }
 
 struct LineCase {
-    const char* name;
+    const char *name;
     uint32_t clock;
     int32_t units;
 };
 
-TEST_F(GateArray, UnitsPerLineFollowTheMasterClock) {
+TEST_F(GateArray, UnitsPerLineFollowTheMasterClock)
+{
     const LineCase cases[] = {{"ntsc", 53693175, 3184}, {"pal", 53203424, 3214}};
     const uint32_t saved = system_clock_hz;
-    for (const LineCase& c : cases) {
+    for (const LineCase &c : cases) {
         SCOPED_TRACE(c.name);
         system_clock_hz = c.clock;
         megacd_init();
@@ -37,7 +38,8 @@ TEST_F(GateArray, UnitsPerLineFollowTheMasterClock) {
 
 // move.b $FF8003, d0; addq.w #1, $7F100; nops; bra.s back: one read every 184 units
 // plus 16 a nop.
-std::vector<uint16_t> poll_loop(int nops) {
+std::vector<uint16_t> poll_loop(int nops)
+{
     std::vector<uint16_t> p = {0x1039, 0x00FF, 0x8003, 0x5279, 0x0007, 0xF100};
     p.insert(p.end(), (size_t)nops, 0x4E71);
     p.push_back((uint16_t)(0x6000 | (uint8_t)(-(int)(2 * p.size() + 2))));
@@ -45,14 +47,15 @@ std::vector<uint16_t> poll_loop(int nops) {
 }
 
 struct PollCase {
-    const char* name;
+    const char *name;
     int nops;
     bool sleeps;
 };
 
-TEST_F(GateArray, SubSleepsOnItsThirdReadWithin392Units) {
+TEST_F(GateArray, SubSleepsOnItsThirdReadWithin392Units)
+{
     const PollCase cases[] = {{"184_units", 0, true}, {"392_units", 13, true}, {"408_units", 14, false}};
-    for (const PollCase& c : cases) {
+    for (const PollCase &c : cases) {
         SCOPED_TRACE(c.name);
         core_reset();
         mcd_prg_word(0x7F100) = 0;
@@ -67,9 +70,10 @@ TEST_F(GateArray, SubSleepsOnItsThirdReadWithin392Units) {
     }
 }
 
-TEST_F(GateArray, MainWriteWakesTheSubAfterItsCurrentInstruction) {
+TEST_F(GateArray, MainWriteWakesTheSubAfterItsCurrentInstruction)
+{
     mcd_start_sub(poll_loop(0));
-    Cpu68kState& sub = cpu68k_sub_state;
+    Cpu68kState &sub = cpu68k_sub_state;
     cpu68k_sub_execute_until(100000);
     ASSERT_EQ(sub.stopped, MCD_POLL_MEMORY);
     cpu68k_sub_execute_until(150000);
@@ -84,17 +88,19 @@ TEST_F(GateArray, MainWriteWakesTheSubAfterItsCurrentInstruction) {
     EXPECT_EQ(mcd_prg_word(0x7F100), 3);
 }
 
-TEST_F(GateArray, PollingDetectionOffKeepsTheSubAwake) {
+TEST_F(GateArray, PollingDetectionOffKeepsTheSubAwake)
+{
     megacd_poll_detection = 0;
     mcd_start_sub(poll_loop(0));
     cpu68k_sub_execute_until(100000);
     EXPECT_EQ(cpu68k_sub_state.stopped, 0u);
 }
 
-TEST_F(GateArray, DmnaHandsWordRamOverAtOnceAndRestartsTheAbortedInstruction) {
+TEST_F(GateArray, DmnaHandsWordRamOverAtOnceAndRestartsTheAbortedInstruction)
+{
     // move.w $080000, d0; move.w d0, $7F100; bra.s to itself
     mcd_start_sub({0x3039, 0x0008, 0x0000, 0x33C0, 0x0007, 0xF100, 0x60FE});
-    reinterpret_cast<uint16_t*>(megacd_hw.word_ram_2m)[0] = 0x1234;
+    reinterpret_cast<uint16_t *>(megacd_hw.word_ram_2m)[0] = 0x1234;
     cpu68k_sub_execute_until(5000);
     EXPECT_TRUE(cpu68k_sub_state.stopped & CPU68K_ABORTED);
     EXPECT_EQ(mcd_prg_word(0x7F100), 0);
@@ -108,19 +114,20 @@ TEST_F(GateArray, DmnaHandsWordRamOverAtOnceAndRestartsTheAbortedInstruction) {
 }
 
 struct RetCase {
-    const char* name;
+    const char *name;
     uint8_t stored;
     uint8_t written;
     uint8_t result;
 };
 
-TEST_F(GateArray, SubRetZeroIn2MChangesOnlyPriorityModeBits) {
+TEST_F(GateArray, SubRetZeroIn2MChangesOnlyPriorityModeBits)
+{
     const RetCase cases[] = {
         {"pm_set", 0x01, 0x18, 0x19},
         {"pm_cleared_bank_kept", 0x59, 0x00, 0x41},
         {"dmna_kept", 0x03, 0x08, 0x0B},
     };
-    for (const RetCase& c : cases) {
+    for (const RetCase &c : cases) {
         SCOPED_TRACE(c.name);
         mcd_set_reg_low(MCD_REG_MEMORY, c.stored);
         megacd_hw.dmna_request = 0;
@@ -130,17 +137,17 @@ TEST_F(GateArray, SubRetZeroIn2MChangesOnlyPriorityModeBits) {
     }
 }
 
-TEST_F(GateArray, TwoMegToOneMegAndBackKeepsWordRam) {
-    uint16_t* w = reinterpret_cast<uint16_t*>(megacd_hw.word_ram_2m);
+TEST_F(GateArray, TwoMegToOneMegAndBackKeepsWordRam)
+{
+    uint16_t *w = reinterpret_cast<uint16_t *>(megacd_hw.word_ram_2m);
     std::vector<uint16_t> before(MEGACD_WORD_RAM_SIZE / 2);
     std::srand(25);
-    for (uint16_t& v : before)
-        v = (uint16_t)std::rand();
+    for (uint16_t &v : before) v = (uint16_t)std::rand();
     std::copy(before.begin(), before.end(), w);
     mcd_sub_reg_write8(0xFF8003, MCD_MODE_1M);
     std::fill(w, w + before.size(), 0);
-    const uint16_t* bank0 = reinterpret_cast<uint16_t*>(megacd_hw.word_ram_1m[0]);
-    const uint16_t* bank1 = reinterpret_cast<uint16_t*>(megacd_hw.word_ram_1m[1]);
+    const uint16_t *bank0 = reinterpret_cast<uint16_t *>(megacd_hw.word_ram_1m[0]);
+    const uint16_t *bank1 = reinterpret_cast<uint16_t *>(megacd_hw.word_ram_1m[1]);
     EXPECT_EQ(bank0[7], before[14]);
     EXPECT_EQ(bank1[7], before[15]);
     mcd_sub_reg_write8(0xFF8003, MCD_RET);
@@ -148,7 +155,8 @@ TEST_F(GateArray, TwoMegToOneMegAndBackKeepsWordRam) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), w));
 }
 
-TEST_F(GateArray, TimerPeriodAndStop) {
+TEST_F(GateArray, TimerPeriodAndStop)
+{
     mcd_sub_reg_write8(0xFF8033, 1 << 3);
     mcd_sub_reg_write8(0xFF8031, 255);
     const int32_t now = (int32_t)cpu68k_sub_state.cycles - megacd_hw.cycles;
@@ -162,7 +170,8 @@ TEST_F(GateArray, TimerPeriodAndStop) {
     EXPECT_EQ(megacd_hw.timer_count, 0);
 }
 
-TEST_F(GateArray, MaskDropsLevelOneAndAcknowledgeClearsTheLevelTwoRequest) {
+TEST_F(GateArray, MaskDropsLevelOneAndAcknowledgeClearsTheLevelTwoRequest)
+{
     mcd_sub_reg_write8(0xFF8033, 0x06);
     megacd_hw.irq_pending |= 1 << 1;
     mcd_sub_reg_write8(0xFF8033, 0x04);
@@ -176,8 +185,9 @@ TEST_F(GateArray, MaskDropsLevelOneAndAcknowledgeClearsTheLevelTwoRequest) {
     EXPECT_EQ(megacd_regs_read8(0xA12000), 0x80u);
 }
 
-TEST_F(GateArray, StopwatchCarriesAcrossFrames) {
-    Cpu68kState& sub = cpu68k_sub_state;
+TEST_F(GateArray, StopwatchCarriesAcrossFrames)
+{
+    Cpu68kState &sub = cpu68k_sub_state;
     const int32_t frame = 262 * megacd_hw.cycles_per_line;
     sub.cycles = 0;
     mcd_sub_reg_write16(0xFF800C, 0);
@@ -194,7 +204,8 @@ TEST_F(GateArray, StopwatchCarriesAcrossFrames) {
     EXPECT_EQ(mcd_sub_reg_read16(0xFF800C), (uint32_t)((total + 1536 * 5) / 1536) & 0xFFF);
 }
 
-TEST_F(GateArray, WriteProtectionHoldsInEveryMegabyteCopy) {
+TEST_F(GateArray, WriteProtectionHoldsInEveryMegabyteCopy)
+{
     megacd_regs_write8(0xA12002, 2);  // the first 1,024 bytes
     for (uint32_t copy : {0x000000u, 0x100000u, 0x500000u, 0xF00000u}) {
         SCOPED_TRACE(copy);
@@ -210,7 +221,8 @@ TEST_F(GateArray, WriteProtectionHoldsInEveryMegabyteCopy) {
 }
 
 // $A12030-$A120FF: nothing answers the main CPU there.
-TEST_F(GateArray, MainReadsPastTheRegistersGiveTheOpenBus) {
+TEST_F(GateArray, MainReadsPastTheRegistersGiveTheOpenBus)
+{
     for (uint32_t a : {0xA12030u, 0xA1203Fu, 0xA12040u, 0xA12058u, 0xA120FEu}) {
         SCOPED_TRACE(a);
         EXPECT_EQ(megacd_regs_read8(a), mem68k_read8_open_bus(a));
@@ -222,10 +234,11 @@ TEST_F(GateArray, MainReadsPastTheRegistersGiveTheOpenBus) {
 }
 
 // Banks $24-$3F repeat word RAM's four banks, and follow it to the sub CPU.
-TEST_F(GateArray, MainWordRamMirrorsFollowTheHandOver) {
-    reinterpret_cast<uint16_t*>(megacd_hw.word_ram_2m)[0x10000 / 2 + 3] = 0x5A5A;
+TEST_F(GateArray, MainWordRamMirrorsFollowTheHandOver)
+{
+    reinterpret_cast<uint16_t *>(megacd_hw.word_ram_2m)[0x10000 / 2 + 3] = 0x5A5A;
     for (uint32_t bank : {0x21u, 0x25u, 0x3Du}) {
-        const Cpu68kMapEntry& e = cpu68k_main_state.memory_map[bank];
+        const Cpu68kMapEntry &e = cpu68k_main_state.memory_map[bank];
         EXPECT_EQ(e.read16, nullptr) << bank;
         EXPECT_EQ(e.base[3], 0x5A5A) << bank;
     }

@@ -14,41 +14,48 @@ namespace {
 
 using GraphicsAsic = MegaCdMachine;
 
-uint8_t& wr_byte(uint32_t offset) { return megacd_hw.word_ram_2m[(offset & 0x3FFFF) ^ 1]; }
-uint16_t& wr_word(uint32_t offset) { return reinterpret_cast<uint16_t*>(megacd_hw.word_ram_2m)[(offset & 0x3FFFF) >> 1]; }
+uint8_t &wr_byte(uint32_t offset) { return megacd_hw.word_ram_2m[(offset & 0x3FFFF) ^ 1]; }
+uint16_t &wr_word(uint32_t offset)
+{
+    return reinterpret_cast<uint16_t *>(megacd_hw.word_ram_2m)[(offset & 0x3FFFF) >> 1];
+}
 
-uint32_t pixel_at(uint32_t p) {
+uint32_t pixel_at(uint32_t p)
+{
     const uint8_t b = wr_byte(p >> 1);
     return (p & 1) ? b & 0xF : b >> 4;
 }
-void set_pixel(uint32_t p, uint32_t v) {
-    uint8_t& b = wr_byte(p >> 1);
+void set_pixel(uint32_t p, uint32_t v)
+{
+    uint8_t &b = wr_byte(p >> 1);
     b = (p & 1) ? (uint8_t)((b & 0xF0) | v) : (uint8_t)((b & 0x0F) | v << 4);
 }
 
 struct PriorityCase {
-    const char* name;
+    const char *name;
     uint32_t mode;
     uint8_t old_byte, new_byte, result;
 };
 
-TEST_F(GraphicsAsic, PriorityModesMergeNibbles) {
+TEST_F(GraphicsAsic, PriorityModesMergeNibbles)
+{
     const PriorityCase cases[] = {
-        {"write", 0, 0x0A, 0x35, 0x35},     {"underwrite", 1, 0x0A, 0x35, 0x3A},
+        {"write", 0, 0x0A, 0x35, 0x35},          {"underwrite", 1, 0x0A, 0x35, 0x3A},
         {"overwrite_full", 2, 0x0A, 0x35, 0x35}, {"overwrite_zero_nibble", 2, 0xA0, 0x05, 0xA5},
         {"none", 3, 0x0A, 0x35, 0x0A},
     };
-    for (const PriorityCase& c : cases) {
+    for (const PriorityCase &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(gfx_priority(c.mode, c.old_byte, c.new_byte), c.result);
     }
 }
 
-TEST_F(GraphicsAsic, DotImageWritesGoThroughThePriorityMode) {
+TEST_F(GraphicsAsic, DotImageWritesGoThroughThePriorityMode)
+{
     mcd_sub_reg_write8(0xFF8003, MCD_MODE_1M | MCD_RET | (1u << 3));  // underwrite; sub holds bank 0
-    uint8_t& b = megacd_hw.word_ram_1m[0][(0x10 >> 1) ^ 1];
+    uint8_t &b = megacd_hw.word_ram_1m[0][(0x10 >> 1) ^ 1];
     b = 0x0A;
-    const Cpu68kMapEntry& e = cpu68k_sub_state.memory_map[0x08];
+    const Cpu68kMapEntry &e = cpu68k_sub_state.memory_map[0x08];
     e.write16(0x080010, 0x0305);  // pixels 3 and 5 over 0 and A
     EXPECT_EQ(b, 0x3A);
     EXPECT_EQ(e.read16(0x080010), 0x030Au);
@@ -56,19 +63,19 @@ TEST_F(GraphicsAsic, DotImageWritesGoThroughThePriorityMode) {
     EXPECT_EQ(e.read8(0x080011), 0xAu);
 }
 
-TEST_F(GraphicsAsic, CellImageShowsTheBankBytesOfTheCellTable) {
+TEST_F(GraphicsAsic, CellImageShowsTheBankBytesOfTheCellTable)
+{
     mcd_sub_reg_write8(0xFF8003, MCD_MODE_1M);  // RET 0: the main CPU holds bank 0
-    uint8_t* bank = megacd_hw.word_ram_1m[0];
-    for (uint32_t i = 0; i < MEGACD_WORD_RAM_1M_SIZE; i++)
-        bank[i] = (uint8_t)(i * 7 + (i >> 9));
-    const Cpu68kMapEntry& low = cpu68k_main_state.memory_map[0x22];
-    const Cpu68kMapEntry& high = cpu68k_main_state.memory_map[0x23];
+    uint8_t *bank = megacd_hw.word_ram_1m[0];
+    for (uint32_t i = 0; i < MEGACD_WORD_RAM_1M_SIZE; i++) bank[i] = (uint8_t)(i * 7 + (i >> 9));
+    const Cpu68kMapEntry &low = cpu68k_main_state.memory_map[0x22];
+    const Cpu68kMapEntry &high = cpu68k_main_state.memory_map[0x23];
     for (uint32_t k : {0u, 1u, 8u, 0x3FFFu, 0x4000u, 0x5FFFu, 0x6000u, 0x7000u, 0x77FFu, 0x7800u, 0x7FFFu}) {
         SCOPED_TRACE(k);
         const uint32_t a = 0x220000 + 4 * k;
-        const Cpu68kMapEntry& e = a >= 0x230000 ? high : low;
+        const Cpu68kMapEntry &e = a >= 0x230000 ? high : low;
         const uint32_t o = gfx_cell_offset(k) | (a & 0x10000);
-        const uint16_t* words = reinterpret_cast<const uint16_t*>(bank);
+        const uint16_t *words = reinterpret_cast<const uint16_t *>(bank);
         EXPECT_EQ(e.read16(a), words[o >> 1]);
         EXPECT_EQ(e.read16(a + 2), words[(o + 2) >> 1]);
         EXPECT_EQ(e.read8(a), bank[o ^ 1]);
@@ -82,11 +89,11 @@ TEST_F(GraphicsAsic, CellImageShowsTheBankBytesOfTheCellTable) {
 
 // --- operations ---------------------------------------------------------------------
 
-constexpr uint32_t kMap = 0x20000;     // word-RAM byte offsets
+constexpr uint32_t kMap = 0x20000;  // word-RAM byte offsets
 constexpr uint32_t kBuffer = 0x30000;
 constexpr uint32_t kTrace = 0x38000;
 constexpr uint32_t kWidth = 32;
-constexpr uint32_t kCells = 4;         // image height in cells
+constexpr uint32_t kCells = 4;  // image height in cells
 constexpr uint32_t kLines = 32;
 
 // The test's own record of what it drew into each stamp: value of stamp n at (u, v).
@@ -96,7 +103,8 @@ struct StampModel {
 
 // A 16 x 16 stamp stored as the hardware lays it out: 8 x 8 cells of 32 bytes, column
 // by column.
-void write_stamp(StampModel& m, uint32_t n) {
+void write_stamp(StampModel &m, uint32_t n)
+{
     for (uint32_t v = 0; v < 16; v++)
         for (uint32_t u = 0; u < 16; u++) {
             const uint8_t value = (uint8_t)(1 + (u * 3 + v * 5 + n * 7) % 15);
@@ -107,9 +115,11 @@ void write_stamp(StampModel& m, uint32_t n) {
 }
 
 // Rotations and flip of the map entry as the stamp appears on the map.
-void model_transform(uint32_t r, uint32_t u, uint32_t v, uint32_t* tu, uint32_t* tv) {
+void model_transform(uint32_t r, uint32_t u, uint32_t v, uint32_t *tu, uint32_t *tv)
+{
     const uint32_t m = 15;
-    const uint32_t rot[8][2] = {{u, v}, {m - v, u}, {m - u, m - v}, {v, m - u}, {m - u, v}, {m - v, m - u}, {u, m - v}, {v, u}};
+    const uint32_t rot[8][2] = {{u, v},     {m - v, u},     {m - u, m - v}, {v, m - u},
+                                {m - u, v}, {m - v, m - u}, {u, m - v},     {v, u}};
     *tu = rot[r][0];
     *tv = rot[r][1];
 }
@@ -117,13 +127,12 @@ void model_transform(uint32_t r, uint32_t u, uint32_t v, uint32_t* tu, uint32_t*
 // The map: a 2 x 2 block of stamps at the top left, the rest of the 256 x 256 map empty.
 const uint16_t kEntries[4] = {0x0001, 0x2002, 0x8003, 0x6004};  // straight, 90, flipped, flipped and 270
 
-uint32_t model_pixel(const StampModel& m, int32_t x, int32_t y) {
+uint32_t model_pixel(const StampModel &m, int32_t x, int32_t y)
+{
     const int32_t px = x >> 11, py = y >> 11;
-    if (x < 0 || y < 0 || px >= 256 || py >= 256)
-        return 0;
+    if (x < 0 || y < 0 || px >= 256 || py >= 256) return 0;
     const uint32_t mx = (uint32_t)px / 16, my = (uint32_t)py / 16;
-    if (mx > 1 || my > 1)
-        return 0;
+    if (mx > 1 || my > 1) return 0;
     const uint16_t e = kEntries[my * 2 + mx];
     uint32_t tu, tv;
     model_transform(e >> 13, (uint32_t)px & 15, (uint32_t)py & 15, &tu, &tv);
@@ -131,18 +140,19 @@ uint32_t model_pixel(const StampModel& m, int32_t x, int32_t y) {
 }
 
 struct TraceCase {
-    const char* name;
+    const char *name;
     int32_t x0, y0, x_per_line, y_per_line;  // 13.3 pixels
     int16_t dx, dy;                          // 1/2048 pixel
 };
 
 // Sub program: the ASIC registers, then $66; waits while GRON is set; writes 1 to $7F100.
-std::vector<uint16_t> operation_program(void) {
+std::vector<uint16_t> operation_program(void)
+{
     std::vector<uint16_t> p;
     auto move_w = [&p](uint16_t value, uint32_t address) {
         p.insert(p.end(), {0x33FC, value, (uint16_t)(address >> 16), (uint16_t)address});
     };
-    move_w(0x0000, 0xFF8058);                     // 256 x 256 map, 16 x 16 stamps, no repeat
+    move_w(0x0000, 0xFF8058);  // 256 x 256 map, 16 x 16 stamps, no repeat
     move_w((uint16_t)(kMap / 4), 0xFF805A);
     move_w(kCells - 1, 0xFF805C);
     move_w((uint16_t)(kBuffer / 4), 0xFF805E);
@@ -156,7 +166,8 @@ std::vector<uint16_t> operation_program(void) {
     return p;
 }
 
-TEST_F(GraphicsAsic, SubProgramDrawsTheStampMapThroughTraceTables) {
+TEST_F(GraphicsAsic, SubProgramDrawsTheStampMapThroughTraceTables)
+{
     const TraceCase cases[] = {
         {"straight", 0, 0, 0, 8, 0x800, 0},
         {"turned_90", 0, 0, 8, 0, 0, 0x800},
@@ -165,14 +176,12 @@ TEST_F(GraphicsAsic, SubProgramDrawsTheStampMapThroughTraceTables) {
         {"leaving_the_map", 200 * 8, 0, 0, 8, 0x1000, 0},
     };
     static StampModel model;
-    for (const TraceCase& c : cases) {
+    for (const TraceCase &c : cases) {
         SCOPED_TRACE(c.name);
         core_reset();
         std::memset(megacd_hw.word_ram_2m, 0, MEGACD_WORD_RAM_SIZE);
-        for (uint32_t n = 1; n <= 4; n++)
-            write_stamp(model, n);
-        for (uint32_t i = 0; i < 4; i++)
-            wr_word(kMap + ((i / 2) * 16 + i % 2) * 2) = kEntries[i];
+        for (uint32_t n = 1; n <= 4; n++) write_stamp(model, n);
+        for (uint32_t i = 0; i < 4; i++) wr_word(kMap + ((i / 2) * 16 + i % 2) * 2) = kEntries[i];
         for (uint32_t line = 0; line < kLines; line++) {
             wr_word(kTrace + line * 8) = (uint16_t)(c.x0 + (int32_t)line * c.x_per_line);
             wr_word(kTrace + line * 8 + 2) = (uint16_t)(c.y0 + (int32_t)line * c.y_per_line);
@@ -202,7 +211,8 @@ TEST_F(GraphicsAsic, SubProgramDrawsTheStampMapThroughTraceTables) {
 }
 
 // Starts an operation of `lines` lines at sub time t with word RAM on the sub CPU.
-void start_operation(uint32_t control, uint32_t lines, int32_t t) {
+void start_operation(uint32_t control, uint32_t lines, int32_t t)
+{
     mcd_set_reg_low(MCD_REG_MEMORY, MCD_DMNA);
     mcd_sub_reg_write16(0xFF8058, control);
     mcd_sub_reg_write16(0xFF805A, kMap / 4);
@@ -215,7 +225,8 @@ void start_operation(uint32_t control, uint32_t lines, int32_t t) {
     mcd_sub_reg_write16(0xFF8066, kTrace / 4);
 }
 
-TEST_F(GraphicsAsic, LevelOneArrivesAfterTheLineCost) {
+TEST_F(GraphicsAsic, LevelOneArrivesAfterTheLineCost)
+{
     // 12 x ((32 + 0 + 3) >> 2) + 24 x 32 + 48
     const int32_t cost = 12 * 8 + 24 * 32 + 48;
     mcd_sub_reg_write8(0xFF8033, 0x02);
@@ -237,7 +248,8 @@ TEST_F(GraphicsAsic, LevelOneArrivesAfterTheLineCost) {
     EXPECT_EQ(cpu68k_sub_state.cycles, (uint32_t)(1000 + 10 * cost));
 }
 
-TEST_F(GraphicsAsic, WordRamWithTheMainCpuAdvancesTimeAndDrawsNothing) {
+TEST_F(GraphicsAsic, WordRamWithTheMainCpuAdvancesTimeAndDrawsNothing)
+{
     start_operation(0, 10, 0);
     set_pixel(kBuffer * 2, 0xC);
     mcd_set_reg_low(MCD_REG_MEMORY, MCD_RET);
@@ -247,7 +259,8 @@ TEST_F(GraphicsAsic, WordRamWithTheMainCpuAdvancesTimeAndDrawsNothing) {
     EXPECT_EQ(pixel_at(kBuffer * 2), 0xCu);
 }
 
-TEST_F(GraphicsAsic, RepeatWrapsATraceLeavingTheMap) {
+TEST_F(GraphicsAsic, RepeatWrapsATraceLeavingTheMap)
+{
     static StampModel model;
     write_stamp(model, 1);
     wr_word(kMap) = 1;
@@ -266,35 +279,37 @@ TEST_F(GraphicsAsic, RepeatWrapsATraceLeavingTheMap) {
 }
 
 // Pixel i of the first line of an operation's image buffer.
-uint32_t first_line_pixel(uint32_t buffer_pixel, uint32_t i) {
+uint32_t first_line_pixel(uint32_t buffer_pixel, uint32_t i)
+{
     return (buffer_pixel + (i / 8) * kCells * 64 + i % 8) & 0x7FFFF;
 }
 
-void one_line_trace(uint16_t x0, uint16_t y0) {
+void one_line_trace(uint16_t x0, uint16_t y0)
+{
     wr_word(kTrace) = x0;
     wr_word(kTrace + 2) = y0;
     wr_word(kTrace + 4) = 0x800;
     wr_word(kTrace + 6) = 0;
 }
 
-TEST_F(GraphicsAsic, LargeStampNumberIgnoresItsLowBits) {
+TEST_F(GraphicsAsic, LargeStampNumberIgnoresItsLowBits)
+{
     // A 32 x 32 stamp of number 4 (pixels from position 4 x 256), drawn as 4 and as 7.
-    for (uint32_t i = 0; i < 1024; i++)
-        set_pixel(4 * 256 + i, 1 + i % 15);
+    for (uint32_t i = 0; i < 1024; i++) set_pixel(4 * 256 + i, 1 + i % 15);
     uint32_t drawn[2][kWidth];
     for (uint32_t k = 0; k < 2; k++) {
         wr_word(kMap) = k ? 7 : 4;
         one_line_trace(0, 5 * 8);
         start_operation(MCD_GFX_SMS, 1, 0);
         gfx_update(100000);
-        for (uint32_t i = 0; i < kWidth; i++)
-            drawn[k][i] = pixel_at(first_line_pixel(kBuffer * 2, i));
+        for (uint32_t i = 0; i < kWidth; i++) drawn[k][i] = pixel_at(first_line_pixel(kBuffer * 2, i));
     }
     EXPECT_EQ(std::memcmp(drawn[0], drawn[1], sizeof drawn[0]), 0);
     EXPECT_NE(drawn[0][0], 0u);
 }
 
-TEST_F(GraphicsAsic, ImageBufferAtTheEndOfWordRamWrapsToItsStart) {
+TEST_F(GraphicsAsic, ImageBufferAtTheEndOfWordRamWrapsToItsStart)
+{
     static StampModel model;
     write_stamp(model, 1);
     wr_word(kMap) = 1;

@@ -18,19 +18,19 @@ namespace {
 
 std::vector<uint16_t> bitmap(720 * 576);
 
-void put_bios_word(uint32_t address, uint16_t w) {
-    reinterpret_cast<uint16_t*>(megacd_bios_area())[address >> 1] = w;
-}
+void put_bios_word(uint32_t address, uint16_t w) { reinterpret_cast<uint16_t *>(megacd_bios_area())[address >> 1] = w; }
 
 
 }  // namespace
 
-std::string mcd_temp_path(const char* name) {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+std::string mcd_temp_path(const char *name)
+{
+    const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
     return ::testing::TempDir() + "megacd_hw_" + t->name() + "_" + name;
 }
 
-void MegaCdMachine::SetUp() {
+void MegaCdMachine::SetUp()
+{
     // An idle cartridge program; the console forced to the Mega CD boots the BIOS area.
     std::vector<uint8_t> rom(0x400, 0);
     std::memcpy(rom.data() + 0x100, "SEGA MEGA DRIVE ", 16);
@@ -53,47 +53,48 @@ void MegaCdMachine::SetUp() {
     core_reset();
 }
 
-void MegaCdMachine::TearDown() {
+void MegaCdMachine::TearDown()
+{
     disc_image_close();
-    for (const char* name : {"disc.iso", "disc.bin", "disc.cue", "disc.sub"})
-        std::remove(mcd_temp_path(name).c_str());
+    for (const char *name : {"disc.iso", "disc.bin", "disc.cue", "disc.sub"}) std::remove(mcd_temp_path(name).c_str());
     cd_drive_reset();
     core_audio_free();
     megacd_poll_detection = 1;
 }
 
-uint16_t& mcd_prg_word(uint32_t address) {
-    return reinterpret_cast<uint16_t*>(megacd_hw.prg_ram)[(address & 0x7FFFF) >> 1];
+uint16_t &mcd_prg_word(uint32_t address)
+{
+    return reinterpret_cast<uint16_t *>(megacd_hw.prg_ram)[(address & 0x7FFFF) >> 1];
 }
 
-void mcd_start_sub(const std::vector<uint16_t>& program) {
+void mcd_start_sub(const std::vector<uint16_t> &program)
+{
     const uint16_t vectors[4] = {0x0007, 0xF000, 0x0000, 0x0200};
-    for (uint32_t i = 0; i < 4; i++)
-        mcd_prg_word(2 * i) = vectors[i];
-    for (size_t i = 0; i < program.size(); i++)
-        mcd_prg_word(0x200 + 2 * (uint32_t)i) = program[i];
+    for (uint32_t i = 0; i < 4; i++) mcd_prg_word(2 * i) = vectors[i];
+    for (size_t i = 0; i < program.size(); i++) mcd_prg_word(0x200 + 2 * (uint32_t)i) = program[i];
     megacd_regs_write8(0xA12001, 1);  // reset released, bus not requested
 }
 
-uint32_t mcd_sub_read16(uint32_t address) {
-    const Cpu68kMapEntry& e = cpu68k_sub_state.memory_map[(address >> 16) & 0xFF];
+uint32_t mcd_sub_read16(uint32_t address)
+{
+    const Cpu68kMapEntry &e = cpu68k_sub_state.memory_map[(address >> 16) & 0xFF];
     return e.read16 ? e.read16(address) & 0xFFFF : e.base[(address & 0xFFFF) >> 1];
 }
 
-void mcd_sub_write16(uint32_t address, uint32_t data) {
-    const Cpu68kMapEntry& e = cpu68k_sub_state.memory_map[(address >> 16) & 0xFF];
-    if (e.write16)
-        e.write16(address, data);
-    else
-        e.base[(address & 0xFFFF) >> 1] = (uint16_t)data;
+void mcd_sub_write16(uint32_t address, uint32_t data)
+{
+    const Cpu68kMapEntry &e = cpu68k_sub_state.memory_map[(address >> 16) & 0xFF];
+    if (e.write16) e.write16(address, data);
+    else e.base[(address & 0xFFFF) >> 1] = (uint16_t)data;
 }
 
-void mcd_run_lines(int n) {
-    for (int line = 0; line < n; line++)
-        megacd_run((uint32_t)(line + 1) * 3420u);
+void mcd_run_lines(int n)
+{
+    for (int line = 0; line < n; line++) megacd_run((uint32_t)(line + 1) * 3420u);
 }
 
-bool mcd_open_iso(int sectors) {
+bool mcd_open_iso(int sectors)
+{
     const std::vector<uint8_t> iso = mcd_disc_iso(sectors);
     const std::string path = mcd_temp_path("disc.iso");
     if (!mcd_disc_write_file(path, iso.data(), iso.size())) {
@@ -109,7 +110,8 @@ bool mcd_open_iso(int sectors) {
     return true;
 }
 
-uint8_t mcd_iso_byte(int s, int j) {
+uint8_t mcd_iso_byte(int s, int j)
+{
     uint8_t data[2048];
     mcd_disc_user_data(data, s);
     return data[j];

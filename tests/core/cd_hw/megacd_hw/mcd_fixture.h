@@ -18,9 +18,9 @@ protected:
 };
 
 // The sub program (words) at $200 of PRG-RAM, its vectors, and the sub CPU released.
-void mcd_start_sub(const std::vector<uint16_t>& program);
+void mcd_start_sub(const std::vector<uint16_t> &program);
 // A PRG-RAM word by byte address.
-uint16_t& mcd_prg_word(uint32_t address);
+uint16_t &mcd_prg_word(uint32_t address);
 // A word access of the sub CPU through its map, as the 68000 makes it.
 uint32_t mcd_sub_read16(uint32_t address);
 void mcd_sub_write16(uint32_t address, uint32_t data);
@@ -32,4 +32,4 @@ bool mcd_open_iso(int sectors);
 // The pattern byte j of sector s in mcd_open_iso's image.
 uint8_t mcd_iso_byte(int s, int j);
 // A file of the test's temporary folder.
-std::string mcd_temp_path(const char* name);
+std::string mcd_temp_path(const char *name);

@@ -21,32 +21,35 @@ namespace {
 
 using MegaCdState = MegaCdMachine;
 
-std::vector<uint8_t> save_core(void) {
+std::vector<uint8_t> save_core(void)
+{
     std::vector<uint8_t> s(CORE_STATE_MAX_SIZE);
     s.resize((size_t)core_state_save(s.data()));
     return s;
 }
 
 // The first offset where two states differ, for the failure message.
-size_t first_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+size_t first_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
     size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i])
-        i++;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) i++;
     return i;
 }
-#define EXPECT_SAME_STATE(a, b) EXPECT_TRUE((a) == (b)) << "first difference at " << first_difference((a), (b)) \
-                                                         << " of " << (a).size() << " / " << (b).size()
+#define EXPECT_SAME_STATE(a, b)                                                                                      \
+    EXPECT_TRUE((a) == (b)) << "first difference at " << first_difference((a), (b)) << " of " << (a).size() << " / " \
+                            << (b).size()
 
 // Where the "SCD!" block starts in a core state.
-size_t block_start(const std::vector<uint8_t>& s) {
+size_t block_start(const std::vector<uint8_t> &s)
+{
     for (size_t i = 0; i + 4 <= s.size(); i++)
-        if (std::memcmp(s.data() + i, "SCD!", 4) == 0 && s.size() - i - 4 == megacd_state_size())
-            return i + 4;
+        if (std::memcmp(s.data() + i, "SCD!", 4) == 0 && s.size() - i - 4 == megacd_state_size()) return i + 4;
     return 0;
 }
 
 // A sub program that keeps the PCM chip's channel 0 playing and counts in PRG-RAM.
-void start_busy_sub(void) {
+void start_busy_sub(void)
+{
     mcd_start_sub({
         0x13FC, 0x00C0, 0x00FF, 0x000F,  // move.b #$C0, $FF000F: chip on, channel 0
         0x13FC, 0x00FF, 0x00FF, 0x0001,  // env 255
@@ -57,14 +60,14 @@ void start_busy_sub(void) {
     });
 }
 
-void fill_memories(void) {
-    for (uint32_t i = 0; i < 0x10000; i++)
-        megacd_pcm.wave[i] = (uint8_t)(0x80 | (i % 97));
-    for (uint32_t i = 0; i < MEGACD_WORD_RAM_SIZE; i++)
-        megacd_hw.word_ram_2m[i] = (uint8_t)(i * 13 + 5);
+void fill_memories(void)
+{
+    for (uint32_t i = 0; i < 0x10000; i++) megacd_pcm.wave[i] = (uint8_t)(0x80 | (i % 97));
+    for (uint32_t i = 0; i < MEGACD_WORD_RAM_SIZE; i++) megacd_hw.word_ram_2m[i] = (uint8_t)(i * 13 + 5);
 }
 
-TEST_F(MegaCdState, BlockHasItsSizeAndFieldsAtTheirOffsets) {
+TEST_F(MegaCdState, BlockHasItsSizeAndFieldsAtTheirOffsets)
+{
     ASSERT_EQ(megacd_state_size(), 871576u);
     megacd_hw.regs[0x20] = 0xBEEF;
     megacd_hw.cycles = 0x01020304;
@@ -86,27 +89,27 @@ TEST_F(MegaCdState, BlockHasItsSizeAndFieldsAtTheirOffsets) {
 }
 
 struct RoundTripCase {
-    const char* name;
+    const char *name;
     uint8_t memory_mode;  // sub write to $03
     bool bus_held;
 };
 
-TEST_F(MegaCdState, SaveLoadSaveIsByteIdentical) {
+TEST_F(MegaCdState, SaveLoadSaveIsByteIdentical)
+{
     const RoundTripCase cases[] = {
         {"2m_main", MCD_RET, false},
         {"1m_ret0", MCD_MODE_1M, false},
         {"1m_ret1", MCD_MODE_1M | MCD_RET, false},
         {"bus_held", MCD_RET, true},
     };
-    for (const RoundTripCase& c : cases) {
+    for (const RoundTripCase &c : cases) {
         SCOPED_TRACE(c.name);
         core_reset();
         fill_memories();
         start_busy_sub();
         mcd_run_lines(20);
         mcd_sub_reg_write8(0xFF8003, c.memory_mode);
-        if (c.bus_held)
-            megacd_regs_write8(0xA12001, MCD_SRES | MCD_SBRQ);
+        if (c.bus_held) megacd_regs_write8(0xA12001, MCD_SRES | MCD_SBRQ);
         mcd_run_lines(5);
         ASSERT_NE(megacd_pcm.status & 1, 0) << "the PCM chip plays";
         const std::vector<uint8_t> first = save_core();
@@ -124,7 +127,8 @@ TEST_F(MegaCdState, SaveLoadSaveIsByteIdentical) {
     }
 }
 
-TEST_F(MegaCdState, LoadGivesTheSameFuture) {
+TEST_F(MegaCdState, LoadGivesTheSameFuture)
+{
     fill_memories();
     start_busy_sub();
     mcd_run_lines(10);
@@ -136,7 +140,8 @@ TEST_F(MegaCdState, LoadGivesTheSameFuture) {
     EXPECT_SAME_STATE(save_core(), straight);
 }
 
-TEST_F(MegaCdState, OlderFormWithoutTheAudioPositionLoads) {
+TEST_F(MegaCdState, OlderFormWithoutTheAudioPositionLoads)
+{
     fill_memories();
     start_busy_sub();
     mcd_run_lines(10);
@@ -157,7 +162,8 @@ TEST_F(MegaCdState, OlderFormWithoutTheAudioPositionLoads) {
     EXPECT_SAME_STATE(again, want);
 }
 
-TEST_F(MegaCdState, DrivePositionBeyondTheDiscRefusesTheState) {
+TEST_F(MegaCdState, DrivePositionBeyondTheDiscRefusesTheState)
+{
     ASSERT_TRUE(mcd_open_iso(200));
     fill_memories();
     start_busy_sub();
@@ -172,23 +178,22 @@ TEST_F(MegaCdState, DrivePositionBeyondTheDiscRefusesTheState) {
     for (int which = 0; which < 2; which++) {
         SCOPED_TRACE(which ? "frame" : "track");
         std::vector<uint8_t> bad = s;
-        uint8_t* drive = bad.data() + b + 19323;
-        if (which)
-            put_le32(drive + 12, (uint32_t)beyond);  // the frame after the lead-out
-        else
-            put_le32(drive + 8, 100);                // past the 99 tracks of any disc
+        uint8_t *drive = bad.data() + b + 19323;
+        if (which) put_le32(drive + 12, (uint32_t)beyond);  // the frame after the lead-out
+        else put_le32(drive + 8, 100);                      // past the 99 tracks of any disc
         EXPECT_EQ(core_state_load(bad.data(), (uint32_t)bad.size()), 0);
         EXPECT_STRNE(core_state_error(), "");
         EXPECT_SAME_STATE(save_core(), running);
     }
 }
 
-TEST_F(MegaCdState, LoadedAsicFieldsAreBroughtIntoRange) {
+TEST_F(MegaCdState, LoadedAsicFieldsAreBroughtIntoRange)
+{
     uint8_t b[GFX_STATE_SIZE];
     std::memset(b, 0xFF, sizeof b);
     b[4] = b[5] = b[6] = b[7] = 0;  // line cost 0
     gfx_load_state(b, sizeof b);
-    const GraphicsAsicState& g = megacd_hw.gfx;
+    const GraphicsAsicState &g = megacd_hw.gfx;
     EXPECT_GE(g.line_cost, 48);
     EXPECT_TRUE(g.stamp_shift == 15 || g.stamp_shift == 16);
     EXPECT_TRUE(g.dot_mask == 0x7FFFF || g.dot_mask == 0x7FFFFF);
@@ -210,36 +215,36 @@ TEST_F(MegaCdState, LoadedAsicFieldsAreBroughtIntoRange) {
 // Each part's loader refuses a block one byte short and changes nothing; the whole
 // block loads.
 struct PartBlockCase {
-    const char* name;
+    const char *name;
     uint32_t size;
-    uint32_t (*save)(uint8_t*);
-    uint32_t (*load)(const uint8_t*, uint32_t);
+    uint32_t (*save)(uint8_t *);
+    uint32_t (*load)(const uint8_t *, uint32_t);
 };
 
 const PartBlockCase part_block_cases[] = {
     {"graphics ASIC", GFX_STATE_SIZE, gfx_save_state, gfx_load_state},
     {"CD controller", CDC_STATE_SIZE, cdc_save_state, cdc_load_state},
     {"CD drive", CDD_STATE_SIZE, cd_drive_save_state,
-     [](const uint8_t* b, uint32_t n) { return cd_drive_load_state(b, n, false); }},
+     [](const uint8_t *b, uint32_t n) { return cd_drive_load_state(b, n, false); }},
     {"CD drive old form", CDD_STATE_SIZE_OLD, cd_drive_save_state,
-     [](const uint8_t* b, uint32_t n) { return cd_drive_load_state(b, n, true); }},
+     [](const uint8_t *b, uint32_t n) { return cd_drive_load_state(b, n, true); }},
     {"PCM", PCM_STATE_SIZE, megacd_pcm_save_state, megacd_pcm_load_state},
 };
 
-TEST_F(MegaCdState, PartLoadersRefuseAShortBlockWithNothingChanged) {
+TEST_F(MegaCdState, PartLoadersRefuseAShortBlockWithNothingChanged)
+{
     ASSERT_TRUE(mcd_open_iso(200));
     fill_memories();
     start_busy_sub();
     mcd_run_lines(10);
-    for (const PartBlockCase& c : part_block_cases) {
+    for (const PartBlockCase &c : part_block_cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> before(c.size < CDD_STATE_SIZE ? CDD_STATE_SIZE : c.size);
         c.save(before.data());
         before.resize(c.size);
         // Every field of the short block differs from the running one.
         std::vector<uint8_t> other = before;
-        for (uint8_t& byte : other)
-            byte ^= 0x01;
+        for (uint8_t &byte : other) byte ^= 0x01;
         other[8] = other[9] = other[10] = other[11] = 0;  // the drive's track stays on the disc
         const std::vector<uint8_t> running = save_core();
         EXPECT_EQ(c.load(other.data(), c.size - 1), 0u);

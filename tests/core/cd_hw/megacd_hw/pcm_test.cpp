@@ -18,24 +18,27 @@ using PcmChip = MegaCdMachine;
 constexpr uint32_t kUnits = PCM_SAMPLE_UNITS;
 
 // A register or wave-RAM byte written by the sub CPU at time t.
-void pcm_poke(uint32_t index, uint32_t value, int32_t t = 0) {
+void pcm_poke(uint32_t index, uint32_t value, int32_t t = 0)
+{
     cpu68k_sub_state.cycles = (uint32_t)t;
     mcd_sub_write16(0xFF0000 + 2 * index, value);
 }
-uint32_t pcm_peek(uint32_t index, int32_t t) {
+uint32_t pcm_peek(uint32_t index, int32_t t)
+{
     cpu68k_sub_state.cycles = (uint32_t)t;
     return mcd_sub_read16(0xFF0000 + 2 * index) & 0xFF;
 }
 
 // Wave RAM bytes from address 0 of bank 0 (through the 4 KB window).
-void put_wave(const std::vector<uint8_t>& bytes, uint32_t at = 0) {
+void put_wave(const std::vector<uint8_t> &bytes, uint32_t at = 0)
+{
     pcm_poke(7, 0x00 | ((at >> 12) & 0xF));  // chip off, window bank
-    for (size_t i = 0; i < bytes.size(); i++)
-        pcm_poke(0x1000 + ((at + (uint32_t)i) & 0xFFF), bytes[i]);
+    for (size_t i = 0; i < bytes.size(); i++) pcm_poke(0x1000 + ((at + (uint32_t)i) & 0xFFF), bytes[i]);
 }
 
 // Channel 0: start page, loop, step, env, pan; then the chip on and channel 0 playing.
-void play_channel0(uint32_t start_page, uint32_t loop, uint32_t step, uint32_t env, uint32_t pan) {
+void play_channel0(uint32_t start_page, uint32_t loop, uint32_t step, uint32_t env, uint32_t pan)
+{
     pcm_poke(8, 0xFF);
     pcm_poke(7, 0xC0);
     pcm_poke(0, env);
@@ -48,7 +51,8 @@ void play_channel0(uint32_t start_page, uint32_t loop, uint32_t step, uint32_t e
     pcm_poke(8, 0xFE);
 }
 
-TEST_F(PcmChip, FullEnvelopeAndPanAdd15060PerSide) {
+TEST_F(PcmChip, FullEnvelopeAndPanAdd15060PerSide)
+{
     core_config.pcm_volume = 100;
     put_wave({0xFE, 0xFE, 0xFE, 0xFE});
     play_channel0(0, 0, 0x800, 255, 0xFF);
@@ -64,15 +68,17 @@ TEST_F(PcmChip, FullEnvelopeAndPanAdd15060PerSide) {
 }
 
 struct LoopCase {
-    const char* name;
+    const char *name;
     uint8_t loop_byte;
     int16_t out;
     uint32_t address;  // sample address after a sample
 };
 
-TEST_F(PcmChip, LoopSignAtTheStartJumpsToTheLoop) {
-    const LoopCase cases[] = {{"loop_plays", 0x90, (16 * 255 * 15) >> 5, 0x40}, {"loop_is_the_sign_too", 0xFF, 0, 0x40}};
-    for (const LoopCase& c : cases) {
+TEST_F(PcmChip, LoopSignAtTheStartJumpsToTheLoop)
+{
+    const LoopCase cases[] = {{"loop_plays", 0x90, (16 * 255 * 15) >> 5, 0x40},
+                              {"loop_is_the_sign_too", 0xFF, 0, 0x40}};
+    for (const LoopCase &c : cases) {
         SCOPED_TRACE(c.name);
         megacd_pcm_reset();
         put_wave({0xFF});
@@ -84,7 +90,8 @@ TEST_F(PcmChip, LoopSignAtTheStartJumpsToTheLoop) {
     }
 }
 
-TEST_F(PcmChip, OnOffResetsThePositionAndStWhilePlayingOnlyMovesTheStart) {
+TEST_F(PcmChip, OnOffResetsThePositionAndStWhilePlayingOnlyMovesTheStart)
+{
     put_wave(std::vector<uint8_t>(0x300, 0x81));
     play_channel0(1, 0, 0x800, 255, 0xFF);
     pcm_peek(0, 10 * (int32_t)kUnits);
@@ -97,7 +104,8 @@ TEST_F(PcmChip, OnOffResetsThePositionAndStWhilePlayingOnlyMovesTheStart) {
     EXPECT_EQ(megacd_pcm.status, 0);
 }
 
-TEST_F(PcmChip, SwitchedOffStepsToZeroOnce) {
+TEST_F(PcmChip, SwitchedOffStepsToZeroOnce)
+{
     put_wave({0xFE, 0xFE, 0xFE, 0xFE, 0xFF});
     play_channel0(0, 0, 0x800, 255, 0xFF);
     pcm_peek(0, 2 * (int32_t)kUnits);
@@ -110,7 +118,8 @@ TEST_F(PcmChip, SwitchedOffStepsToZeroOnce) {
     EXPECT_EQ(megacd_pcm.channels[0].addr, addr) << "nothing plays while the chip is off";
 }
 
-TEST_F(PcmChip, AddressReadsAndOtherIndexes) {
+TEST_F(PcmChip, AddressReadsAndOtherIndexes)
+{
     put_wave(std::vector<uint8_t>(0x40, 0x81));
     play_channel0(0x12, 0, 0x800, 255, 0xFF);
     pcm_peek(0, 0x21 * (int32_t)kUnits);
@@ -123,32 +132,30 @@ TEST_F(PcmChip, AddressReadsAndOtherIndexes) {
     EXPECT_EQ(pcm_peek(0x1003, 0x21 * (int32_t)kUnits), 0x5Au);
 }
 
-TEST_F(PcmChip, LoopedWaveSoundsAtTheChipRateOverItsLength) {
+TEST_F(PcmChip, LoopedWaveSoundsAtTheChipRateOverItsLength)
+{
     core_config.pcm_volume = 100;
     // 64 bytes with the loop sign: the sample that meets the sign plays the loop's byte
     // without stepping, so the wave repeats every 64 samples.
     constexpr uint32_t kLength = 64;
     std::vector<uint8_t> wave;
-    for (uint32_t i = 0; i + 1 < kLength; i++)
-        wave.push_back(i < kLength / 2 ? 0xE0 : 0x60);
+    for (uint32_t i = 0; i + 1 < kLength; i++) wave.push_back(i < kLength / 2 ? 0xE0 : 0x60);
     wave.push_back(0xFF);
     put_wave(wave);
     play_channel0(0, 0, 0x800, 255, 0xFF);
-    BandLimitedBuffer* b = core_audio_state.buffers[1];
+    BandLimitedBuffer *b = core_audio_state.buffers[1];
     ASSERT_NE(b, nullptr);
     std::vector<int16_t> left;
     std::vector<int16_t> frame(2 * 735);
     for (int f = 0; f < 60; f++) {
         megacd_pcm_update(735);
         const int32_t n = bandbuf_read_stereo(b, frame.data(), 735);
-        for (int32_t k = 0; k < n; k++)
-            left.push_back(frame[2 * k]);
+        for (int32_t k = 0; k < n; k++) left.push_back(frame[2 * k]);
     }
     int first = -1, last = -1, crossings = 0;
     for (size_t k = 1; k < left.size(); k++)
         if (left[k - 1] < 0 && left[k] >= 0) {
-            if (first < 0)
-                first = (int)k;
+            if (first < 0) first = (int)k;
             last = (int)k;
             crossings++;
         }

@@ -39,8 +39,7 @@ int save_state_file(const char *path)
     std::vector<uint8_t> buffer(CORE_STATE_MAX_SIZE);
     int32_t n = core_state_save(buffer.data());
     FILE *f = std::fopen(path, "wb");
-    if (!f || n <= 0)
-        return f ? (std::fclose(f), 0) : 0;
+    if (!f || n <= 0) return f ? (std::fclose(f), 0) : 0;
     bool ok = std::fwrite(buffer.data(), 1, (size_t)n, f) == (size_t)n;
     return std::fclose(f) == 0 && ok;
 }
@@ -48,8 +47,7 @@ int save_state_file(const char *path)
 int load_state_file(const char *path)
 {
     FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     std::vector<uint8_t> buffer(CORE_STATE_MAX_SIZE);
     size_t n = std::fread(buffer.data(), 1, buffer.size(), f);
     std::fclose(f);
@@ -91,8 +89,7 @@ void start_program(void)
     headless_settings_clear();
     ASSERT_TRUE(headless_settings_apply(error, sizeof error)) << error;
     ASSERT_TRUE(headless_load(VANTREL_MOVIE_PROGRAM, error, sizeof error)) << error;
-    for (int i = 0; i < 20; i++)
-        frame(0x01);
+    for (int i = 0; i < 20; i++) frame(0x01);
 }
 
 int snapshot_main(void) { return REWIND_SNAPSHOT_MAIN; }
@@ -101,8 +98,7 @@ int rewind_save(uint8_t *buffer, int capacity)
 {
     std::vector<uint8_t> state(CORE_STATE_MAX_SIZE);
     int32_t n = core_state_save(state.data());
-    if (n <= 0 || n > capacity)
-        return 0;
+    if (n <= 0 || n > capacity) return 0;
     std::memcpy(buffer, state.data(), (size_t)n);
     return n;
 }
@@ -122,23 +118,20 @@ TEST(MovieOnTheMachine, RecordThenPlayReproducesTheFramePictures)
     std::string movie = scratch + "run.vnm";
     ASSERT_EQ(1, movie_record_start(movie.c_str()));
     std::vector<uint32_t> recorded;
-    for (int i = 0; i < 90; i++)
-        recorded.push_back(frame(pattern(i)));
+    for (int i = 0; i < 90; i++) recorded.push_back(frame(pattern(i)));
     movie_stop();
     ASSERT_EQ("Input recording saved (90 frames)", notices.back());
     EXPECT_GT(std::set<uint32_t>(recorded.begin(), recorded.end()).size(), 10u);
 
     // The picture follows the input: another input gives other pictures.
     std::vector<uint32_t> other;
-    for (int i = 0; i < 90; i++)
-        other.push_back(frame(0x20));
+    for (int i = 0; i < 90; i++) other.push_back(frame(0x20));
     EXPECT_NE(recorded, other);
 
     char reason[128] = "";
     ASSERT_EQ(1, movie_play_start(movie.c_str(), reason, sizeof reason)) << reason;
     std::vector<uint32_t> played;
-    for (int i = 0; i < 90; i++)
-        played.push_back(frame(0));
+    for (int i = 0; i < 90; i++) played.push_back(frame(0));
     EXPECT_EQ(recorded, played);
     frame(0);  // past the last record
     EXPECT_FALSE(movie_active());
@@ -163,8 +156,8 @@ TEST(RewindOnTheMachine, PopsStepBackThroughRealStatesAndPlayResumesFromThem)
 {
     start_program();
     rewind_init();
-    rewind_machine = {snapshot_main, allowed, rewind_save, rewind_load, restored, frame_bitmap.data,
-                      viewport_get, viewport_set};
+    rewind_machine = {snapshot_main, allowed,           rewind_save,  rewind_load,
+                      restored,      frame_bitmap.data, viewport_get, viewport_set};
     ASSERT_EQ(1, rewind_set_size(128));
     rewind_enable(1);
     ASSERT_TRUE(rewind_is_ready());
@@ -187,8 +180,7 @@ TEST(RewindOnTheMachine, PopsStepBackThroughRealStatesAndPlayResumesFromThem)
         EXPECT_EQ(counters[59 - k], work_ram[0]) << k;
     }
     // Playing on from the frame rewound to (frame 45) gives the recorded run again.
-    for (int i = 46; i < 60; i++)
-        EXPECT_EQ(pictures[i], frame(pattern(i))) << i;
+    for (int i = 46; i < 60; i++) EXPECT_EQ(pictures[i], frame(pattern(i))) << i;
     rewind_enable(0);
 }
 
@@ -222,8 +214,7 @@ std::string hash_from_another_process(void)
     if (p) {
         char line[256];
         while (std::fgets(line, sizeof line, p))
-            if (!std::strncmp(line, "machine-hash=", 13))
-                hash = std::string(line + 13, 16);
+            if (!std::strncmp(line, "machine-hash=", 13)) hash = std::string(line + 13, 16);
 #ifdef _WIN32
         _pclose(p);
 #else
@@ -241,8 +232,7 @@ std::string hash_from_another_process(void)
 std::string hash_of_the_run(void)
 {
     start_program();
-    for (int i = 0; i < 30; i++)
-        frame(pattern(i));
+    for (int i = 0; i < 30; i++) frame(pattern(i));
     netplay_shell.core_state_save = machine_state;
     char text[32];
     std::snprintf(text, sizeof text, "%016llx", (unsigned long long)netplay_hook_state_hash());
@@ -253,8 +243,7 @@ std::string hash_of_the_run(void)
 
 TEST(NetplayOnTheMachine, StateHashPrintsForAnotherProcess)
 {
-    if (!std::getenv("VANTREL_PRINT_MACHINE_HASH"))
-        GTEST_SKIP() << "run by the two-process check";
+    if (!std::getenv("VANTREL_PRINT_MACHINE_HASH")) GTEST_SKIP() << "run by the two-process check";
     std::printf("machine-hash=%s\n", hash_of_the_run().c_str());
 }
 

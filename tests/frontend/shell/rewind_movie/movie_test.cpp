@@ -37,8 +37,7 @@ uint32_t fake_crc(void) { return game->crc; }
 int fake_save(const char *path)
 {
     FILE *f = std::fopen(path, "wb");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     std::fwrite(game->state.data(), 1, game->state.size(), f);
     std::fclose(f);
     return 1;
@@ -47,12 +46,10 @@ int fake_load(const char *path)
 {
     game->loads++;
     FILE *f = std::fopen(path, "rb");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     game->loaded.clear();
     int c;
-    while ((c = std::fgetc(f)) != EOF)
-        game->loaded.push_back((uint8_t)c);
+    while ((c = std::fgetc(f)) != EOF) game->loaded.push_back((uint8_t)c);
     std::fclose(f);
     return game->load_ok;
 }
@@ -71,8 +68,7 @@ void notify(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (game)
-        game->notices.push_back(text);
+    if (game) game->notices.push_back(text);
 }
 
 namespace {
@@ -81,11 +77,9 @@ std::vector<uint8_t> read_file(const std::string &path)
 {
     std::vector<uint8_t> bytes;
     FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
+    if (!f) return bytes;
     int c;
-    while ((c = std::fgetc(f)) != EOF)
-        bytes.push_back((uint8_t)c);
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
     std::fclose(f);
     return bytes;
 }
@@ -100,14 +94,10 @@ void write_file(const std::string &path, const std::vector<uint8_t> &bytes)
 
 void add32(std::vector<uint8_t> &v, uint32_t x)
 {
-    for (int i = 0; i < 4; i++)
-        v.push_back((uint8_t)(x >> (8 * i)));
+    for (int i = 0; i < 4; i++) v.push_back((uint8_t)(x >> (8 * i)));
 }
 
-uint32_t at32(const std::vector<uint8_t> &v, size_t o)
-{
-    return get_le32(&v[o]);
-}
+uint32_t at32(const std::vector<uint8_t> &v, size_t o) { return get_le32(&v[o]); }
 
 struct Input {
     uint16_t pad[8];
@@ -168,8 +158,9 @@ protected:
     {
         game = &fake_game;
         static int serial;
-        std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("vnmtest" + std::to_string(platform_process_id()) + "_" + std::to_string(++serial));
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() /
+            ("vnmtest" + std::to_string(platform_process_id()) + "_" + std::to_string(++serial));
         std::filesystem::create_directories(dir);
         folder = dir.generic_string();
         fake_game.folder = folder + "/";
@@ -287,8 +278,7 @@ TEST_F(Movie, DamagedAndForeignFilesAreRefusedBeforeAnythingChanges)
     const std::vector<uint8_t> good = movie_bytes("VNM2", GAME_CRC, state, two);
     auto with32 = [&](size_t offset, uint32_t value) {
         std::vector<uint8_t> v = good;
-        for (int i = 0; i < 4; i++)
-            v[offset + i] = (uint8_t)(value >> (8 * i));
+        for (int i = 0; i < 4; i++) v[offset + i] = (uint8_t)(value >> (8 * i));
         return v;
     };
     const size_t count_at = 20 + state.size();
@@ -300,9 +290,12 @@ TEST_F(Movie, DamagedAndForeignFilesAreRefusedBeforeAnythingChanges)
         {"wrong magic", movie_bytes("VNM3", GAME_CRC, state, two), "That is not an input recording."},
         {"too short for a magic", {'V', 'N'}, "That is not an input recording."},
         {"no version", {'V', 'N', 'M', '2', 2, 0}, "The recording is damaged."},
-        {"newer version", movie_bytes("VNM2", GAME_CRC, state, two, 3), "That recording was made by a newer version of the program."},
-        {"other record size", movie_bytes("VNM2", GAME_CRC, state, two, 2, 40), "That recording uses a different controller layout."},
-        {"cut before the state size", std::vector<uint8_t>(good.begin(), good.begin() + 18), "That is not an input recording."},
+        {"newer version", movie_bytes("VNM2", GAME_CRC, state, two, 3),
+         "That recording was made by a newer version of the program."},
+        {"other record size", movie_bytes("VNM2", GAME_CRC, state, two, 2, 40),
+         "That recording uses a different controller layout."},
+        {"cut before the state size", std::vector<uint8_t>(good.begin(), good.begin() + 18),
+         "That is not an input recording."},
         {"state size over 64 MiB", with32(16, 67108865), "That is not an input recording."},
         {"other game", movie_bytes("VNM2", GAME_CRC ^ 1, state, two), "That recording was made for a different game."},
         {"state past the end", with32(16, 1000), "The recording is damaged."},

@@ -25,21 +25,25 @@ struct FakeMachine {
 FakeMachine *fake;
 
 int fake_size(void) { return fake->snapshot; }
-void fake_viewport_get(int32_t fields[REWIND_VIEWPORT_FIELDS]) { std::memcpy(fields, fake->viewport, sizeof fake->viewport); }
-void fake_viewport_set(const int32_t fields[REWIND_VIEWPORT_FIELDS]) { std::memcpy(fake->viewport, fields, sizeof fake->viewport); }
+void fake_viewport_get(int32_t fields[REWIND_VIEWPORT_FIELDS])
+{
+    std::memcpy(fields, fake->viewport, sizeof fake->viewport);
+}
+void fake_viewport_set(const int32_t fields[REWIND_VIEWPORT_FIELDS])
+{
+    std::memcpy(fake->viewport, fields, sizeof fake->viewport);
+}
 int fake_allowed(void) { return fake->allowed; }
 int fake_save(uint8_t *buffer, int capacity)
 {
-    if (fake->state_used > capacity)
-        return 0;
+    if (fake->state_used > capacity) return 0;
     std::memcpy(buffer, fake->state.data(), (size_t)fake->state_used);
     return fake->state_used;
 }
 int fake_load(const uint8_t *buffer, int size)
 {
     fake->loads++;
-    if (!fake->load_ok)
-        return 0;
+    if (!fake->load_ok) return 0;
     fake->state.assign(buffer, buffer + size);
     fake->state.resize((size_t)fake->snapshot);
     fake->state_used = size;
@@ -62,8 +66,8 @@ protected:
     void SetUp() override
     {
         fake = &machine;
-        rewind_machine = {fake_size, fake_allowed, fake_save, fake_load, fake_restore,
-                          machine.picture.data(), fake_viewport_get, fake_viewport_set};
+        rewind_machine = {fake_size,    fake_allowed,           fake_save,         fake_load,
+                          fake_restore, machine.picture.data(), fake_viewport_get, fake_viewport_set};
         rewind_init();
         ASSERT_EQ(rewind_set_size(4), 1);
         rewind_enable(1);
@@ -73,10 +77,8 @@ protected:
 
     Frame snapshot(int sound_frames)
     {
-        Frame f{machine.state, machine.picture,
-                std::vector<int32_t>(machine.viewport, machine.viewport + 7), {}};
-        for (int i = 0; i < 2 * sound_frames; i++)
-            f.sound.push_back((int16_t)(rng() & 0xFFFF));
+        Frame f{machine.state, machine.picture, std::vector<int32_t>(machine.viewport, machine.viewport + 7), {}};
+        for (int i = 0; i < 2 * sound_frames; i++) f.sound.push_back((int16_t)(rng() & 0xFFFF));
         return f;
     }
     Frame push(int sound_frames = 800)
@@ -102,8 +104,7 @@ protected:
     }
     void scribble(uint8_t *bytes, size_t size, int changes)
     {
-        for (int i = 0; i < changes; i++)
-            bytes[rng() % size] = (uint8_t)rng();
+        for (int i = 0; i < changes; i++) bytes[rng() % size] = (uint8_t)rng();
     }
 };
 
@@ -143,10 +144,8 @@ TEST_F(Rewind, FrameSequencesComeBackExactlyNewestFirst)
                 scribble(pic, pic_bytes, 300000);
                 break;
             case NOISE_ALL:
-                for (auto &b : machine.state)
-                    b = (uint8_t)(b + 1 + rng() % 255);
-                for (auto &w : machine.picture)
-                    w = (uint16_t)(w ^ (1 + rng() % 0xFFFF));
+                for (auto &b : machine.state) b = (uint8_t)(b + 1 + rng() % 255);
+                for (auto &w : machine.picture) w = (uint16_t)(w ^ (1 + rng() % 0xFFFF));
                 break;
             case BLOCKS: {
                 // a few runs of changes with stretches of more than 65535 equal words between
@@ -156,11 +155,8 @@ TEST_F(Rewind, FrameSequencesComeBackExactlyNewestFirst)
                         machine.picture[at + i] = (uint16_t)rng();
                 break;
             }
-            case STATE_ONLY:
-                scribble(machine.state.data(), SNAP, 5);
-                break;
-            case NOTHING:
-                break;
+            case STATE_ONLY: scribble(machine.state.data(), SNAP, 5); break;
+            case NOTHING: break;
             }
             machine.viewport[n % 7] = (int32_t)rng();
             pushed.push_back(push(n % 3 == 0 ? 1500 : (int)(rng() % 1025)));
@@ -211,10 +207,16 @@ TEST_F(Rewind, FirstPopIsNewestAndResumedPlayChainsToTheFrameBefore)
 
 TEST_F(Rewind, DamagedEntryFailsThePopAndChangesNothing)
 {
-    enum Damage { TRAILER_OUT_OF_RING, SHORT_LONG_SKIP, SKIP_PAST_RECORD, NO_END_RUN, LITERAL_PAST_RECORD,
-                  LITERAL_PAST_ENTRY };
-    const Damage damages[] = {TRAILER_OUT_OF_RING, SHORT_LONG_SKIP, SKIP_PAST_RECORD, NO_END_RUN,
-                              LITERAL_PAST_RECORD, LITERAL_PAST_ENTRY};
+    enum Damage {
+        TRAILER_OUT_OF_RING,
+        SHORT_LONG_SKIP,
+        SKIP_PAST_RECORD,
+        NO_END_RUN,
+        LITERAL_PAST_RECORD,
+        LITERAL_PAST_ENTRY
+    };
+    const Damage damages[] = {TRAILER_OUT_OF_RING, SHORT_LONG_SKIP,     SKIP_PAST_RECORD,
+                              NO_END_RUN,          LITERAL_PAST_RECORD, LITERAL_PAST_ENTRY};
     for (Damage d : damages) {
         SCOPED_TRACE(d);
         rewind_reset_for_game();
@@ -337,14 +339,17 @@ TEST(RewindSizing, RecordAndWorstEntrySizes)
         EXPECT_EQ(rewind_worst_entry(r.snapshot), r.worst) << r.snapshot;
     }
     const int indices[][2] = {{0, 128}, {1, 256}, {2, 512}, {3, 768}, {4, 256}, {-1, 256}};
-    for (auto &i : indices)
-        EXPECT_EQ(rewind_size_for_index(i[0]), i[1]);
+    for (auto &i : indices) EXPECT_EQ(rewind_size_for_index(i[0]), i[1]);
 }
 
 int snapshot_size_now = REWIND_SNAPSHOT_32X;
 int size_now(void) { return snapshot_size_now; }
 int allowed_yes(void) { return 1; }
-int save_marked(uint8_t *buffer, int) { buffer[0] = (uint8_t)snapshot_size_now; return 16; }
+int save_marked(uint8_t *buffer, int)
+{
+    buffer[0] = (uint8_t)snapshot_size_now;
+    return 16;
+}
 int load_any(const uint8_t *, int) { return 1; }
 void restore_nothing(void) {}
 
@@ -355,7 +360,7 @@ TEST(RewindSizing, RingMustHoldFourWorstCaseEntries)
     snapshot_size_now = REWIND_SNAPSHOT_32X;
     EXPECT_EQ(rewind_set_size(11), 1);  // not created yet: only remembered
     rewind_enable(1);
-    EXPECT_FALSE(rewind_is_ready());   // 11 MiB < 4 x 2,918,550
+    EXPECT_FALSE(rewind_is_ready());  // 11 MiB < 4 x 2,918,550
     EXPECT_EQ(rewind_set_size(12), 1);
     rewind_enable(1);
     EXPECT_TRUE(rewind_is_ready());

@@ -7,7 +7,7 @@ namespace {
 // A performance counter under the test's control; each reading may move it on.
 struct FakeClock {
     double now = 100.0;
-    double step = 0.0;   // added after each reading (a spinning loop sees time pass)
+    double step = 0.0;  // added after each reading (a spinning loop sees time pass)
     int reads = 0;
 };
 
@@ -85,11 +85,8 @@ TEST_F(PacingTest, CounterSetsThePaceWhenTheSoundCannot)
         const char *what;
         int sound, lost, alt, speed;
     } cases[] = {
-        {"sound off", 0, 0, 0, 100},
-        {"device lost", 1, 1, 0, 100},
-        {"alternate timing", 1, 0, 1, 100},
-        {"half speed", 1, 0, 0, 50},
-        {"double speed", 1, 0, 0, 200},
+        {"sound off", 0, 0, 0, 100}, {"device lost", 1, 1, 0, 100},  {"alternate timing", 1, 0, 1, 100},
+        {"half speed", 1, 0, 0, 50}, {"double speed", 1, 0, 0, 200},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,9 +111,8 @@ TEST_F(PacingTest, FramePeriodFollowsRateAndSpeed)
         int speed, netplay;
         double period;
     } cases[] = {
-        {60.0, 100, 0, 1.0 / 60},  {50.0, 100, 0, 1.0 / 50},  {60.0, 50, 0, 2.0 / 60},
-        {60.0, 200, 0, 1.0 / 120}, {60.0, 25, 1, 1.0 / 60},   {0.0, 100, 0, 1.0 / 60},
-        {60.0, 0, 0, 1.0 / 60},
+        {60.0, 100, 0, 1.0 / 60}, {50.0, 100, 0, 1.0 / 50}, {60.0, 50, 0, 2.0 / 60}, {60.0, 200, 0, 1.0 / 120},
+        {60.0, 25, 1, 1.0 / 60},  {0.0, 100, 0, 1.0 / 60},  {60.0, 0, 0, 1.0 / 60},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(pacing_frame_period(c.rate, c.speed, c.netplay), c.period)
@@ -297,8 +293,7 @@ TEST_F(PacingTest, FrameSkipCandidatesFollowTheQueueLevel)
         in.buffered_frames = c.buffered;
         PacingDecision d = tick();
         ASSERT_EQ(d.action, PACING_RUN);
-        EXPECT_EQ(d.skip_drawing, c.skipped)
-            << "level " << c.frameskip << " queue " << c.queued << "/" << c.buffered;
+        EXPECT_EQ(d.skip_drawing, c.skipped) << "level " << c.frameskip << " queue " << c.queued << "/" << c.buffered;
         EXPECT_EQ(st.skip_drawing, c.skipped);
     }
 }

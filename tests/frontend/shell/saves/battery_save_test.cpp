@@ -16,9 +16,9 @@ namespace {
 struct FakeMemories {
     int megacd = 0;
     int is32x = 0;
-    std::vector<uint8_t> cart;       // empty: BackupRam off
-    std::vector<uint8_t> brm;        // empty: no Mega CD
-    std::vector<uint8_t> ram_cart;   // empty: no RAM cartridge
+    std::vector<uint8_t> cart;      // empty: BackupRam off
+    std::vector<uint8_t> brm;       // empty: no Mega CD
+    std::vector<uint8_t> ram_cart;  // empty: no RAM cartridge
     std::vector<uint8_t> sram32x;
 };
 FakeMemories *mem;
@@ -42,8 +42,7 @@ uint8_t *fake_sram32x(uint32_t *size)
 std::vector<uint8_t> pattern(size_t n, uint8_t seed)
 {
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; i++)
-        v[i] = (uint8_t)(seed + i * 7 + (i >> 8));
+    for (size_t i = 0; i < n; i++) v[i] = (uint8_t)(seed + i * 7 + (i >> 8));
     return v;
 }
 
@@ -78,21 +77,22 @@ protected:
 TEST(BackupRamFormat, FooterBytesAndBlockCounts)
 {
     const uint8_t internal[BRM_FOOTER_BYTES] = {
-        '_', '_', '_', '_', '_', '_', '_', '_', '_', '_', '_', 0, 0, 0, 0, 0x40,
-        0x00, 0x7D, 0x00, 0x7D, 0x00, 0x7D, 0x00, 0x7D, 0, 0, 0, 0, 0, 0, 0, 0,
-        'S', 'E', 'G', 'A', '_', 'C', 'D', '_', 'R', 'O', 'M', 0, 1, 0, 0, 0,
-        'R', 'A', 'M', '_', 'C', 'A', 'R', 'T', 'R', 'I', 'D', 'G', 'E', '_', '_', '_'};
+        '_',  '_',  '_',  '_',  '_',  '_',  '_',  '_',  '_', '_', '_', 0,   0,   0,   0,   0x40,
+        0x00, 0x7D, 0x00, 0x7D, 0x00, 0x7D, 0x00, 0x7D, 0,   0,   0,   0,   0,   0,   0,   0,
+        'S',  'E',  'G',  'A',  '_',  'C',  'D',  '_',  'R', 'O', 'M', 0,   1,   0,   0,   0,
+        'R',  'A',  'M',  '_',  'C',  'A',  'R',  'T',  'R', 'I', 'D', 'G', 'E', '_', '_', '_'};
     uint8_t footer[BRM_FOOTER_BYTES];
     brm_footer_build(BRM_INTERNAL_BYTES, footer);
     EXPECT_EQ(0, std::memcmp(footer, internal, sizeof footer));
 
     // RAM cartridges: (size / 64) - 3, its low 16 bits.
-    const struct { uint32_t size; uint16_t blocks; } carts[] = {
-        {0x2000, 125}, {0x20000, 2045}, {0x80000, 8189}, {0x400000, 65533}, {0x800000, 0xFFFD}};
+    const struct {
+        uint32_t size;
+        uint16_t blocks;
+    } carts[] = {{0x2000, 125}, {0x20000, 2045}, {0x80000, 8189}, {0x400000, 65533}, {0x800000, 0xFFFD}};
     for (const auto &c : carts) {
         brm_footer_build(c.size, footer);
-        for (int i = 0; i < 4; i++)
-            EXPECT_EQ(c.blocks, footer[16 + 2 * i] << 8 | footer[17 + 2 * i]) << c.size;
+        for (int i = 0; i < 4; i++) EXPECT_EQ(c.blocks, footer[16 + 2 * i] << 8 | footer[17 + 2 * i]) << c.size;
     }
 
     // Formatted means the last 32 bytes match; the free-block count does not matter.
@@ -156,9 +156,9 @@ TEST_F(Battery, AnOversizedSaveFileIsKeptAsABackupBeforeTheFirstWrite)
     EXPECT_EQ(big, read_bytes(srm + ".bak"));
     EXPECT_EQ(memories.cart, read_bytes(srm));
     ASSERT_FALSE(game.notices.empty());
-    EXPECT_EQ(game.notices.back().rfind("The save file was larger than this game's save memory; the old file is kept as ",
-                                        0),
-              0u);
+    EXPECT_EQ(
+        game.notices.back().rfind("The save file was larger than this game's save memory; the old file is kept as ", 0),
+        0u);
     // Later writes leave the backup alone.
     memories.cart[1] ^= 0xFF;
     ASSERT_EQ(1, battery_ram_save(0));
@@ -171,12 +171,17 @@ TEST(TemporaryFiles, NamesThatCarryAProcess)
         const char *name;
         unsigned long owner;
     } cases[] = {
-        {"vantrel.ini.4242.tmp", 4242}, {"Sonic.srm.7.tmp", 7}, {"Sonic.srm.tmp", 0},
-        {".12.tmp", 0},                 {"a.12x.tmp", 0},       {"a.12.TMP", 0},
-        {"a.12345678901.tmp", 0},       {"a.12.tmp.bak", 0},    {nullptr, 0},
+        {"vantrel.ini.4242.tmp", 4242},
+        {"Sonic.srm.7.tmp", 7},
+        {"Sonic.srm.tmp", 0},
+        {".12.tmp", 0},
+        {"a.12x.tmp", 0},
+        {"a.12.TMP", 0},
+        {"a.12345678901.tmp", 0},
+        {"a.12.tmp.bak", 0},
+        {nullptr, 0},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.owner, temporary_file_owner(c.name)) << (c.name ? c.name : "null");
+    for (const auto &c : cases) EXPECT_EQ(c.owner, temporary_file_owner(c.name)) << (c.name ? c.name : "null");
 }
 
 // A write cut short by a kill leaves "<file>.<pid>.tmp"; opening the game removes the
@@ -188,8 +193,7 @@ TEST_F(Battery, TemporaryFilesOfAGoneProcessAreRemovedWhenTheGameOpens)
     std::string mine = srm + "." + std::to_string(platform_process_id()) + ".tmp";
     std::string other = game_file("Saves", ".srm.tmp");
     std::string state = game_file("States", ".vn3.2147483644.tmp");
-    for (const std::string &p : {gone, mine, other, state})
-        write_bytes(p, {});
+    for (const std::string &p : {gone, mine, other, state}) write_bytes(p, {});
     battery_ram_load();
     EXPECT_FALSE(exists(gone));
     EXPECT_FALSE(exists(state));
@@ -307,8 +311,7 @@ TEST_F(Battery, WholeFileWritesReplaceOnlyWhenComplete)
     std::string target = folder + "/data.bin";
     std::string wtarget = target;
     for (char &c : wtarget)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     write_bytes(target, {1, 2, 3});
     // The temporary name carries this process, so two copies of the program never share it.
     static std::string temporary_seen;
@@ -329,8 +332,7 @@ TEST_F(Battery, WholeFileWritesReplaceOnlyWhenComplete)
     std::filesystem::create_directories(folder + "/sub/dir.bin/inner");
     std::string dir = folder + "/sub/dir.bin";
     for (char &c : dir)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     EXPECT_EQ(0, file_write_atomic(dir.c_str(), "x", 1));
     EXPECT_TRUE(files_containing(folder, ".tmp").empty());
     // Nor is a folder read as a file, whatever length its seek tells.

@@ -55,15 +55,13 @@ void remove_patches(void)
 {
     net->order.push_back("remove");
     if (net->patched)
-        for (size_t i = 0; i < net->patches.size(); i++)
-            net->rom[net->patches[i].first] = net->originals[i];
+        for (size_t i = 0; i < net->patches.size(); i++) net->rom[net->patches[i].first] = net->originals[i];
     net->patched = 0;
 }
 void rebuild(void)
 {
     net->order.push_back("rebuild");
-    for (auto &p : net->patches)
-        net->rom[p.first] = p.second;
+    for (auto &p : net->patches) net->rom[p.first] = p.second;
     net->patched = 1;
 }
 // A stand-in digest: what the hook hands over is what the test checks.
@@ -76,8 +74,7 @@ void digest(const void *data, uint32_t size, uint8_t out[32])
 }
 void values(int32_t v[NETPLAY_SHELL_ITEMS])
 {
-    for (int i = 0; i < NETPLAY_SHELL_ITEMS; i++)
-        v[i] = 100 + i;
+    for (int i = 0; i < NETPLAY_SHELL_ITEMS; i++) v[i] = 100 + i;
 }
 void menus(void) { net->menus++; }
 void box(const char *text) { net->box = text; }
@@ -89,8 +86,8 @@ protected:
         SavesTest::SetUp();
         net = &fake;
         saved = netplay_shell;
-        netplay_shell = {fake_running, fake_megacd, fake_pad, no,     no_hash, raw_save, fake_rom,
-                         remove_patches, rebuild,   digest,   values, menus,   nullptr,  box};
+        netplay_shell = {fake_running,   fake_megacd, fake_pad, no,     no_hash, raw_save, fake_rom,
+                         remove_patches, rebuild,     digest,   values, menus,   nullptr,  box};
         netplay_hook_game_changed();
     }
     void TearDown() override
@@ -113,7 +110,10 @@ protected:
 
 TEST_F(Netplay, StartRefusalsComeInOrder)
 {
-    const struct { int running, megacd, pad; const char *text; } cases[] = {
+    const struct {
+        int running, megacd, pad;
+        const char *text;
+    } cases[] = {
         {0, 1, -1, "Load a game first."},
         {1, 1, -1, "Netplay supports cartridge games only, not Sega CD."},
         {1, 0, -1, "Netplay needs a plain Control Pad on both ports (Input > Controls > Extras)."},
@@ -215,8 +215,7 @@ std::string own_program(void)
 
 TEST_F(Netplay, StateHashPrintsForAnotherProcess)
 {
-    if (!std::getenv("VANTREL_PRINT_STATE_HASH"))
-        GTEST_SKIP() << "run by the two-process check";
+    if (!std::getenv("VANTREL_PRINT_STATE_HASH")) GTEST_SKIP() << "run by the two-process check";
     std::printf("state-hash=%016llx\n", (unsigned long long)hash_of_fixed_machine());
 }
 
@@ -246,8 +245,7 @@ TEST_F(Netplay, StateHashIgnoresHostAddressesAcrossProcesses)
     char line[256];
     std::string other;
     while (std::fgets(line, sizeof line, p))
-        if (!std::strncmp(line, "state-hash=", 11))
-            other = std::string(line + 11, 16);
+        if (!std::strncmp(line, "state-hash=", 11)) other = std::string(line + 11, 16);
 #ifdef _WIN32
     _pclose(p);
     _putenv_s("VANTREL_PRINT_STATE_HASH", "");
@@ -289,8 +287,7 @@ TEST(NetplayValues, ItemsReadTheirSettings)
     netplay_setting_values_build(c, s, v);
     auto item = [&](const char *name) {
         for (int i = 0; i < NETPLAY_SHELL_ITEMS; i++)
-            if (!std::strcmp(netplay_setting_names[i], name))
-                return v[i];
+            if (!std::strcmp(netplay_setting_names[i], name)) return v[i];
         ADD_FAILURE() << name;
         return -1;
     };

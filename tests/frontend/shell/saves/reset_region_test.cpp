@@ -123,8 +123,7 @@ protected:
     {
         std::vector<std::string> out;
         for (auto &c : fake.calls)
-            if (c != "battery" || out.empty() || out.back() != "battery")
-                out.push_back(c);
+            if (c != "battery" || out.empty() || out.back() != "battery") out.push_back(c);
         return out;
     }
     FakeReset fake;
@@ -143,8 +142,10 @@ TEST_F(Reset, SoftHardAnd32XResetsCallTheMachineInOrder)
         const char *notice;
     } cases[] = {
         {0, 0, {"search dropped", "patches out", "soft reset", "delay", "rebuild", "flush"}, "Reset"},
-        {0, 1, {"search dropped", "patches out", "rewind reset", "battery", "init", "battery", "reset", "delay",
-                "rebuild", "flush"},
+        {0,
+         1,
+         {"search dropped", "patches out", "rewind reset", "battery", "init", "battery", "reset", "delay", "rebuild",
+          "flush"},
          "Hard reset"},
         {1, 1, {"patches out", "32x hard", "delay", "rebuild", "flush"}, "Hard reset"},
         {1, 0, {"patches out", "32x soft", "delay", "rebuild", "flush"}, "Reset"},
@@ -173,13 +174,13 @@ TEST_F(Reset, HardResetWritesBatteryRamAndReleasesTheNetplayHold)
 
 TEST_F(Reset, RegionIsAppliedInPlaceWithItsValues)
 {
-    const struct { uint8_t model, region; int bios, pal, height, version, lines, jump; } cases[] = {
-        {0x80, 0x80, 0, 0, 224, 0xA0, 262, 234},
-        {0x80, 0xC0, 1, 1, 240, 0xE1, 313, 266},
-        {0x80, 0x00, 0, 0, 240, 0x20, 262, 262},
-        {0x40, 0x80, 1, 0, 192, 0xC0, 262, 218},
-        {0x20, 0xC0, 0, 1, 192, 0xE0, 313, 242},
-        {0x10, 0x40, 0, 1, 224, 0xA0, 313, 258},
+    const struct {
+        uint8_t model, region;
+        int bios, pal, height, version, lines, jump;
+    } cases[] = {
+        {0x80, 0x80, 0, 0, 224, 0xA0, 262, 234}, {0x80, 0xC0, 1, 1, 240, 0xE1, 313, 266},
+        {0x80, 0x00, 0, 0, 240, 0x20, 262, 262}, {0x40, 0x80, 1, 0, 192, 0xC0, 262, 218},
+        {0x20, 0xC0, 0, 1, 192, 0xE0, 313, 242}, {0x10, 0x40, 0, 1, 224, 0xA0, 313, 258},
     };
     for (const auto &c : cases) {
         fake = FakeReset{};
@@ -201,7 +202,11 @@ TEST_F(Reset, RegionIsAppliedInPlaceWithItsValues)
 
 TEST_F(Reset, RegionChangeRestartsMachinesWhoseBiosPicksTheRegion)
 {
-    const struct { int megacd; uint8_t model; int bios; } cases[] = {{1, 0x84, 0}, {0, 0x20, 1}, {0, 0x21, 3}};
+    const struct {
+        int megacd;
+        uint8_t model;
+        int bios;
+    } cases[] = {{1, 0x84, 0}, {0, 0x20, 1}, {0, 0x21, 3}};
     for (const auto &c : cases) {
         fake.megacd = c.megacd;
         fake.model = c.model;
@@ -219,9 +224,12 @@ TEST_F(Reset, RegionChangeRestartsMachinesWhoseBiosPicksTheRegion)
 
 TEST_F(Reset, MasterSystemSideBorder)
 {
-    const struct { uint8_t model; int border, overscan, offset; } cases[] = {
-        {0x20, 0, 0, -8}, {0x21, 0, 1, -8}, {0x10, 1, 0, 0}, {0x20, 1, 2, 14}, {0x20, 0, 2, 14},
-        {0x40, 0, 0, 999},  // Game Gear: its window is left alone
+    const struct {
+        uint8_t model;
+        int border, overscan, offset;
+    } cases[] = {
+        {0x20, 0, 0, -8},  {0x21, 0, 1, -8}, {0x10, 1, 0, 0},
+        {0x20, 1, 2, 14},  {0x20, 0, 2, 14}, {0x40, 0, 0, 999},  // Game Gear: its window is left alone
         {0x80, 0, 0, 999},
     };
     for (const auto &c : cases) {

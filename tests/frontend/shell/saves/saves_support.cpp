@@ -23,21 +23,18 @@ const char *hook_stem(void) { return save_game && save_game->running ? save_game
 const char *hook_console(void) { return save_game && save_game->running ? save_game->console.c_str() : ""; }
 void hook_status(const char *text)
 {
-    if (save_game)
-        save_game->notices.push_back(text);
+    if (save_game) save_game->notices.push_back(text);
 }
 void hook_box(const char *text)
 {
-    if (save_game)
-        save_game->boxes.push_back(text);
+    if (save_game) save_game->boxes.push_back(text);
 }
 
 std::string win(const std::string &native)
 {
     std::string s = native;
     for (char &c : s)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     return s;
 }
 
@@ -47,11 +44,9 @@ std::vector<uint8_t> read_bytes(const std::string &path)
 {
     std::vector<uint8_t> bytes;
     FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
+    if (!f) return bytes;
     int c;
-    while ((c = std::fgetc(f)) != EOF)
-        bytes.push_back((uint8_t)c);
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
     std::fclose(f);
     return bytes;
 }
@@ -61,8 +56,7 @@ void write_bytes(const std::string &path, const std::vector<uint8_t> &bytes)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(f) << path;
-    if (!bytes.empty())
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
 
@@ -90,8 +84,7 @@ void SavesTest::SetUp()
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("vantrel-saves-") + info->test_suite_name() + "-" + info->name();
     for (char &c : name)
-        if (c == '/')
-            c = '_';
+        if (c == '/') c = '_';
     folder = (std::filesystem::temp_directory_path() / name).generic_string();
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);

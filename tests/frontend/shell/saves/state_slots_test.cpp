@@ -43,8 +43,7 @@ int fake_rom(void) { return core->rom; }
 uint32_t fake_crc(void) { return core->crc; }
 int fake_save(uint8_t *out)
 {
-    if (core->save_fails)
-        return 0;
+    if (core->save_fails) return 0;
     std::memcpy(out, SIGNATURE, 16);
     std::memcpy(out + 16, core->machine.data(), core->machine.size());
     return 16 + (int)core->machine.size();
@@ -53,8 +52,7 @@ int fake_load(const uint8_t *in, int size)
 {
     core->loads++;
     int n = 16 + (int)core->machine.size();
-    if (size < n || std::memcmp(in, SIGNATURE, 16) != 0)
-        return 0;
+    if (size < n || std::memcmp(in, SIGNATURE, 16) != 0) return 0;
     std::memcpy(core->machine.data(), in + 16, core->machine.size());
     return n;
 }
@@ -66,8 +64,7 @@ int fake_pcm_save(uint8_t *out)
 }
 int fake_pcm_load(const uint8_t *state, int size)
 {
-    if (size < 140)
-        return 0;
+    if (size < 140) return 0;
     core->speech.assign(state + size - 140, state + size);
     return 1;
 }
@@ -81,10 +78,8 @@ int fake_save32(uint8_t *out, int capacity) { return capacity >= 16 + 3000 ? fak
 int fake_load32(const uint8_t *in, int size)
 {
     // The library takes what it is given before it finds the state bad.
-    if (size >= 16 + 3000)
-        std::memcpy(core->machine.data(), in + 16, core->machine.size());
-    else
-        std::fill(core->machine.begin(), core->machine.end(), 0xDD);
+    if (size >= 16 + 3000) std::memcpy(core->machine.data(), in + 16, core->machine.size());
+    else std::fill(core->machine.begin(), core->machine.end(), 0xDD);
     return fake_load(in, size) > 0;
 }
 int no(void) { return 0; }
@@ -109,11 +104,10 @@ protected:
         SavesTest::SetUp();
         core = &fake;
         saved = state_machine;
-        state_machine = {fake_running, fake_32x,     fake_megacd,   fake_pico,     fake_rom,    fake_crc,
-                         fake_save,    fake_load,    fake_pcm_save, fake_pcm_load, fake_bound32, fake_save32,
-                         fake_load32,  no,           field_reset,   thumb,         ask,         after_load,
-                         tick,         nullptr,      nullptr,       fake_error,   nullptr,
-                         nullptr,      nullptr};
+        state_machine = {fake_running, fake_32x,      fake_megacd,   fake_pico,    fake_rom,    fake_crc,    fake_save,
+                         fake_load,    fake_pcm_save, fake_pcm_load, fake_bound32, fake_save32, fake_load32, no,
+                         field_reset,  thumb,         ask,           after_load,   tick,        nullptr,     nullptr,
+                         fake_error,   nullptr,       nullptr,       nullptr};
         state_undo_save_forget();
         state_undo_load_forget();
     }
@@ -132,10 +126,7 @@ protected:
     StateMachine saved;
 };
 
-uint32_t le32(const std::vector<uint8_t> &v, size_t at)
-{
-    return get_le32(&v[at]);
-}
+uint32_t le32(const std::vector<uint8_t> &v, size_t at) { return get_le32(&v[at]); }
 
 }  // namespace
 
@@ -214,8 +205,9 @@ TEST_F(Slots, StateOfAnotherRomAsksExceptForTheResumePoint)
               "Two files with the same name but different contents share their saves. Loading it will most "
               "likely crash the game.\n\nLoad it anyway?",
               fake.questions[0]);
-    EXPECT_NE(std::string::npos,
-              log_text().find("State not loaded: it was saved from a ROM with checksum 00ABCDEF, this one has 12345678"));
+    EXPECT_NE(
+        std::string::npos,
+        log_text().find("State not loaded: it was saved from a ROM with checksum 00ABCDEF, this one has 12345678"));
 
     EXPECT_EQ(0, state_slot_load(STATE_SLOT_RESUME));
     EXPECT_EQ(1u, fake.questions.size());
@@ -248,8 +240,7 @@ TEST_F(Slots, ASameNamedOtherRomNeverTouchesTheFirstOnesSaves)
     ASSERT_EQ(1, battery_ram_save(1));
     const char *kept[] = {".vn3", ".vn3.crc", ".vn3.bmp", ".vn10", ".vn10.crc", ".vn10.bmp"};
     std::vector<std::vector<uint8_t>> before;
-    for (const char *ext : kept)
-        before.push_back(read_bytes(game_file("States", ext)));
+    for (const char *ext : kept) before.push_back(read_bytes(game_file("States", ext)));
     std::vector<uint8_t> srm = read_bytes(game_file("Saves", ".srm"));
     ASSERT_EQ(cart, srm);
 
@@ -292,7 +283,10 @@ TEST_F(Slots, ASameNamedOtherRomNeverTouchesTheFirstOnesSaves)
 TEST_F(Slots, CrcFilesThatPassWithoutAQuestion)
 {
     ASSERT_EQ(1, state_slot_save(2));
-    const struct { const char *crc_text; int rom; } cases[] = {
+    const struct {
+        const char *crc_text;
+        int rom;
+    } cases[] = {
         {"00000000\n", 1},  // no checksum known
         {nullptr, 1},       // no .crc file
         {"DEADBEEF\n", 0},  // nothing to check without the game's own
@@ -301,10 +295,10 @@ TEST_F(Slots, CrcFilesThatPassWithoutAQuestion)
     for (const auto &c : cases) {
         std::string crc = slot_file(2, ".crc");
         std::filesystem::remove(crc);
-        if (c.crc_text)
-            write_bytes(crc, std::vector<uint8_t>(c.crc_text, c.crc_text + std::strlen(c.crc_text)));
+        if (c.crc_text) write_bytes(crc, std::vector<uint8_t>(c.crc_text, c.crc_text + std::strlen(c.crc_text)));
         fake.rom = c.rom;
-        EXPECT_EQ(1, state_crc_check((states_folder() + "/Sonic.vn2").c_str(), 2)) << (c.crc_text ? c.crc_text : "none");
+        EXPECT_EQ(1, state_crc_check((states_folder() + "/Sonic.vn2").c_str(), 2))
+            << (c.crc_text ? c.crc_text : "none");
     }
     EXPECT_TRUE(fake.questions.empty());
 }
@@ -439,7 +433,7 @@ TEST_F(Slots, FailuresAndTheirNotices)
         int slot;
         std::vector<uint8_t> content;  // empty with missing set: no file
         bool missing;
-        const char *notice;            // null: silent
+        const char *notice;  // null: silent
     };
     std::vector<uint8_t> foreign(40, 'x');
     const Case cases[] = {
@@ -456,15 +450,12 @@ TEST_F(Slots, FailuresAndTheirNotices)
         game.notices.clear();
         std::string path = c.slot == STATE_SLOT_FILE ? folder + "/chosen.vnstate" : slot_file(c.slot);
         std::filesystem::remove(path);
-        if (!c.missing)
-            write_bytes(path, c.content);
+        if (!c.missing) write_bytes(path, c.content);
         std::string wpath = path;
         std::replace(wpath.begin(), wpath.end(), '/', '\\');
         EXPECT_EQ(0, state_load_file(wpath.c_str(), c.slot)) << c.slot;
-        if (c.notice)
-            EXPECT_EQ(std::vector<std::string>{c.notice}, game.notices);
-        else
-            EXPECT_TRUE(game.notices.empty());
+        if (c.notice) EXPECT_EQ(std::vector<std::string>{c.notice}, game.notices);
+        else EXPECT_TRUE(game.notices.empty());
         EXPECT_EQ(running, fake.machine);
     }
     EXPECT_FALSE(state_undo_load_possible());

@@ -191,17 +191,20 @@ TEST(ProgramCheats, TheCheatsWindowAndCheatSearchInTheRunningProgram)
 {
     namespace t = cheats_program_test;
     TestProgramRun run;
-    ASSERT_TRUE(test_program_start_game(&run, "vantrel-cheats", VANTREL_EXE, std::string(VANTREL_PROGRAMS) + "/md_backdrop_count.bin"));
+    ASSERT_TRUE(test_program_start_game(&run, "vantrel-cheats", VANTREL_EXE,
+                                        std::string(VANTREL_PROGRAMS) + "/md_backdrop_count.bin"));
     const PROCESS_INFORMATION &pi = run.pi;
     HWND main = run.main;
     if (main) {
         // Cheat Search once the game runs (the command only brings an open one forward),
         // beside the main window.
         HWND search = nullptr;
-        test_wait_until([&] {
-            PostMessageA(main, WM_COMMAND, t::kSearchCommand, 0);
-            return (search = test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Search", 10)) != nullptr;
-        }, TEST_HANG_MS, 0);
+        test_wait_until(
+            [&] {
+                PostMessageA(main, WM_COMMAND, t::kSearchCommand, 0);
+                return (search = test_program_visible_window(pi.dwProcessId, "#32770", "Cheat Search", 10)) != nullptr;
+            },
+            TEST_HANG_MS, 0);
         ASSERT_NE(search, nullptr);
         t::cheats_settle(main);
         RECT m{}, s{};

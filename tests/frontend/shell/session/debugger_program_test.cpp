@@ -287,10 +287,12 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         // One window, titled "Debugger", on the Memory tab (once the game runs); the command
         // again only brings it forward.
         HWND debugger = nullptr;
-        test_wait_until([&] {
-            PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
-            return (debugger = t::wait_debugger(pi.dwProcessId, true, 10)) != nullptr;
-        }, TEST_HANG_MS, 0);
+        test_wait_until(
+            [&] {
+                PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+                return (debugger = t::wait_debugger(pi.dwProcessId, true, 10)) != nullptr;
+            },
+            TEST_HANG_MS, 0);
         ASSERT_NE(debugger, nullptr);
         EXPECT_EQ("Debugger", t::text_of(debugger));
         PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
@@ -307,7 +309,8 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         t::post_text(viewer, "000E");
         t::settle(viewer);
         t::jump(viewer, "FF0001");
-        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0001: 0E (14)")) << t::text_of(GetDlgItem(viewer, 104));
+        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0001: 0E (14)"))
+            << t::text_of(GetDlgItem(viewer, 104));
         SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         Sleep(800);
         save_screenshot(test_own_folder() + "debugger_backdrop.bmp");
@@ -460,7 +463,8 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         EXPECT_TRUE(IsWindowEnabled(debugger));
         EXPECT_EQ(2, (int)SendMessageA(watch_list, LVM_GETITEMCOUNT, 0, 0));
         t::jump(viewer, "FF0000");
-        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0000: 0E (14)   Word 0E00")) << t::text_of(GetDlgItem(viewer, 104));
+        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0000: 0E (14)   Word 0E00"))
+            << t::text_of(GetDlgItem(viewer, 104));
         t::keep_screenshot(debugger, "debugger_tab_ram_watch.bmp");
 
         // A modal tool dialog disables the window until it closes.
@@ -481,7 +485,8 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         PostMessageA(viewer, WM_KEYDOWN, VK_ESCAPE, 1);
         t::settle(viewer);
         EXPECT_EQ(1u, t::debugger_windows(pi.dwProcessId).size());
-        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0000: 0E (14)")) << t::text_of(GetDlgItem(viewer, 104));
+        EXPECT_EQ(0u, t::text_of(GetDlgItem(viewer, 104)).find("0FF0000: 0E (14)"))
+            << t::text_of(GetDlgItem(viewer, 104));
         PostMessageA(viewer, WM_KEYDOWN, VK_ESCAPE, 1);
         EXPECT_EQ(nullptr, t::wait_debugger(pi.dwProcessId, false));
 
@@ -495,10 +500,12 @@ TEST(ProgramDebugger, TheDebuggerWindowAndItsPanesInTheRunningProgram)
         // tabs right under the View button's bar.
         EXPECT_TRUE(t::hand_over(run, "sms_region.sms"));
         debugger = nullptr;
-        test_wait_until([&] {
-            PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
-            return (debugger = t::wait_debugger(pi.dwProcessId, true, 10)) != nullptr;
-        }, TEST_HANG_MS, 0);
+        test_wait_until(
+            [&] {
+                PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+                return (debugger = t::wait_debugger(pi.dwProcessId, true, 10)) != nullptr;
+            },
+            TEST_HANG_MS, 0);
         ASSERT_NE(debugger, nullptr);
         t::settle(debugger);
         EXPECT_EQ(nullptr, FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr));
@@ -548,7 +555,8 @@ std::vector<Band> code_bands(HWND cpu)
     for (; y < bottom; y++) {
         COLORREF p = GetPixel(screen, at.x, at.y + y);
         if (p == back) continue;
-        if (!bands.empty() && bands.back().top + bands.back().height == y && bands.back().color == p) bands.back().height++;
+        if (!bands.empty() && bands.back().top + bands.back().height == y && bands.back().color == p)
+            bands.back().height++;
         else bands.push_back(Band{y, 1, p});
     }
     ReleaseDC(nullptr, screen);
@@ -589,153 +597,156 @@ TEST(ProgramDebugger, TheCpuDebuggerStopsAndHoldsTheGame)
     DWORD pid = run.pi.dwProcessId;
     HWND main = run.main;
     // In a function of its own, so that a failed assertion still ends the program below.
-    if (main) [&] {
-        HWND debugger = nullptr;
-        test_wait_until([&] {
-            PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
-            return (debugger = t::wait_debugger(pid, true, 10)) != nullptr;
-        }, TEST_HANG_MS, 0);
-        ASSERT_NE(debugger, nullptr);
-        HWND cpu = nullptr, viewer = nullptr;
-        test_wait_until([&] {
-            cpu = FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr);
-            viewer = FindWindowExA(debugger, nullptr, "VTRLMemoryViewer", nullptr);
-            return cpu && viewer;
-        });
-        t::settle(debugger);
-        ASSERT_NE(cpu, nullptr);
-        ASSERT_NE(viewer, nullptr);
-        EXPECT_TRUE(IsWindowVisible(cpu));
-        EXPECT_EQ("CPU Debugger", t::text_of(cpu));
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(cpu, 102)));
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(cpu, 101)));
+    if (main)
+        [&] {
+            HWND debugger = nullptr;
+            test_wait_until(
+                [&] {
+                    PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+                    return (debugger = t::wait_debugger(pid, true, 10)) != nullptr;
+                },
+                TEST_HANG_MS, 0);
+            ASSERT_NE(debugger, nullptr);
+            HWND cpu = nullptr, viewer = nullptr;
+            test_wait_until([&] {
+                cpu = FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr);
+                viewer = FindWindowExA(debugger, nullptr, "VTRLMemoryViewer", nullptr);
+                return cpu && viewer;
+            });
+            t::settle(debugger);
+            ASSERT_NE(cpu, nullptr);
+            ASSERT_NE(viewer, nullptr);
+            EXPECT_TRUE(IsWindowVisible(cpu));
+            EXPECT_EQ("CPU Debugger", t::text_of(cpu));
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(cpu, 102)));
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(cpu, 101)));
 
-        // Add...: the dialog holds the Debugger disabled; Enter in its address box makes
-        // an execute breakpoint, which stops the game at the routine.
-        PostMessageA(GetDlgItem(cpu, 109), BM_CLICK, 0, 0);
-        HWND dialog = t::wait_top_window(pid, "VTRLBreakpointEdit", true);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ("New Breakpoint", t::text_of(dialog));
-        EXPECT_FALSE(IsWindowEnabled(debugger));
-        SendMessageA(GetDlgItem(dialog, 201), WM_SETTEXT, 0, (LPARAM) "400");
-        PostMessageA(GetDlgItem(dialog, 201), WM_KEYDOWN, VK_RETURN, 1);
-        EXPECT_EQ(nullptr, t::wait_top_window(pid, "VTRLBreakpointEdit", false));
-        ASSERT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
-        EXPECT_TRUE(IsWindowEnabled(debugger));
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(cpu, 101)));
-        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(cpu, 102)));
-        EXPECT_FALSE(IsWindowEnabled(main));
-        SetWindowPos(debugger, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        Sleep(400);
-        std::vector<c::Band> stopped = c::code_bands(cpu);
-        ASSERT_EQ(1u, stopped.size());
-        EXPECT_GT(stopped[0].height, 8);
-        EXPECT_LT(stopped[0].height, 40);
-        save_screenshot(test_own_folder() + "cpu_debugger_stopped.bmp");
-        SetWindowPos(debugger, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            // Add...: the dialog holds the Debugger disabled; Enter in its address box makes
+            // an execute breakpoint, which stops the game at the routine.
+            PostMessageA(GetDlgItem(cpu, 109), BM_CLICK, 0, 0);
+            HWND dialog = t::wait_top_window(pid, "VTRLBreakpointEdit", true);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ("New Breakpoint", t::text_of(dialog));
+            EXPECT_FALSE(IsWindowEnabled(debugger));
+            SendMessageA(GetDlgItem(dialog, 201), WM_SETTEXT, 0, (LPARAM) "400");
+            PostMessageA(GetDlgItem(dialog, 201), WM_KEYDOWN, VK_RETURN, 1);
+            EXPECT_EQ(nullptr, t::wait_top_window(pid, "VTRLBreakpointEdit", false));
+            ASSERT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+            EXPECT_TRUE(IsWindowEnabled(debugger));
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(cpu, 101)));
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(cpu, 102)));
+            EXPECT_FALSE(IsWindowEnabled(main));
+            SetWindowPos(debugger, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            Sleep(400);
+            std::vector<c::Band> stopped = c::code_bands(cpu);
+            ASSERT_EQ(1u, stopped.size());
+            EXPECT_GT(stopped[0].height, 8);
+            EXPECT_LT(stopped[0].height, 40);
+            save_screenshot(test_own_folder() + "cpu_debugger_stopped.bmp");
+            SetWindowPos(debugger, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-        // While held: the main window's ticks run no frame, the 68000's PC stays, and the
-        // main window's close is dropped.
-        t::jump(viewer, "FF0003");
-        std::string frames = t::text_of(GetDlgItem(viewer, 104));
-        t::pick_page(viewer, c::kRegistersKind);
-        EXPECT_EQ("0400", c::pc_word(viewer));
-        for (int i = 0; i < 5; i++) PostMessageA(main, WM_APP + 41, 0, 0);
-        PostMessageA(main, WM_CLOSE, 0, 0);
-        PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
-        t::settle(viewer);
-        EXPECT_EQ("0400", c::pc_word(viewer));
-        t::pick_page(viewer, 0);
-        t::jump(viewer, "FF0003");
-        EXPECT_EQ(frames, t::text_of(GetDlgItem(viewer, 104)));
-        EXPECT_EQ("CPU Debugger: Breakpoint at $400", t::text_of(cpu));
-        EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(run.pi.hProcess, 0));
-        // A second copy hands its game over and ends; the held game refuses it.
-        {
-            EXPECT_TRUE(t::hand_over(run, "md_backdrop.bin"));
+            // While held: the main window's ticks run no frame, the 68000's PC stays, and the
+            // main window's close is dropped.
+            t::jump(viewer, "FF0003");
+            std::string frames = t::text_of(GetDlgItem(viewer, 104));
+            t::pick_page(viewer, c::kRegistersKind);
+            EXPECT_EQ("0400", c::pc_word(viewer));
+            for (int i = 0; i < 5; i++) PostMessageA(main, WM_APP + 41, 0, 0);
+            PostMessageA(main, WM_CLOSE, 0, 0);
+            PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
             t::settle(viewer);
+            EXPECT_EQ("0400", c::pc_word(viewer));
+            t::pick_page(viewer, 0);
             t::jump(viewer, "FF0003");
             EXPECT_EQ(frames, t::text_of(GetDlgItem(viewer, 104)));
             EXPECT_EQ("CPU Debugger: Breakpoint at $400", t::text_of(cpu));
-            EXPECT_NE(nullptr, t::wait_debugger(pid, true, 1));
-        }
+            EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(run.pi.hProcess, 0));
+            // A second copy hands its game over and ends; the held game refuses it.
+            {
+                EXPECT_TRUE(t::hand_over(run, "md_backdrop.bin"));
+                t::settle(viewer);
+                t::jump(viewer, "FF0003");
+                EXPECT_EQ(frames, t::text_of(GetDlgItem(viewer, 104)));
+                EXPECT_EQ("CPU Debugger: Breakpoint at $400", t::text_of(cpu));
+                EXPECT_NE(nullptr, t::wait_debugger(pid, true, 1));
+            }
 
-        // F7 steps one instruction; F5 goes on until the next call of the routine.
-        PostMessageA(cpu, WM_KEYDOWN, VK_F7, 1);
-        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Step")) << t::text_of(cpu);
-        PostMessageA(cpu, WM_KEYDOWN, VK_F5, 1);
-        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+            // F7 steps one instruction; F5 goes on until the next call of the routine.
+            PostMessageA(cpu, WM_KEYDOWN, VK_F7, 1);
+            EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Step")) << t::text_of(cpu);
+            PostMessageA(cpu, WM_KEYDOWN, VK_F5, 1);
+            EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
 
-        // Delete removes the picked breakpoint (the run to $300 passes $400); Go picks the
-        // line of $300 and F4 runs to it; F8 runs the call there as a whole, to $304.
-        c::key(cpu, VK_DELETE);
-        c::go_to(cpu, "300");
-        c::key(cpu, VK_F4);
-        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Run to cursor")) << t::text_of(cpu);
-        t::pick_page(viewer, c::kRegistersKind);
-        EXPECT_EQ("0300", c::pc_word(viewer));
-        c::key(cpu, VK_F8);
-        t::settle(cpu);
-        EXPECT_EQ("CPU Debugger: Run to cursor", t::text_of(cpu));
-        EXPECT_EQ("0304", c::pc_word(viewer));
-        t::pick_page(viewer, 0);
-        // F9 on the line Go picked sets a breakpoint there, which F5 runs to.
-        c::go_to(cpu, "400");
-        c::key(cpu, VK_F9);
-        c::key(cpu, VK_F5);
-        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+            // Delete removes the picked breakpoint (the run to $300 passes $400); Go picks the
+            // line of $300 and F4 runs to it; F8 runs the call there as a whole, to $304.
+            c::key(cpu, VK_DELETE);
+            c::go_to(cpu, "300");
+            c::key(cpu, VK_F4);
+            EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Run to cursor")) << t::text_of(cpu);
+            t::pick_page(viewer, c::kRegistersKind);
+            EXPECT_EQ("0300", c::pc_word(viewer));
+            c::key(cpu, VK_F8);
+            t::settle(cpu);
+            EXPECT_EQ("CPU Debugger: Run to cursor", t::text_of(cpu));
+            EXPECT_EQ("0304", c::pc_word(viewer));
+            t::pick_page(viewer, 0);
+            // F9 on the line Go picked sets a breakpoint there, which F5 runs to.
+            c::go_to(cpu, "400");
+            c::key(cpu, VK_F9);
+            c::key(cpu, VK_F5);
+            EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
 
-        // The wheel: with $400 on the first line (Go), two notches away from the user show
-        // the three instructions before it, one notch back brings it to the top again.
-        SetWindowPos(debugger, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        c::go_to(cpu, "400");
-        Sleep(300);
-        std::vector<c::Band> first = c::code_bands(cpu);
-        ASSERT_EQ(1u, first.size());
-        int line = first[0].height;
-        PostMessageA(cpu, WM_MOUSEWHEEL, MAKEWPARAM(0, 240), 0);
-        t::settle(cpu);
-        std::vector<c::Band> back = c::code_bands(cpu);
-        ASSERT_EQ(1u, back.size());
-        EXPECT_EQ(first[0].top + 3 * line, back[0].top);
-        PostMessageA(cpu, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)-120), 0);
-        t::settle(cpu);
-        std::vector<c::Band> on = c::code_bands(cpu);
-        ASSERT_EQ(1u, on.size());
-        EXPECT_EQ(first[0].top, on[0].top);
-        // A double click on the stopped line takes its breakpoint away, so F5 lets the game
-        // run; one on the picked line while it runs sets it again and stops the game there.
-        int y = first[0].top + line / 2;
-        PostMessageA(cpu, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(40, y));
-        t::settle(cpu);
-        c::key(cpu, VK_F5);
-        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger")) << t::text_of(cpu);
-        Sleep(500);
-        EXPECT_EQ("CPU Debugger", t::text_of(cpu));
-        std::vector<c::Band> picked = c::code_bands(cpu);
-        ASSERT_EQ(1u, picked.size());
-        EXPECT_EQ(first[0].top, picked[0].top);
-        EXPECT_NE(first[0].color, picked[0].color);
-        PostMessageA(cpu, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(40, y));
-        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
-        SetWindowPos(debugger, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            // The wheel: with $400 on the first line (Go), two notches away from the user show
+            // the three instructions before it, one notch back brings it to the top again.
+            SetWindowPos(debugger, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            c::go_to(cpu, "400");
+            Sleep(300);
+            std::vector<c::Band> first = c::code_bands(cpu);
+            ASSERT_EQ(1u, first.size());
+            int line = first[0].height;
+            PostMessageA(cpu, WM_MOUSEWHEEL, MAKEWPARAM(0, 240), 0);
+            t::settle(cpu);
+            std::vector<c::Band> back = c::code_bands(cpu);
+            ASSERT_EQ(1u, back.size());
+            EXPECT_EQ(first[0].top + 3 * line, back[0].top);
+            PostMessageA(cpu, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)-120), 0);
+            t::settle(cpu);
+            std::vector<c::Band> on = c::code_bands(cpu);
+            ASSERT_EQ(1u, on.size());
+            EXPECT_EQ(first[0].top, on[0].top);
+            // A double click on the stopped line takes its breakpoint away, so F5 lets the game
+            // run; one on the picked line while it runs sets it again and stops the game there.
+            int y = first[0].top + line / 2;
+            PostMessageA(cpu, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(40, y));
+            t::settle(cpu);
+            c::key(cpu, VK_F5);
+            EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger")) << t::text_of(cpu);
+            Sleep(500);
+            EXPECT_EQ("CPU Debugger", t::text_of(cpu));
+            std::vector<c::Band> picked = c::code_bands(cpu);
+            ASSERT_EQ(1u, picked.size());
+            EXPECT_EQ(first[0].top, picked[0].top);
+            EXPECT_NE(first[0].color, picked[0].color);
+            PostMessageA(cpu, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(40, y));
+            EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+            SetWindowPos(debugger, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-        // Closing the Debugger lets the game go on; the breakpoint stays with the game and
-        // stops it again once the Debugger is back.
-        PostMessageA(debugger, WM_CLOSE, 0, 0);
-        EXPECT_EQ(nullptr, t::wait_debugger(pid, false));
-        t::settle(main);
-        EXPECT_TRUE(IsWindowEnabled(main));
-        PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
-        debugger = t::wait_debugger(pid, true);
-        ASSERT_NE(debugger, nullptr);
-        cpu = FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr);
-        ASSERT_NE(cpu, nullptr);
-        EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
+            // Closing the Debugger lets the game go on; the breakpoint stays with the game and
+            // stops it again once the Debugger is back.
+            PostMessageA(debugger, WM_CLOSE, 0, 0);
+            EXPECT_EQ(nullptr, t::wait_debugger(pid, false));
+            t::settle(main);
+            EXPECT_TRUE(IsWindowEnabled(main));
+            PostMessageA(main, WM_COMMAND, t::kDebuggerCommand, 0);
+            debugger = t::wait_debugger(pid, true);
+            ASSERT_NE(debugger, nullptr);
+            cpu = FindWindowExA(debugger, nullptr, "VTRLCpuDebugger", nullptr);
+            ASSERT_NE(cpu, nullptr);
+            EXPECT_TRUE(c::wait_text(cpu, "CPU Debugger: Breakpoint at $400")) << t::text_of(cpu);
 
-        // A quit while stopped ends the program normally.
-        PostThreadMessageA(run.pi.dwThreadId, WM_QUIT, 0, 0);
-    }();
+            // A quit while stopped ends the program normally.
+            PostThreadMessageA(run.pi.dwThreadId, WM_QUIT, 0, 0);
+        }();
     DWORD code = test_program_finish(&run);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(0u, code);

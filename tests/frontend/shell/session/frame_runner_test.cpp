@@ -30,11 +30,11 @@ namespace frame_runner_test {
 namespace {
 
 struct FakeMachine {
-    uint32_t t = 0;             // frames emulated since the start
+    uint32_t t = 0;  // frames emulated since the start
     int save_ok = 1;
     int fm = 100, psg = 100;
-    std::vector<uint32_t> shown;     // CRC of each presented picture
-    std::vector<int> shown_sound;    // first sample of each frame's sound as sent
+    std::vector<uint32_t> shown;   // CRC of each presented picture
+    std::vector<int> shown_sound;  // first sample of each frame's sound as sent
     std::vector<std::string> log;
     int pushes = 0, presents = 0;
     int psg_configured = -1;
@@ -203,14 +203,13 @@ TEST_F(FrameRunner, RunAheadOnlyInRegularPlayAtNormalSpeed)
         int setting, regular, speed, intro, busy;
         int want;
     } cases[] = {
-        {1, 1, 100, 0, 0, 1}, {2, 1, 100, 0, 0, 2}, {3, 1, 100, 0, 0, 0}, {0, 1, 100, 0, 0, 0},
-        {2, 0, 100, 0, 0, 0},  // fast forward or frame advance
-        {2, 1, 200, 0, 0, 0}, {2, 1, 50, 0, 0, 0},
-        {2, 1, 100, 30, 0, 0},  // the intro skip runs
-        {2, 1, 100, 0, 1, 0},   // a recording
-        {2, 1, 100, 0, 2, 0},   // a VGM log
-        {2, 1, 100, 0, 3, 0},   // an input movie
-        {2, 1, 100, 0, 4, 0},   // netplay
+        {1, 1, 100, 0, 0, 1}, {2, 1, 100, 0, 0, 2}, {3, 1, 100, 0, 0, 0},
+        {0, 1, 100, 0, 0, 0}, {2, 0, 100, 0, 0, 0},                         // fast forward or frame advance
+        {2, 1, 200, 0, 0, 0}, {2, 1, 50, 0, 0, 0},  {2, 1, 100, 30, 0, 0},  // the intro skip runs
+        {2, 1, 100, 0, 1, 0},                                               // a recording
+        {2, 1, 100, 0, 2, 0},                                               // a VGM log
+        {2, 1, 100, 0, 3, 0},                                               // an input movie
+        {2, 1, 100, 0, 4, 0},                                               // netplay
     };
     static int busy;
     recorder_ops.active = [] { return (int)(busy == 1); };
@@ -241,7 +240,7 @@ TEST_F(FrameRunner, AFailedStateSaveSwitchesRunAheadOffAndStillShowsTheFrame)
     ASSERT_EQ(fm.shown_sound.size(), 1u);
     EXPECT_EQ(fm.shown_sound[0], 1);  // the real frame's sound
     runloop_run_frame(1, 1);
-    EXPECT_EQ(fm.t, 2u);              // plain from now on
+    EXPECT_EQ(fm.t, 2u);  // plain from now on
 }
 
 TEST_F(FrameRunner, ASkippedFrameIsNeitherPresentedNorPushedToRewind)

@@ -118,7 +118,8 @@ TEST(GameFileRead, DamagedArchivesFail)
     int k = 0;
     for (auto bytes : {cut_zip, long_name, odd_method, header_only, cut_gz, bad_gz}) {
         put("gfr_bad.bin", bytes);
-        EXPECT_EQ(game_file_read("gfr_bad.bin", buffer.data(), (uint32_t)buffer.size(), nullptr), GAME_FILE_DAMAGED) << k;
+        EXPECT_EQ(game_file_read("gfr_bad.bin", buffer.data(), (uint32_t)buffer.size(), nullptr), GAME_FILE_DAMAGED)
+            << k;
         k++;
     }
     std::remove("gfr_bad.bin");
@@ -137,10 +138,8 @@ TEST(GameFileRead, RefusalsNameTheirReasonAndACutGameIsTold)
     cases.push_back({"gfr_huge.bin", {}, game_file_cases::TOO_LARGE});
     for (const Refusal &r : cases) {
         SCOPED_TRACE(r.file);
-        if (!std::strcmp(r.file, "gfr_huge.bin"))
-            ASSERT_TRUE(sparse_file(r.file, (long)GAME_FILE_SIZE_LIMIT + 1));
-        else if (std::strcmp(r.file, "gfr_missing.md") != 0)
-            put(r.file, r.bytes);
+        if (!std::strcmp(r.file, "gfr_huge.bin")) ASSERT_TRUE(sparse_file(r.file, (long)GAME_FILE_SIZE_LIMIT + 1));
+        else if (std::strcmp(r.file, "gfr_missing.md") != 0) put(r.file, r.bytes);
         EXPECT_EQ(rom_load_game(r.file), 0);
         EXPECT_STREQ(rom_load_error(), r.reason);
         std::remove(r.file);
@@ -169,7 +168,8 @@ TEST(GameFileRead, RefusalsNameTheirReasonAndACutGameIsTold)
     std::remove("gfr_100mb.bin");
 
     std::vector<uint8_t> game = game_file_cases::md_game(0x8000);
-    put("gfr_readme_first.zip", game_file_cases::zip({{"readme.txt", {'h', 'i'}}, {"docs/Game (Europe).SMS", game, 8}}));
+    put("gfr_readme_first.zip",
+        game_file_cases::zip({{"readme.txt", {'h', 'i'}}, {"docs/Game (Europe).SMS", game, 8}}));
     std::vector<uint8_t> buffer(0x10000);
     char ext[4];
     int cut = 1;

@@ -37,13 +37,13 @@
 namespace {
 
 struct Fake {
-    std::map<std::string, int> paths;          // 1 file, 2 folder
+    std::map<std::string, int> paths;  // 1 file, 2 folder
     std::map<std::string, uint32_t> history;
     std::vector<std::string> boxes;
     std::vector<int> box_kinds;
     std::vector<std::string> status, notices, log, deleted, written, loaded;
-    std::vector<std::string> calls;            // set-up and close steps in order
-    int answer = 0;                            // message box answer
+    std::vector<std::string> calls;  // set-up and close steps in order
+    int answer = 0;                  // message box answer
     int load_ok = 1;
     int resume_exists = 0;
     int ask_answer = 0, ask_never_again = 0, asked = 0;
@@ -257,10 +257,7 @@ TEST_F(GameOpen, FileTypes)
         int opens;
     } cases[] = {
         {"C:\\g\\notes.txt", 0},  // no console: nothing at all
-        {"C:\\g\\noext", 0},
-        {"C:\\g\\sonic.md.gz", 1},
-        {"C:\\g\\SONIC.GZ", 1},
-        {"C:\\g\\sonic.md", 1},
+        {"C:\\g\\noext", 0},     {"C:\\g\\sonic.md.gz", 1}, {"C:\\g\\SONIC.GZ", 1}, {"C:\\g\\sonic.md", 1},
     };
     for (const Case &c : cases) {
         f.paths[c.path] = 1;
@@ -354,8 +351,10 @@ TEST_F(GameOpen, ADroppedCheatFileJoinsTheRunningGamesList)
         int imported;
         const char *notice;
         size_t saves;
-    } cases[] = {{-1, "Could not read that cheat file", 0}, {0, "No cheats found in that file", 0},
-                 {1, "1 cheat added", 1}, {3, "3 cheats added", 2}};
+    } cases[] = {{-1, "Could not read that cheat file", 0},
+                 {0, "No cheats found in that file", 0},
+                 {1, "1 cheat added", 1},
+                 {3, "3 cheats added", 2}};
     for (const auto &c : cases) {
         imported = c.imported;
         EXPECT_EQ(1, game_drop_cheat_file("C:\\c\\codes.cht"));
@@ -578,11 +577,11 @@ TEST(GameSessionHelpers, ConsoleFolders)
         int disc, boot, lib32x;
         const char *folder;
     } cases[] = {
-        {0x84, 0, 0x40, 0, "MegaDrive"}, {0x84, 1, 0x40, 0, "MegaCD"}, {0x84, 0, 0, 0, "MegaCD"},
-        {0x80, 0, 0, 1, "32X"},          {0x82, 0, 0, 0, "Pico"},      {0x80, 0, 0, 0, "MegaDrive"},
-        {0x81, 0, 0, 0, "Other"},        {0x40, 0, 0, 0, "GameGear"},  {0x41, 0, 0, 0, "GameGear"},
+        {0x84, 0, 0x40, 0, "MegaDrive"}, {0x84, 1, 0x40, 0, "MegaCD"},    {0x84, 0, 0, 0, "MegaCD"},
+        {0x80, 0, 0, 1, "32X"},          {0x82, 0, 0, 0, "Pico"},         {0x80, 0, 0, 0, "MegaDrive"},
+        {0x81, 0, 0, 0, "Other"},        {0x40, 0, 0, 0, "GameGear"},     {0x41, 0, 0, 0, "GameGear"},
         {0x20, 0, 0, 0, "MasterSystem"}, {0x21, 0, 0, 0, "MasterSystem"}, {0x10, 0, 0, 0, "MasterSystem"},
-        {0x01, 0, 0, 0, "SG1000"},       {0x03, 0, 0, 0, "SG1000"},    {0x00, 0, 0, 0, "Other"},
+        {0x01, 0, 0, 0, "SG1000"},       {0x03, 0, 0, 0, "SG1000"},       {0x00, 0, 0, 0, "Other"},
         {0x30, 0, 0, 0, "Other"},
     };
     for (const Case &c : cases)
@@ -609,22 +608,19 @@ TEST(RegionOrder, HeaderRegionsAndOrders)
         int changed;
         uint8_t region, pal;
     } cases[] = {
-        {"JUE ", 0, 0x80, 1, 0x80, 0},  // USA first
-        {"JUE ", 2, 0x80, 1, 0xC0, 1},  // EUR first
-        {"JUE ", 4, 0x80, 1, 0x00, 0},  // JPN first
-        {"JE  ", 0, 0x00, 1, 0xC0, 1},  // USA missing: Europe next
-        {"JE  ", 5, 0x00, 1, 0x00, 0},
-        {"JUE ", 0, 0xC0, 0, 0xC0, 1},  // the core chose otherwise: left alone
-        {"EUR ", 4, 0xC0, 1, 0xC0, 1},  // one region: the order cannot move it
-        {"EUR ", 0, 0x80, 0, 0x80, 0},  // the core did not take Europe
-        {"USA", 2, 0x80, 1, 0x80, 0},
-        {"jap ", 0, 0x00, 1, 0x00, 0},
+        {"JUE ", 0, 0x80, 1, 0x80, 0},                                       // USA first
+        {"JUE ", 2, 0x80, 1, 0xC0, 1},                                       // EUR first
+        {"JUE ", 4, 0x80, 1, 0x00, 0},                                       // JPN first
+        {"JE  ", 0, 0x00, 1, 0xC0, 1},                                       // USA missing: Europe next
+        {"JE  ", 5, 0x00, 1, 0x00, 0},       {"JUE ", 0, 0xC0, 0, 0xC0, 1},  // the core chose otherwise: left alone
+        {"EUR ", 4, 0xC0, 1, 0xC0, 1},                                       // one region: the order cannot move it
+        {"EUR ", 0, 0x80, 0, 0x80, 0},                                       // the core did not take Europe
+        {"USA", 2, 0x80, 1, 0x80, 0},        {"jap ", 0, 0x00, 1, 0x00, 0},
         {"F   ", 2, 0x80, 1, 0xC0, 1},  // hex F: Japan, USA and Europe
         {"5   ", 3, 0x80, 1, 0x00, 0},  // hex 5: Japan and USA; EUR->JPN->USA picks Japan
-        {"8   ", 0, 0xC0, 1, 0xC0, 1},
-        {"    ", 0, 0x80, 0, 0x80, 0},  // no region at all
-        {"\x04\x01  ", 2, 0x80, 1, 0x80, 0},  // raw bytes: USA and Japan; no Europe
-        {"UE  ", 7, 0x80, 0, 0x80, 0},        // order out of range
+        {"8   ", 0, 0xC0, 1, 0xC0, 1},       {"    ", 0, 0x80, 0, 0x80, 0},  // no region at all
+        {"\x04\x01  ", 2, 0x80, 1, 0x80, 0},                                 // raw bytes: USA and Japan; no Europe
+        {"UE  ", 7, 0x80, 0, 0x80, 0},                                       // order out of range
     };
     for (const Case &c : cases) {
         RegionChoice r = {c.current, (uint8_t)(c.current & 0x40 ? 1 : 0), c.current & 0x40 ? 53203424u : 53693175u};
@@ -844,10 +840,11 @@ TEST_F(GameOpenMedia, ADiscThatNeedsThe32xGoesToTheAbsentLibrary)
     EXPECT_EQ(game_open(disc), 0);
     ASSERT_EQ(e.lib32x_paths.size(), 1u);
     ASSERT_EQ(f.boxes.size(), 1u);
-    EXPECT_EQ(f.boxes[0],
-              "Could not start this Mega CD + 32X disc.\n\nThe 32X core library is not available.\n\nIt needs the Mega CD "
-              "BIOS for its region in the BIOS folder (bios_CD_U.bin, bios_CD_E.bin or bios_CD_J.bin), and a disc as a "
-              ".cue sheet, an .iso or a .chd.");
+    EXPECT_EQ(
+        f.boxes[0],
+        "Could not start this Mega CD + 32X disc.\n\nThe 32X core library is not available.\n\nIt needs the Mega CD "
+        "BIOS for its region in the BIOS folder (bios_CD_U.bin, bios_CD_E.bin or bios_CD_J.bin), and a disc as a "
+        ".cue sheet, an .iso or a .chd.");
     EXPECT_EQ(f.status.back(), "Loading failed");
     EXPECT_FALSE(disc32x_list_contains(disc));
     EXPECT_EQ(game_forced_sample_rate, 0);
@@ -863,7 +860,10 @@ FILE *open_drive_file(const char *, const char *)
     if (drive_file) std::fputs("SEGADISCSYSTEM  no 32X here", drive_file), std::rewind(drive_file);
     return drive_file;
 }
-size_t read_drive_file(void *buffer, size_t size, size_t count, FILE *file) { return std::fread(buffer, size, count, file); }
+size_t read_drive_file(void *buffer, size_t size, size_t count, FILE *file)
+{
+    return std::fread(buffer, size, count, file);
+}
 int seek_drive_file(FILE *file, long offset, int whence) { return std::fseek(file, offset, whence) ? -1 : 0; }
 int close_drive_file(FILE *file)
 {
@@ -1005,17 +1005,16 @@ TEST_F(GameOpen, SetUpAndCloseRunInTheirFixedOrder)
     state_slot_ops.undo_forget = STEP("undo_forget");
     f.paths["g.md"] = 1;
     ASSERT_EQ(game_open("g.md"), 1);
-    std::vector<std::string> open_order = {"audio_init",   "system_init",  "battery_load", "browser_hide",
-                                           "rewind_reset", "audio_output", "system_reset", "border",
-                                           "cheats_load",  "clear_frame",  "open_lines",   "session_start",
-                                           "recent",       "history"};
+    std::vector<std::string> open_order = {
+        "audio_init", "system_init", "battery_load", "browser_hide", "rewind_reset",  "audio_output", "system_reset",
+        "border",     "cheats_load", "clear_frame",  "open_lines",   "session_start", "recent",       "history"};
     EXPECT_EQ(seen, open_order);
     seen.clear();
     game_close();
-    std::vector<std::string> close_order = {"resume_save",  "recording_stop",   "netplay_stop", "history_closed",
-                                            "cheats_save",  "battery_save",     "cart_release", "lib32x_close",
-                                            "audio_free",   "audio_flush",      "clear_frame",  "fullscreen_leave",
-                                            "undo_forget",  "rewind_reset",     "browser_show"};
+    std::vector<std::string> close_order = {"resume_save", "recording_stop", "netplay_stop", "history_closed",
+                                            "cheats_save", "battery_save",   "cart_release", "lib32x_close",
+                                            "audio_free",  "audio_flush",    "clear_frame",  "fullscreen_leave",
+                                            "undo_forget", "rewind_reset",   "browser_show"};
     EXPECT_EQ(seen, close_order);
     steps = nullptr;
 }

@@ -74,8 +74,8 @@ TEST_F(MachineCommands, MasterSystemDevicesGiveWayForAMegaDriveGameOnly)
         const char *game;
         int port_a;
     } cases[] = {
-        {"md_backdrop.bin", 1},   // a Control Pad for this game
-        {"sms_tone.sms", 7},      // the Light Phaser stays for a Master System game
+        {"md_backdrop.bin", 1},  // a Control Pad for this game
+        {"sms_tone.sms", 7},     // the Light Phaser stays for a Master System game
         {"pico_speech.bin", 1},
     };
     for (const auto &c : cases) {

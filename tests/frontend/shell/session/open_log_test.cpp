@@ -51,8 +51,18 @@ TEST_P(OpenLog, NamesTheGameCrcAndItsBatteryRam)
     const OpenLogCase &c = GetParam();
     std::vector<uint8_t> rom = shell_road_read(std::string(VANTREL_TESTDATA) + "/md/sega-logo.bin");
     ASSERT_GT(rom.size(), 0x200u);
-    const uint8_t block[12] = {'R', 'A', 0xF8, 0x20, (uint8_t)(c.start >> 24), (uint8_t)(c.start >> 16),
-                               (uint8_t)(c.start >> 8), (uint8_t)c.start, 0x00, 0x20, 0x3F, 0xFF};
+    const uint8_t block[12] = {'R',
+                               'A',
+                               0xF8,
+                               0x20,
+                               (uint8_t)(c.start >> 24),
+                               (uint8_t)(c.start >> 16),
+                               (uint8_t)(c.start >> 8),
+                               (uint8_t)c.start,
+                               0x00,
+                               0x20,
+                               0x3F,
+                               0xFF};
     std::copy(block, block + 12, rom.begin() + 0x1B0);
     std::string path = dir + "open_log_" + c.name + ".bin";
     {
@@ -66,8 +76,8 @@ TEST_P(OpenLog, NamesTheGameCrcAndItsBatteryRam)
     std::vector<uint8_t> raw = shell_road_read(log_file);
     std::string log(raw.begin(), raw.end());
     char game[700];
-    std::snprintf(game, sizeof game, "Game: %s (%lu KB, CRC32 %08lX)", path.c_str(),
-                  (unsigned long)(rom.size() / 1024), (unsigned long)crc32(0, rom.data(), (uInt)rom.size()));
+    std::snprintf(game, sizeof game, "Game: %s (%lu KB, CRC32 %08lX)", path.c_str(), (unsigned long)(rom.size() / 1024),
+                  (unsigned long)crc32(0, rom.data(), (uInt)rom.size()));
     EXPECT_NE(log.find(game), std::string::npos) << log;
     EXPECT_NE(log.find(std::string("cheats 0, SRAM ") + c.sram + "\n"), std::string::npos) << log;
     // The file line comes first, the game's own line right after it.

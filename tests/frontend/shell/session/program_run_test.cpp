@@ -161,7 +161,8 @@ TEST(ProgramRun, DemoRomRunsAndTheLogTellsConsoleRegionAndFrames)
     EXPECT_NE(log.find("Cheats: 2 codes read from " + cheats), std::string::npos) << log;
     EXPECT_EQ("# Vantrel cheats\r\n# <enabled> <code> <description>\r\n1 FF0010:01 Held byte\r\n0 REBA-A6TA Nop\r\n",
               read_file(cheats));
-    EXPECT_NE(read_file(dir + "vantrel.ini").find("deadzone_p1=77"), std::string::npos) << read_file(dir + "vantrel.ini");
+    EXPECT_NE(read_file(dir + "vantrel.ini").find("deadzone_p1=77"), std::string::npos)
+        << read_file(dir + "vantrel.ini");
     EXPECT_EQ(log.find("Controls profile"), std::string::npos) << log;
 }
 
@@ -240,9 +241,9 @@ static size_t run_for_crc_lines(const std::string &path, size_t n)
 
 // A run that writes its frames' CRCs, and how many frames ran before its commands.
 struct FrameCrcs {
-    std::string file;        // the CRC file to write (empty: none)
-    unsigned long after = 0; // frames to run after the commands
-    size_t before = 0;       // frames run before the commands (out)
+    std::string file;         // the CRC file to write (empty: none)
+    unsigned long after = 0;  // frames to run after the commands
+    size_t before = 0;        // frames run before the commands (out)
 };
 
 // One run of the program in its folder: started with the arguments, a box titled
@@ -319,7 +320,7 @@ TEST(ProgramRun, SavesAndSettingsSurviveOtherGamesDamagedFilesAndKills)
     std::string other = dir + "States\\MegaDrive\\fading-test\\fading-test";
     std::string other_srm = dir + "Saves\\MegaDrive\\fading-test\\fading-test.srm";
     const std::pair<std::string, std::string> theirs[] = {
-        {other + ".vn3", "their slot 3"}, {other + ".vn3.crc", "DEADBEEF\n"},
+        {other + ".vn3", "their slot 3"},        {other + ".vn3.crc", "DEADBEEF\n"},
         {other + ".vn10", "their resume point"}, {other + ".vn10.crc", "DEADBEEF\n"},
         {other_srm, std::string(65536, '\x5A')},
     };
@@ -327,8 +328,8 @@ TEST(ProgramRun, SavesAndSettingsSurviveOtherGamesDamagedFilesAndKills)
     std::string stale = dir + "vantrel.ini.2147483644.tmp";
     write_bytes(stale, "");
     // Notepad's "Unicode": UTF-16 with its mark.
-    std::string ini_text = std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=1\r\n") + gdi_renderer +
-                           "scale=2\r\n";
+    std::string ini_text =
+        std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=1\r\n") + gdi_renderer + "scale=2\r\n";
     std::string utf16 = "\xFF\xFE";
     for (char c : ini_text) utf16 += std::string(1, c) + '\0';
     write_bytes(dir + "vantrel.ini", utf16);
@@ -428,8 +429,8 @@ TEST(ProgramRun, AResumePointThatCannotBeWrittenAtExitIsTold)
     for (const char *sub : {"States", "States\\MegaDrive", "States\\MegaDrive\\sega-logo",
                             "States\\MegaDrive\\sega-logo\\sega-logo.vn10"})
         CreateDirectoryA((dir + sub).c_str(), nullptr);
-    write_bytes(dir + "vantrel.ini", std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=2\r\n") +
-                                         gdi_renderer);
+    write_bytes(dir + "vantrel.ini",
+                std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=2\r\n") + gdi_renderer);
     std::string exe = dir + VANTREL_EXE;
     std::string cmd = "\"" + exe + "\" -x \"" + rom + "\"";
     std::string log_path = dir + "Logs\\vantrel.log";
@@ -458,8 +459,8 @@ static void same_named_games_keep_their_resume_points(const std::string &dir, co
                                                       const std::string &console, const std::string &stem)
 {
     test_folder_remove(dir + "States");
-    write_bytes(dir + "vantrel.ini", std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=2\r\n") +
-                                         gdi_renderer);
+    write_bytes(dir + "vantrel.ini",
+                std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=2\r\n") + gdi_renderer);
     std::string own = dir + "States\\" + console + "\\" + stem + "\\" + stem + ".vn10";
     std::string log = run_once(dir, "-x \"" + games[0] + "\"", false, 60, {});
     std::string first = read_file(own);
@@ -578,7 +579,8 @@ TEST(ProgramRun, AJapaneseNameOnALongPathOpensAndItsBatterySavesAreKeptOrTold)
     std::string big(10 * 1024 * 1024, '\0');
     for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 7 + (i >> 16));
     write_wide(srm, big);
-    write_bytes(dir + "vantrel.ini", std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=2\r\n") + gdi_renderer);
+    write_bytes(dir + "vantrel.ini",
+                std::string("[general]\r\nlog=1\r\nautosave=1\r\nresume_choice=2\r\n") + gdi_renderer);
 
     std::string log = run_wide(dir, game, false, nullptr);
     EXPECT_NE(log.find("Game loaded: " + sega + " (hardware 128"), std::string::npos) << log;
@@ -641,8 +643,8 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
     std::string dir = private_copy("session_32x");
     std::string exe = dir + VANTREL_EXE;
     CreateDirectoryA((dir + "Plugins").c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA((own_folder() + KESTRUNE_DLL).c_str(), (dir + "Plugins\\kestrune_libretro-64.dll").c_str(),
-                          FALSE));
+    ASSERT_TRUE(
+        CopyFileA((own_folder() + KESTRUNE_DLL).c_str(), (dir + "Plugins\\kestrune_libretro-64.dll").c_str(), FALSE));
     DeleteFileA((dir + "Logs\\vantrel.log").c_str());
     DeleteFileA((dir + "States\\32X\\x32_draw\\x32_draw.vn10").c_str());
     {
@@ -659,12 +661,15 @@ TEST(ProgramRun, A32xCartridgeShowsItsPictureThroughTheCoreLibrary)
     // The pace chosen for the game, and the game running: its first frames-a-second figures.
     std::string log;
     size_t loaded = std::string::npos;
-    EXPECT_TRUE(test_wait_until([&] {
-        log = read_file(dir + "Logs\\vantrel.log");
-        loaded = log.find("32X game loaded in Kestrune (");
-        return loaded != std::string::npos && log.find("Pacing: ", loaded) != std::string::npos &&
-               fps_logged(log).size() >= 3;
-    }, TEST_HANG_MS, 100)) << log;
+    EXPECT_TRUE(test_wait_until(
+        [&] {
+            log = read_file(dir + "Logs\\vantrel.log");
+            loaded = log.find("32X game loaded in Kestrune (");
+            return loaded != std::string::npos && log.find("Pacing: ", loaded) != std::string::npos &&
+                   fps_logged(log).size() >= 3;
+        },
+        TEST_HANG_MS, 100))
+        << log;
     int library_fps = 0;
     if (loaded != std::string::npos)
         std::sscanf(log.c_str() + loaded, "32X game loaded in Kestrune (%d fps", &library_fps);
@@ -750,8 +755,8 @@ TEST(ProgramRun, TwoSameNamed32xGamesKeepEachTheirResumePoint)
 {
     std::string dir = private_copy("session_same_32x");
     CreateDirectoryA((dir + "Plugins").c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA((own_folder() + KESTRUNE_DLL).c_str(), (dir + "Plugins\\kestrune_libretro-64.dll").c_str(),
-                          FALSE));
+    ASSERT_TRUE(
+        CopyFileA((own_folder() + KESTRUNE_DLL).c_str(), (dir + "Plugins\\kestrune_libretro-64.dll").c_str(), FALSE));
     std::string cart = read_file(X32_DRAW_CART);
     ASSERT_FALSE(cart.empty());
     std::string games[2];
@@ -836,10 +841,12 @@ TEST(ProgramRun, ASecondCopyHandsOverAStateFile)
     CloseHandle(second.hThread);
     CloseHandle(second.hProcess);
     std::string log;
-    test_wait_until([&] {
-        log = read_file(dir + "Logs\\vantrel.log");
-        return log.find("State loaded from a file") != std::string::npos;
-    }, TEST_HANG_MS, 100);
+    test_wait_until(
+        [&] {
+            log = read_file(dir + "Logs\\vantrel.log");
+            return log.find("State loaded from a file") != std::string::npos;
+        },
+        TEST_HANG_MS, 100);
     close_copy(hwnd, running);
     EXPECT_NE(log.find("State loaded from a file"), std::string::npos) << log;
     EXPECT_EQ(log.find("Game loaded: " + handed), std::string::npos) << "not opened as a game";

@@ -149,10 +149,12 @@ TEST_F(Tick, ThePaceIsLoggedOnceForEachSourceAndRate)
         int sound, device, speed;
         const char *line;  // logged at the first tick, none after
     } cases[] = {
-        {1, 44100, 100, "Pacing: by the sound queue of 3 blocks, the device at 44100 Hz for sound made at 44100 Hz: "
-                        "60.000 frames a second"},
-        {1, 48000, 100, "Pacing: by the sound queue of 3 blocks, the device at 48000 Hz for sound made at 44100 Hz: "
-                        "65.306 frames a second"},
+        {1, 44100, 100,
+         "Pacing: by the sound queue of 3 blocks, the device at 44100 Hz for sound made at 44100 Hz: "
+         "60.000 frames a second"},
+        {1, 48000, 100,
+         "Pacing: by the sound queue of 3 blocks, the device at 48000 Hz for sound made at 44100 Hz: "
+         "65.306 frames a second"},
         {0, 48000, 100, "Pacing: by the clock, a frame every 16.667 ms: 60.000 frames a second"},
         {0, 48000, 50, "Pacing: by the clock, a frame every 33.333 ms: 30.000 frames a second"},
         {1, 48000, 50, nullptr},  // at another speed the clock paces still
@@ -220,7 +222,10 @@ TEST_F(Tick, StalledDeviceIsFlushedThenReopenedAndAFailureIsShown)
     status.clear();
     audio_output_ops.device_stalled = [] { return 1; };
     audio_output_ops.flush = [] { flushes++; };
-    audio_output_ops.reopen = [] { reopens++; return 0; };
+    audio_output_ops.reopen = [] {
+        reopens++;
+        return 0;
+    };
     notice_ops.log_line = [](const char *t) { lines.push_back(t); };
     notice_ops.status_message = [](const char *t) { status.push_back(t); };
     world.queued = 3;
@@ -307,7 +312,7 @@ TEST_F(RunLoopParts, VsyncWaitsOnlyWithRoomInTheQueueOrWhenOnTime)
         double lateness;
         int allowed;
     } cases[] = {
-        {1, 0, 0, 1, 0, 0}, {1, 0, 0, 2, 0, 1}, {1, 0, 1, 1, 0, 1}, {1, 0, 1, 0, 0, 0},
+        {1, 0, 0, 1, 0, 0},   {1, 0, 0, 2, 0, 1},   {1, 0, 1, 1, 0, 1},   {1, 0, 1, 0, 0, 0},
         {0, 0, 0, 5, 0.2, 1}, {0, 0, 0, 5, 0.7, 0}, {1, 1, 0, 5, 0.7, 0}, {1, 1, 0, 0, 0.1, 1},
     };
     for (const Case &c : cases) {
@@ -547,8 +552,14 @@ TEST_F(Tick, SlotKeysAndPauseMenuMovesActOnlyOutsideNetplayAndMenus)
     input_ops.save_slot_key = [] { return save_key; };
     input_ops.load_slot_key = [] { return load_key; };
     input_ops.pause_menu_bits = [] { return bits; };
-    state_slot_ops.save = [](int s) { calls.push_back("save " + std::to_string(s)); return 1; };
-    state_slot_ops.load = [](int s) { calls.push_back("load " + std::to_string(s)); return 1; };
+    state_slot_ops.save = [](int s) {
+        calls.push_back("save " + std::to_string(s));
+        return 1;
+    };
+    state_slot_ops.load = [](int s) {
+        calls.push_back("load " + std::to_string(s));
+        return 1;
+    };
     window_ops.menus_refresh = [] { calls.push_back("menus"); };
     window_ops.pause_menu_shown = [] { return shown; };
     window_ops.pause_menu_pad = [](int b) { calls.push_back("pad " + std::to_string(b)); };
@@ -562,7 +573,10 @@ TEST_F(Tick, SlotKeysAndPauseMenuMovesActOnlyOutsideNetplayAndMenus)
     EXPECT_EQ(calls, (std::vector<std::string>{"save 4", "menus", "load 7", "menus"}));
     EXPECT_EQ(app_settings.state_slot, 7);
 
-    struct Case { int shown, menu_loop, netplay; std::vector<std::string> calls; } cases[] = {
+    struct Case {
+        int shown, menu_loop, netplay;
+        std::vector<std::string> calls;
+    } cases[] = {
         {1, 0, 0, {"save 4", "menus", "load 7", "menus", "pad 2"}},
         {1, 1, 0, {}},
         {1, 0, 1, {}},
