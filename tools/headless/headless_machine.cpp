@@ -121,7 +121,9 @@ int headless_settings_apply(char *error, size_t error_size)
     HeadlessSettings &s = headless_settings;
     for (int i = 0; i < s.count; i++) s.used[i] = 0;
     RangeRefusal refusal{};
-    core_config_read_noting(&core_config, settings_reader, &refusal, note_out_of_range);
+    CoreConfig config;
+    core_config_read_noting(&config, settings_reader, &refusal, note_out_of_range);
+    core_config_set(&config);
     if (refusal.message[0]) {
         put_error(error, error_size, refusal.message);
         return 0;
