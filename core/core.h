@@ -232,5 +232,23 @@ uint8_t *megacd_backup_ram(void);
 uint8_t *mcd_ram_cart(void);
 
 // The debugger ------------------------------------------------------------------------
+// The main core's memories the debugger shows and edits, at offsets of the processor's
+// view: the Mega Drive family's words big-endian, CRAM as the 68000 writes its colours.
+enum CoreMemorySpace : int {
+    CORE_MEMORY_WORK_RAM = 0,  // 64 KB of the 68000, or the 8-bit consoles' 8 KB
+    CORE_MEMORY_Z80_RAM = 1,
+    CORE_MEMORY_VRAM = 2,
+    CORE_MEMORY_CRAM = 3,
+    CORE_MEMORY_VSRAM = 4,
+};
+// The byte at address, or -1 outside the space.
+int core_memory_peek(int space, uint32_t address);
+// Writes one byte as the video chip's data port would leave it: VRAM marks its patterns
+// to convert again and keeps the sprite table's cached words, CRAM changes the colours
+// drawn. Outside the space nothing changes.
+void core_memory_poke(int space, uint32_t address, uint8_t byte);
+// A video register written with the chip's side effects, as the game's own write would
+// be, a two-word command the game has half written kept aside around it.
+void core_vdp_register_set(int reg, uint8_t value);
 // Installs the debugger's access hook in both 68000s and the video chip (null removes it).
 void m68k_set_debug_hook(CpuDebugHook hook);

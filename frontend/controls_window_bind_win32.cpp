@@ -45,7 +45,7 @@ void defaults(int player, PlayerControls *out)
     out->pad_type = core_config.pad_type[player];
     out->dead_zone = player ? app_settings.deadzone_p2 : app_settings.deadzone_p1;
     app_settings = saved_settings;
-    core_config = saved_core;
+    core_config_set(&saved_core);
     std::memcpy(input_slots.port_kind, saved_ports, sizeof saved_ports);
 }
 
@@ -55,10 +55,12 @@ void store(const ControlsSettings *in)
     a.turbo_speed = in->turbo_speed;
     a.allow_opposing = in->allow_opposing;
     std::snprintf(a.combos, sizeof a.combos, "%s", in->combos);
+    CoreConfig c = core_config;
     for (int p = 0; p < 2; p++) {
         a.players[p] = in->players[p].binding;
-        core_config.pad_type[p] = in->players[p].pad_type;
+        c.pad_type[p] = in->players[p].pad_type;
     }
+    core_config_set(&c);
     a.deadzone_p1 = in->players[0].dead_zone;
     a.deadzone_p2 = in->players[1].dead_zone;
     devices_apply_app_settings();

@@ -159,6 +159,7 @@ void dialog_hosts_bind(void)
     netplay_dialog_host.notify = notify_hosting;
     audio_dialog_host = AudioDialogHost{};
     audio_dialog_host.core = &core_config;
+    audio_dialog_host.core_set = core_config_set;
     audio_dialog_host.volume = &s.volume;
     audio_dialog_host.pwm_level = &s.pwm_level;
     audio_dialog_host.buffered_frames = &s.buffered_frames;

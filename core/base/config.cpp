@@ -6,6 +6,8 @@
 
 CoreConfig core_config;
 
+void core_config_set(const CoreConfig *config) { core_config = *config; }
+
 void core_config_set_defaults(CoreConfig *c)
 {
     std::memset(c, 0, sizeof(*c));

@@ -62,6 +62,14 @@ struct CoreConfig {
 
 extern CoreConfig core_config;
 
+// The program reads the options the machine runs with through a read-only view and hands
+// a changed copy over with core_config_set; the core alone writes the record.
+inline const CoreConfig *core_config_view(void) { return &core_config; }
+void core_config_set(const CoreConfig *config);
+#ifdef VANTREL_CORE_READ_ONLY
+#define core_config (*core_config_view())
+#endif
+
 // Answers one settings-file key: returns 1 and stores the value when the key is present,
 // 0 when it is absent.
 typedef int (*CoreConfigKeyReader)(void *context, const char *section, const char *key, long *value);

@@ -128,7 +128,9 @@ void settings_defaults(void)
     s.disc32x_count = 0;
     s.disc_plain_count = 0;
 
-    core_config_set_defaults(&core_config);
+    CoreConfig c;
+    core_config_set_defaults(&c);
+    core_config_set(&c);
     input_slots.port_kind[0] = 1;
     input_slots.port_kind[1] = 1;
     settings_default_binding(0, &s.players[0]);

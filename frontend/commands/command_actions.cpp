@@ -177,12 +177,14 @@ void fullscreen_command(int leave_only)
 void deinterlacing_command(void)
 {
     AppSettings &s = app_settings;
+    CoreConfig c = core_config;
     if (!s.deinterlacing) {
-        s.deinterlacing_saved_mode = core_config.interlaced_double_height;
-        core_config.interlaced_double_height = 1;
+        s.deinterlacing_saved_mode = c.interlaced_double_height;
+        c.interlaced_double_height = 1;
     } else {
-        core_config.interlaced_double_height = (uint8_t)(s.deinterlacing_saved_mode != 0);
+        c.interlaced_double_height = (uint8_t)(s.deinterlacing_saved_mode != 0);
     }
+    core_config_set(&c);
     flip(s.deinterlacing);
     video_reset_field_history();
     if (main_core_game()) {
@@ -194,8 +196,13 @@ void deinterlacing_command(void)
 
 void interlaced_mode_command(int double_field)
 {
-    if (app_settings.deinterlacing) app_settings.deinterlacing_saved_mode = double_field;
-    else core_config.interlaced_double_height = (uint8_t)double_field;
+    if (app_settings.deinterlacing) {
+        app_settings.deinterlacing_saved_mode = double_field;
+    } else {
+        CoreConfig c = core_config;
+        c.interlaced_double_height = (uint8_t)double_field;
+        core_config_set(&c);
+    }
     if (main_core_game()) {
         geometry_changed();
         video_ops.clear_frame();
@@ -205,7 +212,9 @@ void interlaced_mode_command(int double_field)
 
 void borders_command(int choice)
 {
-    core_config.overscan = (uint8_t)choice;
+    CoreConfig c = core_config;
+    c.overscan = (uint8_t)choice;
+    core_config_set(&c);
     if (!lib32x_active()) {
         sms_border_apply();
         if (running()) {
@@ -264,8 +273,10 @@ void console_model_command(int model)
 {
     sound_model_choice = model;
     command_run(model == 2 ? CMD_FM_YM3438_NUKED : CMD_FM_YM2612_NUKED);
-    core_config.low_pass_filter = model == 1 ? 1 : 0;
-    if (model == 1) core_config.lowpass_factor = 0x9999;  // 60 %
+    CoreConfig c = core_config;
+    c.low_pass_filter = model == 1 ? 1 : 0;
+    if (model == 1) c.lowpass_factor = 0x9999;  // 60 %
+    core_config_set(&c);
     if (running()) core_audio_update_equalizer();
     if (lib32x_active()) lib32x_request_option_update();
     refresh_and_save();
@@ -283,9 +294,11 @@ void sound_cores_changed(void)
 
 void fm_chip_command(int id)
 {
-    core_config.ym3438 = (uint8_t)(id == CMD_FM_YM2612_NUKED || id == CMD_FM_YM3438_NUKED);
+    CoreConfig c = core_config;
+    c.ym3438 = (uint8_t)(id == CMD_FM_YM2612_NUKED || id == CMD_FM_YM3438_NUKED);
     if (id == CMD_FM_YM2612_NUKED || id == CMD_FM_YM3438_NUKED) app_settings.nuked_ym2612 = id == CMD_FM_YM2612_NUKED;
-    if (id >= CMD_FM_YM2612_MAME) core_config.ym2612_core = (uint8_t)(id - CMD_FM_YM2612_MAME);
+    if (id >= CMD_FM_YM2612_MAME) c.ym2612_core = (uint8_t)(id - CMD_FM_YM2612_MAME);
+    core_config_set(&c);
     fm_chip_type_apply();
     if (lib32x_active()) lib32x_request_option_update();
     else if (running()) sound_reinit_for_game();
@@ -532,7 +545,9 @@ void log_switch(void)
 // The column-scroll renderer in use follows the setting at once.
 void enhanced_vscroll_switch(void)
 {
-    flip(core_config.enhanced_vscroll);
+    CoreConfig c = core_config;
+    flip(c.enhanced_vscroll);
+    core_config_set(&c);
     vdp_follow_enhanced_vscroll();
     refresh_and_save();
 }
@@ -600,7 +615,7 @@ void adapter_command(int index)
 struct PlainFlip {
     int id;
     int32_t *app;
-    uint8_t *core;
+    uint8_t CoreConfig::*core;
 };
 const PlainFlip plain_flips[] = {
     {CMD_AUTO_RESUME, &app_settings.autosave, nullptr},
@@ -608,18 +623,18 @@ const PlainFlip plain_flips[] = {
     {CMD_KEEP_ASPECT, &app_settings.keep_aspect, nullptr},
     {CMD_FULLSCREEN_ON_LOAD, &app_settings.fullscreen_on_load, nullptr},
     {CMD_VSYNC, &app_settings.vsync, nullptr},
-    {CMD_MONO, nullptr, &core_config.mono},
+    {CMD_MONO, nullptr, &CoreConfig::mono},
     {CMD_OVERDRIVE, &app_settings.overdrive, nullptr},
     {CMD_NORMALIZE, &app_settings.normalize, nullptr},
     {CMD_TOOLBAR_IN_FULLSCREEN, &app_settings.fullscreen_toolbar, nullptr},
-    {CMD_ADDRESS_ERRORS, nullptr, &core_config.address_error},
-    {CMD_CD_LATENCY, nullptr, &core_config.cd_latency},
+    {CMD_ADDRESS_ERRORS, nullptr, &CoreConfig::address_error},
+    {CMD_CD_LATENCY, nullptr, &CoreConfig::cd_latency},
     {CMD_SHOW_FPS, &app_settings.show_fps, nullptr},
     {CMD_CONFINE_MOUSE, &app_settings.confine_mouse, nullptr},
     {CMD_PAUSE_ON_PAD_DISCONNECT, &app_settings.pause_on_pad_disconnect, nullptr},
     {CMD_OPTION_MESSAGES, &app_settings.option_messages, nullptr},
     {CMD_SHOW_MESSAGES, &app_settings.osd, nullptr},
-    {CMD_LOCK_UPS, nullptr, &core_config.no_lock_ups},
+    {CMD_LOCK_UPS, nullptr, &CoreConfig::no_lock_ups},
     {CMD_CONFIRM_EXIT, &app_settings.confirm_exit, nullptr},
     {CMD_MUTE_UNFOCUSED, &app_settings.mute_unfocused, nullptr},
     {CMD_SINGLE_INSTANCE, &app_settings.single_instance, nullptr},
@@ -631,7 +646,11 @@ int plain_flip(int id)
     for (const PlainFlip &f : plain_flips)
         if (f.id == id) {
             if (f.app) flip(*f.app);
-            if (f.core) flip(*f.core);
+            if (f.core) {
+                CoreConfig c = core_config;
+                flip(c.*f.core);
+                core_config_set(&c);
+            }
             refresh_and_save();
             return 1;
         }
@@ -643,7 +662,7 @@ enum ChoiceEnd { CHOICE_SAVE, CHOICE_REFRESH_AND_SAVE, CHOICE_REGION };
 struct PlainChoice {
     int first, last;
     int32_t *app;
-    uint8_t *core;
+    uint8_t CoreConfig::*core;
     ChoiceEnd end;
 };
 const PlainChoice plain_choices[] = {
@@ -653,9 +672,9 @@ const PlainChoice plain_choices[] = {
     {CMD_RECORDING_SIZE_1X, CMD_RECORDING_SIZE_4X, &app_settings.recording_size, nullptr, CHOICE_SAVE},
     {CMD_RECORDING_QUALITY, CMD_RECORDING_QUALITY_LAST, &app_settings.recording_quality, nullptr, CHOICE_SAVE},
     {CMD_RECORDING_SHAPE, CMD_RECORDING_SHAPE_LAST, &app_settings.recording_tv_shape, nullptr, CHOICE_SAVE},
-    {CMD_REGION_AUTO, CMD_REGION_JAPAN_PAL, nullptr, &core_config.region, CHOICE_REGION},
-    {CMD_REGION_ORDER_USA_EUR_JPN, CMD_REGION_ORDER_JPN_EUR_USA, nullptr, &core_config.region_order, CHOICE_REGION},
-    {CMD_VDP_MODE_NONE, CMD_VDP_MODE_PAL, nullptr, &core_config.vdp_mode, CHOICE_REGION},
+    {CMD_REGION_AUTO, CMD_REGION_JAPAN_PAL, nullptr, &CoreConfig::region, CHOICE_REGION},
+    {CMD_REGION_ORDER_USA_EUR_JPN, CMD_REGION_ORDER_JPN_EUR_USA, nullptr, &CoreConfig::region_order, CHOICE_REGION},
+    {CMD_VDP_MODE_NONE, CMD_VDP_MODE_PAL, nullptr, &CoreConfig::vdp_mode, CHOICE_REGION},
 };
 
 int plain_choice(int id)
@@ -663,7 +682,11 @@ int plain_choice(int id)
     for (const PlainChoice &c : plain_choices)
         if (id >= c.first && id <= c.last) {
             if (c.app) *c.app = id - c.first;
-            if (c.core) *c.core = (uint8_t)(id - c.first);
+            if (c.core) {
+                CoreConfig config = core_config;
+                config.*c.core = (uint8_t)(id - c.first);
+                core_config_set(&config);
+            }
             if (c.end == CHOICE_REGION) region_changed();
             else if (c.end == CHOICE_REFRESH_AND_SAVE) refresh_and_save();
             else save();
@@ -748,7 +771,9 @@ int command_action(int id)
         refresh_and_save();
     } else if (in(id, CMD_LCD_GHOSTING_OFF, CMD_LCD_GHOSTING_HEAVY)) {
         static const uint8_t strengths[4] = {0, 128, 160, 192};
-        core_config.lcd_ghosting = strengths[id - CMD_LCD_GHOSTING_OFF];
+        CoreConfig c = core_config;
+        c.lcd_ghosting = strengths[id - CMD_LCD_GHOSTING_OFF];
+        core_config_set(&c);
         refresh_and_save();
     } else if (in(id, CMD_SCANLINES_OFF, CMD_SCANLINES_100)) {
         s.scanline_pct = (id - CMD_SCANLINES_OFF) * 25;
@@ -783,12 +808,16 @@ int command_action(int id)
     } else if (in(id, CMD_CONSOLE_MODEL_DEFAULT, CMD_CONSOLE_MODEL_2)) {
         console_model_command(id - CMD_CONSOLE_MODEL_DEFAULT);
     } else if (id == CMD_HQ_PSG) {
-        flip(core_config.hq_psg);
+        CoreConfig c = core_config;
+        flip(c.hq_psg);
+        core_config_set(&c);
         if (main_core_game()) soundchips_psg_init();
         refresh_and_save();
     } else if (id == CMD_LOW_PASS || id == CMD_EQUALIZER) {
         int kind = id == CMD_LOW_PASS ? 1 : 2;
-        core_config.low_pass_filter = (uint8_t)(core_config.low_pass_filter == kind ? 0 : kind);
+        CoreConfig c = core_config;
+        c.low_pass_filter = (uint8_t)(c.low_pass_filter == kind ? 0 : kind);
+        core_config_set(&c);
         sound_filter_changed();
     } else if (id == CMD_BACKGROUND_INPUT) {
         flip(s.background_input);
@@ -803,7 +832,9 @@ int command_action(int id)
     } else if (id == CMD_STOP_INPUT) {
         movie_stop();
     } else if (in(id, CMD_CONSOLE_AUTO, CMD_CONSOLE_MEGA_DRIVE)) {
-        core_config.console = console_codes[id - CMD_CONSOLE_AUTO];
+        CoreConfig c = core_config;
+        c.console = console_codes[id - CMD_CONSOLE_AUTO];
+        core_config_set(&c);
         refresh_and_save();
         status_bar_message("Console setting applies the next time a game is opened");
     } else if (id == CMD_STORYWARE_NEXT_PAGE || id == CMD_STORYWARE_PREVIOUS_PAGE) {
@@ -821,20 +852,28 @@ int command_action(int id)
         refresh_and_save();
         restart_question("Interface Size");
     } else if (in(id, CMD_LOCK_ON_NONE, CMD_LOCK_ON_SONIC_KNUCKLES)) {
-        core_config.lock_on = (uint8_t)(id - CMD_LOCK_ON_NONE);
+        CoreConfig c = core_config;
+        c.lock_on = (uint8_t)(id - CMD_LOCK_ON_NONE);
+        core_config_set(&c);
         refresh_and_save();
         status_bar_message("Lock-on cartridge applies the next time a game is opened");
     } else if (id == CMD_BOOT_BIOS) {
-        core_config.bios = (uint8_t)(core_config.bios ? 0 : 3);
+        CoreConfig c = core_config;
+        c.bios = (uint8_t)(c.bios ? 0 : 3);
+        core_config_set(&c);
         refresh_and_save();
         status_bar_message("BIOS setting applies the next time a game is opened");
     } else if (id == CMD_INVERT_MOUSE_Y) {
-        flip(core_config.invert_mouse);
+        CoreConfig c = core_config;
+        flip(c.invert_mouse);
+        core_config_set(&c);
         input_settings.invert_mouse = core_config.invert_mouse;
         refresh_and_save();
     } else if (id == CMD_GUN_CROSSHAIR) {
-        flip(core_config.gun_cursor);
-        core_config.gun_cursor_2 = core_config.gun_cursor;
+        CoreConfig c = core_config;
+        flip(c.gun_cursor);
+        c.gun_cursor_2 = c.gun_cursor;
+        core_config_set(&c);
         input_settings.gun_cursor = core_config.gun_cursor;
         refresh_and_save();
     } else if (id == CMD_ALT_TIMING) {
@@ -847,7 +886,9 @@ int command_action(int id)
         rewind_size_command(id - CMD_REWIND_SIZE_128);
     } else if (id == CMD_GG_EXTENDED_SCREEN || id == CMD_SMS_SIDE_BORDERS) {
         if (id == CMD_GG_EXTENDED_SCREEN) {
-            flip(core_config.gg_extended_screen);
+            CoreConfig c = core_config;
+            flip(c.gg_extended_screen);
+            core_config_set(&c);
             if (running()) geometry_changed();
         } else {
             flip(s.sms_show_side_border);
@@ -867,24 +908,34 @@ int command_action(int id)
     } else if (id == CMD_ENABLE_LOG) {
         log_switch();
     } else if (id == CMD_HQ_FM) {
-        flip(core_config.hq_fm);
+        CoreConfig c = core_config;
+        flip(c.hq_fm);
+        core_config_set(&c);
         if (lib32x_active()) lib32x_request_option_update();
         refresh_and_save();
     } else if (in(id, CMD_FM_UNIT_AUTO, CMD_FM_UNIT_ON)) {
         static const uint8_t modes[3] = {2, 0, 1};
-        core_config.ym2413_mode = modes[id - CMD_FM_UNIT_AUTO];
+        CoreConfig c = core_config;
+        c.ym2413_mode = modes[id - CMD_FM_UNIT_AUTO];
+        core_config_set(&c);
         sound_cores_changed();
     } else if (id == CMD_OPLL_NUKED || id == CMD_OPLL_MAME) {
-        core_config.opll_nuked = (uint8_t)(id == CMD_OPLL_NUKED);
+        CoreConfig c = core_config;
+        c.opll_nuked = (uint8_t)(id == CMD_OPLL_NUKED);
+        core_config_set(&c);
         sound_cores_changed();
     } else if (id == CMD_ENHANCED_VSCROLL) {
         enhanced_vscroll_switch();
     } else if (id == CMD_NO_SPRITE_LIMIT) {
-        flip(core_config.no_sprite_limit);
+        CoreConfig c = core_config;
+        flip(c.no_sprite_limit);
+        core_config_set(&c);
         notify(on_off(core_config.no_sprite_limit, "Sprite limit removed", "Sprite limit on"));
         refresh_and_save();
     } else if (id == CMD_CD_IMAGE_CACHE) {
-        flip(core_config.cd_image_cache);
+        CoreConfig c = core_config;
+        flip(c.cd_image_cache);
+        core_config_set(&c);
         notify(on_off(core_config.cd_image_cache, "CD image cache on (the next disc loaded)",
                       "CD image cache off (the next disc loaded)"));
         refresh_and_save();

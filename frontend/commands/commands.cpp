@@ -93,7 +93,11 @@ int menu_radio_select(int id)
     *row->setting = choice;
     // Effects on records this module can reach are applied here; the rest belong
     // to the video, sound, browser and theme modules.
-    if (row->effect == RADIO_EFFECT_VSCROLL_LIMIT) core_config.enhanced_vscroll_step = (uint8_t)(choice * 2 + 2);
+    if (row->effect == RADIO_EFFECT_VSCROLL_LIMIT) {
+        CoreConfig c = core_config;
+        c.enhanced_vscroll_step = (uint8_t)(choice * 2 + 2);
+        core_config_set(&c);
+    }
     if (row->effect == RADIO_EFFECT_FULLSCREEN_MODE) {
         app_settings.fullscreen_exclusive = choice > 0;
         app_settings.fullscreen_true_exclusive = choice == 2;

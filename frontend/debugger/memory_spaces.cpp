@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cartridge/md_cart.h"
-#include "bus_vdp.h"
+#include "core.h"
 #include "cd_hw/megacd_hw.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
@@ -66,16 +66,6 @@ uint8_t *word_ram_bank(void)
     return (uint8_t *)cpu68k_main_state.memory_map[block].base;
 }
 
-// 9-bit stored colour BBBGGGRRR to the 68000's 0000 BBB0 GGG0 RRR0, and back.
-uint32_t cram_widen(uint32_t c) { return ((c << 3) & 0xE00) | ((c << 2) & 0xE0) | ((c << 1) & 0xE); }
-uint32_t cram_narrow(uint32_t w) { return ((w >> 3) & 0x1C0) | ((w >> 2) & 0x38) | ((w >> 1) & 7); }
-
-uint32_t replace_byte(uint32_t word, int64_t offset, int value)
-{
-    return (offset & 1) ? (word & 0xFF00) | (uint32_t)(value & 0xFF)
-                        : (((uint32_t)value << 8) & 0xFF00) | (word & 0xFF);
-}
-
 void write_68k_register(int64_t offset, int value)
 {
     uint32_t r[CPU_REGISTERS_ROOM];
@@ -86,50 +76,15 @@ void write_68k_register(int64_t offset, int value)
     cpu68k_main_write_register(index, merged);
 }
 
-void write_video_8bit(int kind, int64_t offset, int value)
+// The main core's own space of a kind the debugger shows.
+int core_space(int kind)
 {
-    uint8_t byte = (uint8_t)value;
-    if (kind == MEM_VRAM) {
-        uint32_t a = (uint32_t)offset & 0x3FFF;
-        if (vdp.vram[a] == byte) return;
-        vdp.vram[a] = byte;
-        if (console_model > 0x0F) pattern_cache_mark_dirty(a);
-    } else if (kind == MEM_CRAM) {
-        ((uint8_t *)vdp.cram)[offset & 0x3F] = byte;
-        int e = (int)(offset >> 1) & 0x1F;
-        render_update_color_m4(e, vdp.cram[e]);
-        if (e == (vdp_backdrop_colour_m4() | 0x10)) render_update_color_m4(0x40, vdp.cram[e]);
-    }
-}
-
-void write_video_md(int kind, int64_t offset, int value)
-{
-    if (kind == MEM_VRAM) {
-        uint32_t a = (uint32_t)offset & 0xFFFE;
-        uint32_t old = vdp.vram[a] | ((uint32_t)vdp.vram[a + 1] << 8);
-        uint32_t w = replace_byte(old, offset, value);
-        bool h40 = vdp_h40();
-        uint32_t mask = h40 ? 0xFC00 : 0xFE00;
-        if ((a & mask) == (vdp.sprite_table_base & mask)) {
-            uint32_t c = a & (h40 ? 0x3FF : 0x1FF);
-            vdp.sprite_cache[c] = (uint8_t)w;
-            vdp.sprite_cache[c + 1] = (uint8_t)(w >> 8);
-        }
-        if (w == old) return;
-        vdp.vram[a] = (uint8_t)w;
-        vdp.vram[a + 1] = (uint8_t)(w >> 8);
-        pattern_cache_mark_dirty(a);
-    } else if (kind == MEM_CRAM) {
-        int n = (int)(offset >> 1) & 0x3F;
-        uint32_t colour = cram_narrow(replace_byte(cram_widen(vdp.cram[n]), offset, value));
-        if (colour == vdp.cram[n]) return;
-        vdp.cram[n] = (uint16_t)colour;
-        // Entry 0 of each palette line is transparent: it shows only as the backdrop.
-        if (n & 0x0F) render_update_color_m5(n, colour);
-        if (n == vdp_backdrop_colour()) render_update_color_m5(0, colour);
-    } else if (kind == MEM_VSRAM) {
-        uint32_t i = ((uint32_t)offset & 0x7E) >> 1;
-        vdp.vsram[i] = (uint16_t)(replace_byte(vdp.vsram[i], offset, value) & 0x7FF);
+    switch (kind) {
+    case MEM_RAM: return CORE_MEMORY_WORK_RAM;
+    case MEM_Z80_RAM: return CORE_MEMORY_Z80_RAM;
+    case MEM_VRAM: return CORE_MEMORY_VRAM;
+    case MEM_CRAM: return CORE_MEMORY_CRAM;
+    default: return CORE_MEMORY_VSRAM;
     }
 }
 
@@ -188,10 +143,7 @@ int memory_space_read(int kind, int64_t offset)
 {
     MemorySpace s = memory_space_get(kind);
     if (!s.base || offset < 0 || offset >= (int64_t)s.size) return -1;
-    if (kind == MEM_CRAM && model_is_md_family(console_model) && !game_32x()) {
-        uint32_t w = cram_widen(vdp.cram[(offset >> 1) & 0x3F]);
-        return (offset & 1) ? (int)(w & 0xFF) : (int)(w >> 8);
-    }
+    if (kind == MEM_CRAM && !game_32x()) return core_memory_peek(CORE_MEMORY_CRAM, (uint32_t)offset);
     return s.base[s.byte_swapped ? (offset ^ 1) : offset];
 }
 
@@ -203,6 +155,11 @@ void memory_space_write(int kind, int64_t offset, int value)
     switch (kind) {
     case MEM_VDP_REGS: vdp_set_register((int)(offset & 0x1F), value); return;
     case MEM_68K_REGS: write_68k_register(offset, value); return;
+    case MEM_RAM:
+    case MEM_Z80_RAM:
+        if (game_32x()) break;
+        core_memory_poke(core_space(kind), (uint32_t)offset, (uint8_t)value);
+        return;
     case MEM_VRAM:
     case MEM_CRAM:
     case MEM_VSRAM:
@@ -211,14 +168,13 @@ void memory_space_write(int kind, int64_t offset, int value)
                          : kind == MEM_CRAM ? LIB32X_REGION_CRAM
                                             : LIB32X_REGION_VSRAM;
             lib32x_ops.poke_vdp(region, (uint32_t)offset, (uint8_t)value);
-        } else if (model_is_md_family(console_model)) {
-            write_video_md(kind, offset, value);
         } else {
-            write_video_8bit(kind, offset, value);
+            core_memory_poke(core_space(kind), (uint32_t)offset, (uint8_t)value);
         }
         return;
-    default: s.base[s.byte_swapped ? (offset ^ 1) : offset] = (uint8_t)value; return;
+    default: break;
     }
+    s.base[s.byte_swapped ? (offset ^ 1) : offset] = (uint8_t)value;
 }
 
 uint32_t memory_space_size(int kind) { return memory_space_get(kind).size; }
@@ -285,18 +241,5 @@ void vdp_set_register(int reg, int value)
             notice_ops.notify("The 32X library cannot set a video register: use the Plugins folder of the newest zip");
         return;
     }
-    // Halfway through a game's two-word command the chip would take this word as the
-    // second one (and could start a DMA): the command waits aside around the write.
-    uint8_t pending = vdp.pending;
-    uint16_t addr = vdp.addr;
-    uint8_t code = vdp.code;
-    uint32_t two_slots = vdp.fifo_two_slots;
-    vdp.pending = 0;
-    paprium_vdp_control_write(0x8000u | ((uint32_t)(reg & 0x1F) << 8) | ((uint32_t)value & 0xFF));
-    if (pending) {
-        vdp.pending = pending;
-        vdp.addr = addr;
-        vdp.code = code;
-        vdp.fifo_two_slots = two_slots;
-    }
+    core_vdp_register_set(reg, (uint8_t)value);
 }

@@ -146,9 +146,11 @@ void controls_profile_to_settings(const ControlsProfile *p)
     AppSettings &s = app_settings;
     s.turbo_speed = p->turbo_speed;
     std::snprintf(s.combos, sizeof s.combos, "%.511s", p->combos);
+    CoreConfig c = core_config;
+    for (int i = 0; i < 2; i++) c.pad_type[i] = p->pad_type[i];
+    core_config_set(&c);
     for (int i = 0; i < 2; i++) {
         PadBinding &b = s.players[i];
-        core_config.pad_type[i] = p->pad_type[i];
         (i ? s.deadzone_p2 : s.deadzone_p1) = p->dead_zone[i];
         b.turbo_mask = p->turbo[i];
         std::memcpy(b.keys, p->keys[i], sizeof b.keys);

@@ -329,7 +329,11 @@ void read_deinterlacing(const SettingsReader &r, const SettingKey &k)
     } else {
         s.deinterlacing = deinterlacing != 0;
     }
-    if (s.deinterlacing) core_config.interlaced_double_height = 1;
+    if (s.deinterlacing) {
+        CoreConfig c = core_config;
+        c.interlaced_double_height = 1;
+        core_config_set(&c);
+    }
 }
 void write_deinterlacing(const SettingKey &k) { settings_queue_int(k.section, k.key, app_settings.deinterlacing); }
 
@@ -440,7 +444,9 @@ void read_enhanced_vscroll_limit(const SettingsReader &r, const SettingKey &k)
 {
     AppSettings &s = app_settings;
     s.enhanced_vscroll_limit = clamp(r.get(k.section, k.key, s.enhanced_vscroll_limit), 0, 7);
-    core_config.enhanced_vscroll_step = (uint8_t)(s.enhanced_vscroll_limit * 2 + 2);
+    CoreConfig c = core_config;
+    c.enhanced_vscroll_step = (uint8_t)(s.enhanced_vscroll_limit * 2 + 2);
+    core_config_set(&c);
 }
 void write_enhanced_vscroll_limit(const SettingKey &k)
 {
@@ -523,7 +529,9 @@ void read_gun_cursor(const SettingsReader &r, const SettingKey &k)
     int cursor = core_config.gun_cursor;
     if (r.get("system", "options_rev", 0) < 1) cursor = 0;
     cursor = r.get(k.section, k.key, cursor) != 0;
-    core_config.gun_cursor = core_config.gun_cursor_2 = (uint8_t)cursor;
+    CoreConfig c = core_config;
+    c.gun_cursor = c.gun_cursor_2 = (uint8_t)cursor;
+    core_config_set(&c);
 }
 void write_gun_cursor(const SettingKey &k) { settings_queue_int(k.section, k.key, core_config.gun_cursor ? 1 : 0); }
 

@@ -174,8 +174,10 @@ void settings_load(void)
     settings_keep_damaged(path, ini);
     SettingsReader r{&ini};
     read_table(r);
-    core_config_read(&core_config, core_key_reader, &r);
-    core_config.clock_override = 0;
+    CoreConfig c;
+    core_config_read(&c, core_key_reader, &r);
+    c.clock_override = 0;
+    core_config_set(&c);
     settings_read_codec_keys(r);
 }
 

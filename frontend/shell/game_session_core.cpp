@@ -177,8 +177,10 @@ static int state_load(const uint8_t *buffer, int size) { return core_state_load(
 
 static void set_preamps(int fm, int psg)
 {
-    core_config.fm_preamp = (int16_t)fm;
-    core_config.psg_preamp = (int16_t)psg;
+    CoreConfig c = core_config;
+    c.fm_preamp = (int16_t)fm;
+    c.psg_preamp = (int16_t)psg;
+    core_config_set(&c);
 }
 static void get_preamps(int *fm, int *psg)
 {
@@ -190,20 +192,38 @@ static void psg_configure(int preamp)
     int mask = model_has_md_vdp(console_model) ? 0xFF : io_gg_stereo();
     sn76489_configure(0, preamp, mask);
 }
-static void keep_sound(int on) { core_config.keep_sound_on_reset = (uint8_t)on; }
-static void keep_picture(int on) { core_config.keep_picture_on_reset = (uint8_t)on; }
-static void picture_unseen(int on) { core_config.picture_unseen = (uint8_t)on; }
+static void keep_sound(int on)
+{
+    CoreConfig c = core_config;
+    c.keep_sound_on_reset = (uint8_t)on;
+    core_config_set(&c);
+}
+static void keep_picture(int on)
+{
+    CoreConfig c = core_config;
+    c.keep_picture_on_reset = (uint8_t)on;
+    core_config_set(&c);
+}
+static void picture_unseen(int on)
+{
+    CoreConfig c = core_config;
+    c.picture_unseen = (uint8_t)on;
+    core_config_set(&c);
+}
 // The CD audio silenced for the mixes of a frame: its volume is set aside and put back.
 static int16_t kept_cdda_volume;
 static int cdda_silenced;
 static void set_cd_volume_muted(int muted)
 {
+    CoreConfig c = core_config;
     if (muted && !cdda_silenced) {
-        kept_cdda_volume = core_config.cdda_volume;
-        core_config.cdda_volume = 0;
+        kept_cdda_volume = c.cdda_volume;
+        c.cdda_volume = 0;
+        core_config_set(&c);
         cdda_silenced = 1;
     } else if (!muted && cdda_silenced) {
-        core_config.cdda_volume = kept_cdda_volume;
+        c.cdda_volume = kept_cdda_volume;
+        core_config_set(&c);
         cdda_silenced = 0;
     }
 }

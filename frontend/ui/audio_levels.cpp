@@ -27,6 +27,10 @@ void write_field(int32_t *field, int value)
 {
     if (field) *field = value;
 }
+void store_core(const CoreConfig *changed)
+{
+    if (audio_dialog_host.core_set) audio_dialog_host.core_set(changed);
+}
 
 void filter_changed(void)
 {
@@ -38,14 +42,15 @@ void filter_changed(void)
 
 void store_filter(const AudioFilter *f)
 {
-    CoreConfig *c = audio_dialog_host.core;
-    if (c) {
-        c->low_pass_filter = (uint8_t)f->kind;
-        c->lowpass_factor = audio_lowpass_factor(f->lowpass_percent);
-        c->eq_low_gain = (int16_t)f->eq_low_gain;
-        c->eq_mid_gain = (int16_t)f->eq_mid_gain;
-        c->eq_high_gain = (int16_t)f->eq_high_gain;
-        c->pcm_volume = (int16_t)f->pcm_volume;
+    if (audio_dialog_host.core) {
+        CoreConfig c = *audio_dialog_host.core;
+        c.low_pass_filter = (uint8_t)f->kind;
+        c.lowpass_factor = audio_lowpass_factor(f->lowpass_percent);
+        c.eq_low_gain = (int16_t)f->eq_low_gain;
+        c.eq_mid_gain = (int16_t)f->eq_mid_gain;
+        c.eq_high_gain = (int16_t)f->eq_high_gain;
+        c.pcm_volume = (int16_t)f->pcm_volume;
+        store_core(&c);
     }
     write_field(audio_dialog_host.dac_level, f->dac_level);
 }
@@ -88,10 +93,12 @@ void audio_dialog_apply_levels(const AudioLevels *l)
 {
     write_field(audio_dialog_host.volume, l->volume);
     if (audio_dialog_host.set_volume) audio_dialog_host.set_volume(l->volume);
-    if (CoreConfig *c = audio_dialog_host.core) {
-        c->fm_preamp = (int16_t)l->fm_preamp;
-        c->psg_preamp = (int16_t)l->psg_preamp;
-        c->cdda_volume = (int16_t)l->cdda_volume;
+    if (audio_dialog_host.core) {
+        CoreConfig c = *audio_dialog_host.core;
+        c.fm_preamp = (int16_t)l->fm_preamp;
+        c.psg_preamp = (int16_t)l->psg_preamp;
+        c.cdda_volume = (int16_t)l->cdda_volume;
+        store_core(&c);
     }
     write_field(audio_dialog_host.pwm_level, l->pwm_level);
     write_field(audio_dialog_host.buffered_frames, l->buffered_frames);
@@ -107,11 +114,11 @@ void audio_dialog_apply_levels(const AudioLevels *l)
 void audio_dialog_apply_filter(const AudioFilter *f, int low, int high)
 {
     store_filter(f);
-    if (CoreConfig *c = audio_dialog_host.core) {
-        if (audio_eq_bands_valid(low, high)) {
-            c->eq_low_freq = (int16_t)low;
-            c->eq_high_freq = (int16_t)high;
-        }
+    if (audio_dialog_host.core && audio_eq_bands_valid(low, high)) {
+        CoreConfig c = *audio_dialog_host.core;
+        c.eq_low_freq = (int16_t)low;
+        c.eq_high_freq = (int16_t)high;
+        store_core(&c);
     }
     filter_changed();
 }
@@ -119,9 +126,11 @@ void audio_dialog_apply_filter(const AudioFilter *f, int low, int high)
 void audio_dialog_commit(const AudioDialogValues *v)
 {
     store_filter(&v->filter);
-    if (CoreConfig *c = audio_dialog_host.core) {
-        c->eq_low_freq = (int16_t)v->filter.eq_low_freq;
-        c->eq_high_freq = (int16_t)v->filter.eq_high_freq;
+    if (audio_dialog_host.core) {
+        CoreConfig c = *audio_dialog_host.core;
+        c.eq_low_freq = (int16_t)v->filter.eq_low_freq;
+        c.eq_high_freq = (int16_t)v->filter.eq_high_freq;
+        store_core(&c);
     }
     filter_changed();
     audio_dialog_apply_levels(&v->levels);

@@ -25,7 +25,8 @@ struct AudioDialogValues {
 
 // What the dialog changes and calls in the program; a null entry is skipped.
 struct AudioDialogHost {
-    CoreConfig *core;
+    const CoreConfig *core;                                     // the core's options as they stand
+    void (*core_set)(const CoreConfig *core);                   // hands a changed copy of them over
     int32_t *volume, *pwm_level, *buffered_frames, *dac_level;  // the settings' fields
     int (*game_running)(void);
     int (*console_model)(void);

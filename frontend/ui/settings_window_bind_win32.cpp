@@ -134,7 +134,7 @@ void with_defaults(void (*visit)(void *), void *context)
     menu_refresh_state();
     visit(context);
     app_settings = saved_settings;
-    core_config = saved_core;
+    core_config_set(&saved_core);
     std::memcpy(input_slots.port_kind, saved_ports, sizeof saved_ports);
     menu_refresh_state();
 }

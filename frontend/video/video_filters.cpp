@@ -60,7 +60,9 @@ int video_select_render_filter(int i)
         current = i;
         std::snprintf(app_settings.render_filter, sizeof app_settings.render_filter, "%.63s", row->name);
         if (core_config.ntsc_filter) {
-            core_config.ntsc_filter = 0;
+            CoreConfig c = core_config;
+            c.ntsc_filter = 0;
+            core_config_set(&c);
             video_repaint_ops.clear_frame();
         }
     } else {
@@ -104,7 +106,9 @@ int video_apply_render_filter(const uint16_t *pixels, int pitch, int w, int h, V
 void video_set_ntsc_filter(int type)
 {
     if (type < NTSC_OFF || type > NTSC_RGB) type = NTSC_OFF;
-    core_config.ntsc_filter = (uint8_t)type;
+    CoreConfig c = core_config;
+    c.ntsc_filter = (uint8_t)type;
+    core_config_set(&c);
     if (type != NTSC_OFF) {
         if (current >= 0) {
             forget_filter();

@@ -53,7 +53,9 @@ inline void rom_put_md_header(std::vector<uint8_t> &rom, const char *console_nam
 // Default settings, a pad in each port, no pause pressed, and a 720 x 576 frame buffer.
 inline void test_machine_prepare(uint16_t *bitmap)
 {
-    core_config_set_defaults(&core_config);
+    CoreConfig config;
+    core_config_set_defaults(&config);
+    core_config_set(&config);
     std::memset(&input_state, 0, sizeof input_state);
     input_state.system[0] = input_state.system[1] = PORT_PAD;
     std::memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);

@@ -7,7 +7,7 @@
 #define VANTREL_TESTDATA "../shared/testdata"
 #endif
 
-static void table_fm(void) { core_config.ym3438 = 0; }
+static void table_fm(CoreConfig *config) { config->ym3438 = 0; }
 
 double bench_mega_drive_table_fm(void)
 {

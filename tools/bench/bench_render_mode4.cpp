@@ -6,13 +6,15 @@
 
 #include "bench.h"
 #include "core/config.h"
+#include "core/core.h"
 #include "core/machine.h"
 #include "core/vdp.h"
 
 static void bench_m4_scene(void)
 {
     console_model = MODEL_SMS2;
-    memset(&core_config, 0, sizeof core_config);
+    const CoreConfig no_options{};
+    core_config_set(&no_options);
     frame_bitmap.viewport.w = 256;
     frame_bitmap.viewport.h = 192;
     frame_bitmap.viewport.x = 0;

@@ -6,6 +6,7 @@
 
 #include "bench.h"
 #include "core/config.h"
+#include "core/core.h"
 #include "core/machine.h"
 #include "core/vdp.h"
 
@@ -20,7 +21,8 @@ static void put_word(uint32_t a, uint32_t v)
 static void bench_scene(void)
 {
     render_init_tables();
-    memset(&core_config, 0, sizeof core_config);
+    const CoreConfig no_options{};
+    core_config_set(&no_options);
     console_model = MODEL_MEGA_DRIVE;
     memset(&frame_bitmap, 0, sizeof frame_bitmap);
     frame_bitmap.data = bench_bitmap;

@@ -10,6 +10,7 @@
 #include "core/audio_mix.h"
 #include "core/cartridge/cart_entry.h"
 #include "core/config.h"
+#include "core/core.h"
 #include "core/core_state.h"
 #include "core/frame_loops.h"
 #include "core/input_devices.h"
@@ -20,18 +21,19 @@
 static uint16_t bench_picture[720 * 576];
 static int16_t bench_sound[2 * 4096];
 
-bool machine_run_load(const char *path, void (*adjust)(void))
+bool machine_run_load(const char *path, void (*adjust)(CoreConfig *config))
 {
-    core_config_set_defaults(&core_config);
-    if (adjust) adjust();
-    memset(&input_state, 0, sizeof input_state);
-    input_state.system[0] = input_state.system[1] = PORT_PAD;
-    memset(input_state.dev, DEVICE_NONE, sizeof input_state.dev);
-    memset(&frame_bitmap, 0, sizeof frame_bitmap);
-    frame_bitmap.data = bench_picture;
-    frame_bitmap.width = 720;
-    frame_bitmap.height = 576;
-    frame_bitmap.pitch = 720 * 2;
+    CoreConfig config;
+    core_config_set_defaults(&config);
+    if (adjust) adjust(&config);
+    core_config_set(&config);
+    // No button held and a pad in each port; core_init wires the slots' devices.
+    static const uint16_t pads[8] = {};
+    static const int16_t analog[8][2] = {};
+    core_set_pads(pads, analog);
+    core_set_port_kind(0, PORT_PAD);
+    core_set_port_kind(1, PORT_PAD);
+    core_set_video_buffer(bench_picture, 720, 576, 720 * 2);
     if (!rom_load_game(path)) {
         fprintf(stderr, "%s: %s\n", path, rom_load_error());
         return false;
@@ -77,23 +79,28 @@ double machine_run_speed(int warm_up, int frames)
 
 static uint8_t *bench_state;
 
+static void set_run_ahead_flags(uint8_t picture_unseen, uint8_t keep_on_reset)
+{
+    CoreConfig config = core_config;
+    config.picture_unseen = picture_unseen;
+    config.keep_sound_on_reset = config.keep_picture_on_reset = keep_on_reset;
+    core_config_set(&config);
+}
+
 static void bench_frame_ahead(int ahead)
 {
     // As in the shell, only the last frame ahead is shown.
-    core_config.picture_unseen = ahead > 0;
+    set_run_ahead_flags(ahead > 0, 0);
     bench_frame();
     int32_t saved = core_state_save(bench_state);
     for (int i = 0; i < ahead; i++) {
-        if (i == ahead - 1) core_config.picture_unseen = 0;
+        if (i == ahead - 1) set_run_ahead_flags(0, 0);
         bench_frame();
     }
-    core_config.picture_unseen = 0;
     // The load leaves the hidden frame's picture, the one shown.
-    core_config.keep_sound_on_reset = 1;
-    core_config.keep_picture_on_reset = 1;
+    set_run_ahead_flags(0, 1);
     if (saved > 0) core_state_load(bench_state, (uint32_t)saved);
-    core_config.keep_picture_on_reset = 0;
-    core_config.keep_sound_on_reset = 0;
+    set_run_ahead_flags(0, 0);
 }
 
 double machine_run_speed_ahead(int warm_up, int frames, int ahead)

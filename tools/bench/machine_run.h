@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+struct CoreConfig;
+
 // Loads the file, builds and resets the machine with 44.1 kHz sound; adjust, when given,
-// changes the default settings first. False when the loader refuses the file.
-bool machine_run_load(const char *path, void (*adjust)(void) = nullptr);
+// changes the default options first. False when the loader refuses the file.
+bool machine_run_load(const char *path, void (*adjust)(CoreConfig *config) = nullptr);
 // Loads the image through a temporary file named with ext.
 bool machine_run_load_image(const uint8_t *image, uint32_t size, const char *ext);
 // Runs warm-up frames, then frames timed; returns frames per second over 60.

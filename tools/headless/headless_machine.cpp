@@ -121,7 +121,9 @@ int headless_settings_apply(char *error, size_t error_size)
     HeadlessSettings &s = headless_settings;
     for (int i = 0; i < s.count; i++) s.used[i] = 0;
     RangeRefusal refusal{};
-    core_config_read_noting(&core_config, settings_reader, &refusal, note_out_of_range);
+    CoreConfig config;
+    core_config_read_noting(&config, settings_reader, &refusal, note_out_of_range);
+    core_config_set(&config);
     if (refusal.message[0]) {
         put_error(error, error_size, refusal.message);
         return 0;
@@ -144,9 +146,12 @@ int headless_load(const char *path, char *error, size_t error_size)
     core_set_video_buffer(frame_pixels, HEADLESS_FRAME_WIDTH, HEADLESS_FRAME_HEIGHT, HEADLESS_FRAME_WIDTH * 2);
     frame_sound_frames = 0;
 
-    std::memset(&input_state, 0, sizeof input_state);
-    input_state.system[0] = PORT_PAD;
-    input_state.system[1] = PORT_PAD;
+    // No button held and a pad in each port; core_init wires the slots' devices.
+    static const uint16_t no_pads[8] = {};
+    static const int16_t no_analog[8][2] = {};
+    core_set_pads(no_pads, no_analog);
+    core_set_port_kind(0, PORT_PAD);
+    core_set_port_kind(1, PORT_PAD);
 
     // Loaded as the program loads games, so that the Paprium cartridge is recognised.
     if (!core_load_game(path)) {
@@ -181,8 +186,14 @@ void headless_run_frame(uint16_t pad) { headless_run_frame_pads(pad, 0); }
 
 void headless_run_frame_pads(uint16_t player1, uint16_t player2)
 {
-    input_state.pad[0] = player1;
-    input_state.pad[4] = player2;  // port B's first slot
+    // The devices keep their own analog values (a light gun's or a paddle's centre).
+    uint16_t pads[8];
+    int16_t analog[8][2];
+    std::memcpy(pads, input_state.pad, sizeof pads);
+    std::memcpy(analog, input_state.analog, sizeof analog);
+    pads[0] = player1;
+    pads[4] = player2;  // port B's first slot
+    core_set_pads(pads, analog);
     test_machine_run_frame(0);
     frame_sound_frames = core_audio_mix_frame(frame_sound, SOUND_CAPACITY);
     if (frame_sound_frames < 0) frame_sound_frames = 0;

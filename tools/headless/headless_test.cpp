@@ -171,7 +171,9 @@ TEST(HeadlessPicture, VisibleAreaFollowsTheViewport)
         SCOPED_TRACE(c.name);
         frame_bitmap.viewport = c.viewport;
         vdp.interlaced = (uint8_t)c.interlaced;
-        core_config.interlaced_double_height = 1;
+        CoreConfig config = core_config;
+        config.interlaced_double_height = 1;
+        core_config_set(&config);
         HeadlessPicture p = headless_picture();
         EXPECT_EQ(p.width, c.width);
         EXPECT_EQ(p.height, c.height);

@@ -30,6 +30,7 @@ void fake_reconfigure(void) { calls.push_back("reconfigure"); }
 void fake_save(void) { calls.push_back("save"); }
 void fake_menu(void) { calls.push_back("menu"); }
 void fake_status(const char *text) { calls.push_back(std::string("status ") + text); }
+void fake_core_set(const CoreConfig *changed) { core = *changed; }
 
 struct AudioLevelsFixture : ::testing::Test {
     void SetUp() override
@@ -57,6 +58,7 @@ struct AudioLevelsFixture : ::testing::Test {
         calls.clear();
         audio_dialog_host = AudioDialogHost{};
         audio_dialog_host.core = &core;
+        audio_dialog_host.core_set = fake_core_set;
         audio_dialog_host.volume = &volume;
         audio_dialog_host.pwm_level = &pwm_level;
         audio_dialog_host.buffered_frames = &buffered_frames;

@@ -8,6 +8,7 @@ FrameBitmap frame_bitmap;
 uint8_t console_model;
 VdpState vdp;
 CoreConfig core_config;
+void core_config_set(const CoreConfig *config) { core_config = *config; }
 AppSettings app_settings;
 
 // The settings writer: counted (the shader host saves through the settings file's hooks
