@@ -1,12 +1,10 @@
-# cmake -DROOT=folder [-DTOP=name] [-DPROGRAM=file|file...] -DSTAMP=file
-#       -P vantrel_check_layers.cmake
+# cmake -DROOT=folder [-DTOP=name] -DSTAMP=file -P vantrel_check_layers.cmake
 #
 # Checks that the folders of a tree include one another one way only. Every quoted
 # #include of a file under ROOT is resolved as the compiler finds it (beside the file, from
 # the source tree's top, from ROOT, then from each folder of ROOT) and charged to the
-# folders of both files. The files at ROOT's top level form a layer of their own, named TOP
-# (the tree's own name when TOP is not given); the PROGRAM files (the program's side of a
-# front-end module, built with the shell) count as that layer too. The folders must form
+# folders of both files. The files at ROOT's top level, if any, form a layer of their own,
+# named TOP (the tree's own name when TOP is not given). The folders must form
 # layers: peeled from the bottom, a folder goes once everything it includes has gone. The
 # folders that never go include each other in rings, or stand above one: the script lists
 # the includes between the folders of the rings and fails. Otherwise it prints the layers
@@ -15,7 +13,6 @@ cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(root "${ROOT}" ABSOLUTE)
 get_filename_component(tree "${root}" DIRECTORY)
-string(REPLACE "|" ";" program "${PROGRAM}")
 set(top "${TOP}")
 if(top STREQUAL "")
   get_filename_component(top "${root}" NAME)
@@ -23,7 +20,11 @@ endif()
 
 file(GLOB folders LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
 set(search "${tree}" "${root}")
-set(units "${top}")
+file(GLOB top_files "${root}/*.h" "${root}/*.hpp" "${root}/*.inc" "${root}/*.cpp")
+set(units "")
+if(top_files)
+  set(units "${top}")
+endif()
 foreach(folder ${folders})
   if(IS_DIRECTORY "${root}/${folder}")
     list(APPEND search "${root}/${folder}")
@@ -34,7 +35,7 @@ endforeach()
 # The folder a file (a path under ROOT) belongs to.
 function(unit_of path out)
   file(RELATIVE_PATH inside "${root}" "${path}")
-  if(path IN_LIST program OR NOT inside MATCHES "/")
+  if(NOT inside MATCHES "/")
     set(${out} "${top}" PARENT_SCOPE)
   else()
     string(REGEX REPLACE "/.*" "" folder "${inside}")
@@ -71,13 +72,6 @@ foreach(file ${files})
   endforeach()
 endforeach()
 
-# The top level's layer as the list of layers shows it.
-if(program)
-  set(shown_top "${top} (the top level and the program's side of the modules)")
-else()
-  set(shown_top "${top} (the top level)")
-endif()
-
 # Peel the layers from the bottom: a folder whose includes all lie in peeled folders is
 # peeled next.
 set(left ${units})
@@ -100,7 +94,9 @@ while(left)
     break()
   endif()
   list(REMOVE_ITEM left ${layer})
-  list(TRANSFORM layer REPLACE "^${top}$" "${shown_top}")
+  if(top_files)
+    list(TRANSFORM layer REPLACE "^${top}$" "${top} (the top level)")
+  endif()
   list(JOIN layer ", " text)
   list(APPEND layers "${text}")
 endwhile()

@@ -155,20 +155,6 @@ function(vantrel_split_win32 portable_var win32_var)
   set(${win32_var} ${win32} PARENT_SCOPE)
 endfunction()
 
-# vantrel_program_side(LIST files...) : files of a module folder that are the program's side
-# of the module (they stand on the shell): taken out of LIST, the folder's own sources, and
-# built with the program (frontend/CMakeLists.txt reads them from VANTREL_PROGRAM_SIDE).
-function(vantrel_program_side list_var)
-  set(files)
-  foreach(f ${ARGN})
-    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
-  endforeach()
-  set(kept ${${list_var}})
-  list(REMOVE_ITEM kept ${files})
-  set(${list_var} ${kept} PARENT_SCOPE)
-  set_property(GLOBAL APPEND PROPERTY VANTREL_PROGRAM_SIDE ${files})
-endfunction()
-
 # vantrel_stb_include(TARGET) : puts Debian's stb headers (<stb/stb_image.h>) on a target's
 # include path. The cross compilers reach them through a folder holding only a link to the
 # stb folder, never the whole system folder.
@@ -233,32 +219,17 @@ function(vantrel_check_core_includes target)
     GUARD ${core} OPEN core.h host.h byte_order.h EXEMPT ${C_EXEMPT})
 endfunction()
 
-# vantrel_check_layers(TARGET ROOT folder [TOP name] [PROGRAM files...]) : before TARGET
-# builds, the folders of ROOT are checked to include one another one way only
-# (vantrel_check_layers.cmake): ROOT's top level is a layer of its own, named TOP (ROOT's
-# own name without it), the PROGRAM files count as that layer too, and no folders may
-# include each other, directly or through others. A front-end module names its program side
-# in its own CMakeLists.txt: while a folder of ROOT is left out of the build (VANTREL_ONLY),
-# its program side cannot be told apart and a check with PROGRAM files is left out.
+# vantrel_check_layers(TARGET ROOT folder [TOP name]) : before TARGET builds, the folders of
+# ROOT are checked to include one another one way only (vantrel_check_layers.cmake): ROOT's
+# top level, when it holds sources, is a layer of its own, named TOP (ROOT's own name
+# without it), and no folders may include each other, directly or through others.
 set(VANTREL_CHECK_LAYERS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/vantrel_check_layers.cmake)
 function(vantrel_check_layers target)
-  cmake_parse_arguments(C "" "ROOT;TOP" "PROGRAM" ${ARGN})
-  if(C_PROGRAM)
-    get_property(added DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
-    file(GLOB folder_lists ${C_ROOT}/*/CMakeLists.txt)
-    foreach(folder_list ${folder_lists})
-      get_filename_component(folder ${folder_list} DIRECTORY)
-      if(NOT folder IN_LIST added)
-        message(STATUS "Layers of ${C_ROOT} not checked: ${folder} is not in the build")
-        return()
-      endif()
-    endforeach()
-  endif()
+  cmake_parse_arguments(C "" "ROOT;TOP" "" ${ARGN})
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${C_ROOT}/*.h ${C_ROOT}/*.hpp ${C_ROOT}/*.inc ${C_ROOT}/*.cpp)
-  string(REPLACE ";" "|" program "${C_PROGRAM}")
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_layers.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DTOP=${C_TOP} -DPROGRAM=${program} -DSTAMP=${stamp}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${C_ROOT} -DTOP=${C_TOP} -DSTAMP=${stamp}
             -P ${VANTREL_CHECK_LAYERS_SCRIPT}
     DEPENDS ${files} ${VANTREL_CHECK_LAYERS_SCRIPT}
     COMMENT "Checking the layers of ${C_ROOT}"

@@ -180,7 +180,7 @@ static void open_game_dialog(void)
     if (type) commands_open_game_file(file, type == OPEN_TYPE_32X_DISC);
 }
 
-// File > Apply Patch: the patch file, then the patched game (archive/patch_command.cpp).
+// File > Apply Patch: the patch file, then the patched game (program/patch_command.cpp).
 static void apply_patch_dialog(void)
 {
     if (!game_is_running()) {

@@ -27,5 +27,5 @@ HWND debugger_pane_window(int pane);
 int debugger_is_window(HWND window);
 int debugger_owns_window(HWND window);
 int debugger_pretranslate(MSG *msg);
-// Binds the shell's debugger hooks (frontend/program_bind_win32.cpp).
+// Binds the shell's debugger hooks (frontend/program/program_bind_win32.cpp).
 void debugger_windows_bind(void);

@@ -1,6 +1,6 @@
 // The recorders of pictures and sound (video, WAV, animated GIF): whether one runs,
 // the frame's sound fed to it and stopping it. Absent: nothing records. The recorder
-// binds it (video/recorder_command.cpp).
+// binds it (program/recorder_command.cpp).
 #pragma once
 #include <cstdint>
 

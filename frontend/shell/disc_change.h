@@ -5,7 +5,7 @@
 
 #include "drive/drive.h"
 
-// The optical drive as these commands use it, filled by drive_bind (drive/drive_bind.cpp);
+// The optical drive as these commands use it, filled by drive_bind (program/drive_bind.cpp);
 // until then: no drive, no disc.
 struct DiscDriveCalls {
     int (*list_sega_cds)(DriveDiscEntry *entries, int max);

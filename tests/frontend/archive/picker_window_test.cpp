@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive_list.h"
-#include "main_window.h"
+#include "program/main_window.h"
 #include "base/notify.h"
 #include "test_cases.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/app_settings.h"
-#include "devices/controls_profiles.h"
+#include "program/controls_profiles.h"
 #include "core/core.h"
 #include "devices/hotkeys.h"
 #include "devices/pad_hotkeys.h"

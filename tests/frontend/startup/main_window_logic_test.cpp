@@ -1,6 +1,6 @@
 // Main-window decisions: accelerator pre-filter, frames under a menu, the aspect
 // lock, status bar parts, the pause menu and the crosshair shapes.
-#include "frontend/main_window_logic.h"
+#include "frontend/program/main_window_logic.h"
 
 #include <gtest/gtest.h>
 #include <vector>

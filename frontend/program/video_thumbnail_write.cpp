@@ -1,8 +1,8 @@
 // The state slot's thumbnail: the frame bitmap's plain picture through the shell's one
 // thumbnail encoder, which writes a temporary file and moves it over the old one.
 #include "shell/state_slots.h"
-#include "video_geometry.h"
-#include "video_screenshot.h"
+#include "video/video_geometry.h"
+#include "video/video_screenshot.h"
 
 int state_thumbnail_write(const char *path)
 {

@@ -5,7 +5,7 @@
 
 #include "base/app_settings.h"
 #include "commands/commands.h"
-#include "devices/controls_profiles.h"
+#include "controls_profiles.h"
 #include "base/notify.h"
 #include "settings/settings_file.h"
 #include "core/core.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "archive_list.h"
+#include "archive/archive_list.h"
 #include "ui/program_windows_win32.h"
 #include "base/notify.h"
 #include "ui/theme_win32.h"

@@ -29,7 +29,7 @@
 #include "devices/input_frame.h"
 #include "devices/hotkey_windows_win32.h"
 #include "devices/pad_hotkeys.h"
-#include "devices/controls_profiles.h"
+#include "controls_profiles.h"
 #include "commands/hotkey_menus.h"
 #include "devices/input_win32.h"
 #include "devices/key_names.h"

@@ -1,5 +1,5 @@
 // The values of the settings both netplay PCs must share, in the order of their names.
-#include "netplay_hooks.h"
+#include "netplay/netplay_hooks.h"
 
 #include "core/core.h"
 

@@ -31,7 +31,7 @@
 #include "ops/video_ops.h"
 #include "ops/window_ops.h"
 #include "settings/settings_file.h"
-#include "ui/settings_window_bind.h"
+#include "settings_window_bind.h"
 #include "shell/state_slots.h"
 #include "main_window.h"
 #include "base/notify.h"
@@ -99,7 +99,7 @@ static struct Bind {
         devices_fill_input_ops();  // devices/devices_link.h
         history_ops_bind();        // browser/history_bind.cpp
         archive_ops_bind();        // archive/archive_bind.cpp
-        drive_bind();              // drive/drive_bind.cpp: the file layer's drive paths, archive_ops
+        drive_bind();              // drive_bind.cpp: the file layer's drive paths, archive_ops
         browser_bind();            // browser/browser_win32.cpp: showing the list, its build's hooks
         translation_bind();        // ui/translation_win32.cpp: catalogue files, dialog hook
         machine_views_bind();      // what the save modules read of the machine
@@ -114,7 +114,7 @@ static struct Bind {
         toasts_bind();            // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
         vgm_log_ops_bind();       // video/vgm_log.cpp
         sound_shadow_ops_bind();  // video/sound_shadow.cpp: the replay after an FM core change
-        recorder_ops_bind();      // video/recorder_command.cpp
+        recorder_ops_bind();      // recorder_command.cpp
         mp4_sink_bind();          // video/recorder_mp4_win32.cpp: Media Foundation
         d3d9_bind();              // video/video_d3d9_win32.cpp: renderer 1
         d3d11_bind();             // video/video_d3d11_win32.cpp: renderer 2

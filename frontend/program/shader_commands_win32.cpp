@@ -12,7 +12,7 @@
 #include "base/notify.h"
 #include "base/paths.h"
 #include "settings/settings_file.h"
-#include "shader_commands.h"
+#include "video/shader_commands.h"
 #include "ui/dialogs_win32.h"
 #include "base/translation.h"
 #include "video/shader_host.h"

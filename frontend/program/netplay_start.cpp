@@ -11,7 +11,7 @@
 #include "core/host.h"
 #include "shell/game_session.h"
 #include "netplay/netplay.h"
-#include "netplay_hooks.h"
+#include "netplay/netplay_hooks.h"
 #include "ops/audio_output_ops.h"
 #include "ops/core_binding_ops.h"
 #include "ops/rewind_ops.h"

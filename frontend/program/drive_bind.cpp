@@ -1,7 +1,7 @@
 // The drive reader serves the file layer's "disc:\" paths and the game session's drive calls.
 #include "shell/disc_change.h"
-#include "drive.h"
-#include "drive_device.h"
+#include "drive/drive.h"
+#include "drive/drive_device.h"
 #include "base/file_layer.h"
 #include "ops/archive_ops.h"
 

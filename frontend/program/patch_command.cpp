@@ -1,13 +1,13 @@
 // File > Apply Patch after the file was chosen.
 #include <cstdio>
 
-#include "archive_unpack.h"
+#include "archive/archive_unpack.h"
 #include "shell/game_session.h"
 #include "ops/archive_ops.h"
 #include "ops/notice_ops.h"
 #include "ops/platform_ops.h"
 #include "base/paths.h"
-#include "patch.h"
+#include "archive/patch.h"
 
 void patch_command(const char *patch_path)
 {

@@ -1,5 +1,5 @@
 // The recorder's menu commands and its hook group.
-#include "recorder_command.h"
+#include "video/recorder_command.h"
 
 #include <cstdio>
 
@@ -7,14 +7,14 @@
 #include "core/core.h"
 #include "base/command_ids.h"
 #include "shell/frame_runner.h"
-#include "host.h"
+#include "core/host.h"
 #include "base/log.h"
 #include "base/notify.h"
 #include "ops/platform_ops.h"
 #include "ops/recorder_ops.h"
 #include "ops/window_ops.h"
 #include "base/paths.h"
-#include "recorder.h"
+#include "video/recorder.h"
 #include "shell/runloop.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app_settings.h"
+#include "base/app_settings.h"
 #include "devices/audio_output.h"
-#include "environment_log.h"
-#include "log.h"
+#include "base/environment_log.h"
+#include "base/log.h"
 #include "main_window.h"
 #include "settings/settings_file.h"
 

@@ -1,5 +1,5 @@
 // The netplay hooks of the shell.
-#include "netplay_hooks.h"
+#include "netplay/netplay_hooks.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The program's sound output for the running game: opened at the game's rate, reopened
 // when the device was lost, given the settings' volume and effects, and bound into the
 // shell's sound group.
-#include "sound_output.h"
+#include "devices/sound_output.h"
 
 #include "base/app_settings.h"
 #include "devices/audio_effects.h"

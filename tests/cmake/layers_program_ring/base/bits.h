@@ -1,0 +1,2 @@
+// The records every level shares.
+#pragma once

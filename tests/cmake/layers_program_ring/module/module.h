@@ -1,0 +1,3 @@
+// A module on the shared records.
+#pragma once
+#include "base/bits.h"

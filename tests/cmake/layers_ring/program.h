@@ -1,3 +1,0 @@
-// The program at the top.
-#pragma once
-#include "module/module.h"
