@@ -42,12 +42,22 @@ struct BatteryBook {
 };
 BatteryBook book;
 
-uint32_t fnv1a(uint32_t h, const uint8_t *p, size_t n)
+// FNV-1a over 32-bit words in four lanes, each word of 16 bytes to its own lane, the lanes
+// then folded in: the memories are summed on every load and save, and the four multiplies
+// of a step run side by side. Every step is one-to-one, so a change of one word or byte
+// always changes the sum.
+uint32_t memory_sum(uint32_t h, const uint8_t *p, size_t n)
 {
-    for (size_t i = 0; i < n; i++) {
-        h ^= p[i];
-        h *= 16777619u;
+    const uint32_t prime = 16777619u;
+    uint32_t lane[4] = {h, h, h, h};
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        uint32_t w[4];
+        std::memcpy(w, p + i, 16);
+        for (int k = 0; k < 4; k++) lane[k] = (lane[k] ^ w[k]) * prime;
     }
+    for (; i < n; i++) lane[0] = (lane[0] ^ p[i]) * prime;
+    for (uint32_t v : lane) h = (h ^ v) * prime;
     return h;
 }
 
@@ -284,17 +294,17 @@ uint32_t battery_ram_checksum(void)
     uint32_t h = 2166136261u;
     if (battery_machine.is_megacd()) {
         uint8_t *brm = battery_machine.megacd_backup_ram();
-        if (brm) h = fnv1a(h, brm, BRM_INTERNAL_BYTES);
+        if (brm) h = memory_sum(h, brm, BRM_INTERNAL_BYTES);
         uint32_t size = 0;
         uint8_t *cart = battery_machine.ram_cart(&size);
-        if (cart) h = fnv1a(h, cart, size);
+        if (cart) h = memory_sum(h, cart, size);
     }
     if (battery_machine.is_32x()) {
         uint32_t size = 0;
         uint8_t *sram = battery_machine.save_ram_32x(&size);
-        if (sram) h = fnv1a(h, sram, size);
+        if (sram) h = memory_sum(h, sram, size);
     } else if (uint8_t *ram = battery_machine.cart_ram()) {
-        h = fnv1a(h, ram, BATTERY_CART_BYTES);
+        h = memory_sum(h, ram, BATTERY_CART_BYTES);
     }
     return h;
 }

@@ -49,6 +49,10 @@ const char *console(void) { return "MegaDrive"; }
 
 std::string save_folder;  // native, ends with '/'
 
+// The files read back, in room made once: a block grown by an input would set off a scan
+// of the whole memory for leaks.
+std::vector<uint8_t> written, backup;
+
 std::vector<uint8_t> seed(uint8_t kind, size_t n, uint8_t fill)
 {
     std::vector<uint8_t> v(n + 1, fill);
@@ -72,6 +76,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     mem.brm.assign(BRM_INTERNAL_BYTES, 0);
     for (int i = 0; i < 4; i++) mem.ram_cart[i].assign(0x2000u << i, 0);
     mem.sram32x.assign(0x8000, 0);
+    written.reserve(BATTERY_CART_BYTES);
+    backup.reserve(4 << 20);
     battery_machine = {running, is_32x, is_megacd, cart, brm, ram_cart, sram32x};
     fuzz_seed_corpus(*argc, *argv,
                      {seed(0, 0x2000, 0x11), seed(1, BRM_INTERNAL_BYTES, 0), seed(2, 0x4000, 0x5F), seed(3, 300, 7)});
@@ -97,7 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     battery_ram_load();
     battery_ram_save(2);
 
-    static std::vector<uint8_t> written, backup;
     if (!fuzz_read_file(file, written) || written.size() != memory) __builtin_trap();
     const bool found = fuzz_read_file(file + ".bak", backup);
     if (size - 1 > memory && (!found || backup.size() != size - 1 || std::memcmp(backup.data(), data + 1, size - 1)))

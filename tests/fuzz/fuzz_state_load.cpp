@@ -99,11 +99,11 @@ std::vector<uint8_t> patch(uint32_t at, uint8_t value)
 // The stream is placed at the end of one heap block, so that a read past it is caught
 // without an allocation per input.
 const size_t kStreamRoom = CORE_STATE_MAX_SIZE;
-uint8_t *stream_at(size_t length)
-{
-    static uint8_t *room = new uint8_t[kStreamRoom];
-    return room + kStreamRoom - length;
-}
+uint8_t *const stream_room = new uint8_t[kStreamRoom];
+uint8_t *stream_at(size_t length) { return stream_room + kStreamRoom - length; }
+
+// The state a refused stream leaves, saved to compare with the known one.
+std::vector<uint8_t> after(CORE_STATE_MAX_SIZE);
 
 }  // namespace
 
@@ -112,6 +112,10 @@ uint8_t *stream_at(size_t length)
 // patches of its drive, ASIC and PCM fields too; and a short raw stream.
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
+    // The room of every machine's states is made here: a block kept by the input that
+    // first builds a machine would make the fuzzer scan the whole memory for leaks.
+    for (auto &kind : own_state)
+        for (std::vector<uint8_t> &own : kind) own.reserve(CORE_STATE_MAX_SIZE);
     std::vector<std::vector<uint8_t>> seeds;
     for (int kind = 0; kind < 3; kind++) {
         const uint8_t mode = kind == KIND_MEGA_CD ? 4 : (uint8_t)kind;
@@ -175,7 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int32_t read = core_state_load(stream, (uint32_t)length);
     if (read < 0 || (uint32_t)read > length) __builtin_trap();
     if (read == 0) {
-        static std::vector<uint8_t> after(CORE_STATE_MAX_SIZE);
         const int32_t after_size = core_state_save(after.data());
         if ((size_t)after_size != known.size() || std::memcmp(known.data(), after.data(), known.size()) != 0)
             __builtin_trap();  // a refused stream changed the machine
