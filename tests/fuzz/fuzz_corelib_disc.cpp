@@ -1,6 +1,9 @@
 // Fuzzes the core library's disc loader: the first byte picks a cue sheet (naming the small
 // track files made beside it), a CHD image whose track records are read, or an MP3 file
 // whose frame header is searched; each is then built into the drive's table and closed.
+// A sheet that does not parse is loaded as a plain image only when the first byte is 0xC0
+// or above: the loader then looks for numbered MP3 files beside it, two hundred names that
+// are the same for every input and none of which exists.
 #include <sys/stat.h>
 
 #include <chd_reader.h>
@@ -85,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 0: {
         put("d.cue", body);
         CdTrackList *l = cue_parse((folder + "d.cue").c_str());
+        if ((l || data[0] >= 0xC0) && load_cd_image((folder + "d.cue").c_str(), CT_BIN) == 0) cdd_load(2352);
         cdparse_destroy(l);
-        if (load_cd_image((folder + "d.cue").c_str(), CT_BIN) == 0) cdd_load(2352);
         std::remove((folder + "d.cue").c_str());
         break;
     }
