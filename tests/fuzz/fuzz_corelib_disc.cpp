@@ -1,6 +1,10 @@
 // Fuzzes the core library's disc loader: the first byte picks a cue sheet (naming the small
 // track files made beside it), a CHD image whose track records are read, or an MP3 file
 // whose frame header is searched; each is then built into the drive's table and closed.
+// A sheet that does not parse is loaded as a plain image only when the first byte is 0xC0
+// or above: the loader then looks for numbered MP3 files beside it, two hundred names that
+// are the same for every input and none of which exists. Below that its bytes are the data
+// track of a sheet of one track made beside it, which the drive reads as it would the image.
 #include <sys/stat.h>
 
 #include <chd_reader.h>
@@ -40,6 +44,8 @@ void make_folder(void)
     mp3[0] = 0xFF, mp3[1] = 0xFB, mp3[2] = 0x90;
     put("m.mp3", mp3);
     put("o.ogg", std::vector<uint8_t>(100, 0x4F));
+    const std::string sheet = "FILE \"d.cue\" BINARY\n TRACK 01 MODE1/2352\n INDEX 01 00:00:00\n";
+    put("p.cue", std::vector<uint8_t>(sheet.begin(), sheet.end()));
 }
 
 std::vector<uint8_t> text_seed(uint8_t kind, const std::string &s)
@@ -85,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 0: {
         put("d.cue", body);
         CdTrackList *l = cue_parse((folder + "d.cue").c_str());
+        const char *load = l || data[0] >= 0xC0 ? "d.cue" : "p.cue";
+        if (load_cd_image((folder + load).c_str(), CT_BIN) == 0) cdd_load(2352);
         cdparse_destroy(l);
-        if (load_cd_image((folder + "d.cue").c_str(), CT_BIN) == 0) cdd_load(2352);
         std::remove((folder + "d.cue").c_str());
         break;
     }
