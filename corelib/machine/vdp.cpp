@@ -2,6 +2,7 @@
 // reads, the debug port, the light-gun latch, the sprite-table cache and the DMA kinds.
 #include "vdp.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cart.h"
@@ -258,6 +259,25 @@ static void DmaCopy(int len)
 // (the Mega CD's cell-arranged word RAM, base its bank) or DMA_NO_SOURCE.
 enum DmaSource { DMA_NO_SOURCE, DMA_WINDOW, DMA_CELL_VIEW };
 
+// The 128 KB source window from window_start, a page at a time: a page of memory as the
+// 68000 reads it, ROM under a page served by handlers, else open bus.
+static const uint16_t *dma_gather(uint32_t window_start)
+{
+    static uint16_t window[0x10000];
+    for (uint32_t page = 0; page < 2; page++) {
+        const uint32_t a = window_start + (page << 16);
+        uint16_t *out = window + (page << 15);
+        const LumoMapEntry e = m68k_read16_map[(a >> 16) & 0xFF];
+        if (!lumo_map_is_handler(e)) std::memcpy(out, (const void *)(lumo_map_base(e) + a), 0x10000);
+        else {
+            const uint32_t n = Lumo.rom && a < Lumo.rom_size ? std::min<uint32_t>(Lumo.rom_size - a, 0x10000) : 0;
+            if (n) std::memcpy(out, Lumo.rom + (a >> 1), n);
+            std::memset((uint8_t *)out + n, 0xFF, 0x10000 - n);
+        }
+    }
+    return window;
+}
+
 static DmaSource dma_window(uint32_t s, uint32_t *source, const uint16_t **base, uint32_t *mask)
 {
     if (s >= 0xE00000) {
@@ -278,12 +298,17 @@ static DmaSource dma_window(uint32_t s, uint32_t *source, const uint16_t **base,
     }
     const LumoMapEntry e = m68k_read16_map[(s >> 16) & 0xFF];
     if (!lumo_map_is_handler(e)) {
-        *base = (const uint16_t *)(lumo_map_base(e) + (s & 0xFE0000));
+        // The source counter wraps within 128 KB, two pages: one mapping over both is read
+        // in place, two apart are gathered.
+        const LumoMapEntry pair = m68k_read16_map[((s >> 16) & 0xFF) ^ 1];
+        if (lumo_map_is_handler(pair) || lumo_map_base(pair) != lumo_map_base(e)) *base = dma_gather(s & 0xFE0000);
+        else *base = (const uint16_t *)(lumo_map_base(e) + (s & 0xFE0000));
         *mask = 0x1FFFF;
         return DMA_WINDOW;
     }
     if (Lumo.rom && s < Lumo.rom_size) {
-        *base = Lumo.rom + ((s & 0xFE0000) >> 1);
+        const uint32_t start = s & 0xFE0000;
+        *base = start + 0x20000 <= Lumo.rom_size ? Lumo.rom + (start >> 1) : dma_gather(start);
         *mask = 0x1FFFF;
         return DMA_WINDOW;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "draw.h"
 #include "machine_fixture.h"
@@ -279,6 +280,20 @@ TEST_F(Ports, RomSourceIntoVramAndTheSpriteCache)
         EXPECT_EQ(VdpSATCache[i], 0x1000 + i);
     }
     EXPECT_EQ(Lumo.video.reg[21] | Lumo.video.reg[22] << 8, (0x8000 + 4) & 0xFFFF);
+}
+
+// The source counter wraps within its 128 KB window: from the last words of a page the DMA
+// goes on at the window's first page, here another block of memory.
+TEST_F(Ports, SourceWrapsIntoTheWindowsOtherPageWhereverItIsMapped)
+{
+    std::vector<uint16_t> high(0x8000), low(0x8000);
+    for (uint32_t i = 0; i < 0x8000; i++) high[i] = (uint16_t)(0xA000 + (i & 0xFFF)), low[i] = (uint16_t)(0xB000 + i);
+    cpu68k_map_read_mem(0x210000, 0x21FFFF, high.data(), 0);
+    cpu68k_map_read_mem(0x200000, 0x20FFFF, low.data(), 0);
+    dma_regs(8, 0x21FFF8 >> 1, 0);
+    command(0x21, 0x40);
+    const uint16_t want[8] = {0xAFFC, 0xAFFD, 0xAFFE, 0xAFFF, 0xB000, 0xB001, 0xB002, 0xB003};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(LumoMem.vram[0x20 + i], want[i]) << i;
 }
 
 // The level is raised at once; when it is taken is the 68000's affair (after the next
