@@ -230,11 +230,8 @@ void vgm_log_frame(void)
         v.samples_per_frame = lib32x_samples_per_frame();
         return;
     }
-    // An FM core change puts a new write hook in place.
-    sound_shadow_install_hook();
     vgm_log_wait_to(v.samples_per_frame);
     v.waited = 0;
-    sound_shadow_install_hook();
     v.frame_unit = main_frame_unit();
     v.samples_per_frame = main_samples_per_frame();
 }

@@ -1,5 +1,5 @@
-// The sound register shadow: what each write stores and forwards, the replay's order and
-// spacing through a fake chip hook, the snapshot by console family, the registers rebuilt
+// The sound register shadow: what each write stores and what reaches the chip, the
+// replay's order and spacing through a fake chip hook, the snapshot by console family, the registers rebuilt
 // from each real FM core's state, and the shadow wired into the running machine.
 #include <gtest/gtest.h>
 
@@ -54,8 +54,8 @@ protected:
     }
     static void fm(int port, uint32_t reg, uint32_t value)
     {
-        fm_write(0, (uint32_t)port << 1, reg);
-        fm_write(0, (uint32_t)port << 1 | 1, value);
+        soundchips_fm_write(0, (uint32_t)port << 1, reg);
+        soundchips_fm_write(0, (uint32_t)port << 1 | 1, value);
     }
 };
 
@@ -80,8 +80,7 @@ TEST_F(Shadow, DacBytesReachTheChipScaledWhileTheLogKeepsThemAsWritten)
     const Case cases[] = {{100, 0, 0xC0, 0xC0}, {50, 0, 0xC0, 0xA0},  {50, 0, 0x40, 0x60}, {150, 0, 0xF0, 0xFF},
                           {150, 0, 0x00, 0x00}, {100, 1, 0xC0, 0x80}, {50, 1, 0x13, 0x80}};
     for (const Case &c : cases) {
-        app_settings.dac_level = c.level;
-        app_settings.mute_dac = c.mute;
+        core_set_dac_level(c.mute ? 0 : c.level);
         chip_writes.clear();
         fm(0, 0x2A, c.in);
         ASSERT_EQ(chip_writes.size(), 2u);
@@ -89,27 +88,28 @@ TEST_F(Shadow, DacBytesReachTheChipScaledWhileTheLogKeepsThemAsWritten)
         EXPECT_EQ(sound_shadow.fm_regs[0][0x2A], c.in);
     }
     // Not the DAC register, not port 1: unchanged.
-    app_settings.dac_level = 50;
+    core_set_dac_level(50);
     chip_writes.clear();
     fm(1, 0x2A, 0xC0);
     fm(0, 0x2B, 0xC0);
     EXPECT_EQ(chip_writes[1].value, 0xC0u);
     EXPECT_EQ(chip_writes[3].value, 0xC0u);
+    core_set_dac_level(100);
 }
 
 TEST_F(Shadow, PsgBytesBuildTonePeriodsVolumesAndNoise)
 {
-    sound_shadow_psg_write(0, 0x8A);
-    sound_shadow_psg_write(0, 0x12);
+    soundchips_psg_write(0, 0x8A);
+    soundchips_psg_write(0, 0x12);
     EXPECT_EQ(sound_shadow.psg_tone[0], 0x12Au);
-    sound_shadow_psg_write(0, 0xA5);  // channel 1 low bits, then its high bits
-    sound_shadow_psg_write(0, 0x3F);
+    soundchips_psg_write(0, 0xA5);  // channel 1 low bits, then its high bits
+    soundchips_psg_write(0, 0x3F);
     EXPECT_EQ(sound_shadow.psg_tone[1], 0x3F5u);
-    sound_shadow_psg_write(0, 0x8C);  // a new low nibble keeps the high bits
+    soundchips_psg_write(0, 0x8C);  // a new low nibble keeps the high bits
     EXPECT_EQ(sound_shadow.psg_tone[0], 0x12Cu);
-    sound_shadow_psg_write(0, 0xB4);
-    sound_shadow_psg_write(0, 0xE5);
-    sound_shadow_psg_write(0, 0xF2);
+    soundchips_psg_write(0, 0xB4);
+    soundchips_psg_write(0, 0xE5);
+    soundchips_psg_write(0, 0xF2);
     EXPECT_EQ(sound_shadow.psg_volume[1], 4);
     EXPECT_EQ(sound_shadow.psg_noise, 5);
     EXPECT_EQ(sound_shadow.psg_volume[3], 2);
@@ -121,8 +121,8 @@ TEST_F(Shadow, AnEightBitConsoleKeepsTheYm2413RegistersInPortZero)
 {
     console_model = MODEL_SMS2;
     fm(0, 0x10, 0x55);
-    fm(0, 0x70, 0x66);     // the chip decodes six address bits
-    fm_write(0, 3, 0x01);  // the FM control port is not a register
+    fm(0, 0x70, 0x66);                // the chip decodes six address bits
+    soundchips_fm_write(0, 3, 0x01);  // the FM control port is not a register
     EXPECT_EQ(sound_shadow.fm_regs[0][0x10], 0x55);
     EXPECT_EQ(sound_shadow.fm_regs[0][0x30], 0x66);
     EXPECT_EQ(sound_shadow.fm_written[0][0x01], 0);
@@ -135,7 +135,7 @@ TEST_F(Shadow, AnEightBitConsoleKeepsTheYm2413RegistersInPortZero)
     EXPECT_EQ(sound_shadow_snapshot(regs, keys, tones, volumes, &noise), 1);
 }
 
-TEST_F(Shadow, ReplayWritesFrequencyHighBytesFirstThenModeThenKeysThroughThePreviousHook)
+TEST_F(Shadow, ReplayWritesFrequencyHighBytesFirstThenModeThenKeysThroughTheChipHook)
 {
     fm(0, 0x30, 0x71);
     fm(0, 0xA0, 0x44);
@@ -147,8 +147,8 @@ TEST_F(Shadow, ReplayWritesFrequencyHighBytesFirstThenModeThenKeysThroughThePrev
     fm(0, 0x27, 0x7F);
     fm(0, 0x28, 0xF0);
     fm(0, 0x28, 0x35);
-    sound_shadow_psg_write(0, 0x8A);
-    sound_shadow_psg_write(0, 0x12);
+    soundchips_psg_write(0, 0x8A);
+    soundchips_psg_write(0, 0x12);
     SoundRegisterShadow before = sound_shadow;
     chip_writes.clear();
     ASSERT_EQ(sound_shadow_replay(), 1);
@@ -225,8 +225,8 @@ TEST_P(Refresh, RegistersRebuiltFromTheCoreStateAreTheOnesWritten)
     sound_shadow_install_hook();
     uint32_t t = 100;
     auto fm = [&](int port, uint32_t reg, uint32_t value) {
-        fm_write(t, (uint32_t)port << 1, reg);
-        fm_write(t + 200, (uint32_t)port << 1 | 1, value);
+        soundchips_fm_write(t, (uint32_t)port << 1, reg);
+        soundchips_fm_write(t + 200, (uint32_t)port << 1 | 1, value);
         t += 1200;  // more than one chip sample: every slot has taken the write
     };
     uint32_t seed = 12345;
