@@ -3,6 +3,7 @@
 // from each real FM core's state, and the shadow wired into the running machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -303,6 +304,108 @@ TEST_F(Wired, APsgWriteOfAZ80ProgramReachesTheShadow)
     EXPECT_EQ(sound_shadow.psg_tone[0], 0x12Au);
     EXPECT_EQ(sound_shadow.psg_volume[1], 3);
     EXPECT_EQ(sound_shadow_is_ym2612(), 0);
+}
+
+// What the core tells its observer: every PSG byte and FM access the chips take, in order,
+// at the time the chip takes it and as written, so the chips sound the same unwatched.
+struct SeenWrite {
+    char chip;
+    uint32_t time, flags, value;
+    bool operator==(const SeenWrite &o) const
+    {
+        return chip == o.chip && time == o.time && flags == o.flags && value == o.value;
+    }
+};
+std::vector<SeenWrite> seen, fm_taken;
+void (*fm_chip)(uint32_t, uint32_t, uint32_t);
+int state_resets;
+const SoundWriteObserver watcher = {[](uint32_t t, uint8_t d) {
+                                        seen.push_back({'P', t, 0, d});
+                                    },
+                                    [](uint32_t t, uint32_t f, uint32_t v) {
+                                        seen.push_back({'F', t, f, v});
+                                    },
+                                    [] { state_resets++; }};
+
+TEST_F(Wired, TheObserverSeesEveryWriteTheChipsTakeAtItsTimeAndChangesNothing)
+{
+    Program68k p;
+    tone_setup(p, 0x43B, 4, 0xFE);
+    const size_t loop = p.here();
+    p.fm(0, 0x4C, 0x02);
+    p.psg(0x91);
+    p.fm(1, 0x4D, 0x7F);
+    p.psg(0x9F);
+    p.branch_to(loop);
+    // di; ld b,0; loop: ld a,$10; out ($F0),a; ld a,b; out ($F1),a; out ($7F),a; inc b; jr loop
+    const std::vector<uint8_t> z80 = {0xF3, 0x06, 0x00, 0x3E, 0x10, 0xD3, 0xF0, 0x78,
+                                      0xD3, 0xF1, 0xD3, 0x7F, 0x04, 0x18, 0xF4};
+    struct Case {
+        const char *what, *name;
+        std::vector<uint8_t> image;
+        uint8_t ym2413_mode;
+        size_t fm_writes, psg_writes;  // at least, in one frame
+    };
+    const Case cases[] = {{"the 68000 on the Mega Drive", "watched.bin", md_image(p), 0, 100, 50},
+                          {"the Z80 on the Master System", "watched.sms", sms_image(z80), 1, 1000, 500}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> sound[2];
+        for (int watched = 1; watched >= 0; watched--) {
+            core_config.ym2413_mode = c.ym2413_mode;
+            open(c.image, c.name);
+            frames(2);
+            seen.clear();
+            fm_taken.clear();
+            fm_chip = fm_write;
+            fm_write = [](uint32_t t, uint32_t f, uint32_t v) {
+                fm_taken.push_back({'F', t, f, v});
+                fm_chip(t, f, v);
+            };
+            core_set_sound_observer(watched ? &watcher : nullptr);
+            const Sn76489State psg_before = sn76489_state;
+            sound[watched] = listen(1);
+            const Sn76489State psg_after = sn76489_state;
+            const std::vector<double> more = listen(2);
+            sound[watched].insert(sound[watched].end(), more.begin(), more.end());
+            if (watched) {
+                std::vector<uint8_t> state(CORE_STATE_MAX_SIZE);
+                const int32_t size = core_state_save(state.data());
+                state_resets = 0;
+                ASSERT_NE(core_state_load(state.data(), (uint32_t)size), 0);
+                EXPECT_EQ(state_resets, 1) << "the reset of a state load";
+            }
+            sound_shadow_install_hook();
+            game_close();
+            if (!watched) {
+                EXPECT_TRUE(seen.empty());
+                continue;
+            }
+            // The first frame's writes (the next frames' times start again).
+            std::vector<SeenWrite> fm_seen, psg_seen;
+            for (size_t i = 0; i < seen.size() && (i == 0 || seen[i].time >= seen[i - 1].time); i++)
+                (seen[i].chip == 'F' ? fm_seen : psg_seen).push_back(seen[i]);
+            std::vector<SeenWrite> fm_first(fm_taken.begin(),
+                                            fm_taken.begin() + std::min(fm_taken.size(), fm_seen.size()));
+            EXPECT_GE(fm_seen.size(), c.fm_writes);
+            EXPECT_GE(psg_seen.size(), c.psg_writes);
+            EXPECT_TRUE(fm_seen == fm_first) << "the FM chip took what the observer saw, at its times";
+            ASSERT_LT(fm_seen.size(), fm_taken.size());
+            EXPECT_LT(fm_taken[fm_seen.size()].time, fm_seen.back().time) << "and took no other write in the frame";
+            // The PSG bytes seen, written again at their times into the PSG as the frame
+            // found it, leave its registers as the frame left them.
+            const Sn76489StepFn steps = sn76489_step_out;
+            sn76489_step_out = nullptr;
+            sn76489_state = psg_before;
+            for (const SeenWrite &w : psg_seen) sn76489_write(w.time, (uint8_t)w.value);
+            EXPECT_EQ(std::vector<int32_t>(sn76489_state.regs, sn76489_state.regs + 8),
+                      std::vector<int32_t>(psg_after.regs, psg_after.regs + 8));
+            EXPECT_EQ(sn76489_state.latch, psg_after.latch);
+            sn76489_step_out = steps;
+        }
+        EXPECT_EQ(sound[0], sound[1]) << "the chips sound the same with nobody watching";
+        EXPECT_GT(rms(sound[0]), 100);
+    }
 }
 
 TEST_F(Wired, WithTheKeepSoundFlagAStateLoadLeavesTheSoundChipsRunning)
