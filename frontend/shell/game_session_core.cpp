@@ -23,7 +23,7 @@
 #include "ops/lib32x_ops.h"
 #include "ops/platform_ops.h"
 #include "runloop.h"
-#include "video/sound_shadow.h"
+#include "sound/sound_shadow.h"
 
 int32_t core_frame_count;
 

@@ -8,12 +8,11 @@
 #include "base/file_layer.h"
 #include "host.h"
 #include "base/log.h"
-#include "machine.h"
+#include "core.h"
 #include "base/notify.h"
 #include "ops/lib32x_ops.h"
 #include "ops/vgm_log_ops.h"
 #include "base/paths.h"
-#include "sound_chips/soundchips.h"
 #include "sound_shadow.h"
 
 VgmLogIo vgm_log_io = {std::realloc, std::fwrite};
