@@ -3,9 +3,7 @@
 
 #include <cstring>
 
-#include "base/app_settings.h"
 #include "audio_mix.h"
-#include "config.h"
 #include "host.h"
 #include "machine.h"
 #include "ops/sound_shadow_ops.h"
