@@ -25,10 +25,7 @@ void charge_68k_clock(void) { cpu().cycles += (uint32_t)(((int64_t)7 * (int64_t)
 
 uint32_t fm_status(uint32_t time, uint32_t address) { return fm_read ? (fm_read(time, address) & 0xFF) : 0xFF; }
 
-void fm_data(uint32_t time, uint32_t address, uint32_t data)
-{
-    if (fm_write) fm_write(time, address, data & 0xFF);
-}
+void fm_data(uint32_t time, uint32_t address, uint32_t data) { soundchips_fm_write(time, address, data & 0xFF); }
 
 // The Z80 area as the 68000 sees it while it holds the Z80 bus. Decoded by address
 // bits 13-14; $A08000-$A0FFFF repeats the lower half.
@@ -98,7 +95,7 @@ void bus_lockup_68k(void)
     cpu68k_main_halt();  // which also ends the slice at once
 }
 
-void bus_psg_write(uint32_t time, uint32_t data) { sound_shadow_psg_write(time, (uint8_t)data); }
+void bus_psg_write(uint32_t time, uint32_t data) { soundchips_psg_write(time, (uint8_t)data); }
 
 // Lock-ups -----------------------------------------------------------------------
 

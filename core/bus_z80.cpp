@@ -19,10 +19,7 @@ uint32_t now(void) { return z80_state.cycles; }
 
 uint8_t fm_status(uint32_t time, uint32_t address) { return fm_read ? (uint8_t)fm_read(time, address) : 0xFF; }
 
-void fm_data(uint32_t time, uint32_t address, uint32_t data)
-{
-    if (fm_write) fm_write(time, address, data & 0xFF);
-}
+void fm_data(uint32_t time, uint32_t address, uint32_t data) { soundchips_fm_write(time, address, data & 0xFF); }
 
 bool fm_unit_present(void) { return (core_config.ym2413_mode & 1) != 0; }
 

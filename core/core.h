@@ -15,6 +15,7 @@
 #include "cpu_68000/cpu68k_registers.h"
 #include "cpu_z80/z80_registers.h"
 #include "sound_chips/equalizer.h"
+#include "sound_chips/sound_writes.h"
 
 struct BandLimitedBuffer;
 
@@ -135,6 +136,9 @@ void core_init(void);
 void core_reset(void);
 // The reset without the sound chips and their buffers, which keep running.
 void core_reset_except_sound(void);
+// The full reset of a state load: core_reset, or without the sound chips while
+// keep_sound_on_reset is set, then the Pico's speech chip; the sound observer hears of it.
+void core_reset_for_state(void);
 // Run one frame; skip nonzero draws no active line (frame skip, run-ahead).
 void core_run_frame_md(int skip);
 void core_run_frame_mcd(int skip);

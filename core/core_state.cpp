@@ -103,7 +103,7 @@ bool apply_state(const uint8_t *buffer, const StateLayout &layout)
     // blocks below then replay the saved registers through the normal writes. The
     // pattern cache outlives it: the VDP block converts only what differs.
     vdp_hold_pattern_cache(buffer + layout.vdp);
-    sound_shadow_system_reset();
+    core_reset_for_state();
 
     const uint8_t *p = buffer + CORE_STATE_SIGNATURE_SIZE;
     if (model_is_md_family(console_model)) {

@@ -15,6 +15,7 @@
 #include "cpu_z80/z80.h"
 #include "host.h"
 #include "io_chip.h"
+#include "sound_chips/pico_pcm.h"
 #include "sound_chips/soundchips.h"
 #include "vdp.h"
 
@@ -184,6 +185,7 @@ void bus_reset(int hard)
         reset_fm(0);
     }
     cpu68k_main_state.cycles = start - start % 7;
+    soundchips_forget_fm_address();
     z80_state.cycles = cpu68k_main_state.cycles - cpu68k_main_state.cycles % 15;
 
     if (!model_is_md_family(console_model)) {
@@ -313,6 +315,15 @@ void core_reset(void)
     core_reset_except_sound();
     runahead_reset_sound_chips();
     core_audio_reset();
+}
+
+void core_reset_for_state(void)
+{
+    // Around a state load inside a frame the sound chips keep running.
+    if (core_config.keep_sound_on_reset) core_reset_except_sound();
+    else core_reset();
+    pico_pcm_reset();
+    if (sound_observer) sound_observer->state_reset();
 }
 
 void core_set_cpu_speed(int percent)

@@ -63,13 +63,6 @@ void runahead_psg_end_frame(uint32_t time);
 int32_t runahead_run_sound_chips(uint32_t frame_end);
 void runahead_reset_sound_chips(void);
 
-// The sound register shadow ---------------------------------------------------------------
-// Every PSG data-port byte goes through the host's shadow on its way to sn76489_write. A
-// state load resets the machine through the host's reset, which clears the shadow and,
-// while core_config.keep_sound_on_reset is set, leaves the sound chips running.
-void sound_shadow_psg_write(uint32_t time, uint8_t data);
-void sound_shadow_system_reset(void);
-
 // NTSC composite look of the line output -----------------------------------------------
 // Defined in core/ntsc, a library outside the machine that every host links (ntsc.h).
 // Writes the filtered, widened pixels of count source pixels (palette indexes) to row of

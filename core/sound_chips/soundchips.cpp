@@ -22,6 +22,7 @@ Opn2Chip opn2_chip;
 Opn2CycleAdapter opn2_adapter;
 OpllChip opll_chip;
 OpllCycleAdapter opll_adapter;
+const SoundWriteObserver *sound_observer;
 
 namespace {
 
@@ -461,7 +462,42 @@ uint32_t load_opll_part(const uint8_t *in)
     return io.pos;
 }
 
+// The YM2612's DAC sample register, the address last written to the first FM port and
+// the DAC level (percent).
+const uint8_t kDacData = 0x2A;
+uint8_t fm_port0_address;
+int dac_percent = 100;
+
+uint8_t dac_scaled(uint32_t v)
+{
+    int out = ((int)v - 128) * dac_percent / 100 + 128;
+    return (uint8_t)(out < 0 ? 0 : out > 255 ? 255 : out);
+}
+
 }  // namespace
+
+void core_set_sound_observer(const SoundWriteObserver *observer) { sound_observer = observer; }
+
+void core_set_dac_level(int percent) { dac_percent = percent < 0 ? 0 : percent > 150 ? 150 : percent; }
+
+void soundchips_forget_fm_address(void) { fm_port0_address = 0; }
+
+void soundchips_psg_write(uint32_t time, uint8_t data)
+{
+    if (sound_observer) sound_observer->psg_write(time, data);
+    sn76489_write(time, data);
+}
+
+void soundchips_fm_write(uint32_t time, uint32_t address, uint32_t data)
+{
+    if (!fm_write) return;
+    if (sound_observer) sound_observer->fm_write(time, address, data);
+    if ((address & 3) == 0) fm_port0_address = (uint8_t)data;
+    else if (dac_percent != 100 && (address & 3) == 1 && fm_port0_address == kDacData &&
+             model_is_md_family(console_model))
+        data = dac_scaled(data);
+    fm_write(time, address, data);
+}
 
 int soundchips_init(void)
 {

@@ -9,6 +9,7 @@
 #include "bandbuf.h"
 #include "opll.h"
 #include "opn2.h"
+#include "sound_writes.h"
 
 // Runs the FM core n steps, writing n stereo samples (two i32 each) at out.
 typedef void (*FmUpdateFn)(int32_t *out, int count);
@@ -53,6 +54,15 @@ extern OpllCycleAdapter opll_adapter;
 extern void (*fm_write)(uint32_t time, uint32_t address, uint32_t data);
 extern uint32_t (*fm_read)(uint32_t time, uint32_t address);
 extern void (*fm_reset)(uint32_t time);
+
+// The ports' writes: the observer sees each first, then the chip takes it (the FM chip
+// through fm_write, its DAC samples at the DAC level). address is fm_write's.
+void soundchips_psg_write(uint32_t time, uint8_t data);
+void soundchips_fm_write(uint32_t time, uint32_t address, uint32_t data);
+// The program's observer, null when nobody watches.
+extern const SoundWriteObserver *sound_observer;
+// A reset of the machine's buses forgets the FM address the DAC level looks for.
+void soundchips_forget_fm_address(void);
 
 // Picks the FM cores from core_config and starts them; the PSG again for the console; the
 // cycle-exact FM core's die (nonzero a discrete YM2612).

@@ -12,7 +12,7 @@
 #include "base/whole_files.h"
 #include "commands.h"
 #include "core/core.h"
-#include "devices/audio_output.h"
+#include "sound/audio_output.h"
 #include "devices/input_frame.h"
 #include "devices/pad_hotkeys.h"
 #include "base/command_ids.h"

@@ -14,7 +14,7 @@
 #include "shell/runloop.h"
 #include "shell/state_slots.h"
 #include "video/recorder.h"
-#include "video/vgm_log.h"
+#include "sound/vgm_log.h"
 
 // The browser's facts (selection, search bar, favourites, columns) and the shader chain's
 // are the window side's (menus_win32.cpp).

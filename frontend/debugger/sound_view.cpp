@@ -7,7 +7,7 @@
 #include "memory_spaces.h"
 #include "ops/lib32x_ops.h"
 #include "base/translation.h"
-#include "video/sound_shadow.h"
+#include "sound/sound_shadow.h"
 
 int (*sound_view_snapshot_source)(uint8_t regs[512], uint8_t key_on[8], uint32_t tones[3], uint8_t volumes[4],
                                   uint8_t *noise) = sound_shadow_snapshot;

@@ -8,7 +8,7 @@
 
 #include "core/core.h"
 #include "frontend/base/app_settings.h"
-#include "frontend/devices/audio_output.h"
+#include "frontend/sound/audio_output.h"
 #include "frontend/devices/hotkeys.h"
 #include "frontend/devices/input_frame.h"
 #include "frontend/devices/pad_hotkeys.h"

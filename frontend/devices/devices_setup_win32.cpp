@@ -1,5 +1,5 @@
 #include "devices_setup_win32.h"
-#include "audio_win32.h"
+#include "sound/audio_win32.h"
 #include "input_win32.h"
 
 static InputHost setup_input_host;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/app_settings.h"
-#include "devices/audio_output.h"
+#include "sound/audio_output.h"
 #include "base/environment_log.h"
 #include "base/log.h"
 #include "main_window.h"

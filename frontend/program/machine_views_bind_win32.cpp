@@ -10,7 +10,7 @@
 #include "core/core.h"
 #include "shell/battery_save.h"
 #include "core/host.h"
-#include "devices/audio_output.h"
+#include "sound/audio_output.h"
 #include "shell/game_session.h"
 #include "lib32x/lib32x_host.h"
 #include "machine_views_bind.h"

@@ -12,7 +12,7 @@
 #include "browser/pico_check.h"
 #include "startup/command_line.h"
 #include "startup/single_instance.h"
-#include "devices/audio_output.h"
+#include "sound/audio_output.h"
 #include "devices/input_frame.h"
 #include "devices/input_hotplug.h"
 #include "base/command_ids.h"

@@ -51,12 +51,12 @@
 #include "toasts_win32.h"
 #include "video/recorder_command.h"
 #include "video/recorder_mp4.h"
-#include "video/sound_shadow.h"
+#include "sound/sound_shadow.h"
 #include "video/video_d3d11.h"
 #include "video/video_d3d12.h"
 #include "video/video_d3d9.h"
 #include "video/video_output.h"
-#include "video/vgm_log.h"
+#include "sound/vgm_log.h"
 
 static int session_running(void) { return game_running != 0; }
 static void tool_windows_enable(int enable)
@@ -112,8 +112,8 @@ static struct Bind {
         netplay_ops_bind();       // netplay_bind.cpp
         movie_ops_bind();         // movie_bind.cpp
         toasts_bind();            // toasts/toasts_win32.cpp: the easter eggs' clock and sounds
-        vgm_log_ops_bind();       // video/vgm_log.cpp
-        sound_shadow_ops_bind();  // video/sound_shadow.cpp: the replay after an FM core change
+        vgm_log_ops_bind();       // sound/vgm_log.cpp
+        sound_shadow_ops_bind();  // sound/sound_shadow.cpp: the replay after an FM core change
         recorder_ops_bind();      // recorder_command.cpp
         mp4_sink_bind();          // video/recorder_mp4_win32.cpp: Media Foundation
         d3d9_bind();              // video/video_d3d9_win32.cpp: renderer 1

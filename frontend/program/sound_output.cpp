@@ -4,8 +4,8 @@
 #include "devices/sound_output.h"
 
 #include "base/app_settings.h"
-#include "devices/audio_effects.h"
-#include "devices/audio_output.h"
+#include "sound/audio_effects.h"
+#include "sound/audio_output.h"
 #include "shell/game_session.h"
 #include "base/notify.h"
 #include "ops/audio_output_ops.h"

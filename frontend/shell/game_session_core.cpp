@@ -23,7 +23,7 @@
 #include "ops/lib32x_ops.h"
 #include "ops/platform_ops.h"
 #include "runloop.h"
-#include "video/sound_shadow.h"
+#include "sound/sound_shadow.h"
 
 int32_t core_frame_count;
 
@@ -161,6 +161,7 @@ static void bind_session(void)
 
 static void run_frame(uint8_t m, int skip)
 {
+    core_set_dac_level(app_settings.mute_dac ? 0 : app_settings.dac_level);
     if (m == 0x84) core_run_frame_mcd(skip);
     else if (model_is_md_family(m)) core_run_frame_md(skip);
     else core_run_frame_8bit(skip);

@@ -77,6 +77,9 @@ int soundchips_init(void)
     log_call("soundchips_init");
     return 0;
 }
+const SoundWriteObserver *sound_observer;
+void soundchips_forget_fm_address(void) {}
+void pico_pcm_reset(void) { log_call("pico_pcm_reset"); }
 
 void equalizer_init(Equalizer3Band *channel, int low, int high, int rate)
 {

@@ -54,14 +54,6 @@ int log_printf(const char *format, ...)
 }
 
 // Run-ahead bookkeeping is the program's: here every step goes straight through.
-// No register shadow: PSG bytes go straight to the chip, and the reset of a state load is
-// the machine's, keeping the sound chips when the core options ask for it.
-void sound_shadow_psg_write(uint32_t time, uint8_t data) { sn76489_write(time, data); }
-void sound_shadow_system_reset(void)
-{
-    if (core_config.keep_sound_on_reset) core_reset_except_sound();
-    else core_reset();
-}
 
 int32_t runahead_run_sound_chips(uint32_t frame_end) { return soundchips_run_frame(frame_end); }
 void runahead_reset_sound_chips(void) { soundchips_reset(); }

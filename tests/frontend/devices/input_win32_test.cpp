@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
-#include "audio_output.h"
+#include "sound/audio_output.h"
 
 namespace {
 

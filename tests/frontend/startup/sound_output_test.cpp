@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/app_settings.h"
-#include "devices/audio_effects.h"
-#include "devices/audio_output.h"
+#include "sound/audio_effects.h"
+#include "sound/audio_output.h"
 #include "shell/game_session.h"
 #include "ops/lib32x_ops.h"
 #include "ops/shell_ops.h"

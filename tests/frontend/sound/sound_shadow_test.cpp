@@ -1,8 +1,9 @@
-// The sound register shadow: what each write stores and forwards, the replay's order and
-// spacing through a fake chip hook, the snapshot by console family, the registers rebuilt
+// The sound register shadow: what each write stores and what reaches the chip, the
+// replay's order and spacing through a fake chip hook, the snapshot by console family, the registers rebuilt
 // from each real FM core's state, and the shadow wired into the running machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -54,8 +55,8 @@ protected:
     }
     static void fm(int port, uint32_t reg, uint32_t value)
     {
-        fm_write(0, (uint32_t)port << 1, reg);
-        fm_write(0, (uint32_t)port << 1 | 1, value);
+        soundchips_fm_write(0, (uint32_t)port << 1, reg);
+        soundchips_fm_write(0, (uint32_t)port << 1 | 1, value);
     }
 };
 
@@ -80,8 +81,7 @@ TEST_F(Shadow, DacBytesReachTheChipScaledWhileTheLogKeepsThemAsWritten)
     const Case cases[] = {{100, 0, 0xC0, 0xC0}, {50, 0, 0xC0, 0xA0},  {50, 0, 0x40, 0x60}, {150, 0, 0xF0, 0xFF},
                           {150, 0, 0x00, 0x00}, {100, 1, 0xC0, 0x80}, {50, 1, 0x13, 0x80}};
     for (const Case &c : cases) {
-        app_settings.dac_level = c.level;
-        app_settings.mute_dac = c.mute;
+        core_set_dac_level(c.mute ? 0 : c.level);
         chip_writes.clear();
         fm(0, 0x2A, c.in);
         ASSERT_EQ(chip_writes.size(), 2u);
@@ -89,27 +89,28 @@ TEST_F(Shadow, DacBytesReachTheChipScaledWhileTheLogKeepsThemAsWritten)
         EXPECT_EQ(sound_shadow.fm_regs[0][0x2A], c.in);
     }
     // Not the DAC register, not port 1: unchanged.
-    app_settings.dac_level = 50;
+    core_set_dac_level(50);
     chip_writes.clear();
     fm(1, 0x2A, 0xC0);
     fm(0, 0x2B, 0xC0);
     EXPECT_EQ(chip_writes[1].value, 0xC0u);
     EXPECT_EQ(chip_writes[3].value, 0xC0u);
+    core_set_dac_level(100);
 }
 
 TEST_F(Shadow, PsgBytesBuildTonePeriodsVolumesAndNoise)
 {
-    sound_shadow_psg_write(0, 0x8A);
-    sound_shadow_psg_write(0, 0x12);
+    soundchips_psg_write(0, 0x8A);
+    soundchips_psg_write(0, 0x12);
     EXPECT_EQ(sound_shadow.psg_tone[0], 0x12Au);
-    sound_shadow_psg_write(0, 0xA5);  // channel 1 low bits, then its high bits
-    sound_shadow_psg_write(0, 0x3F);
+    soundchips_psg_write(0, 0xA5);  // channel 1 low bits, then its high bits
+    soundchips_psg_write(0, 0x3F);
     EXPECT_EQ(sound_shadow.psg_tone[1], 0x3F5u);
-    sound_shadow_psg_write(0, 0x8C);  // a new low nibble keeps the high bits
+    soundchips_psg_write(0, 0x8C);  // a new low nibble keeps the high bits
     EXPECT_EQ(sound_shadow.psg_tone[0], 0x12Cu);
-    sound_shadow_psg_write(0, 0xB4);
-    sound_shadow_psg_write(0, 0xE5);
-    sound_shadow_psg_write(0, 0xF2);
+    soundchips_psg_write(0, 0xB4);
+    soundchips_psg_write(0, 0xE5);
+    soundchips_psg_write(0, 0xF2);
     EXPECT_EQ(sound_shadow.psg_volume[1], 4);
     EXPECT_EQ(sound_shadow.psg_noise, 5);
     EXPECT_EQ(sound_shadow.psg_volume[3], 2);
@@ -121,8 +122,8 @@ TEST_F(Shadow, AnEightBitConsoleKeepsTheYm2413RegistersInPortZero)
 {
     console_model = MODEL_SMS2;
     fm(0, 0x10, 0x55);
-    fm(0, 0x70, 0x66);     // the chip decodes six address bits
-    fm_write(0, 3, 0x01);  // the FM control port is not a register
+    fm(0, 0x70, 0x66);                // the chip decodes six address bits
+    soundchips_fm_write(0, 3, 0x01);  // the FM control port is not a register
     EXPECT_EQ(sound_shadow.fm_regs[0][0x10], 0x55);
     EXPECT_EQ(sound_shadow.fm_regs[0][0x30], 0x66);
     EXPECT_EQ(sound_shadow.fm_written[0][0x01], 0);
@@ -135,7 +136,7 @@ TEST_F(Shadow, AnEightBitConsoleKeepsTheYm2413RegistersInPortZero)
     EXPECT_EQ(sound_shadow_snapshot(regs, keys, tones, volumes, &noise), 1);
 }
 
-TEST_F(Shadow, ReplayWritesFrequencyHighBytesFirstThenModeThenKeysThroughThePreviousHook)
+TEST_F(Shadow, ReplayWritesFrequencyHighBytesFirstThenModeThenKeysThroughTheChipHook)
 {
     fm(0, 0x30, 0x71);
     fm(0, 0xA0, 0x44);
@@ -147,8 +148,8 @@ TEST_F(Shadow, ReplayWritesFrequencyHighBytesFirstThenModeThenKeysThroughThePrev
     fm(0, 0x27, 0x7F);
     fm(0, 0x28, 0xF0);
     fm(0, 0x28, 0x35);
-    sound_shadow_psg_write(0, 0x8A);
-    sound_shadow_psg_write(0, 0x12);
+    soundchips_psg_write(0, 0x8A);
+    soundchips_psg_write(0, 0x12);
     SoundRegisterShadow before = sound_shadow;
     chip_writes.clear();
     ASSERT_EQ(sound_shadow_replay(), 1);
@@ -225,8 +226,8 @@ TEST_P(Refresh, RegistersRebuiltFromTheCoreStateAreTheOnesWritten)
     sound_shadow_install_hook();
     uint32_t t = 100;
     auto fm = [&](int port, uint32_t reg, uint32_t value) {
-        fm_write(t, (uint32_t)port << 1, reg);
-        fm_write(t + 200, (uint32_t)port << 1 | 1, value);
+        soundchips_fm_write(t, (uint32_t)port << 1, reg);
+        soundchips_fm_write(t + 200, (uint32_t)port << 1 | 1, value);
         t += 1200;  // more than one chip sample: every slot has taken the write
     };
     uint32_t seed = 12345;
@@ -303,6 +304,108 @@ TEST_F(Wired, APsgWriteOfAZ80ProgramReachesTheShadow)
     EXPECT_EQ(sound_shadow.psg_tone[0], 0x12Au);
     EXPECT_EQ(sound_shadow.psg_volume[1], 3);
     EXPECT_EQ(sound_shadow_is_ym2612(), 0);
+}
+
+// What the core tells its observer: every PSG byte and FM access the chips take, in order,
+// at the time the chip takes it and as written, so the chips sound the same unwatched.
+struct SeenWrite {
+    char chip;
+    uint32_t time, flags, value;
+    bool operator==(const SeenWrite &o) const
+    {
+        return chip == o.chip && time == o.time && flags == o.flags && value == o.value;
+    }
+};
+std::vector<SeenWrite> seen, fm_taken;
+void (*fm_chip)(uint32_t, uint32_t, uint32_t);
+int state_resets;
+const SoundWriteObserver watcher = {[](uint32_t t, uint8_t d) {
+                                        seen.push_back({'P', t, 0, d});
+                                    },
+                                    [](uint32_t t, uint32_t f, uint32_t v) {
+                                        seen.push_back({'F', t, f, v});
+                                    },
+                                    [] { state_resets++; }};
+
+TEST_F(Wired, TheObserverSeesEveryWriteTheChipsTakeAtItsTimeAndChangesNothing)
+{
+    Program68k p;
+    tone_setup(p, 0x43B, 4, 0xFE);
+    const size_t loop = p.here();
+    p.fm(0, 0x4C, 0x02);
+    p.psg(0x91);
+    p.fm(1, 0x4D, 0x7F);
+    p.psg(0x9F);
+    p.branch_to(loop);
+    // di; ld b,0; loop: ld a,$10; out ($F0),a; ld a,b; out ($F1),a; out ($7F),a; inc b; jr loop
+    const std::vector<uint8_t> z80 = {0xF3, 0x06, 0x00, 0x3E, 0x10, 0xD3, 0xF0, 0x78,
+                                      0xD3, 0xF1, 0xD3, 0x7F, 0x04, 0x18, 0xF4};
+    struct Case {
+        const char *what, *name;
+        std::vector<uint8_t> image;
+        uint8_t ym2413_mode;
+        size_t fm_writes, psg_writes;  // at least, in one frame
+    };
+    const Case cases[] = {{"the 68000 on the Mega Drive", "watched.bin", md_image(p), 0, 100, 50},
+                          {"the Z80 on the Master System", "watched.sms", sms_image(z80), 1, 1000, 500}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> sound[2];
+        for (int watched = 1; watched >= 0; watched--) {
+            core_config.ym2413_mode = c.ym2413_mode;
+            open(c.image, c.name);
+            frames(2);
+            seen.clear();
+            fm_taken.clear();
+            fm_chip = fm_write;
+            fm_write = [](uint32_t t, uint32_t f, uint32_t v) {
+                fm_taken.push_back({'F', t, f, v});
+                fm_chip(t, f, v);
+            };
+            core_set_sound_observer(watched ? &watcher : nullptr);
+            const Sn76489State psg_before = sn76489_state;
+            sound[watched] = listen(1);
+            const Sn76489State psg_after = sn76489_state;
+            const std::vector<double> more = listen(2);
+            sound[watched].insert(sound[watched].end(), more.begin(), more.end());
+            if (watched) {
+                std::vector<uint8_t> state(CORE_STATE_MAX_SIZE);
+                const int32_t size = core_state_save(state.data());
+                state_resets = 0;
+                ASSERT_NE(core_state_load(state.data(), (uint32_t)size), 0);
+                EXPECT_EQ(state_resets, 1) << "the reset of a state load";
+            }
+            sound_shadow_install_hook();
+            game_close();
+            if (!watched) {
+                EXPECT_TRUE(seen.empty());
+                continue;
+            }
+            // The first frame's writes (the next frames' times start again).
+            std::vector<SeenWrite> fm_seen, psg_seen;
+            for (size_t i = 0; i < seen.size() && (i == 0 || seen[i].time >= seen[i - 1].time); i++)
+                (seen[i].chip == 'F' ? fm_seen : psg_seen).push_back(seen[i]);
+            std::vector<SeenWrite> fm_first(fm_taken.begin(),
+                                            fm_taken.begin() + std::min(fm_taken.size(), fm_seen.size()));
+            EXPECT_GE(fm_seen.size(), c.fm_writes);
+            EXPECT_GE(psg_seen.size(), c.psg_writes);
+            EXPECT_TRUE(fm_seen == fm_first) << "the FM chip took what the observer saw, at its times";
+            ASSERT_LT(fm_seen.size(), fm_taken.size());
+            EXPECT_LT(fm_taken[fm_seen.size()].time, fm_seen.back().time) << "and took no other write in the frame";
+            // The PSG bytes seen, written again at their times into the PSG as the frame
+            // found it, leave its registers as the frame left them.
+            const Sn76489StepFn steps = sn76489_step_out;
+            sn76489_step_out = nullptr;
+            sn76489_state = psg_before;
+            for (const SeenWrite &w : psg_seen) sn76489_write(w.time, (uint8_t)w.value);
+            EXPECT_EQ(std::vector<int32_t>(sn76489_state.regs, sn76489_state.regs + 8),
+                      std::vector<int32_t>(psg_after.regs, psg_after.regs + 8));
+            EXPECT_EQ(sn76489_state.latch, psg_after.latch);
+            sn76489_step_out = steps;
+        }
+        EXPECT_EQ(sound[0], sound[1]) << "the chips sound the same with nobody watching";
+        EXPECT_GT(rms(sound[0]), 100);
+    }
 }
 
 TEST_F(Wired, WithTheKeepSoundFlagAStateLoadLeavesTheSoundChipsRunning)

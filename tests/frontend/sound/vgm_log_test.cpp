@@ -164,11 +164,11 @@ TEST_F(Vgm, TheLogStartsWithTheChipsStateAndTimesEveryWriteWithinOneSample)
     frames(3);
     // Below the shadow: the master-clock time of every data write to S4's level.
     static std::vector<std::pair<int, uint32_t>> times;  // frame, time
-    static FmWriteHook chip;
+    static void (*chip)(uint32_t, uint32_t, uint32_t);
     static int frame;
     static uint32_t address;
     times.clear();
-    chip = sound_shadow_previous_hook();
+    chip = fm_write;
     ASSERT_NE(chip, nullptr);
     frame = 0;
     fm_write = [](uint32_t t, uint32_t flags, uint32_t v) {
@@ -176,7 +176,7 @@ TEST_F(Vgm, TheLogStartsWithTheChipsStateAndTimesEveryWriteWithinOneSample)
         else if (address == 0x4C) times.push_back({frame, t});
         chip(t, flags, v);
     };
-    ASSERT_EQ(vgm_log_start("tone.vgm"), 1);  // the shadow goes on top again
+    ASSERT_EQ(vgm_log_start("tone.vgm"), 1);
     ASSERT_EQ(vgm_log_start("again.vgm"), 0) << "a second start changes nothing";
     EXPECT_FALSE(exists("again.vgm"));
     for (frame = 0; frame < 20; frame++) frames(1);
@@ -298,11 +298,11 @@ TEST_F(Vgm, WritesAtTheSameTimeHaveNoWaitBetweenThem)
     frames(1);
     ASSERT_EQ(vgm_log_start("same.vgm"), 1);
     const uint32_t t = 100000;
-    sound_shadow_psg_write(t, 0x81);
-    sound_shadow_psg_write(t, 0x02);
-    fm_write(t, 0, 0x40);
-    fm_write(t, 1, 0x11);
-    sound_shadow_psg_write(t + 3420 * 10, 0x90);
+    soundchips_psg_write(t, 0x81);
+    soundchips_psg_write(t, 0x02);
+    soundchips_fm_write(t, 0, 0x40);
+    soundchips_fm_write(t, 1, 0x11);
+    soundchips_psg_write(t + 3420 * 10, 0x90);
     vgm_log_stop();
     std::vector<VgmCommand> cmds = vgm_commands(read_file("same.vgm"));
     std::vector<uint8_t> ops;
@@ -343,7 +343,7 @@ TEST_F(Vgm, ALogThatRunsOutOfMemoryKeepsAWholePrefixAndSaysSo)
     vgm_log_io.grow = failing_grow;
     ASSERT_EQ(vgm_log_start("cut.vgm"), 1);
     // 64 KiB of PSG bytes is more than the first buffer holds.
-    for (int i = 0; i < 40000; i++) sound_shadow_psg_write((uint32_t)i * 20, (uint8_t)(0x80 | (i & 15)));
+    for (int i = 0; i < 40000; i++) soundchips_psg_write((uint32_t)i * 20, (uint8_t)(0x80 | (i & 15)));
     frames(2);
     vgm_log_stop();
     std::vector<uint8_t> f = read_file("cut.vgm");

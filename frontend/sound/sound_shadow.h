@@ -1,7 +1,6 @@
-// The sound register shadow: every FM and PSG write of the machine passes through here,
-// which keeps the last value of every register, forwards the write to the chip and, while
-// a VGM log runs, logs it. It also wraps the machine's initialisation and reset (both
-// clear it) and writes the registers back into sound chips that were made again.
+// The sound register shadow: the core's observer of every FM and PSG write, which keeps
+// the last value of every register and, while a VGM log runs, logs the write. It also wraps the machine's
+// initialisation and reset (both clear it) and writes the registers back into sound chips that were made again.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +23,11 @@ extern SoundRegisterShadow sound_shadow;
 // 0 for the 8-bit consoles' YM2413.
 int sound_shadow_is_ym2612(void);
 
-// The FM hook placed in fm_write (flags: bit 0 data write, bit 1 port 1).
+// The observer's writes (flags: bit 0 data write, bit 1 port 1), seen before the chip
+// takes them.
 void sound_shadow_fm_write(uint32_t time, uint32_t flags, uint32_t value);
 void sound_shadow_psg_write(uint32_t time, uint8_t data);
-// Puts the shadow's hook into fm_write unless it is there or fm_write is empty.
+// Makes the shadow the core's sound observer.
 void sound_shadow_install_hook(void);
 void sound_shadow_clear(void);
 void sound_shadow_system_init(void);
@@ -35,8 +35,8 @@ void sound_shadow_system_reset(void);
 // The console's Reset button: the shadow's reset around the machine's soft reset, which
 // keeps the work RAM and the PSG and resets the processors and the FM chip.
 void sound_shadow_system_soft_reset(void);
-// Writes every shadowed register back into the chips; 0 when there is no FM hook to
-// write through.
+// Writes every shadowed register back into the chips, past the observer; 0 when the
+// machine has no FM chip to write to.
 int sound_shadow_replay(void);
 // Binds the shell's sound_shadow_ops to the replay.
 void sound_shadow_ops_bind(void);
@@ -58,8 +58,3 @@ enum { SOUND_SHADOW_WRITES_MAX = 2 * 256 + 8, SOUND_SHADOW_PSG_BYTES = 11 };
 int sound_shadow_fm_writes(ShadowWrite *out);
 // The PSG bytes that set the shadowed tones, volumes and noise.
 void sound_shadow_psg_bytes(uint8_t out[SOUND_SHADOW_PSG_BYTES]);
-
-// The fm_write the hook found in place and forwards every write to (null before the
-// first install).
-typedef void (*FmWriteHook)(uint32_t time, uint32_t flags, uint32_t value);
-FmWriteHook sound_shadow_previous_hook(void);

@@ -3,9 +3,7 @@
 
 #include <cstring>
 
-#include "base/app_settings.h"
 #include "audio_mix.h"
-#include "config.h"
 #include "host.h"
 #include "machine.h"
 #include "ops/sound_shadow_ops.h"
@@ -20,28 +18,16 @@ namespace {
 
 SoundRegisterShadow &s = sound_shadow;
 
-// The fm_write the hook found in place; every write goes on to it.
-FmWriteHook previous_hook;
-
-// The YM2612's DAC sample register.
-const uint8_t kDacData = 0x2A;
 const uint8_t kKeyOn = 0x28;
 const uint8_t kChannel3Mode = 0x27;
 
-uint8_t dac_scaled(uint32_t v)
-{
-    const AppSettings &a = app_settings;
-    if (a.dac_level == 100 && !a.mute_dac) return (uint8_t)v;
-    int level = a.mute_dac ? 0 : a.dac_level;
-    int out = ((int)v - 128) * level / 100 + 128;
-    return (uint8_t)(out < 0 ? 0 : out > 255 ? 255 : out);
-}
+void state_reset(void) { sound_shadow_clear(); }
+
+const SoundWriteObserver observer = {sound_shadow_psg_write, sound_shadow_fm_write, state_reset};
 
 }  // namespace
 
 int sound_shadow_is_ym2612(void) { return model_is_md_family(console_model) ? 1 : 0; }
-
-FmWriteHook sound_shadow_previous_hook(void) { return previous_hook; }
 
 void sound_shadow_fm_write(uint32_t time, uint32_t flags, uint32_t value)
 {
@@ -66,9 +52,6 @@ void sound_shadow_fm_write(uint32_t time, uint32_t flags, uint32_t value)
     }
 
     if (vgm_log_active()) vgm_log_fm_write(time, flags, value);
-
-    if (ym2612 && (flags & 3) == 1 && s.address_latch[0] == kDacData) value = dac_scaled(value);
-    if (previous_hook) previous_hook(time, flags, value);
 }
 
 void sound_shadow_psg_write(uint32_t time, uint8_t data)
@@ -90,15 +73,9 @@ void sound_shadow_psg_write(uint32_t time, uint8_t data)
         s.psg_tone[r >> 1] = (s.psg_tone[r >> 1] & 0x0F) | ((uint32_t)(data << 4) & 0x3F0);
     }
     if (vgm_log_active()) vgm_log_psg_write(time, data);
-    sn76489_write(time, data);
 }
 
-void sound_shadow_install_hook(void)
-{
-    if (!fm_write || fm_write == sound_shadow_fm_write) return;
-    previous_hook = fm_write;
-    fm_write = sound_shadow_fm_write;
-}
+void sound_shadow_install_hook(void) { core_set_sound_observer(&observer); }
 
 void sound_shadow_clear(void)
 {
@@ -116,12 +93,9 @@ void sound_shadow_system_init(void)
 
 void sound_shadow_system_reset(void)
 {
-    // Around a state load inside a frame the sound chips keep running.
-    if (core_config.keep_sound_on_reset) core_reset_except_sound();
-    else core_reset();
-    sound_shadow_clear();
+    // The reset of a state load, which clears the shadow through the observer.
     sound_shadow_install_hook();
-    pico_pcm_reset();
+    core_reset_for_state();
 }
 
 void sound_shadow_system_soft_reset(void)
@@ -140,7 +114,7 @@ void sound_shadow_system_soft_reset(void)
 int sound_shadow_replay(void)
 {
     sound_shadow_install_hook();
-    if (!previous_hook || fm_write != sound_shadow_fm_write) return 0;
+    if (!fm_write) return 0;
     uint32_t written = 0, keys = 0;
     for (int p = 0; p < 2; p++) {
         for (int r = 0; r < 256; r++) written += s.fm_written[p][r];
@@ -151,14 +125,14 @@ int sound_shadow_replay(void)
     const uint32_t lines = geometry.lines ? (uint32_t)geometry.lines : 262;
     uint32_t step = lines * 1710 / (2 * written + 2 * keys + 19);
     step = step < 400 ? 400 : step > 1500 ? 1500 : step;
-    // Through the chip's own write, so nothing is shadowed or logged again.
+    // Through the chip's own write, so nothing is shadowed, logged or scaled again.
     uint32_t time = 0;
     static ShadowWrite writes[SOUND_SHADOW_WRITES_MAX];
     const int count = sound_shadow_fm_writes(writes);
     for (int i = 0; i < count; i++) {
-        previous_hook(time, (uint32_t)writes[i].port << 1, writes[i].reg);
+        fm_write(time, (uint32_t)writes[i].port << 1, writes[i].reg);
         time += step;
-        previous_hook(time, (uint32_t)writes[i].port << 1 | 1, writes[i].value);
+        fm_write(time, (uint32_t)writes[i].port << 1 | 1, writes[i].value);
         time += step;
     }
     uint8_t psg[SOUND_SHADOW_PSG_BYTES];

@@ -8,12 +8,11 @@
 #include "base/file_layer.h"
 #include "host.h"
 #include "base/log.h"
-#include "machine.h"
+#include "core.h"
 #include "base/notify.h"
 #include "ops/lib32x_ops.h"
 #include "ops/vgm_log_ops.h"
 #include "base/paths.h"
-#include "sound_chips/soundchips.h"
 #include "sound_shadow.h"
 
 VgmLogIo vgm_log_io = {std::realloc, std::fwrite};
@@ -230,11 +229,8 @@ void vgm_log_frame(void)
         v.samples_per_frame = lib32x_samples_per_frame();
         return;
     }
-    // An FM core change puts a new write hook in place.
-    sound_shadow_install_hook();
     vgm_log_wait_to(v.samples_per_frame);
     v.waited = 0;
-    sound_shadow_install_hook();
     v.frame_unit = main_frame_unit();
     v.samples_per_frame = main_samples_per_frame();
 }
