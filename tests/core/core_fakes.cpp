@@ -214,19 +214,17 @@ int megacd_sub_irq_ack(int level) { return -1; }
     uint8_t name(uint32_t) { return 0xFF; }
 #define FAKE_ZW(name) \
     void name(uint32_t, uint8_t) {}
-FAKE_R(mem68k_read8_lockup)
-FAKE_R(mem68k_read16_lockup) FAKE_W(mem68k_write8_lockup) FAKE_W(mem68k_write16_lockup) FAKE_R(mem68k_read8_vdp)
-    FAKE_R(mem68k_read16_vdp) FAKE_W(mem68k_write8_vdp) FAKE_W(mem68k_write16_vdp) FAKE_R(mem68k_read8_pico_io)
-        FAKE_R(mem68k_read16_pico_io) FAKE_W(mem68k_write8_unused) FAKE_W(mem68k_write16_unused)
-            FAKE_R(mem68k_read8_open_bus) FAKE_R(mem68k_read16_open_bus) FAKE_R(mem68k_read8_ctrl_io)
-                FAKE_R(mem68k_read16_ctrl_io) FAKE_W(mem68k_write8_ctrl_io) FAKE_W(mem68k_write16_ctrl_io)
-                    FAKE_R(mem68k_read8_z80) FAKE_R(mem68k_read16_z80) FAKE_W(mem68k_write8_z80)
-                        FAKE_W(mem68k_write16_z80) FAKE_R(zbank_read_lockup) FAKE_W(zbank_write_lockup)
-                            FAKE_R(zbank_read_vdp) FAKE_W(zbank_write_vdp) FAKE_R(zbank_read_unused)
-                                FAKE_R(zbank_read_ctrl_io) FAKE_W(zbank_write_ctrl_io) FAKE_ZR(z80_md_read_memory)
-                                    FAKE_ZW(z80_md_write_memory) FAKE_ZR(z80_md_read_port) FAKE_ZW(z80_md_write_port)
-                                        FAKE_ZR(z80_sg_read_port) FAKE_ZW(z80_sg_write_port) FAKE_ZR(z80_m3_read_port)
-                                            FAKE_ZW(z80_m3_write_port) FAKE_ZR(z80_sms_read_port)
-                                                FAKE_ZW(z80_sms_write_port) FAKE_ZR(z80_gg_read_port)
-                                                    FAKE_ZW(z80_gg_write_port) FAKE_ZR(z80_pbc_read_port)
-                                                        FAKE_ZW(z80_pbc_write_port)
+// clang-format off
+FAKE_R(mem68k_read8_lockup) FAKE_R(mem68k_read16_lockup) FAKE_W(mem68k_write8_lockup) FAKE_W(mem68k_write16_lockup)
+FAKE_R(mem68k_read8_vdp) FAKE_R(mem68k_read16_vdp) FAKE_W(mem68k_write8_vdp) FAKE_W(mem68k_write16_vdp)
+FAKE_R(mem68k_read8_pico_io) FAKE_R(mem68k_read16_pico_io) FAKE_W(mem68k_write8_unused) FAKE_W(mem68k_write16_unused)
+FAKE_R(mem68k_read8_open_bus) FAKE_R(mem68k_read16_open_bus)
+FAKE_R(mem68k_read8_ctrl_io) FAKE_R(mem68k_read16_ctrl_io) FAKE_W(mem68k_write8_ctrl_io) FAKE_W(mem68k_write16_ctrl_io)
+FAKE_R(mem68k_read8_z80) FAKE_R(mem68k_read16_z80) FAKE_W(mem68k_write8_z80) FAKE_W(mem68k_write16_z80)
+FAKE_R(zbank_read_lockup) FAKE_W(zbank_write_lockup) FAKE_R(zbank_read_vdp) FAKE_W(zbank_write_vdp)
+FAKE_R(zbank_read_unused) FAKE_R(zbank_read_ctrl_io) FAKE_W(zbank_write_ctrl_io)
+FAKE_ZR(z80_md_read_memory) FAKE_ZW(z80_md_write_memory) FAKE_ZR(z80_md_read_port) FAKE_ZW(z80_md_write_port)
+FAKE_ZR(z80_sg_read_port) FAKE_ZW(z80_sg_write_port) FAKE_ZR(z80_m3_read_port) FAKE_ZW(z80_m3_write_port)
+FAKE_ZR(z80_sms_read_port) FAKE_ZW(z80_sms_write_port) FAKE_ZR(z80_gg_read_port) FAKE_ZW(z80_gg_write_port)
+FAKE_ZR(z80_pbc_read_port) FAKE_ZW(z80_pbc_write_port)
+// clang-format on
