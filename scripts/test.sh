@@ -75,7 +75,7 @@ done
 # clang, AddressSanitizer and coverage (line tables only for the reports), each target run
 # for a fixed time (entries are target:max_len:seconds) from its own seeds. A crash, a leak,
 # a read past the input or a refused stream that changed the machine fails the run.
-fuzz_dirs="lib/chd;corelib;core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;core/ntsc;tools/host_min;frontend;frontend/base;frontend/archive;frontend/devices;frontend/sync;frontend/video;frontend/filters;frontend/browser;frontend/debugger;frontend/netplay;frontend/ui;tests/lib/chd;tests/fuzz"
+fuzz_dirs="lib/chd;corelib;core;core/cpu_68000;core/cpu_z80;core/sound_chips;core/cartridge;core/cd_hw;core/ntsc;tools/host_min;frontend;frontend/base;frontend/archive;frontend/devices;frontend/sound;frontend/sync;frontend/video;frontend/filters;frontend/browser;frontend/debugger;frontend/netplay;frontend/ui;tests/lib/chd;tests/fuzz"
 fuzz_flags="-fsanitize=fuzzer-no-link,address"
 stage_begin "fuzz configure"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
