@@ -7,7 +7,6 @@
 #include "cd_hw/megacd.h"
 #include "cd_hw/megacd_hw.h"
 #include "core/host.h"
-#include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "machine.h"
 #include "ops/lib32x_ops.h"
