@@ -244,6 +244,9 @@ enum CoreMemorySpace : int {
     CORE_MEMORY_VRAM = 2,
     CORE_MEMORY_CRAM = 3,
     CORE_MEMORY_VSRAM = 4,
+    CORE_MEMORY_PRG_RAM = 5,   // the Mega CD's 512 KB
+    CORE_MEMORY_WORD_RAM = 6,  // the Mega CD's 2M layout, or the 1M bank the main 68000 sees
+    CORE_MEMORY_ROM = 7,       // the slot's whole ROM buffer (MD_ROM_CAPACITY bytes)
 };
 // The byte at address, or -1 outside the space.
 int core_memory_peek(int space, uint32_t address);

@@ -1,5 +1,6 @@
 // The memories the debugger edits, written with the effects the chips' own ports have.
 #include "core.h"
+#include "debugger_banks.h"
 #include "vdp.h"
 
 namespace {
@@ -15,6 +16,19 @@ uint32_t replace_byte(uint32_t word, uint32_t offset, uint8_t value)
 }
 
 bool md_family(void) { return model_is_md_family(console_model); }
+
+bool banked(int space) { return space >= CORE_MEMORY_PRG_RAM && space <= CORE_MEMORY_ROM; }
+
+// The stored byte of a banked space: the 68000 keeps its memories as host words, its byte
+// at offset a at a ^ 1; the 8-bit consoles' ROM is in order. Null outside the space.
+uint8_t *banked_byte(int space, uint32_t address)
+{
+    uint32_t size = 0;
+    uint8_t *bank = core_memory_bank(space, &size);
+    if (!bank || address >= size) return nullptr;
+    const bool swapped = space != CORE_MEMORY_ROM || md_family();
+    return bank + (swapped ? address ^ 1 : address);
+}
 
 uint32_t space_size(int space)
 {
@@ -80,6 +94,10 @@ void poke_video_md(int space, uint32_t address, uint8_t byte)
 
 int core_memory_peek(int space, uint32_t address)
 {
+    if (banked(space)) {
+        const uint8_t *p = banked_byte(space, address);
+        return p ? *p : -1;
+    }
     if (address >= space_size(space)) return -1;
     const bool md = md_family();
     const uint32_t stored = md ? address ^ 1 : address;
@@ -100,6 +118,10 @@ int core_memory_peek(int space, uint32_t address)
 
 void core_memory_poke(int space, uint32_t address, uint8_t byte)
 {
+    if (banked(space)) {
+        if (uint8_t *p = banked_byte(space, address)) *p = byte;
+        return;
+    }
     if (address >= space_size(space)) return;
     const bool md = md_family();
     switch (space) {

@@ -7,7 +7,6 @@
 #include "cd_hw/megacd.h"
 #include "cd_hw/megacd_hw.h"
 #include "core/host.h"
-#include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
 #include "machine.h"
 #include "ops/lib32x_ops.h"
@@ -59,6 +58,32 @@ uint16_t word_at(const uint8_t *p)
 }
 void word_put(uint8_t *p, uint16_t w) { std::memcpy(p, &w, 2); }
 
+// A word put into the main core's memory as word_put leaves it at the stored offset at:
+// the two host bytes in their stored order, each at its processor offset.
+void core_word_put(int space, uint32_t at, uint16_t w, bool swap)
+{
+    uint8_t b[2];
+    std::memcpy(b, &w, 2);
+    for (uint32_t i = 0; i < 2; i++) core_memory_poke(space, swap ? (at + i) ^ 1 : at + i, b[i]);
+}
+
+// The slot's ROM word at a ROM word pointer: through the main core unless the 32X holds it.
+void rom_word_put(uint8_t *p, uint16_t w)
+{
+    if (is_32x()) {
+        word_put(p, w);
+        return;
+    }
+    core_word_put(CORE_MEMORY_ROM, (uint32_t)(p - cart_rom_buffer()), w, model_is_md_family(console_model));
+}
+
+// Puts a byte in or back at a pointer rom_byte gave.
+void rom_byte_put(const uint8_t *p, uint8_t byte)
+{
+    uint32_t at = (uint32_t)(p - cart_rom_buffer());
+    core_memory_poke(CORE_MEMORY_ROM, model_is_md_family(console_model) ? at ^ 1 : at, byte);
+}
+
 // The cartridge ROM byte the Z80 sees at address. Null when the page is not mapped or maps
 // anything but the game's ROM (a mapper's RAM bank, a RAM adapter): a patch there would
 // overwrite the game's RAM, so it waits as a compare code waits for its bank.
@@ -79,7 +104,7 @@ void patch_8bit(CheatEntry &e)
     uint8_t *p = rom_byte(e.address);
     if (!p || (e.compare && *p != (uint8_t)e.compare)) return;
     e.saved_byte = *p;
-    *p = (uint8_t)e.value;
+    rom_byte_put(p, (uint8_t)e.value);
     e.patched_byte = p;
 }
 
@@ -94,11 +119,11 @@ void undo_rom_patches(void)
         CheatEntry &e = L.entries[i];
         if (e.applied) {
             uint8_t *p = machine_there ? rom_word(rom, e.address) : nullptr;
-            if (p) word_put(p, e.compare);
+            if (p) rom_word_put(p, e.compare);
             e.applied = 0;
         }
         if (e.patched_byte) {
-            if (machine_there) *e.patched_byte = e.saved_byte;
+            if (machine_there) rom_byte_put(e.patched_byte, e.saved_byte);
             e.patched_byte = nullptr;
         }
     }
@@ -121,6 +146,14 @@ void write_ram(uint8_t *base, uint32_t mask, uint32_t address, uint16_t value, b
     }
 }
 
+// The same write into one of the main core's memories, whose processor offsets are the
+// stored ones with the 68000's byte order undone.
+void write_core_ram(int space, uint32_t mask, uint32_t address, uint16_t value, bool swap)
+{
+    if (value < 0x100) core_memory_poke(space, address & (mask + 1), (uint8_t)value);
+    else core_word_put(space, address & mask, value, swap);
+}
+
 void apply_ram_code(const CheatEntry &e)
 {
     uint32_t a = e.address;
@@ -133,14 +166,13 @@ void apply_ram_code(const CheatEntry &e)
     }
     bool swap = is_32x() || model_is_md_family(console_model);  // the 68000's byte order
     switch ((a >> 20) & 0xF) {
-    case 0x0: write_ram(megacd_hw.prg_ram, 0x7FFFE, a, e.value, swap); return;
+    case 0x0: write_core_ram(CORE_MEMORY_PRG_RAM, 0x7FFFE, a, e.value, swap); return;
     case 0x2:
         if (!(megacd_hw.regs[MCD_REG_MEMORY] & MCD_MODE_1M)) {
-            write_ram(megacd_hw.word_ram_2m, 0x3FFFE, a, e.value, swap);
+            write_core_ram(CORE_MEMORY_WORD_RAM, 0x3FFFE, a, e.value, swap);
         } else if (!(a & 0x20000)) {
             // The 128 KB bank the main CPU sees.
-            uint16_t *bank = cpu68k_main_state.memory_map[0x20].base;
-            if (bank) write_ram((uint8_t *)bank, 0x1FFFE, a, e.value, swap);
+            write_core_ram(CORE_MEMORY_WORD_RAM, 0x1FFFE, a, e.value, swap);
         }
         return;
     default:
@@ -149,7 +181,7 @@ void apply_ram_code(const CheatEntry &e)
             uint8_t *ram = lib32x_ops.memory(LIB32X_REGION_RAM, &size);
             if (ram && size >= 0x10000) write_ram(ram, 0xFFFE, a, e.value, swap);
         } else {
-            write_ram(work_ram, 0xFFFE, a, e.value, swap);
+            write_core_ram(CORE_MEMORY_WORK_RAM, 0xFFFE, a, e.value, swap);
         }
         return;
     }
@@ -269,7 +301,7 @@ void cheats_rebuild(void)
                 uint8_t *p = rom_word(rom, e.address);
                 if (!p) continue;
                 e.compare = word_at(p);
-                word_put(p, e.value);
+                rom_word_put(p, e.value);
                 e.applied = 1;
             } else {
                 L.rom_count++;
@@ -312,7 +344,7 @@ void cheats_reapply_rom_patches(void)
     for (int n = 0; n < L.rom_count; n++) {
         CheatEntry &e = L.entries[rom_list[n]];
         if (e.patched_byte) {
-            *e.patched_byte = e.saved_byte;
+            rom_byte_put(e.patched_byte, e.saved_byte);
             e.patched_byte = nullptr;
         }
     }

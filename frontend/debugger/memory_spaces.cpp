@@ -84,6 +84,8 @@ int core_space(int kind)
     case MEM_Z80_RAM: return CORE_MEMORY_Z80_RAM;
     case MEM_VRAM: return CORE_MEMORY_VRAM;
     case MEM_CRAM: return CORE_MEMORY_CRAM;
+    case MEM_PRG_RAM: return CORE_MEMORY_PRG_RAM;
+    case MEM_WORD_RAM: return CORE_MEMORY_WORD_RAM;
     default: return CORE_MEMORY_VSRAM;
     }
 }
@@ -172,6 +174,12 @@ void memory_space_write(int kind, int64_t offset, int value)
             core_memory_poke(core_space(kind), (uint32_t)offset, (uint8_t)value);
         }
         return;
+    case MEM_ROM:
+        if (game_32x()) break;
+        core_memory_poke(CORE_MEMORY_ROM, (uint32_t)offset, (uint8_t)value);
+        return;
+    case MEM_PRG_RAM:
+    case MEM_WORD_RAM: core_memory_poke(core_space(kind), (uint32_t)offset, (uint8_t)value); return;
     default: break;
     }
     s.base[s.byte_swapped ? (offset ^ 1) : offset] = (uint8_t)value;

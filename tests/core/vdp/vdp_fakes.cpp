@@ -6,6 +6,7 @@
 #include "config.h"
 #include "cpu_68000/cpu68k.h"
 #include "cpu_z80/z80.h"
+#include "debugger_banks.h"
 #include "machine.h"
 #include "vdp.h"
 
@@ -36,6 +37,12 @@ void *svp_record;
 uint8_t *cart_special_byte(void) { return &fakes.special_flags; }
 uint32_t io_read(uint32_t reg) { return fakes.io_registers[reg & 15]; }
 uint8_t megacd_boot_cartridge(void) { return fakes.boot_cartridge; }
+// No cartridge slot or Mega CD memories to edit.
+uint8_t *core_memory_bank(int, uint32_t *size)
+{
+    *size = 0;
+    return nullptr;
+}
 
 int vdp_test_debug_hook(uint32_t kind, uint32_t size, uint32_t address, uint32_t value)
 {
