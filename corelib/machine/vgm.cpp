@@ -255,21 +255,30 @@ void vgm_command(VgmState *v, uint32_t *t, uint32_t frame, int32_t sum)
         break;
     }
     default:
-        if (c >= 0x70 && c <= 0x7F) {
-            wait = (c & 0xF) + 1u;
-        } else if (c >= 0x80 && c <= 0x8F) {
+        // The ranges by their high nibble: the short waits, the DAC writes with a wait, and
+        // the commands of other chips, skipped by their length.
+        switch (c >> 4) {
+        case 0x7: wait = (c & 0xF) + 1u; break;
+        case 0x8:
             dac_from_block0(v, at, sum);
             wait = c & 0xF;
-        } else if (c >= 0x30 && c <= 0x3F) {
-            length = 2;
-        } else if (c >= 0x40 && c <= 0x4E) {
-            length = version >= 0x160 ? 3 : 2;
-        } else if ((c >= 0x54 && c <= 0x5F) || (c >= 0xA0 && c <= 0xBF)) {
-            length = 3;
-        } else if (c >= 0xC0 && c <= 0xDF) {
-            length = 4;
-        } else if (c >= 0xE1) {
-            length = 5;
+            break;
+        case 0x3: length = 2; break;
+        case 0x4:
+            if (c <= 0x4E) length = version >= 0x160 ? 3 : 2;
+            break;
+        case 0x5:
+            if (c >= 0x54) length = 3;
+            break;
+        case 0xA:
+        case 0xB: length = 3; break;
+        case 0xC:
+        case 0xD: length = 4; break;
+        case 0xE:
+        case 0xF:
+            if (c >= 0xE1) length = 5;
+            break;
+        default: break;
         }
         break;
     }
