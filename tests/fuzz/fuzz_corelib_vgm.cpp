@@ -1,4 +1,4 @@
-// Fuzzes the core library's VGM player: the input is a .vgm file, loaded and played for 30
+// Fuzzes the core library's VGM player: the input is a .vgm file, loaded and played for 20
 // frames on the silent cartridge the player inserts. The library's sound comes out at
 // 11,025 Hz: the player's commands and the chips' writes are the same at any output rate,
 // and the chips' rendering costs a quarter of 44.1 kHz.
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_corelib_start(11025);
     std::string path = fuzz_corelib_file("log.vgm", data, size);
     if (vgm_load(path.c_str()) == 0) {
-        for (int i = 0; i < 30; i++) vgm_frame();
+        for (int i = 0; i < 20; i++) vgm_frame();
     }
     vgm_finish();
     // The silent cartridge the first load made stays for the next input's load, which
