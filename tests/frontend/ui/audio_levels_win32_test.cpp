@@ -32,6 +32,7 @@ void peaks(int *left, int *right)
     *right = peak ? 8192 : 0;
 }
 void save(void) { calls.push_back("save"); }
+void core_set(const CoreConfig *changed) { core = *changed; }
 
 INT_PTR run(std::function<void(HWND)> steps)
 {
@@ -60,6 +61,7 @@ protected:
         calls.clear();
         audio_dialog_host = {};
         audio_dialog_host.core = &core;
+        audio_dialog_host.core_set = core_set;
         audio_dialog_host.volume = &volume;
         audio_dialog_host.pwm_level = &pwm_level;
         audio_dialog_host.buffered_frames = &buffered_frames;
