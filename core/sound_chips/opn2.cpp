@@ -2098,12 +2098,6 @@ void silent_increments(Opn2Chip *chip)
     memcpy(chip->pg_inc, plan.inc, sizeof chip->pg_inc);
 }
 
-// n whole samples of a silent, plain chip from position 0 whose strobes have all been
-// taken, with a settled write. Only the phases, the LFO, the envelope counter, the
-// timers, the bus's busy time and the status hold move; the output multiplexer repeats
-// one pattern, which goes to pattern; the envelope rate stage is seen only through its
-// last few slots, worked out once at the end. With sa (n is then 1) the sample takes in
-// its accesses as whole_sample does.
 // A read sets the status it gave, held from its position on; without one the held status runs
 // down by the samples' cycles.
 inline void status_after_samples(Opn2Chip *chip, const SampleAccesses *sa, uint32_t n)
@@ -2117,6 +2111,12 @@ inline void status_after_samples(Opn2Chip *chip, const SampleAccesses *sa, uint3
     }
 }
 
+// n whole samples of a silent, plain chip from position 0 whose strobes have all been
+// taken, with a settled write. Only the phases, the LFO, the envelope counter, the
+// timers, the bus's busy time and the status hold move; the output multiplexer repeats
+// one pattern, which goes to pattern; the envelope rate stage is seen only through its
+// last few slots, worked out once at the end. With sa (n is then 1) the sample takes in
+// its accesses as whole_sample does.
 template <int T>
 [[gnu::noinline]] void silent_samples(Opn2Chip *__restrict chip, int16_t (*__restrict pattern)[2], uint32_t n,
                                       const SampleAccesses *sa = nullptr)

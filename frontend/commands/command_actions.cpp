@@ -72,6 +72,15 @@ int open_file(int files, const char *title, const char *filter, const char *fold
 void flip(int32_t &setting) { setting = !setting; }
 void flip(uint8_t &setting) { setting = (uint8_t)!setting; }
 
+// One of the core's options changed: the record handed over whole, the rest as it stands.
+void core_option_set(uint8_t CoreConfig::*option, uint8_t value)
+{
+    CoreConfig c = core_config;
+    c.*option = value;
+    core_config_set(&c);
+}
+void core_option_flip(uint8_t CoreConfig::*option) { core_option_set(option, (uint8_t) !(core_config.*option)); }
+
 int running(void) { return game_is_running(); }
 int main_core_game(void) { return running() && !lib32x_active(); }
 
@@ -199,9 +208,7 @@ void interlaced_mode_command(int double_field)
     if (app_settings.deinterlacing) {
         app_settings.deinterlacing_saved_mode = double_field;
     } else {
-        CoreConfig c = core_config;
-        c.interlaced_double_height = (uint8_t)double_field;
-        core_config_set(&c);
+        core_option_set(&CoreConfig::interlaced_double_height, (uint8_t)double_field);
     }
     if (main_core_game()) {
         geometry_changed();
@@ -212,9 +219,7 @@ void interlaced_mode_command(int double_field)
 
 void borders_command(int choice)
 {
-    CoreConfig c = core_config;
-    c.overscan = (uint8_t)choice;
-    core_config_set(&c);
+    core_option_set(&CoreConfig::overscan, (uint8_t)choice);
     if (!lib32x_active()) {
         sms_border_apply();
         if (running()) {
@@ -545,9 +550,7 @@ void log_switch(void)
 // The column-scroll renderer in use follows the setting at once.
 void enhanced_vscroll_switch(void)
 {
-    CoreConfig c = core_config;
-    flip(c.enhanced_vscroll);
-    core_config_set(&c);
+    core_option_flip(&CoreConfig::enhanced_vscroll);
     vdp_follow_enhanced_vscroll();
     refresh_and_save();
 }
@@ -646,11 +649,7 @@ int plain_flip(int id)
     for (const PlainFlip &f : plain_flips)
         if (f.id == id) {
             if (f.app) flip(*f.app);
-            if (f.core) {
-                CoreConfig c = core_config;
-                flip(c.*f.core);
-                core_config_set(&c);
-            }
+            if (f.core) core_option_flip(f.core);
             refresh_and_save();
             return 1;
         }
@@ -682,11 +681,7 @@ int plain_choice(int id)
     for (const PlainChoice &c : plain_choices)
         if (id >= c.first && id <= c.last) {
             if (c.app) *c.app = id - c.first;
-            if (c.core) {
-                CoreConfig config = core_config;
-                config.*c.core = (uint8_t)(id - c.first);
-                core_config_set(&config);
-            }
+            if (c.core) core_option_set(c.core, (uint8_t)(id - c.first));
             if (c.end == CHOICE_REGION) region_changed();
             else if (c.end == CHOICE_REFRESH_AND_SAVE) refresh_and_save();
             else save();
@@ -771,9 +766,7 @@ int command_action(int id)
         refresh_and_save();
     } else if (in(id, CMD_LCD_GHOSTING_OFF, CMD_LCD_GHOSTING_HEAVY)) {
         static const uint8_t strengths[4] = {0, 128, 160, 192};
-        CoreConfig c = core_config;
-        c.lcd_ghosting = strengths[id - CMD_LCD_GHOSTING_OFF];
-        core_config_set(&c);
+        core_option_set(&CoreConfig::lcd_ghosting, strengths[id - CMD_LCD_GHOSTING_OFF]);
         refresh_and_save();
     } else if (in(id, CMD_SCANLINES_OFF, CMD_SCANLINES_100)) {
         s.scanline_pct = (id - CMD_SCANLINES_OFF) * 25;
@@ -808,16 +801,12 @@ int command_action(int id)
     } else if (in(id, CMD_CONSOLE_MODEL_DEFAULT, CMD_CONSOLE_MODEL_2)) {
         console_model_command(id - CMD_CONSOLE_MODEL_DEFAULT);
     } else if (id == CMD_HQ_PSG) {
-        CoreConfig c = core_config;
-        flip(c.hq_psg);
-        core_config_set(&c);
+        core_option_flip(&CoreConfig::hq_psg);
         if (main_core_game()) soundchips_psg_init();
         refresh_and_save();
     } else if (id == CMD_LOW_PASS || id == CMD_EQUALIZER) {
         int kind = id == CMD_LOW_PASS ? 1 : 2;
-        CoreConfig c = core_config;
-        c.low_pass_filter = (uint8_t)(c.low_pass_filter == kind ? 0 : kind);
-        core_config_set(&c);
+        core_option_set(&CoreConfig::low_pass_filter, (uint8_t)(core_config.low_pass_filter == kind ? 0 : kind));
         sound_filter_changed();
     } else if (id == CMD_BACKGROUND_INPUT) {
         flip(s.background_input);
@@ -832,9 +821,7 @@ int command_action(int id)
     } else if (id == CMD_STOP_INPUT) {
         movie_stop();
     } else if (in(id, CMD_CONSOLE_AUTO, CMD_CONSOLE_MEGA_DRIVE)) {
-        CoreConfig c = core_config;
-        c.console = console_codes[id - CMD_CONSOLE_AUTO];
-        core_config_set(&c);
+        core_option_set(&CoreConfig::console, console_codes[id - CMD_CONSOLE_AUTO]);
         refresh_and_save();
         status_bar_message("Console setting applies the next time a game is opened");
     } else if (id == CMD_STORYWARE_NEXT_PAGE || id == CMD_STORYWARE_PREVIOUS_PAGE) {
@@ -852,21 +839,15 @@ int command_action(int id)
         refresh_and_save();
         restart_question("Interface Size");
     } else if (in(id, CMD_LOCK_ON_NONE, CMD_LOCK_ON_SONIC_KNUCKLES)) {
-        CoreConfig c = core_config;
-        c.lock_on = (uint8_t)(id - CMD_LOCK_ON_NONE);
-        core_config_set(&c);
+        core_option_set(&CoreConfig::lock_on, (uint8_t)(id - CMD_LOCK_ON_NONE));
         refresh_and_save();
         status_bar_message("Lock-on cartridge applies the next time a game is opened");
     } else if (id == CMD_BOOT_BIOS) {
-        CoreConfig c = core_config;
-        c.bios = (uint8_t)(c.bios ? 0 : 3);
-        core_config_set(&c);
+        core_option_set(&CoreConfig::bios, (uint8_t)(core_config.bios ? 0 : 3));
         refresh_and_save();
         status_bar_message("BIOS setting applies the next time a game is opened");
     } else if (id == CMD_INVERT_MOUSE_Y) {
-        CoreConfig c = core_config;
-        flip(c.invert_mouse);
-        core_config_set(&c);
+        core_option_flip(&CoreConfig::invert_mouse);
         input_settings.invert_mouse = core_config.invert_mouse;
         refresh_and_save();
     } else if (id == CMD_GUN_CROSSHAIR) {
@@ -886,9 +867,7 @@ int command_action(int id)
         rewind_size_command(id - CMD_REWIND_SIZE_128);
     } else if (id == CMD_GG_EXTENDED_SCREEN || id == CMD_SMS_SIDE_BORDERS) {
         if (id == CMD_GG_EXTENDED_SCREEN) {
-            CoreConfig c = core_config;
-            flip(c.gg_extended_screen);
-            core_config_set(&c);
+            core_option_flip(&CoreConfig::gg_extended_screen);
             if (running()) geometry_changed();
         } else {
             flip(s.sms_show_side_border);
@@ -908,34 +887,24 @@ int command_action(int id)
     } else if (id == CMD_ENABLE_LOG) {
         log_switch();
     } else if (id == CMD_HQ_FM) {
-        CoreConfig c = core_config;
-        flip(c.hq_fm);
-        core_config_set(&c);
+        core_option_flip(&CoreConfig::hq_fm);
         if (lib32x_active()) lib32x_request_option_update();
         refresh_and_save();
     } else if (in(id, CMD_FM_UNIT_AUTO, CMD_FM_UNIT_ON)) {
         static const uint8_t modes[3] = {2, 0, 1};
-        CoreConfig c = core_config;
-        c.ym2413_mode = modes[id - CMD_FM_UNIT_AUTO];
-        core_config_set(&c);
+        core_option_set(&CoreConfig::ym2413_mode, modes[id - CMD_FM_UNIT_AUTO]);
         sound_cores_changed();
     } else if (id == CMD_OPLL_NUKED || id == CMD_OPLL_MAME) {
-        CoreConfig c = core_config;
-        c.opll_nuked = (uint8_t)(id == CMD_OPLL_NUKED);
-        core_config_set(&c);
+        core_option_set(&CoreConfig::opll_nuked, (uint8_t)(id == CMD_OPLL_NUKED));
         sound_cores_changed();
     } else if (id == CMD_ENHANCED_VSCROLL) {
         enhanced_vscroll_switch();
     } else if (id == CMD_NO_SPRITE_LIMIT) {
-        CoreConfig c = core_config;
-        flip(c.no_sprite_limit);
-        core_config_set(&c);
+        core_option_flip(&CoreConfig::no_sprite_limit);
         notify(on_off(core_config.no_sprite_limit, "Sprite limit removed", "Sprite limit on"));
         refresh_and_save();
     } else if (id == CMD_CD_IMAGE_CACHE) {
-        CoreConfig c = core_config;
-        flip(c.cd_image_cache);
-        core_config_set(&c);
+        core_option_flip(&CoreConfig::cd_image_cache);
         notify(on_off(core_config.cd_image_cache, "CD image cache on (the next disc loaded)",
                       "CD image cache off (the next disc loaded)"));
         refresh_and_save();
